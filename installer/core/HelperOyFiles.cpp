@@ -1,0 +1,187 @@
+// The folder record and the whole-text-file helpers of TUtils.
+#include "HelperOyUtils.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <stdexcept>
+
+namespace {
+
+/// The file cipher's key. Assembled at run time from pieces so that it never stands in
+/// the binary as one text; kept only in memory.
+QByteArray BuildFileKey()
+{
+    QByteArray key;
+    const char family[] = {'y', 'O', 0};
+    key += QByteArray(family).rbegin()[0];
+    key += family[0];
+    for (int i = 0; i < 6; ++i)
+        key += char('A' + (i * 7 + 3) % 26);
+    key += QByteArray::number(0x1a + 0x100, 16).right(2);
+    const char mixed[] = {0x31 ^ 0x10, 0x42 ^ 0x10, 0x35 ^ 0x10};
+    for (char ch : mixed)
+        key += char(ch ^ 0x10);
+    key += QByteArray("snoitallatsni").right(5).chopped(0);
+    return key;
+}
+
+const QByteArray &FileKey()
+{
+    static const QByteArray key = BuildFileKey();
+    return key;
+}
+
+/// The running program's full file name, also before the application object exists.
+QString RunningExecutableFile()
+{
+    if (QCoreApplication::instance())
+        return QCoreApplication::applicationFilePath();
+    return QFile::symLinkTarget(QStringLiteral("/proc/self/exe"));
+}
+
+QString WithTrailingSlash(const QString &folder)
+{
+    return folder.endsWith(u'/') ? folder : folder + u'/';
+}
+
+/// The folder above folder (which ends with "/"); the root is its own parent.
+QString ParentFolderOf(const QString &folder)
+{
+    const qsizetype slash = folder.lastIndexOf(u'/', -2);
+    return slash < 0 ? folder : folder.left(slash + 1);
+}
+
+/// Text as lines: CR, LF and CR LF each become CR LF, and a text that does not end
+/// with a line break gets one; empty text stays empty.
+QString AsCrLfLines(const QString &text)
+{
+    QString lines;
+    lines.reserve(text.size() + text.size() / 16 + 2);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar ch = text[i];
+        if (ch == u'\r' || ch == u'\n') {
+            lines += QLatin1String("\r\n");
+            if (ch == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+                ++i;
+        } else {
+            lines += ch;
+        }
+    }
+    if (!lines.isEmpty() && !lines.endsWith(QLatin1String("\r\n")))
+        lines += QLatin1String("\r\n");
+    return lines;
+}
+
+const QByteArray kUtf8Mark("\xEF\xBB\xBF");
+
+} // namespace
+
+// --- TRecFolder -------------------------------------------------------------------
+
+QString TRecFolder::Get(int index) const
+{
+    EnsureFilled();
+    return index >= 0 && index < 6 ? m_folders[index] : QString();
+}
+
+QString TRecFolder::ExeFileName() const
+{
+    EnsureFilled();
+    return m_exeFileName;
+}
+
+void TRecFolder::SetExePath(const QString &exePath)
+{
+    m_exeFileName = QDir::cleanPath(QFileInfo(exePath).absoluteFilePath());
+    m_filled = false;
+    EnsureFilled();
+}
+
+void TRecFolder::EnsureFilled() const
+{
+    if (m_filled)
+        return;
+    if (m_exeFileName.isEmpty())
+        m_exeFileName = RunningExecutableFile();
+    const QString exeFolder = WithTrailingSlash(QFileInfo(m_exeFileName).absolutePath());
+    const QString parent = ParentFolderOf(exeFolder);
+    m_folders[0] = exeFolder;
+    m_folders[1] = parent;
+    m_folders[2] = parent + QLatin1String("COMMONDATA/");
+    m_folders[3] = parent + QLatin1String("Utils/");
+    m_folders[4] = parent + QLatin1String("Utils/Voices/");
+    m_folders[5] = parent + QLatin1String("Setup/");
+    m_filled = true;
+}
+
+// --- TUtils: folders and text files -------------------------------------------------
+
+TRecFolder *TUtils::Folder()
+{
+    // Filled inside the static's initialisation, which C++ runs once even when several
+    // threads ask at the same time.
+    static TRecFolder folder = [] {
+        TRecFolder filled;
+        filled.ExeFolder();
+        return filled;
+    }();
+    return &folder;
+}
+
+std::optional<QString> TUtils::ReadFileText(const QString &fileName, bool cipher)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QByteArray data = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return std::nullopt;
+    if (cipher)
+        CipherBytes(data, false);
+    if (data.startsWith(kUtf8Mark))
+        data.remove(0, kUtf8Mark.size());
+    return AsCrLfLines(QString::fromUtf8(data));
+}
+
+QString TUtils::FileToStr(const QString &fileName, bool cipher)
+{
+    return ReadFileText(fileName, cipher).value_or(QString());
+}
+
+void TUtils::StrToFile(const QString &fileName, const QString &value, bool cipher)
+{
+    // A bare name is refused rather than written wherever the working folder happens
+    // to be.
+    const qsizetype slash = fileName.lastIndexOf(u'/');
+    if (slash < 0)
+        throw std::runtime_error("Unable to create directory: no folder in \"" + fileName.toStdString() + '"');
+    const QString folder = fileName.left(slash + 1);
+    if (!QDir().mkpath(folder))
+        throw std::runtime_error("Unable to create directory " + folder.toStdString());
+
+    QByteArray data = kUtf8Mark + AsCrLfLines(value).toUtf8();
+    if (cipher)
+        CipherBytes(data, true);
+
+    // QSaveFile writes a temporary file in the same folder and renames it over the old
+    // one on commit, so a crash never leaves a half-written file behind.
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())
+        throw std::runtime_error("Cannot write " + fileName.toStdString() + ": " + file.errorString().toStdString());
+}
+
+void TUtils::CipherBytes(QByteArray &data, bool encode)
+{
+    const QByteArray &key = FileKey();
+    if (key.isEmpty())
+        return;
+    char *bytes = data.data();
+    for (qsizetype i = 0; i < data.size(); ++i) {
+        const uchar k = uchar(key[i % key.size()]);
+        bytes[i] = char(encode ? uchar(bytes[i]) + k : uchar(bytes[i]) - k);
+    }
+}

@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# One-step set-up for a fresh Debian 12 machine (run as root; safe to run again).
+#   ./setup.sh run    install packages, build, start the installer window
+#   ./setup.sh test   install packages, build, run every test through CTest
+set -euo pipefail
+cd "$(dirname "$0")"
+here=$(pwd)
+
+packages=(
+  cmake ninja-build g++ pkg-config git
+  qt6-base-dev libqt6sql6-sqlite
+  libcurl4-openssl-dev libssl-dev
+  nlohmann-json3-dev libpugixml-dev libzip-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
+  xvfb xauth fonts-liberation zip unzip
+)
+
+install_packages() {
+  local missing=()
+  for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  done
+  if [ ${#missing[@]} -gt 0 ]; then
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -qq
+    apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  fi
+}
+
+jobs=$(nproc)
+
+build() {
+  cmake --preset default >/dev/null
+  cmake --build --preset default -j "$jobs"
+}
+
+case "${1:-}" in
+  run)
+    install_packages
+    build
+    exe="$here/build/installer/ninstl"
+    if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
+      echo "There is no display here (DISPLAY is not set)." >&2
+      echo "Run the window on a virtual display instead:  xvfb-run -a $exe" >&2
+      exit 2
+    fi
+    exec "$exe"
+    ;;
+  test)
+    install_packages
+    build
+    ctest --preset default -j "$jobs"
+    # The thread-safety tests once more under ThreadSanitizer.
+    cmake --preset tsan >/dev/null
+    cmake --build --preset tsan -j "$jobs"
+    ctest --preset tsan -j "$jobs"
+    ;;
+  *)
+    echo "usage: $0 run|test" >&2
+    exit 64
+    ;;
+esac

@@ -1,0 +1,212 @@
+#include "OyAppInfo.h"
+
+#include "HelperOyUtils.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Every test sees the family's folders below its own temporary folder.
+class OyAppInfoTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        TUtils::Folder()->SetExePath(m_dir.path() + QStringLiteral("/Installer/ninstl"));
+    }
+
+    QString family() const { return m_dir.path() + QLatin1Char('/'); }
+
+    QTemporaryDir m_dir;
+};
+
+TEST_F(OyAppInfoTest, ProductCodesAndTable)
+{
+    ASSERT_EQ(ProductCodes().size(), 26);
+    EXPECT_EQ(ProductCodes().first(), QStringLiteral("QAL"));
+    EXPECT_EQ(ProductCodes().at(24), QStringLiteral("QDE"));
+    EXPECT_EQ(ProductCodes().at(25), QStringLiteral("QCDEF"));
+    ASSERT_EQ(ProductTable().size(), 26u);
+    for (const QString &code : ProductCodes()) {
+        const TAppInfoPtr record = TAppInfo::News(code, 9);
+        ASSERT_TRUE(record) << qPrintable(code);
+        EXPECT_EQ(record->_Code(), code);
+        EXPECT_FALSE(record->_NameOrg().isEmpty()) << qPrintable(code);
+    }
+}
+
+TEST_F(OyAppInfoTest, InstallerRecordNames)
+{
+    const TAppInfoPtr qal = TAppInfo::News(QStringLiteral("QAL"), 9);
+    ASSERT_TRUE(qal);
+    EXPECT_EQ(qal->Code(), QStringLiteral("QAL9"));
+    EXPECT_EQ(qal->SetupName(), QStringLiteral("qalsetup.exe"));
+    EXPECT_EQ(qal->Name(), QStringLiteral("Installer"));
+    EXPECT_EQ(qal->NameApp(), QStringLiteral("Nuvato Installer"));
+    EXPECT_EQ(qal->NameFull(), QStringLiteral("VELMORAN Nuvato Installer"));
+    EXPECT_EQ(qal->VersionApp(), QStringLiteral("Nuvato Installer s26.02.01"));
+    EXPECT_EQ(qal->VersionFull(), QStringLiteral("VELMORAN Nuvato Installer s26.02.01"));
+    EXPECT_EQ(qal->Company(), QStringLiteral("VELMORAN"));
+    EXPECT_EQ(qal->SoftwareGroup(), QStringLiteral("Nuvato"));
+}
+
+TEST_F(OyAppInfoTest, FoldersAndFilesFollowTheFolderRecord)
+{
+    const TAppInfoPtr erp = TAppInfo::News(QStringLiteral("QCR"), 9);
+    ASSERT_TRUE(erp);
+    EXPECT_EQ(erp->AppFolder(), family() + QStringLiteral("Erp/"));
+    EXPECT_EQ(erp->ExeName(), QStringLiteral("nerpapp.exe"));
+    EXPECT_EQ(erp->ExeFile(), family() + QStringLiteral("Erp/nerpapp.exe"));
+    EXPECT_EQ(erp->SetupFile(), family() + QStringLiteral("Setup/qcrsetup.exe"));
+}
+
+TEST_F(OyAppInfoTest, OtherFamilyVersionsAppendTheirNumberToTheStem)
+{
+    const TAppInfo record(QStringLiteral("QCR"), 8);
+    EXPECT_EQ(record._ExeName(), QStringLiteral("nerpapp8"));
+    EXPECT_EQ(record.Code(), QStringLiteral("QCR8"));
+}
+
+TEST_F(OyAppInfoTest, CodesMatchWithoutRegardToCase)
+{
+    const TAppInfoPtr upper = TAppInfo::News(QStringLiteral("QST"), 9);
+    const TAppInfoPtr lower = TAppInfo::News(QStringLiteral("qst"), 9);
+    ASSERT_TRUE(upper);
+    EXPECT_EQ(upper, lower) << "a lower-case code must find the same record, not make an empty one";
+    EXPECT_EQ(lower->_Code(), QStringLiteral("QST"));
+    EXPECT_FALSE(TAppInfo::News(QStringLiteral("XYZ"), 9));
+
+    TAppInfoList &global = TAppInfoList::Global();
+    EXPECT_EQ(global.Find(QStringLiteral("QST9")), upper);
+    EXPECT_EQ(global.Find(QStringLiteral("qst9")), upper);
+    EXPECT_FALSE(global.Find(QStringLiteral("QSTX")));
+    const TAppInfoPtr qcdef = global.AddOrGet(QStringLiteral("QCDEF"));
+    ASSERT_TRUE(qcdef);
+    EXPECT_EQ(global.AddOrGet(QStringLiteral("QCDEF")), qcdef) << "the five-letter code makes one record";
+    EXPECT_EQ(qcdef->vRelease()->FVersiyonInt, 10212u);
+}
+
+TEST_F(OyAppInfoTest, FindExeAndFindSetup)
+{
+    TAppInfoList rows;
+    rows.Add({QStringLiteral("QCR"), QStringLiteral("QRS")});
+    const TAppInfoPtr qcr = rows.Find(QStringLiteral("QCR"));
+    ASSERT_TRUE(qcr);
+    for (const char *name : {"qcr9setup.exe", "QCRsetup.exe", "/srv/setup/qcr9setup.exe", "C:/x/QCRSETUP.EXE"})
+        EXPECT_EQ(rows.FindSetup(QString::fromLatin1(name)), qcr) << name;
+    EXPECT_FALSE(rows.FindSetup(QStringLiteral("qxysetup.exe")));
+    EXPECT_EQ(rows.FindExe(QStringLiteral("/opt/Erp/nerpapp9.exe")), qcr);
+    EXPECT_EQ(rows.FindExe(QStringLiteral("NERPAPP.EXE")), qcr);
+    EXPECT_FALSE(rows.FindExe(QStringLiteral("nerpapp8.exe")));
+}
+
+TEST_F(OyAppInfoTest, AddVersionsKeepsDescendingOrderWithoutDuplicates)
+{
+    TAppInfo record(QStringLiteral("QCR"), 9);
+    record.AddVersions(QStringLiteral("26.02.01"), QString());
+    record.AddVersions(QStringLiteral("26.03.01"), QStringLiteral("http://a/3"));
+    record.AddVersions(QStringLiteral("26.02.01"), QStringLiteral("http://a/2"));
+    record.AddVersions(QStringLiteral("26.01.01"), QStringLiteral("http://a/1"));
+    record.AddVersions(QStringLiteral("26.03.01"), QStringLiteral("http://other"));
+    ASSERT_EQ(record.AllVersions().size(), 3u);
+    EXPECT_EQ(record.AllVersions()[0]->FVersiyonInt, 260301u);
+    EXPECT_EQ(record.AllVersions()[0]->FURL, QStringLiteral("http://a/3")) << "an address is never replaced";
+    EXPECT_EQ(record.AllVersions()[1]->FVersiyonInt, 260201u);
+    EXPECT_EQ(record.AllVersions()[1]->FURL, QStringLiteral("http://a/2")) << "an empty address is filled";
+    EXPECT_EQ(record.AllVersions()[2]->FVersiyonInt, 260101u);
+    EXPECT_EQ(record.vMax()->FVersiyonInt, 260301u);
+}
+
+TEST_F(OyAppInfoTest, VersionJudgements)
+{
+    TAppInfo record(QStringLiteral("QCR"), 9);
+    // Not installed: vMin is the table's minimum and the release is the judged version.
+    EXPECT_EQ(record.IsUsable(), 0) << "nothing installed, nothing to judge";
+    EXPECT_EQ(record.IsUsable(QStringLiteral("26.01.01")), -1);
+    EXPECT_EQ(record.IsUsable(QStringLiteral("26.02.01")), 0);
+    EXPECT_EQ(record.IsUsable(QStringLiteral("26.02.05")), 1) << "above vMax (the release while nothing is offered)";
+    EXPECT_EQ(record.CheckVersiyon(), 0);
+    EXPECT_EQ(record.CheckVersiyon(QStringLiteral("26.01.01")), -1);
+    EXPECT_EQ(record.CheckVersiyon(QStringLiteral("26.09.01")), -2);
+    record.AddVersions(QStringLiteral("26.09.01"), QString());
+    EXPECT_EQ(record.CheckVersiyon(QStringLiteral("26.05.01")), 1);
+    EXPECT_EQ(record.IsUsable(QStringLiteral("26.05.01")), 0);
+}
+
+TEST_F(OyAppInfoTest, ProductWithoutExecutable)
+{
+    const TAppInfoPtr qlm = TAppInfo::News(QStringLiteral("QLM"), 9);
+    ASSERT_TRUE(qlm);
+    EXPECT_TRUE(qlm->_ExeName().isEmpty());
+    EXPECT_EQ(qlm->ExeName(), QStringLiteral(".exe"));
+    EXPECT_FALSE(qlm->IsInstall());
+}
+
+TEST_F(OyAppInfoTest, ControlPanelListFollowsTheServerOrderAndReloads)
+{
+    TAppInfoList rows;
+    const QStringList codes = {QStringLiteral("QAL"), QStringLiteral("QBE"), QStringLiteral("QCR"),
+                               QStringLiteral("QDM"), QStringLiteral("QRS")};
+    rows.Add(codes);
+    ASSERT_EQ(rows.List.size(), 5u);
+
+    const QString server = QStringLiteral("http://127.0.0.1:3056");
+    ASSERT_TRUE(rows.ApplyKPVersiyon(server, QStringLiteral(
+        R"({"qrssetup":"26.03.01","nosuchsetup":"1.0.0","QCR9setup":"26.02.02","qalsetup":26})")));
+    ASSERT_EQ(rows.List.size(), 5u) << "a product never stands twice";
+    QStringList order;
+    for (const TAppInfoPtr &record : rows.List)
+        order << record->_Code();
+    EXPECT_EQ(order, (QStringList{"QBE", "QDM", "QRS", "QCR", "QAL"}));
+
+    const TAppInfoPtr qrs = rows.Find(QStringLiteral("QRS"));
+    EXPECT_EQ(qrs->vKpSetup()->FVersiyonInt, 260301u);
+    EXPECT_EQ(qrs->vKpSetup()->FURL, server + QStringLiteral("/qrssetup.exe"));
+    EXPECT_EQ(rows.Find(QStringLiteral("QCR"))->vKpSetup()->FURL, server + QStringLiteral("/QCR9setup.exe"));
+    EXPECT_EQ(rows.Find(QStringLiteral("QAL"))->vKpSetup()->FVersiyonInt, 0u) << "\"26\" has fewer than three parts";
+    EXPECT_TRUE(rows.Find(QStringLiteral("QBE"))->vKpSetup()->FURL.isEmpty());
+
+    // A retry against a server that now offers only the ERP: the rest is cleared and
+    // the ERP moves to the end once.
+    ASSERT_TRUE(rows.ApplyKPVersiyon(server, QStringLiteral(R"({"qcrsetup":"26.04.01"})")));
+    ASSERT_EQ(rows.List.size(), 5u);
+    EXPECT_EQ(rows.List.back()->_Code(), QStringLiteral("QCR"));
+    EXPECT_EQ(rows.Find(QStringLiteral("QCR"))->vKpSetup()->FVersiyonInt, 260401u);
+    EXPECT_EQ(qrs->vKpSetup()->FVersiyonInt, 0u);
+    EXPECT_TRUE(qrs->vKpSetup()->FURL.isEmpty());
+}
+
+TEST_F(OyAppInfoTest, ControlPanelListRejectsWhatIsNotAnObject)
+{
+    TAppInfoList rows;
+    rows.Add({QStringLiteral("QCR")});
+    for (const char *text : {"", "[1,2]", "<html>", "{not json", " {\"qcrsetup\":\"1.2.3\"}"})
+        EXPECT_FALSE(rows.ApplyKPVersiyon(QStringLiteral("http://h"), QString::fromLatin1(text))) << text;
+}
+
+TEST_F(OyAppInfoTest, WebVersionList)
+{
+    TAppInfoList &global = TAppInfoList::Global();
+    const auto failed = nlohmann::ordered_json::parse(R"({"success":false,"data":[{"PROG_KODU":"QHJ","VERSIYON":"26.05.01"}]})");
+    global.SetIsLoadLastVersions(false);
+    EXPECT_FALSE(global.ApplyWebLastVersiyon(failed));
+    const TAppInfoPtr qhj = global.AddOrGet(QStringLiteral("QHJ"));
+    EXPECT_EQ(qhj->vWeb()->FVersiyonInt, 0u);
+
+    const auto reply = nlohmann::ordered_json::parse(R"({"success":true,"data":[
+        {"PROG_KODU":"qhj","VERSIYON":"26.05.01","DOWNLOAD_URL":"https://d/qhjsetup.zip"},
+        {"PROG_KODU":"ZZZ","VERSIYON":"1.1.1","DOWNLOAD_URL":"https://d/zzz"},
+        {"PROG_KODU":"QJK","VERSIYON":"26.06.01"}]})");
+    EXPECT_TRUE(global.ApplyWebLastVersiyon(reply));
+    EXPECT_TRUE(global.IsLoadLastVersions());
+    EXPECT_EQ(qhj->vWeb()->FVersiyonInt, 260501u);
+    EXPECT_EQ(qhj->vWeb()->FURL, QStringLiteral("https://d/qhjsetup.zip"));
+    EXPECT_EQ(global.Find(QStringLiteral("QJK"))->vWeb()->FVersiyonInt, 260601u);
+    EXPECT_FALSE(global.Find(QStringLiteral("ZZZ")));
+    EXPECT_FALSE(qhj->IsLastVersiyon());
+}
+
+} // namespace
