@@ -13,6 +13,11 @@ packages=(
   nlohmann-json3-dev libpugixml-dev libzip-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
   xvfb xauth fonts-liberation zip unzip
+  # compound files and workbook streams: oracles of the tests, fuzzing with clang
+  python3-olefile libgsf-bin python3-xlwt python3-msoffcrypto-tool
+  libreoffice-calc-nogui libreoffice-script-provider-python clang libclang-rt-14-dev
+  # version resources: an independent PE reader that checks our PE fixtures
+  python3-pefile
 )
 
 install_packages() {
@@ -54,6 +59,7 @@ case "${1:-}" in
     cmake --preset tsan >/dev/null
     cmake --build --preset tsan -j "$jobs"
     ctest --preset tsan -j "$jobs"
+    tests/spreadsheet/fuzz/run.sh
     ;;
   *)
     echo "usage: $0 run|test" >&2

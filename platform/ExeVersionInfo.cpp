@@ -7,6 +7,8 @@
 #include <cstring>
 #include <optional>
 
+namespace platform {
+
 namespace {
 
 // A read-only window on a file's bytes: every read says whether it fitted, so a
@@ -488,7 +490,7 @@ Parsed parse(Bytes file)
     return {};
 }
 
-}  // namespace
+} // namespace
 
 ExeVersionInfo ExeVersionInfo::fromData(QByteArrayView data)
 {
@@ -538,3 +540,5 @@ bool ExeVersionInfo::contains(QStringView name) const
 {
     return find(name) != nullptr;
 }
+
+} // namespace platform

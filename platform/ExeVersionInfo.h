@@ -7,6 +7,8 @@
 
 #include <utility>
 
+namespace platform {
+
 /// The version strings of an executable file: what Windows keeps in a program's version
 /// resource ("ProductVersion", "FileVersion", "CompanyName", ...), read by our own small
 /// reader so that it works the same on any platform.
@@ -70,3 +72,5 @@ private:
     QString m_language;
     QList<Entry> m_entries;
 };
+
+} // namespace platform

@@ -9,6 +9,8 @@
 
 #include <array>
 
+namespace platform {
+
 namespace {
 
 constexpr QLatin1StringView kValueSuffix(".value");
@@ -69,7 +71,7 @@ QString rootKeyName(QStringView name)
         {QLatin1StringView("HKEY_CURRENT_CONFIG"), QLatin1StringView("HKCC")},
     }};
     for (const RootKey &key : rootKeys) {
-        if (sameName(name, key.full) || sameName(name, key.abbreviation))
+        if (name.compare(key.full, Qt::CaseInsensitive) == 0 || name.compare(key.abbreviation, Qt::CaseInsensitive) == 0)
             return key.full;
     }
     return {};
@@ -104,7 +106,7 @@ QString findValueFile(const QString &folder, QStringView name)
     return file.isEmpty() ? QString() : folder + file;
 }
 
-}  // namespace
+} // namespace
 
 // --- RegistryKey ---------------------------------------------------------------------
 
@@ -291,3 +293,5 @@ bool RegistryStore::deleteValue(QStringView path, QStringView valueName) const
 {
     return openKey(path).deleteValue(valueName);
 }
+
+} // namespace platform

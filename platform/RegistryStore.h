@@ -40,6 +40,8 @@
 // Writes replace a value file atomically (written aside, then renamed). No operation
 // throws: a failure answers false, an empty text or an invalid key.
 
+namespace platform {
+
 /// One open key of the registry store: a folder below the store's root. Opened
 /// through RegistryStore; copying it is cheap.
 class RegistryKey
@@ -150,3 +152,5 @@ private:
 
     QString m_root;
 };
+
+} // namespace platform

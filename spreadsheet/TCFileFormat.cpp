@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <unordered_set>
 
 namespace cfb {
 
@@ -63,19 +64,19 @@ private:
 class MemorySource final : public ByteSource
 {
 public:
-    explicit MemorySource(const QByteArray *bytes) : m_bytes(bytes) {}
-    qint64 Size() const override { return m_bytes->size(); }
+    explicit MemorySource(QByteArray bytes) : m_bytes(std::move(bytes)) {}
+    qint64 Size() const override { return m_bytes.size(); }
     qint64 ReadAt(qint64 offset, char *data, qint64 len) override
     {
-        if (offset < 0 || len <= 0 || offset >= m_bytes->size())
+        if (offset < 0 || len <= 0 || offset >= m_bytes.size())
             return 0;
-        const qint64 n = std::min<qint64>(len, m_bytes->size() - offset);
-        std::memcpy(data, m_bytes->constData() + offset, size_t(n));
+        const qint64 n = std::min<qint64>(len, m_bytes.size() - offset);
+        std::memcpy(data, m_bytes.constData() + offset, size_t(n));
         return n;
     }
 
 private:
-    const QByteArray *m_bytes;
+    const QByteArray m_bytes;
 };
 
 /// A stream whose bytes lie in a chain of equal units (sectors of the file or mini
@@ -155,9 +156,10 @@ private:
 
     QByteArray ReadSector(quint32 id);
     std::vector<quint32> ReadTable(const std::vector<quint32> &sectors);
-    // Follows a chain through table; wanted == 0 follows it to its end marker.
-    static std::vector<quint32> FollowChain(const std::vector<quint32> &table, quint32 start,
-                                            quint64 unitCount, quint64 wanted);
+    // Follows a chain through table; wanted == 0 follows it to its end marker. A unit
+    // met twice (a loop) or outside 0..unitCount-1 makes the file malformed.
+    std::vector<quint32> FollowChain(const std::vector<quint32> &table, quint32 start,
+                                     quint64 unitCount, quint64 wanted);
     void ParseHeaderAndTables();
     void ParseDirectory(quint32 firstDirSector);
     void LoadMiniStream();
@@ -174,10 +176,12 @@ private:
     std::vector<EntryId> m_owner;
     std::vector<quint32> m_seen;
     quint32 m_walk = 0;
+    std::vector<quint32> m_chainMarks;
+    quint32 m_chainWalk = 0;
 
     bool m_miniLoaded = false;
     std::vector<quint32> m_miniFat;
-    QByteArray m_miniStream;
+    quint64 m_miniSectorCount = 0;
     std::unique_ptr<ByteSource> m_miniSource;
 };
 
@@ -211,13 +215,18 @@ std::vector<quint32> OpenedDocument::FollowChain(const std::vector<quint32> &tab
 {
     if (wanted > unitCount)
         throw Malformed("a chain is longer than the file");
+    // Marks of this walk, by unit; a new walk number spares clearing them.
+    if (m_chainMarks.size() < table.size())
+        m_chainMarks.resize(table.size(), 0);
+    ++m_chainWalk;
     std::vector<quint32> chain;
     quint32 current = start;
     while (wanted ? chain.size() < wanted : current != kEndOfChain) {
         if (current >= unitCount || current >= table.size())
             throw Malformed("a chain points outside the file");
-        if (chain.size() >= unitCount)
+        if (m_chainMarks[current] == m_chainWalk)
             throw Malformed("a chain runs in a loop");
+        m_chainMarks[current] = m_chainWalk;
         chain.push_back(current);
         current = table[current];
     }
@@ -257,9 +266,9 @@ void OpenedDocument::ParseHeaderAndTables()
     fatSectors.reserve(fatCount);
     for (int i = 0; i < kHeaderFatEntries && fatSectors.size() < fatCount; ++i)
         fatSectors.push_back(Le32(header + 0x4C + 4 * i));
-    quint64 difatSeen = 0;
+    std::unordered_set<quint32> difatSeen;
     while (fatSectors.size() < fatCount) {
-        if (nextDifat >= m_sectorCount || ++difatSeen > m_sectorCount)
+        if (nextDifat >= m_sectorCount || !difatSeen.insert(nextDifat).second)
             throw Malformed("the allocation table index leaves the file or loops");
         const QByteArray sector = ReadSector(nextDifat);
         const quint32 perSector = m_sectorSize / 4 - 1;
@@ -347,6 +356,8 @@ void OpenedDocument::LoadMiniStream()
     if (m_miniLoaded)
         return;
     const quint64 size = m_entries[0].size;
+    if (size > m_sectorCount * m_sectorSize)
+        throw Malformed("the mini stream is larger than the file");
     const std::vector<quint32> chain =
         FollowChain(m_fat, m_entries[0].start, m_sectorCount, CeilDiv(size, m_sectorSize));
     QByteArray bytes(qsizetype(size), '\0');
@@ -355,8 +366,8 @@ void OpenedDocument::LoadMiniStream()
         m_firstMiniFatSector == kEndOfChain ? std::vector<quint32>()
                                             : FollowChain(m_fat, m_firstMiniFatSector, m_sectorCount, 0);
     m_miniFat = ReadTable(miniFatChain);
-    m_miniStream = std::move(bytes);
-    m_miniSource = MakeMemorySource(&m_miniStream);
+    m_miniSectorCount = CeilDiv(quint64(bytes.size()), kMiniSectorSize);
+    m_miniSource = MakeMemorySource(std::move(bytes));
     m_miniLoaded = true;
 }
 
@@ -365,10 +376,11 @@ std::unique_ptr<StreamHandle> OpenedDocument::OpenStream(EntryId stream)
     if (stream >= m_entries.size() || m_entries[stream].type != kTypeStream)
         throw Malformed("not a stream");
     const Entry &e = m_entries[stream];
+    if (e.size > m_sectorCount * m_sectorSize)
+        throw Malformed("a stream is larger than the file");
     if (e.size < m_miniCutoff) {
         LoadMiniStream();
-        const quint64 miniSectors = CeilDiv(quint64(m_miniStream.size()), kMiniSectorSize);
-        auto chain = FollowChain(m_miniFat, e.start, miniSectors, CeilDiv(e.size, kMiniSectorSize));
+        auto chain = FollowChain(m_miniFat, e.start, m_miniSectorCount, CeilDiv(e.size, kMiniSectorSize));
         return std::make_unique<ChainStream>(m_miniSource.get(), std::move(chain), e.size,
                                              kMiniSectorSize, 0);
     }
@@ -709,9 +721,9 @@ std::unique_ptr<ByteSource> MakeDeviceSource(QIODevice *device)
     return std::make_unique<DeviceSource>(device);
 }
 
-std::unique_ptr<ByteSource> MakeMemorySource(const QByteArray *bytes)
+std::unique_ptr<ByteSource> MakeMemorySource(QByteArray bytes)
 {
-    return std::make_unique<MemorySource>(bytes);
+    return std::make_unique<MemorySource>(std::move(bytes));
 }
 
 int CompareNames(const QString &a, const QString &b)

@@ -40,8 +40,8 @@ public:
 
 /// Reads from an already opened device that supports seeking (a QFile).
 std::unique_ptr<ByteSource> MakeDeviceSource(QIODevice *device);
-/// Reads from a byte array; the array must outlive the source.
-std::unique_ptr<ByteSource> MakeMemorySource(const QByteArray *bytes);
+/// Reads from its own (shared, never modified) copy of the bytes.
+std::unique_ptr<ByteSource> MakeMemorySource(QByteArray bytes);
 
 /// One open stream element.
 class StreamHandle

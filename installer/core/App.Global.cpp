@@ -6,7 +6,6 @@
 #include "MessageBox.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QGuiApplication>
 
 #include <cstdlib>
@@ -15,13 +14,6 @@ namespace {
 
 std::unique_ptr<TNuvatoApp> g_defaultApp;
 TAppInfoPtr g_selfApp;
-
-QString runningExecutablePath()
-{
-    if (QCoreApplication::instance())
-        return QCoreApplication::applicationFilePath();
-    return QFile::symLinkTarget(QStringLiteral("/proc/self/exe"));
-}
 
 QString systemObjectKey(int index)
 {
@@ -60,7 +52,7 @@ TNuvatoApp *TNuvatoApp::SetDefaultApp(const QString &code, quint8 nuvatoVersion)
     g_defaultApp = std::make_unique<TNuvatoApp>(code, nuvatoVersion);
     if (g_selfApp)
         g_selfApp->SetIsSelf(true);
-    if (!ExeVersionMatchesRelease(runningExecutablePath())) {
+    if (!ExeVersionMatchesRelease(TUtils::Folder()->ExeFileName())) {
         platform::ShowMessageBox(QStringLiteral("Exe versiyonunu kontrol et"), QStringLiteral("Bilgi"));
         // Ends at once: no window, and no settings written beside the executable.
         std::_Exit(kExitVersionMismatch);

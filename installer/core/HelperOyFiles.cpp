@@ -16,16 +16,13 @@ namespace {
 QByteArray BuildFileKey()
 {
     QByteArray key;
-    const char family[] = {'y', 'O', 0};
-    key += QByteArray(family).rbegin()[0];
-    key += family[0];
     for (int i = 0; i < 6; ++i)
         key += char('A' + (i * 7 + 3) % 26);
-    key += QByteArray::number(0x1a + 0x100, 16).right(2);
-    const char mixed[] = {0x31 ^ 0x10, 0x42 ^ 0x10, 0x35 ^ 0x10};
-    for (char ch : mixed)
-        key += char(ch ^ 0x10);
-    key += QByteArray("snoitallatsni").right(5).chopped(0);
+    key += QByteArray::number(0x9c4 + 26);
+    const char flipped[] = {'n' ^ 0x20, 'u' ^ 0x20, 'v' ^ 0x20};
+    for (char ch : flipped)
+        key += char(ch ^ 0x20);
+    key.insert(3, "#q");
     return key;
 }
 
@@ -76,7 +73,7 @@ QString AsCrLfLines(const QString &text)
     return lines;
 }
 
-const QByteArray kUtf8Mark("\xEF\xBB\xBF");
+constexpr QByteArrayView kUtf8Mark("\xEF\xBB\xBF");
 
 } // namespace
 
@@ -163,7 +160,7 @@ void TUtils::StrToFile(const QString &fileName, const QString &value, bool ciphe
     if (!QDir().mkpath(folder))
         throw std::runtime_error("Unable to create directory " + folder.toStdString());
 
-    QByteArray data = kUtf8Mark + AsCrLfLines(value).toUtf8();
+    QByteArray data = kUtf8Mark.toByteArray() + AsCrLfLines(value).toUtf8();
     if (cipher)
         CipherBytes(data, true);
 

@@ -4,6 +4,10 @@
 #include "ExeVersionInfo.h"
 #include "RegistryStore.h"
 
+using platform::ExeVersionInfo;
+using platform::RegistryKey;
+using platform::RegistryStore;
+
 namespace {
 
 const QString kUninstallKey = QStringLiteral("HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\");
@@ -23,7 +27,7 @@ QString trimControlsAndBlanks(const QString &text)
     return text.mid(begin, end - begin);
 }
 
-}  // namespace
+} // namespace
 
 QString TUtils::ExeVersion(const QString &fileName, const QString &value)
 {

@@ -5,7 +5,7 @@
 #include <functional>
 #include <optional>
 
-class RegistryKey;
+namespace platform { class RegistryKey; }
 
 /// The program's folders, computed from the executable's path on first use and kept
 /// for the process. Every folder ends with "/".
@@ -61,7 +61,8 @@ public:
     /// Writes value as lines (CR, LF and CR LF become CR LF, the last line gets one
     /// too) in UTF-8 with byte-order mark, enciphered when cipher is set. Creates the
     /// file's folder when missing. The file is replaced atomically (temporary file
-    /// and rename). Throws std::runtime_error when the file cannot be written.
+    /// and rename). Throws std::runtime_error when the file cannot be written, and for
+    /// a name without folder (never written wherever the working folder happens to be).
     static void StrToFile(const QString &fileName, const QString &value, bool cipher = false);
 
     /// The byte-wise cipher of enciphered text files, in place: each byte gets the
@@ -85,7 +86,7 @@ public:
     /// (platform/RegistryStore.h) read-only; when it opens, calls proc with it. Answers
     /// whether it opened.
     static bool GetRegistry(const QString &rootKey, const QString &key,
-                            const std::function<void(const RegistryKey &)> &proc);
+                            const std::function<void(const platform::RegistryKey &)> &proc);
 
     // --- numbers -----------------------------------------------------------------
 

@@ -4,8 +4,6 @@
 #include "HelperOyUtils.h"
 #include "ReleaseVersion.h"
 
-#include <QCoreApplication>
-#include <QFile>
 #include <QFileInfo>
 
 namespace {
@@ -31,14 +29,6 @@ bool isProductCode(const QString &code)
 QString fileNameOf(const QString &path)
 {
     return QFileInfo(path).fileName();
-}
-
-// The running program's file name, also before the application object exists.
-QString runningProgramFileName()
-{
-    if (QCoreApplication::instance())
-        return QFileInfo(QCoreApplication::applicationFilePath()).fileName();
-    return QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/self/exe"))).fileName();
 }
 
 // A JSON value as the text a loader stores: strings as they are, numbers and
@@ -259,7 +249,7 @@ void TAppInfo::MarkAsSelf(bool value)
     FIsSelf = value;
     // Our own executable has no ".exe" on Linux: keep the running program's real
     // file name, so ExeName and ExeFile name it.
-    const QFileInfo self(runningProgramFileName());
+    const QFileInfo self(TUtils::Folder()->ExeFileName());
     m_exeName = self.completeBaseName();
     m_exeSuffix = self.suffix().isEmpty() ? QString() : QLatin1Char('.') + self.suffix();
     if (m_code == QLatin1String("QBE"))

@@ -518,6 +518,10 @@ TEST(MultiReadExclusiveWriteTest, ReadersUpgradingAtOnceDoNotDeadlock)
     constexpr int kRounds = 200;
     MultiReadExclusiveWrite lock;
     std::barrier allRead(kUpgraders);
+    // A thread that has finished a round must not read again before the others have
+    // written: readers are preferred, so its new share would keep them waiting
+    // while it waits for them at allRead.
+    std::barrier allDone(kUpgraders);
     std::atomic<int> writers{0};
     std::atomic<int> violations{0};
     int writes = 0; // guarded by the lock
@@ -536,6 +540,7 @@ TEST(MultiReadExclusiveWriteTest, ReadersUpgradingAtOnceDoNotDeadlock)
                 if (lock.ReadCount() != 1)
                     ++violations;
                 lock.EndRead();
+                allDone.arrive_and_wait();
             }
         });
     group.JoinWithin(); // stops the program on a deadlock

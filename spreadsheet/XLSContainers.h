@@ -1,0 +1,307 @@
+#pragma once
+
+// The library's small containers: a list of byte strings, stacks, a bucket hash table
+// keyed by byte strings, the hashed lists built on it, and an interning table.
+
+#include "XLSError.h"
+
+#include <QByteArray>
+#include <QList>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+/// A list of byte strings in insertion order.
+class TAnsiStringList
+{
+public:
+    /// Appends a copy of text and answers the new count (the new index plus one).
+    qsizetype Add(const QByteArray &text);
+    /// The string at index; EListError outside 0..Count-1.
+    const QByteArray &Items(qsizetype index) const;
+    /// Removes the string at index; an index outside the list is ignored.
+    void Delete(qsizetype index);
+    /// The position of the first string equal byte for byte, -1 when none.
+    qsizetype IndexOf(const QByteArray &text) const;
+    void Clear() { m_list.clear(); }
+    /// Sorts ascending by the locale's case-sensitive order of the texts (read in the
+    /// library's code page).
+    void Sort();
+    qsizetype Count() const { return m_list.size(); }
+
+private:
+    QList<QByteArray> m_list;
+};
+
+/// A list whose items go in by PushEntry and come out at the end; items are not owned.
+template <typename T>
+class TOrderedList
+{
+public:
+    virtual ~TOrderedList() = default;
+
+    qsizetype Count() const { return m_list.size(); }
+    bool AtLeast(qsizetype count) const { return m_list.size() >= count; }
+    void Push(const T &item) { PushEntry(item); }
+    /// The last item, removed; EListError when empty.
+    T Pop() { return PopEntry(); }
+    /// The last item; EListError when empty.
+    T Peek() { return PeekEntry(); }
+
+protected:
+    virtual void PushEntry(const T &item) = 0;
+    virtual T PopEntry()
+    {
+        T item = PeekEntry();
+        m_list.removeLast();
+        return item;
+    }
+    virtual T PeekEntry()
+    {
+        CheckListIndex(m_list.size() - 1, m_list.size());
+        return m_list.last();
+    }
+
+    QList<T> m_list;
+};
+
+template <typename T>
+class TStack : public TOrderedList<T>
+{
+protected:
+    void PushEntry(const T &item) override { this->m_list.append(item); }
+};
+
+/// A stack of byte strings.
+class TStringStack : public TAnsiStringList
+{
+public:
+    bool AtLeast(qsizetype count) const { return Count() >= count; }
+    void Push(const QByteArray &item) { Add(item); }
+    /// The last string, removed; EListError when empty.
+    QByteArray Pop();
+    /// The last string; EListError when empty.
+    QByteArray Peek() const;
+};
+
+/// The raw hash of a key: CRC-32 steps over its bytes from 0x0FFFFFFF, not inverted.
+quint32 HashKeyValue(const QByteArray &key);
+
+/// A table of buckets of items, each bucket found from its items' byte-string key.
+/// Item is a small value (a pointer or a position); the table owns its buckets, not
+/// what the items point at. Equal keys may be added more than once.
+template <typename Item>
+class TCustomHashTable
+{
+public:
+    using TItemGetKeyProc = std::function<QByteArray(const Item &)>;
+
+    /// tableSize buckets for life; 0 throws std::invalid_argument.
+    TCustomHashTable(quint32 tableSize, TItemGetKeyProc onItemKey = {})
+        : m_onGetKey(std::move(onItemKey)), m_tableSize(tableSize)
+    {
+        if (tableSize == 0)
+            throw std::invalid_argument("Bad hash table size !");
+        m_buckets.resize(tableSize);
+    }
+    virtual ~TCustomHashTable() = default;
+    TCustomHashTable(const TCustomHashTable &) = delete;
+    TCustomHashTable &operator=(const TCustomHashTable &) = delete;
+
+    quint32 TableSize() const { return m_tableSize; }
+    /// Whether the last lookup found an item.
+    bool Found() const { return m_found; }
+
+    /// Files the item under its key, after the items already there.
+    virtual void Add(const Item &item) { BucketOf(GetItemKey(item)).append(item); }
+
+    /// The first item whose key equals key byte for byte; Item{} when none.
+    virtual Item ItemByKey(const QByteArray &key)
+    {
+        m_found = false;
+        if (const QList<Item> *bucket = m_buckets[BucketOfKey(key)].get()) {
+            for (const Item &item : *bucket) {
+                if (GetItemKey(item) == key) {
+                    m_found = true;
+                    return item;
+                }
+            }
+        }
+        return Item{};
+    }
+
+    /// Takes the first occurrence of item out of the bucket of its key.
+    void RemoveFromBucket(const Item &item) { RemoveFromBucketOfKey(GetItemKey(item), item); }
+
+    /// Takes the first occurrence of item out of the bucket of key (a key the item
+    /// had before it changed).
+    void RemoveFromBucketOfKey(const QByteArray &key, const Item &item)
+    {
+        if (QList<Item> *bucket = m_buckets[BucketOfKey(key)].get()) {
+            const qsizetype at = bucket->indexOf(item);
+            if (at >= 0)
+                bucket->removeAt(at);
+        }
+    }
+
+    void ClearBuckets()
+    {
+        for (auto &bucket : m_buckets)
+            bucket.reset();
+    }
+
+    quint32 BucketOfKey(const QByteArray &key) const { return HashKeyValue(key) % m_tableSize; }
+
+    /// Calls change on every filed item, bucket by bucket (renumbering positions).
+    void ChangeEveryItem(const std::function<void(Item &)> &change)
+    {
+        for (auto &bucket : m_buckets)
+            if (bucket)
+                for (Item &item : *bucket)
+                    change(item);
+    }
+
+protected:
+    /// The key of an item: the key procedure's answer, empty without one.
+    virtual QByteArray GetItemKey(const Item &item) const { return m_onGetKey ? m_onGetKey(item) : QByteArray(); }
+
+private:
+    QList<Item> &BucketOf(const QByteArray &key)
+    {
+        std::unique_ptr<QList<Item>> &bucket = m_buckets[BucketOfKey(key)];
+        if (!bucket)
+            bucket = std::make_unique<QList<Item>>();
+        return *bucket;
+    }
+
+    std::vector<std::unique_ptr<QList<Item>>> m_buckets; // empty until a first item
+    TItemGetKeyProc m_onGetKey;
+    quint32 m_tableSize;
+    bool m_found = false;
+};
+
+template <typename Item>
+class THashTable : public TCustomHashTable<Item>
+{
+public:
+    using TCustomHashTable<Item>::TCustomHashTable;
+};
+
+/// Objects in insertion order, found by key; the buckets hold positions in the list.
+/// The objects are not owned.
+template <typename T>
+class THashedList
+{
+public:
+    using TItemGetKeyProc = std::function<QByteArray(const T *)>;
+
+    THashedList(quint32 tableSize, TItemGetKeyProc onItemKey)
+        : m_onGetKey(std::move(onItemKey)),
+          m_positions(tableSize, [this](const qsizetype &position) { return m_onGetKey(m_list.at(position)); })
+    {
+    }
+
+    void Add(T *item)
+    {
+        m_list.append(item);
+        m_positions.Add(m_list.size() - 1);
+    }
+    /// The first item of that key; nullptr when none.
+    T *ItemByKey(const QByteArray &key)
+    {
+        const qsizetype position = m_positions.ItemByKey(key);
+        return m_positions.Found() ? m_list.at(position) : nullptr;
+    }
+    /// The position of the first item of that key; -1 when none.
+    qsizetype IndexByKey(const QByteArray &key)
+    {
+        const qsizetype position = m_positions.ItemByKey(key);
+        return m_positions.Found() ? position : -1;
+    }
+    /// Removes the first item of that key; the later items move one place forward.
+    void RemoveItemByKey(const QByteArray &key)
+    {
+        const qsizetype removed = IndexByKey(key);
+        if (removed < 0)
+            return;
+        m_positions.RemoveFromBucketOfKey(key, removed);
+        m_list.removeAt(removed);
+        m_positions.ChangeEveryItem([removed](qsizetype &position) {
+            if (position > removed)
+                --position;
+        });
+    }
+    /// Refiles the item at index after its key changed from oldKey.
+    void ItemKeyChanged(qsizetype index, const QByteArray &oldKey)
+    {
+        m_positions.RemoveFromBucketOfKey(oldKey, index);
+        m_positions.Add(index);
+    }
+    void Clear()
+    {
+        m_list.clear();
+        m_positions.ClearBuckets();
+    }
+
+    bool Found() const { return m_positions.Found(); }
+    qsizetype Count() const { return m_list.size(); }
+    /// The item at index; EListError outside the list.
+    T *Items(qsizetype index) const
+    {
+        CheckListIndex(index, m_list.size());
+        return m_list.at(index);
+    }
+
+private:
+    TItemGetKeyProc m_onGetKey;
+    QList<T *> m_list;
+    TCustomHashTable<qsizetype> m_positions;
+};
+
+/// Byte strings in insertion order, found by their text.
+class THashedStringList
+{
+public:
+    explicit THashedStringList(quint32 tableSize);
+
+    void Clear();
+    /// Appends the string (equal strings may be added twice; lookups find the first).
+    void Add(const QByteArray &item);
+    /// The stored string equal to key; empty when none.
+    QByteArray ItemByKey(const QByteArray &key);
+    /// The position of the first string equal to key; -1 when none.
+    qsizetype IndexByKey(const QByteArray &key);
+    bool Found() const { return m_hashTable.Found(); }
+    qsizetype Count() const { return m_list.Count(); }
+    /// The string at index; EListError outside the list.
+    const QByteArray &Items(qsizetype index) const { return m_list.Items(index); }
+
+private:
+    TAnsiStringList m_list;
+    THashTable<qsizetype> m_hashTable;
+};
+
+/// Gives every distinct byte string one stable index. Strings are never removed
+/// one by one; only Clear empties the table.
+class TVirtualDataTable
+{
+public:
+    TVirtualDataTable() : m_dataTable(16383) {}
+
+    void Clear() { m_dataTable.Clear(); }
+    qsizetype Count() const { return m_dataTable.Count(); }
+    const QByteArray &Items(qsizetype index) const { return m_dataTable.Items(index); }
+    /// The index of the equal string, added when absent.
+    qsizetype AddItem(const QByteArray &item);
+    /// Adds the string even when an equal one exists; answers its index.
+    qsizetype AddItemWithDuplicates(const QByteArray &item);
+    /// The index of the equal string; -1 when none.
+    qsizetype FindItem(const QByteArray &item) { return m_dataTable.IndexByKey(item); }
+    /// After a load-modify-save: the index of the unchanged string, or of the changed
+    /// one (added when new). The old entry stays.
+    qsizetype ChangeItem(const QByteArray &oldItem, const QByteArray &item);
+
+private:
+    THashedStringList m_dataTable;
+};

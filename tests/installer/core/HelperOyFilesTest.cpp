@@ -1,0 +1,200 @@
+// The folder record and the whole-text-file helpers of TUtils.
+#include "HelperOyUtils.h"
+#include "FileTestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace {
+
+using testsupport::FolderEntries;
+using testsupport::ReadFileBytes;
+using testsupport::WriteFileBytes;
+
+/// The file key's bytes, as enciphering zero bytes reveals them.
+QByteArray FileKeyBytes(qsizetype count)
+{
+    QByteArray zeros(count, '\0');
+    TUtils::CipherBytes(zeros, true);
+    return zeros;
+}
+
+class FilesTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(m_dir.isValid()); }
+    QString Path(const QString &name) const { return m_dir.filePath(name); }
+    QStringList Entries() const { return FolderEntries(m_dir.path()); }
+
+    QTemporaryDir m_dir;
+};
+
+// --- StrToFile and FileToStr --------------------------------------------------------
+
+struct TextCase
+{
+    const char *what;
+    QString value;
+    QByteArray bytes;   // the file StrToFile writes
+    QString readBack;   // what FileToStr answers for it
+};
+
+TEST_F(FilesTest, StrToFileWritesLinesInUtf8WithMarkAndFileToStrReadsThemBack)
+{
+    const TextCase cases[] = {
+        {"LF between lines", QStringLiteral("a\nb"), "\xEF\xBB\xBF" "a\r\nb\r\n", QStringLiteral("a\r\nb\r\n")},
+        {"empty text: the mark only", QString(), "\xEF\xBB\xBF", QString()},
+        {"CR LF kept, lone CR becomes CR LF", QStringLiteral("a\r\nb\r"), "\xEF\xBB\xBF" "a\r\nb\r\n", QStringLiteral("a\r\nb\r\n")},
+        {"CR then CR LF is two breaks", QStringLiteral("x\r\r\ny"), "\xEF\xBB\xBF" "x\r\n\r\ny\r\n", QStringLiteral("x\r\n\r\ny\r\n")},
+        {"a final break is not doubled", QStringLiteral("a\n"), "\xEF\xBB\xBF" "a\r\n", QStringLiteral("a\r\n")},
+        {"non-ASCII as UTF-8", QStringLiteral("A\u011f"), "\xEF\xBB\xBF" "A\xC4\x9F\r\n", QStringLiteral("A\u011f\r\n")},
+    };
+    for (const TextCase &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString file = Path(QStringLiteral("text.txt"));
+        TUtils::StrToFile(file, c.value, false);
+        EXPECT_EQ(ReadFileBytes(file), c.bytes);
+        EXPECT_EQ(TUtils::FileToStr(file, false), c.readBack);
+    }
+}
+
+TEST_F(FilesTest, FileToStrSkipsTheMarkAndEndsEveryLineWithCrLf)
+{
+    const struct
+    {
+        const char *what;
+        QByteArray bytes;
+        QString text;
+    } cases[] = {
+        {"no mark, LF lines, no final break", "a\nb", QStringLiteral("a\r\nb\r\n")},
+        {"mark skipped", "\xEF\xBB\xBF" "a", QStringLiteral("a\r\n")},
+        {"empty file", "", QString()},
+        {"blank line kept", "a\n\nb\n", QStringLiteral("a\r\n\r\nb\r\n")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString file = Path(QStringLiteral("in.txt"));
+        ASSERT_TRUE(WriteFileBytes(file, c.bytes));
+        EXPECT_EQ(TUtils::FileToStr(file), c.text);
+        const std::optional<QString> read = TUtils::ReadFileText(file);
+        ASSERT_TRUE(read.has_value());
+        EXPECT_EQ(*read, c.text);
+    }
+}
+
+TEST_F(FilesTest, AMissingOrUnreadableFileReadsAsEmptyTextButAsNoValueForReadFileText)
+{
+    EXPECT_EQ(TUtils::FileToStr(Path(QStringLiteral("missing.txt"))), QString());
+    EXPECT_FALSE(TUtils::ReadFileText(Path(QStringLiteral("missing.txt"))).has_value());
+    // A folder cannot be read as a file.
+    ASSERT_TRUE(QDir(m_dir.path()).mkdir(QStringLiteral("folder")));
+    EXPECT_EQ(TUtils::FileToStr(Path(QStringLiteral("folder"))), QString());
+    EXPECT_FALSE(TUtils::ReadFileText(Path(QStringLiteral("folder"))).has_value());
+}
+
+TEST_F(FilesTest, StrToFileCreatesMissingFoldersAndReplacesAtomically)
+{
+    const QString file = Path(QStringLiteral("one/two/three.txt"));
+    TUtils::StrToFile(file, QStringLiteral("first"));
+    EXPECT_EQ(TUtils::FileToStr(file), QStringLiteral("first\r\n"));
+
+    TUtils::StrToFile(file, QStringLiteral("second"));
+    EXPECT_EQ(TUtils::FileToStr(file), QStringLiteral("second\r\n"));
+    // Nothing but the file remains beside it: no temporary file is left behind.
+    EXPECT_EQ(FolderEntries(Path(QStringLiteral("one/two"))), QStringList{QStringLiteral("three.txt")});
+}
+
+TEST_F(FilesTest, StrToFileRefusesANameWithoutFolderAndAFolderThatCannotBeMade)
+{
+    EXPECT_THROW(TUtils::StrToFile(QStringLiteral("bare-name.txt"), QStringLiteral("x")), std::runtime_error);
+    EXPECT_FALSE(QFile::exists(QStringLiteral("bare-name.txt")));
+
+    // A file where a folder should be: the folder cannot be created, even by root.
+    ASSERT_TRUE(WriteFileBytes(Path(QStringLiteral("plain")), "x"));
+    EXPECT_THROW(TUtils::StrToFile(Path(QStringLiteral("plain/sub/f.txt")), QStringLiteral("x")), std::runtime_error);
+    EXPECT_EQ(Entries(), QStringList{QStringLiteral("plain")});
+}
+
+// --- the file cipher -------------------------------------------------------------------
+
+TEST_F(FilesTest, CipherBytesAddsTheKeyByteWiseAndSubtractsItBack)
+{
+    const QByteArray key = FileKeyBytes(64);
+    ASSERT_NE(key, QByteArray(64, '\0')) << "the file key is not empty";
+
+    QByteArray data;
+    for (int i = 0; i < 300; ++i)
+        data += char(i * 37);
+    QByteArray enciphered = data;
+    TUtils::CipherBytes(enciphered, true);
+    EXPECT_NE(enciphered, data);
+    EXPECT_EQ(uchar(enciphered[0]), uchar(uchar(data[0]) + uchar(key[0])));
+    EXPECT_EQ(uchar(enciphered[5]), uchar(uchar(data[5]) + uchar(key[5])));
+    TUtils::CipherBytes(enciphered, false);
+    EXPECT_EQ(enciphered, data);
+}
+
+TEST_F(FilesTest, AnEncipheredFileIsThePlainFormEncipheredAsAWhole)
+{
+    const QString file = Path(QStringLiteral("secret.txt"));
+    TUtils::StrToFile(file, QStringLiteral("a\nb"), true);
+    QByteArray bytes = ReadFileBytes(file);
+    ASSERT_FALSE(bytes.isEmpty());
+    EXPECT_EQ(uchar(bytes[0]), uchar(0xEF + uchar(FileKeyBytes(1)[0])));
+
+    TUtils::CipherBytes(bytes, false);
+    EXPECT_EQ(bytes, QByteArray("\xEF\xBB\xBF" "a\r\nb\r\n"));
+    EXPECT_EQ(TUtils::FileToStr(file, true), QStringLiteral("a\r\nb\r\n"));
+}
+
+// --- the folder record --------------------------------------------------------------
+
+TEST(FolderRecordTest, FoldersOfAGivenExecutablePath)
+{
+    const struct
+    {
+        const char *exe;
+        const char *folders[6];
+    } cases[] = {
+        {"/A/B/setup", {"/A/B/", "/A/", "/A/COMMONDATA/", "/A/Utils/", "/A/Utils/Voices/", "/A/Setup/"}},
+        {"/opt/nuvato/bin/ninstl", {"/opt/nuvato/bin/", "/opt/nuvato/", "/opt/nuvato/COMMONDATA/", "/opt/nuvato/Utils/",
+                                    "/opt/nuvato/Utils/Voices/", "/opt/nuvato/Setup/"}},
+        {"/ninstl", {"/", "/", "/COMMONDATA/", "/Utils/", "/Utils/Voices/", "/Setup/"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.exe);
+        TRecFolder folder;
+        folder.SetExePath(QString::fromLatin1(c.exe));
+        EXPECT_EQ(folder.ExeFileName(), QString::fromLatin1(c.exe));
+        for (int i = 0; i < 6; ++i)
+            EXPECT_EQ(folder.Get(i), QString::fromLatin1(c.folders[i])) << "index " << i;
+        EXPECT_EQ(folder.ExeFolder(), folder.Get(0));
+        EXPECT_EQ(folder.ParentFolder(), folder.Get(1));
+        EXPECT_EQ(folder.CommonDataFolder(), folder.Get(2));
+        EXPECT_EQ(folder.UtilsFolder(), folder.Get(3));
+        EXPECT_EQ(folder.VoicesFolder(), folder.Get(4));
+        EXPECT_EQ(folder.SetupFolder(), folder.Get(5));
+        EXPECT_EQ(folder.Get(6), QString());
+        EXPECT_EQ(folder.Get(-1), QString());
+    }
+}
+
+TEST(FolderRecordTest, TheProcessRecordComesFromTheRunningExecutable)
+{
+    // No application object exists here, so the record reads /proc/self/exe.
+    const QString exe = QFile::symLinkTarget(QStringLiteral("/proc/self/exe"));
+    ASSERT_FALSE(exe.isEmpty());
+    TRecFolder *folder = TUtils::Folder();
+    EXPECT_EQ(folder, TUtils::Folder());
+    EXPECT_EQ(folder->ExeFileName(), exe);
+    EXPECT_EQ(folder->ExeFolder(), QFileInfo(exe).absolutePath() + u'/');
+    EXPECT_TRUE(folder->ParentFolder().endsWith(u'/'));
+}
+
+} // namespace

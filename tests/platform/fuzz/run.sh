@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Builds the executable-version reader's fuzz target with clang and runs it for a
+# bounded time over freshly made seeds (PE fixtures and an ELF file with a note).
+#   FUZZ_SECONDS   how long to run (default 60)
+#   FUZZ_BUILD_DIR where to build (default build-fuzz-exeversion in the repository)
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+repo=$(cd "$here/../../.." && pwd)
+build=${FUZZ_BUILD_DIR:-$repo/build-fuzz-exeversion}
+seconds=${FUZZ_SECONDS:-60}
+
+CC=clang CXX=clang++ cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$build" --target ExeVersionFuzz MakeExeVersionSeeds -j "$(nproc)"
+
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+mkdir "$scratch/seeds" "$scratch/corpus"
+"$build/MakeExeVersionSeeds" "$scratch/seeds"
+"$build/ExeVersionFuzz" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
+  -artifact_prefix="$build/" -print_final_stats=1 "$scratch/corpus" "$scratch/seeds"
