@@ -28,7 +28,7 @@ install_packages() {
   if [ ${#missing[@]} -gt 0 ]; then
     export DEBIAN_FRONTEND=noninteractive
     apt-get update -qq
-    apt-get install -y -qq --no-install-recommends "${missing[@]}"
+    apt-get install -y -qq "${missing[@]}"
   fi
 }
 
@@ -54,12 +54,14 @@ case "${1:-}" in
   test)
     install_packages
     build
-    ctest --preset default -j "$jobs"
-    # The thread-safety tests once more under ThreadSanitizer.
+    # The thread-safety tests under ThreadSanitizer, then the fuzz targets for a
+    # bounded time each; the whole suite last, so its summary closes the run.
     cmake --preset tsan >/dev/null
     cmake --build --preset tsan -j "$jobs"
     ctest --preset tsan -j "$jobs"
     tests/spreadsheet/fuzz/run.sh
+    tests/platform/fuzz/run.sh
+    ctest --preset default -j "$jobs"
     ;;
   *)
     echo "usage: $0 run|test" >&2

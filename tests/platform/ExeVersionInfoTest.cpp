@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <random>
 
 using platform::ExeVersionInfo;
@@ -61,6 +62,12 @@ struct PeCase
     QString expected;
     const char *language;  // the StringTable the strings come from ("" when none)
 };
+
+// Test names show the row's name instead of its bytes.
+void PrintTo(const PeCase &c, std::ostream *os)
+{
+    *os << c.what;
+}
 
 class PeVersionTest : public testing::TestWithParam<PeCase> {};
 
@@ -398,6 +405,12 @@ struct ElfCase
     QString productVersion;
 };
 
+// Test names show the row's name instead of its bytes.
+void PrintTo(const ElfCase &c, std::ostream *os)
+{
+    *os << c.what;
+}
+
 class ElfNoteTest : public testing::TestWithParam<ElfCase> {};
 
 TEST_P(ElfNoteTest, FindsTheNuvatoNote)
@@ -444,6 +457,12 @@ struct OtherCase
     const char *what;
     QByteArray bytes;
 };
+
+// Test names show the row's name instead of its bytes.
+void PrintTo(const OtherCase &c, std::ostream *os)
+{
+    *os << c.what;
+}
 
 class OtherFileTest : public testing::TestWithParam<OtherCase> {};
 

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 using platform::RegistryKey;
 using platform::RegistryStore;
 
@@ -63,6 +65,12 @@ struct ReadCase
     bool found;
     QString expected;
 };
+
+// Test names show the row's name instead of its bytes.
+void PrintTo(const ReadCase &c, std::ostream *os)
+{
+    *os << c.what;
+}
 
 class RegistryReadTest : public RegistryStoreTest, public testing::WithParamInterface<ReadCase> {};
 

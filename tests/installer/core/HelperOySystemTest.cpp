@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 using platform::RegistryKey;
 using platform::RegistryStore;
 
@@ -23,6 +25,12 @@ struct ExeVersionCase
     const char *asked;                            // nullptr: the default argument
     QString expected;
 };
+
+// Test names show the row's name instead of its bytes.
+void PrintTo(const ExeVersionCase &c, std::ostream *os)
+{
+    *os << c.what;
+}
 
 class ExeVersionTest : public testing::TestWithParam<ExeVersionCase> {};
 
@@ -111,6 +119,12 @@ struct RegistryVersionCase
     QString expected;
 };
 
+// Test names show the row's name instead of its bytes.
+void PrintTo(const RegistryVersionCase &c, std::ostream *os)
+{
+    *os << c.what;
+}
+
 class ExeVersionRegistryTest : public RegistryTest, public testing::WithParamInterface<RegistryVersionCase> {};
 
 TEST_P(ExeVersionRegistryTest, ReadsDisplayVersionOf32BitViewFirst)
@@ -169,6 +183,12 @@ struct FirebirdCase
     QStringList keys;  // created
     bool installed;
 };
+
+// Test names show the row's name instead of its bytes.
+void PrintTo(const FirebirdCase &c, std::ostream *os)
+{
+    *os << c.what;
+}
 
 class FireBirdIsInstallTest : public RegistryTest, public testing::WithParamInterface<FirebirdCase> {};
 
