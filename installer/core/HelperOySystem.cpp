@@ -1,4 +1,4 @@
-// TUtils: version resources and the registry (Part 1.112).
+// TUtils: version resources and the registry.
 #include "HelperOyUtils.h"
 
 #include "ExeVersionInfo.h"

@@ -1,7 +1,11 @@
 #include "OyAppInfo.h"
 
+#include "App.Global.h"
 #include "HelperOyUtils.h"
+#include "PeFixture.h"
+#include "RegistryStore.h"
 
+#include <QDir>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -18,7 +22,20 @@ protected:
         TUtils::Folder()->SetExePath(m_dir.path() + QStringLiteral("/Installer/ninstl"));
     }
 
+    void TearDown() override { platform::RegistryStore::setRootFolder(QString()); }
+
     QString family() const { return m_dir.path() + QLatin1Char('/'); }
+
+    // A Windows executable whose version resource names productVersion.
+    static void writeExe(const QString &fileName, const QString &productVersion)
+    {
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(fileName).path()));
+        PeFixture::Options options;
+        options.tables = {PeFixture::StringTable{QStringLiteral("040904B0"),
+                                                 {{QStringLiteral("ProductVersion"), productVersion}}}};
+        QString error;
+        ASSERT_TRUE(PeFixture::write(fileName, options, &error)) << qPrintable(error);
+    }
 
     QTemporaryDir m_dir;
 };
@@ -143,6 +160,57 @@ TEST_F(OyAppInfoTest, ProductWithoutExecutable)
     EXPECT_TRUE(qlm->_ExeName().isEmpty());
     EXPECT_EQ(qlm->ExeName(), QStringLiteral(".exe"));
     EXPECT_FALSE(qlm->IsInstall());
+}
+
+TEST_F(OyAppInfoTest, InstalledVersionComesFromTheExecutable)
+{
+    const TAppInfoPtr erp = TAppInfo::News(QStringLiteral("QCR"), 9);
+    ASSERT_TRUE(erp);
+    EXPECT_FALSE(erp->Refresh());
+    EXPECT_FALSE(erp->IsInstall());
+    EXPECT_EQ(erp->vMin()->FVersiyonInt, 260201u) << "not installed: the table's minimum";
+
+    writeExe(erp->ExeFile(), QStringLiteral(" 26.03.01 "));
+    EXPECT_TRUE(erp->IsInstall());
+    EXPECT_TRUE(erp->Refresh());
+    EXPECT_EQ(erp->vInstalled()->FVersiyonInt, 260301u);
+    EXPECT_EQ(erp->vMin(), erp->vInstalled()) << "installed at or above the minimum";
+    EXPECT_EQ(erp->IsUsable(), 1) << "above the release while nothing else is offered";
+
+    writeExe(erp->ExeFile(), QStringLiteral("26.01.01"));
+    EXPECT_TRUE(erp->Refresh());
+    EXPECT_EQ(erp->vMin()->FVersiyonInt, 260201u);
+    EXPECT_EQ(erp->IsUsable(), -1);
+}
+
+TEST_F(OyAppInfoTest, ProductWithoutExecutableReadsTheUninstallEntry)
+{
+    platform::RegistryStore::setRootFolder(family() + QStringLiteral("Registry"));
+    const TAppInfoPtr qlm = TAppInfo::News(QStringLiteral("QLM"), 9);
+    ASSERT_TRUE(qlm);
+    EXPECT_FALSE(qlm->Refresh());
+    EXPECT_EQ(qlm->vInstalled()->FVersiyonInt, 0u);
+
+    platform::RegistryStore store;
+    ASSERT_TRUE(store.writeString(
+        u"HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\VELMORAN Nuvato Online Business Centre 9_is1",
+        u"DisplayVersion", QStringLiteral("26.02.07")));
+    EXPECT_FALSE(qlm->Refresh()) << "a product without an executable never counts as found on disk";
+    EXPECT_EQ(qlm->vInstalled()->FVersiyonInt, 260207u);
+}
+
+TEST_F(OyAppInfoTest, InstallerFindsAnOlderGeneration)
+{
+    TNuvatoApp app(QStringLiteral("QAL"), 9);
+    const TAppInfoPtr hr = TAppInfo::News(QStringLiteral("QRS"), 9);
+    ASSERT_TRUE(hr);
+    hr->AfterConstruction();
+    EXPECT_FALSE(hr->IsInstallOldVersion);
+    writeExe(hr->AppFolder() + QStringLiteral("nhumanres8.exe"), QStringLiteral("25.11.02"));
+    writeExe(hr->AppFolder() + QStringLiteral("nhumanres7.exe"), QStringLiteral("24.01.01"));
+    EXPECT_FALSE(hr->Refresh());
+    EXPECT_TRUE(hr->IsInstallOldVersion);
+    EXPECT_EQ(hr->vInstalled()->FVersiyonInt, 251102u) << "the newest generation found first";
 }
 
 TEST_F(OyAppInfoTest, ControlPanelListFollowsTheServerOrderAndReloads)

@@ -1,0 +1,90 @@
+#pragma once
+// Tokens of the Pascal-dialect script language, with the conditional-compilation
+// directives folded in: the parser never sees text of a branch that is switched off.
+
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace pas {
+
+enum class Tok : uint8_t {
+    Eof, Ident, Int, Float, String,
+    // symbols
+    Plus, Minus, Star, Slash, Eq, Ne, Lt, Le, Gt, Ge, LParen, RParen, LBrack, RBrack,
+    Dot, DotDot, Comma, Semi, Colon, Assign, Caret, At,
+    // reserved words
+    And, Array, As, Begin, Case, Class, Const, Constructor, Destructor, Div, Do, Downto,
+    Else, End, Except, Finally, For, Forward, Function, Goto, If, In, Inherited, Is,
+    Label, Mod, Nil, Not, Of, Or, Out, Packed, Procedure, Program, Property, Raise,
+    Record, Repeat, Set, Shl, Shr, Then, To, Try, Type, Until, Uses, Var, While, With, Xor,
+    Interface, Implementation, Unit, Object, External
+};
+
+/// Where a token or a message sits: offset into the script text and its 1-based row and column.
+struct SourcePos {
+    uint32_t pos = 0;
+    uint32_t row = 1;
+    uint32_t col = 1;
+};
+
+struct Token {
+    Tok kind = Tok::Eof;
+    SourcePos where;
+    std::string ident;        // upper-cased name for identifiers and reserved words
+    std::string spelling;     // the name as written
+    int64_t intValue = 0;
+    double floatValue = 0;
+    std::u16string text;      // string literal, #nn parts joined
+    bool intTooBig = false;
+};
+
+/// Returns the display spelling of a token kind ("begin", ":=", ...).
+const char *tokenName(Tok kind);
+
+/// Upper-cases ASCII letters only, as the engine compares names.
+std::string upperName(const std::string &name);
+
+class Lexer {
+public:
+    struct Error {
+        SourcePos where;
+        std::string message;
+    };
+
+    /// Reads `text`; `defines` are the names switched on before the first line.
+    Lexer(std::u16string text, const std::set<std::string> &defines = {});
+
+    /// The next token; errors (bad characters, unterminated strings and comments,
+    /// unbalanced directives) are collected and the lexer goes on.
+    Token next();
+    const std::vector<Error> &errors() const { return m_errors; }
+    const std::u16string &text() const { return m_text; }
+
+private:
+    char16_t peek(size_t ahead = 0) const;
+    void advance();
+    void skipBlanksAndComments();
+    void directive(const std::u16string &body, SourcePos where);
+    void skipInactive();
+    bool active() const;
+    SourcePos here() const { return {static_cast<uint32_t>(m_pos), m_row, m_col}; }
+    void error(SourcePos where, std::string message);
+
+    std::u16string m_text;
+    size_t m_pos = 0;
+    uint32_t m_row = 1;
+    uint32_t m_col = 1;
+    std::set<std::string> m_defines;
+    struct Branch {
+        bool taking;        // this branch is compiled
+        bool parentActive;
+        bool seenElse;
+        SourcePos where;
+    };
+    std::vector<Branch> m_branches;
+    std::vector<Error> m_errors;
+};
+
+} // namespace pas
