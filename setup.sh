@@ -18,6 +18,10 @@ packages=(
   libreoffice-calc-nogui libreoffice-script-provider-python clang libclang-rt-14-dev
   # version resources: an independent PE reader that checks our PE fixtures
   python3-pefile
+  # Turkish locale for the locale tests; Python's codecs and hashes as test oracles
+  locales-all python3
+  # script engine: Free Pascal as the corpus oracle, Lua beside the benchmarks, dll calls
+  fp-compiler lua5.4 libffi-dev
 )
 
 install_packages() {
@@ -61,6 +65,7 @@ case "${1:-}" in
     ctest --preset tsan -j "$jobs"
     tests/spreadsheet/fuzz/run.sh
     tests/platform/fuzz/run.sh
+    tests/script/engine/fuzz/run.sh
     ctest --preset default -j "$jobs"
     ;;
   *)

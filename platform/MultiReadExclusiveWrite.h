@@ -16,7 +16,13 @@ namespace platform {
 ///   A writer may take the read lock too (it already excludes everyone).
 /// - A thread that holds read shares and asks to write gives its shares up and waits
 ///   until it is the only holder; its matching EndWrite hands the shares back, so
-///   its outstanding EndRead calls still balance.
+///   its outstanding EndRead calls still balance. While it waits, other readers and
+///   other upgrading readers may pass it; so two readers upgrading at once do not
+///   deadlock, one simply writes first.
+/// - Shares a writer takes while writing stay held after its last EndWrite: it goes
+///   on as a reader until the matching EndRead calls.
+/// - Since readers are preferred, a steady stream of readers can keep a writer
+///   waiting; the lock's users hold it briefly.
 ///
 /// Ending a mode the calling thread does not hold throws std::logic_error.
 class MultiReadExclusiveWrite

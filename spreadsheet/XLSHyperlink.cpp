@@ -218,7 +218,7 @@ QByteArray SetTaggedValue(const QByteArray &tagged, char tag, const QByteArray &
     if (start < 0)
         return tagged + entry;
     const qsizetype end = tagged.indexOf(CellTagSeparator, start + opening.size());
-    if (end < 0)
-        return {};
+    if (end < 0) // a cut-off entry: only its own broken value goes, the tags before it stay
+        return tagged.left(start) + entry;
     return tagged.left(start) + entry + tagged.mid(end + CellTagSeparator.size());
 }

@@ -60,5 +60,6 @@ THyperlinkRecord RecordDataToHyperlink(const QByteArray &body);
 /// The value of tag in a tagged string; empty when absent.
 QByteArray GetTaggedValue(const QByteArray &tagged, char tag);
 /// The tagged string with tag's entry set to value, in place when present and
-/// appended otherwise; an empty value removes the entry.
+/// appended otherwise; an empty value removes the entry. An entry cut off before its
+/// closing separator is replaced, the entries before it kept.
 QByteArray SetTaggedValue(const QByteArray &tagged, char tag, const QByteArray &value);

@@ -156,4 +156,14 @@ private:
     std::vector<std::thread> m_threads;
 };
 
+/// Runs body in a thread of its own and waits for it: a body that blocks for good
+/// (a lock that wrongly waits) stops the program with a message, as JoinWithin does,
+/// instead of hanging the test's own thread.
+inline void RunInThread(std::function<void()> body)
+{
+    ThreadGroup group;
+    group.Start(std::move(body));
+    group.JoinWithin();
+}
+
 } // namespace testsupport

@@ -2,7 +2,12 @@
 #include "HelperOyUtils.h"
 
 #include "ExeVersionInfo.h"
+#include "InstalledPackages.h"
 #include "RegistryStore.h"
+
+#include <QRegularExpression>
+
+#include <algorithm>
 
 using platform::ExeVersionInfo;
 using platform::RegistryKey;
@@ -47,8 +52,17 @@ QString TUtils::ExeVersionRegistry(const QString &installerName)
 bool TUtils::FireBirdIsInstall()
 {
     const RegistryStore registry;
-    return registry.keyExists(kUninstallKey + QStringLiteral("FBDBServer_2_1_is1"))
-        || registry.keyExists(kUninstallKey + QStringLiteral("FBDBServer_2_5_is1"));
+    if (registry.keyExists(kUninstallKey + QStringLiteral("FBDBServer_2_1_is1"))
+        || registry.keyExists(kUninstallKey + QStringLiteral("FBDBServer_2_5_is1")))
+        return true;
+    // On Linux the server usually comes from the distribution ("firebird3.0-server",
+    // "firebird2.5-super", ...), which writes no uninstall entry. Only the server
+    // packages count: client libraries and utilities alone serve no database.
+    static const QRegularExpression serverPackage(
+        QStringLiteral("^firebird\\d+(\\.\\d+)*-(server|server-core|super|classic|superclassic)$"));
+    const QStringList packages = platform::installedPackages();
+    return std::any_of(packages.cbegin(), packages.cend(),
+                       [](const QString &name) { return serverPackage.match(name).hasMatch(); });
 }
 
 bool TUtils::GetRegistry(const QString &rootKey, const QString &key,

@@ -4,7 +4,12 @@
 #include "HelperOyUtils.h"
 #include "ReleaseVersion.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <filesystem>
 
 namespace {
 
@@ -314,6 +319,59 @@ const TVersiyonRec *TAppInfo::GetVersiyon(int index) const
 TVersiyonRec *TAppInfo::GetVersiyon(int index)
 {
     return const_cast<TVersiyonRec *>(std::as_const(*this).GetVersiyon(index));
+}
+
+qint16 TAppInfo::Update(bool afterRun)
+{
+    Q_UNUSED(afterRun);
+    if (!IsInstall())
+        return 0;
+    if (IsLastVersiyon())
+        return 1;
+    const TVersiyonRec latest = *vMax();
+    if (latest.FURL.isEmpty())
+        return -1;
+
+    // Named after the version it holds, so that a package of another version lying
+    // there is never taken for this one.
+    const QString package = AppFolder() + QStringLiteral("Updates/") + Code() + VersiyonText(latest) + QStringLiteral(".zip");
+    if (!QFileInfo::exists(package)) {
+        QDir().mkpath(QFileInfo(package).absolutePath());
+        try {
+            if (!TUtils::DownloadFile(latest.FURL, package))
+                return -2;
+        } catch (const std::exception &error) {
+            qWarning("TAppInfo::Update: the download failed: %s", error.what());
+            return -3;
+        }
+    }
+    if (!QFileInfo::exists(package))
+        return -3;
+
+    const TUtils::ZipExtractOptions options = TUtils::ZipKeepFolderNames | TUtils::ZipOverwrite;
+    {
+        // A package that does not unpack whole must not cost the installed program.
+        QTemporaryDir trial(AppFolder() + QStringLiteral("Updates/unpack-XXXXXX"));
+        if (!trial.isValid() || !TUtils::ZipUnpack(package, trial.path(), options))
+            return -4;
+    }
+    const QString exe = ExeFile();
+    const QString aside = exe + QStringLiteral(".old");
+    bool movedAside = false;
+    if (IsSelf()) {
+        QFile::remove(aside);
+        movedAside = QFile::rename(exe, aside);
+    }
+    const bool unpacked = TUtils::ZipUnpack(package, AppFolder(), options);
+    // A failed unpack, or a package without the program, must not leave it missing.
+    if (movedAside && (!unpacked || !QFileInfo::exists(exe))) {
+        std::error_code ignored;
+        std::filesystem::rename(QFile::encodeName(aside).toStdString(), QFile::encodeName(exe).toStdString(), ignored);
+    }
+    if (!unpacked)
+        return -4;
+    QFile::remove(aside);
+    return 0;
 }
 
 // --- TAppInfoList -------------------------------------------------------------------

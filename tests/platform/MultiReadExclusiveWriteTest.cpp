@@ -6,6 +6,8 @@
 
 #include <atomic>
 #include <barrier>
+#include <functional>
+#include <ostream>
 #include <random>
 #include <stdexcept>
 #include <vector>
@@ -15,19 +17,11 @@ using platform::ReadLocker;
 using platform::WriteLocker;
 using testsupport::Event;
 using testsupport::Rendezvous;
+using testsupport::RunInThread;
 using testsupport::ThreadGroup;
 using testsupport::WaitUntil;
 
 namespace {
-
-// Runs body in a thread of its own, so that a lock that wrongly blocks ends the test
-// program with a message instead of hanging the test thread.
-void RunInThread(std::function<void()> body)
-{
-    ThreadGroup group;
-    group.Start(std::move(body));
-    group.JoinWithin();
-}
 
 // Whether another thread can take the write lock at once: nobody holds the lock.
 bool IsFree(MultiReadExclusiveWrite &lock)
@@ -97,6 +91,11 @@ const SequenceCase sequenceCases[] = {
       {Op::EndRead, 0, false}, {Op::BeginWrite, 0, true}, {Op::EndWrite, 0, false}}},
 };
 
+void PrintTo(const SequenceCase &row, std::ostream *out)
+{
+    *out << row.shows;
+}
+
 class ReentrancyTest : public ::testing::TestWithParam<SequenceCase>
 {
 };
@@ -142,6 +141,11 @@ const MismatchCase mismatchCases[] = {
      Op::EndWrite, {Op::EndRead}},
 };
 
+void PrintTo(const MismatchCase &row, std::ostream *out)
+{
+    *out << row.shows;
+}
+
 class MismatchTest : public ::testing::TestWithParam<MismatchCase>
 {
 };
@@ -169,18 +173,25 @@ INSTANTIATE_TEST_SUITE_P(Mismatches, MismatchTest, ::testing::ValuesIn(mismatchC
 TEST(MultiReadExclusiveWriteTest, AnotherThreadCannotEndWhatOneThreadHolds)
 {
     MultiReadExclusiveWrite lock;
-    lock.BeginWrite();
-    lock.BeginRead();
-    RunInThread([&] {
-        EXPECT_THROW(lock.EndWrite(), std::logic_error);
-        EXPECT_THROW(lock.EndRead(), std::logic_error);
-        EXPECT_FALSE(lock.IsWriter());
-        EXPECT_EQ(lock.ReadCount(), 0);
+    Event ownerHolds, ownerMayLeave;
+    ThreadGroup group;
+    group.Start([&] {
+        lock.BeginWrite();
+        lock.BeginRead();
+        ownerHolds.Set();
+        ownerMayLeave.WaitFor();
+        EXPECT_TRUE(lock.IsWriter());
+        EXPECT_EQ(lock.ReadCount(), 1);
+        lock.EndRead();
+        lock.EndWrite();
     });
-    EXPECT_TRUE(lock.IsWriter());
-    EXPECT_EQ(lock.ReadCount(), 1);
-    lock.EndRead();
-    lock.EndWrite();
+    ASSERT_TRUE(ownerHolds.WaitFor());
+    EXPECT_THROW(lock.EndWrite(), std::logic_error);
+    EXPECT_THROW(lock.EndRead(), std::logic_error);
+    EXPECT_FALSE(lock.IsWriter());
+    EXPECT_EQ(lock.ReadCount(), 0);
+    ownerMayLeave.Set();
+    group.JoinWithin();
     EXPECT_TRUE(IsFree(lock));
 }
 

@@ -291,9 +291,14 @@ TEST(TaggedStrings, SetReplacesInPlaceAndEmptyRemoves)
 
 TEST(TaggedStrings, MissingClosingSeparator)
 {
-    const QByteArray broken = CellTagSeparator + 'F' + CellTagSeparator + "=A1";
+    const QByteArray link = SetTaggedValue(QByteArray(), 'H', "link");
+    const QByteArray broken = link + CellTagSeparator + 'F' + CellTagSeparator + "=A1";
     EXPECT_EQ(GetTaggedValue(broken, 'F'), QByteArray());
-    EXPECT_EQ(SetTaggedValue(broken, 'F', "=B2"), QByteArray());
+    // The cut-off entry is replaced; the tags before it stay.
+    const QByteArray mended = SetTaggedValue(broken, 'F', "=B2");
+    EXPECT_EQ(mended, SetTaggedValue(link, 'F', "=B2"));
+    EXPECT_EQ(GetTaggedValue(mended, 'H'), QByteArray("link"));
+    EXPECT_EQ(SetTaggedValue(broken, 'F', QByteArray()), link);
 }
 
 } // namespace

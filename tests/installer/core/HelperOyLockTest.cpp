@@ -8,21 +8,16 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <ostream>
 #include <stdexcept>
 
 using testsupport::Event;
 using testsupport::Rendezvous;
+using testsupport::RunInThread;
 using testsupport::ThreadGroup;
 using testsupport::WaitUntil;
 
 namespace {
-
-void RunInThread(std::function<void()> body)
-{
-    ThreadGroup group;
-    group.Start(std::move(body));
-    group.JoinWithin();
-}
 
 // A lockable object with data of its own, as the caches and product lists are.
 class Counters : public TAbstractLockable
@@ -94,6 +89,11 @@ const DelegationCase delegationCases[] = {
      },
      0, false, [](ILockable &) {}},
 };
+
+void PrintTo(const DelegationCase &row, std::ostream *out)
+{
+    *out << row.shows;
+}
 
 class DelegationTest : public ::testing::TestWithParam<DelegationCase>
 {

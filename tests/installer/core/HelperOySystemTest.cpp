@@ -1,5 +1,6 @@
 #include "HelperOyUtils.h"
 
+#include "InstalledPackages.h"
 #include "PeFixture.h"
 #include "RegistryStore.h"
 
@@ -182,6 +183,7 @@ struct FirebirdCase
     const char *what;
     QStringList keys;  // created
     bool installed;
+    const char *dpkgStatus = "";  // the package manager's status file
 };
 
 // Test names show the row's name instead of its bytes.
@@ -190,9 +192,27 @@ void PrintTo(const FirebirdCase &c, std::ostream *os)
     *os << c.what;
 }
 
-class FireBirdIsInstallTest : public RegistryTest, public testing::WithParamInterface<FirebirdCase> {};
+// The machine's own packages must not count: each row brings its status file.
+class FireBirdIsInstallTest : public RegistryTest, public testing::WithParamInterface<FirebirdCase>
+{
+protected:
+    void SetUp() override
+    {
+        RegistryTest::SetUp();
+        const QString statusFile = m_dir.filePath(QStringLiteral("dpkg-status"));
+        QFile file(statusFile);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(GetParam().dpkgStatus);
+        platform::setPackageStatusFile(statusFile);
+    }
+    void TearDown() override
+    {
+        platform::setPackageStatusFile(QString());
+        RegistryTest::TearDown();
+    }
+};
 
-TEST_P(FireBirdIsInstallTest, LooksForThe21And25Entries)
+TEST_P(FireBirdIsInstallTest, LooksForThe21And25EntriesAndServerPackages)
 {
     for (const QString &key : GetParam().keys)
         createKey(key);
@@ -208,6 +228,15 @@ const FirebirdCase kFirebirdCases[] = {
     {"Firebird30IsNotAsked", {kUninstall + QStringLiteral("FBDBServer_3_0_is1")}, false},
     {"Only32BitViewIsNotAsked", {kUninstall32 + QStringLiteral("FBDBServer_2_5_is1")}, false},
     {"OtherProductsOnly", {kUninstall + kQlm}, false},
+    {"Firebird3ServerPackage", {}, true,
+     "Package: libc6\nStatus: install ok installed\n\nPackage: firebird3.0-server\nStatus: install ok installed\n"
+     "Description: Firebird server\n a continuation line\n"},
+    {"Firebird3ServerCorePackage", {}, true, "Package: firebird3.0-server-core\nStatus: install ok installed\n"},
+    {"Firebird25SuperPackage", {}, true, "Package: firebird2.5-super\nStatus: install ok installed\n\n"},
+    {"ServerPackageRemoved", {}, false, "Package: firebird3.0-server\nStatus: deinstall ok config-files\n"},
+    {"ClientAndToolsOnly", {}, false,
+     "Package: libfbclient2\nStatus: install ok installed\n\nPackage: firebird3.0-utils\nStatus: install ok installed\n\n"
+     "Package: firebird3.0-common\nStatus: install ok installed\n"},
 };
 
 INSTANTIATE_TEST_SUITE_P(TUtils, FireBirdIsInstallTest, testing::ValuesIn(kFirebirdCases),

@@ -1,0 +1,365 @@
+// TUtils::ZipUnpack on libzip.
+//
+// An archive is checked as a whole before anything is written: an entry whose name
+// would leave the target folder, or that is a link or another special file, makes the
+// whole archive refused. Each file is written to a temporary name beside its target
+// and renamed only when its data and CRC checked out, so a failed entry never leaves a
+// half-written file or destroys the file it was to replace. Large archives are
+// extracted by several workers, each with its own handle on the archive.
+#include "HelperOyUtils.h"
+
+#include <QDateTime>
+#include <QDebug>
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+#include <QRegularExpression>
+#include <QSaveFile>
+
+#include <zip.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <atomic>
+#include <memory>
+#include <optional>
+#include <thread>
+#include <vector>
+
+namespace {
+
+struct ZipCloser
+{
+    void operator()(zip_t *archive) const { zip_discard(archive); }
+};
+using ZipHandle = std::unique_ptr<zip_t, ZipCloser>;
+
+struct ZipFileCloser
+{
+    void operator()(zip_file_t *file) const { zip_fclose(file); }
+};
+using ZipFileHandle = std::unique_ptr<zip_file_t, ZipFileCloser>;
+
+ZipHandle OpenArchive(const QString &zipFile, int flags)
+{
+    int error = 0;
+    ZipHandle archive(zip_open(QFile::encodeName(zipFile).constData(), flags, &error));
+    if (!archive) {
+        zip_error_t details;
+        zip_error_init_with_code(&details, error);
+        qWarning().noquote() << "ZipUnpack: cannot open" << zipFile << '-' << zip_error_strerror(&details);
+        zip_error_fini(&details);
+    }
+    return archive;
+}
+
+/// The entry's path split into its folder-relative parts (backslashes count as
+/// separators, "." parts are dropped); nothing when the path is absolute, names a
+/// drive, or climbs with "..".
+std::optional<QStringList> SafeEntryParts(const QString &name)
+{
+    QString path = name;
+    path.replace(u'\\', u'/');
+    if (path.startsWith(u'/') || path.contains(QChar(0)))
+        return std::nullopt;
+    static const QRegularExpression drive(QStringLiteral("^[A-Za-z]:"));
+    if (drive.match(path).hasMatch())
+        return std::nullopt;
+    QStringList parts;
+    for (const QString &part : path.split(u'/', Qt::SkipEmptyParts)) {
+        if (part == QLatin1String("."))
+            continue;
+        if (part == QLatin1String(".."))
+            return std::nullopt;
+        parts.append(part);
+    }
+    return parts;
+}
+
+enum class EntryKind { File, Folder, Refused };
+
+/// Regular files and folders only: links, devices and pipes are never created.
+EntryKind KindOf(zip_t *archive, zip_uint64_t index, const QString &name)
+{
+    const bool folderName = name.endsWith(u'/') || name.endsWith(u'\\');
+    zip_uint8_t system = 0;
+    zip_uint32_t attributes = 0;
+    if (zip_file_get_external_attributes(archive, index, 0, &system, &attributes) == 0 && system == ZIP_OPSYS_UNIX) {
+        const mode_t type = (attributes >> 16) & S_IFMT;
+        if (type == S_IFDIR)
+            return EntryKind::Folder;
+        if (type != 0 && type != S_IFREG)
+            return EntryKind::Refused;
+    }
+    return folderName ? EntryKind::Folder : EntryKind::File;
+}
+
+bool IsExecutableEntry(zip_t *archive, zip_uint64_t index)
+{
+    zip_uint8_t system = 0;
+    zip_uint32_t attributes = 0;
+    return zip_file_get_external_attributes(archive, index, 0, &system, &attributes) == 0
+        && system == ZIP_OPSYS_UNIX && ((attributes >> 16) & S_IXUSR);
+}
+
+/// The comma-separated masks; a mask with a folder part matches the entry's whole
+/// path, one without matches its file name. Case never matters, as on the systems the
+/// packages come from, and "*.*" also matches names without a dot.
+class MaskSet
+{
+public:
+    explicit MaskSet(const QString &extractType)
+    {
+        for (QString mask : extractType.split(u',', Qt::SkipEmptyParts)) {
+            mask = mask.trimmed().replace(u'\\', u'/');
+            if (mask.isEmpty())
+                continue;
+            if (mask == QLatin1String("*.*") || mask == QLatin1String("*")) {
+                m_all = true;
+                continue;
+            }
+            const QRegularExpression pattern(
+                QRegularExpression::wildcardToRegularExpression(mask),
+                QRegularExpression::CaseInsensitiveOption);
+            (mask.contains(u'/') ? m_pathMasks : m_nameMasks).append(pattern);
+        }
+        if (m_pathMasks.isEmpty() && m_nameMasks.isEmpty())
+            m_all = true;
+    }
+
+    bool MatchesAll() const { return m_all; }
+
+    bool Matches(const QStringList &parts) const
+    {
+        if (m_all)
+            return true;
+        const QString path = parts.join(u'/');
+        const auto matches = [](const QList<QRegularExpression> &masks, const QString &text) {
+            return std::any_of(masks.begin(), masks.end(),
+                               [&](const QRegularExpression &mask) { return mask.match(text).hasMatch(); });
+        };
+        return matches(m_pathMasks, path) || matches(m_nameMasks, parts.last());
+    }
+
+private:
+    bool m_all = false;
+    QList<QRegularExpression> m_pathMasks;
+    QList<QRegularExpression> m_nameMasks;
+};
+
+struct ExtractJob
+{
+    zip_uint64_t index;
+    QString target;
+    zip_uint64_t size;
+    QDateTime modified;
+    bool executable;
+};
+
+/// Whether any existing part of path below root is a link: writing through it could
+/// land outside root.
+bool PassesThroughLink(const QString &root, const QString &path)
+{
+    QString current = root;
+    for (const QStringView part : QStringView(path).mid(root.size()).split(u'/', Qt::SkipEmptyParts)) {
+        current += u'/' + part.toString();
+        const QFileInfo info(current);
+        if (info.isSymLink())
+            return true;
+        if (!info.exists())
+            return false;
+    }
+    return false;
+}
+
+bool ExtractOne(zip_t *archive, const ExtractJob &job, std::vector<char> &buffer)
+{
+    ZipFileHandle entry(zip_fopen_index(archive, job.index, 0));
+    if (!entry) {
+        qWarning().noquote() << "ZipUnpack: cannot read entry for" << job.target << '-' << zip_strerror(archive);
+        return false;
+    }
+    QSaveFile out(job.target);
+    if (!out.open(QIODevice::WriteOnly)) {
+        qWarning().noquote() << "ZipUnpack: cannot write" << job.target << '-' << out.errorString();
+        return false;
+    }
+    zip_uint64_t total = 0;
+    for (;;) {
+        const zip_int64_t got = zip_fread(entry.get(), buffer.data(), buffer.size());
+        if (got < 0) {
+            qWarning().noquote() << "ZipUnpack: damaged entry for" << job.target << '-'
+                                 << zip_error_strerror(zip_file_get_error(entry.get()));
+            out.cancelWriting();
+            return false;
+        }
+        if (got == 0)
+            break;
+        if (out.write(buffer.data(), got) != got) {
+            qWarning().noquote() << "ZipUnpack: cannot write" << job.target << '-' << out.errorString();
+            out.cancelWriting();
+            return false;
+        }
+        total += zip_uint64_t(got);
+    }
+    if (total != job.size) {
+        qWarning().noquote() << "ZipUnpack: entry for" << job.target << "is shorter than its header says";
+        out.cancelWriting();
+        return false;
+    }
+    // Written out first: a write after setting the time would set it anew.
+    if (!out.flush()) {
+        qWarning().noquote() << "ZipUnpack: cannot write" << job.target << '-' << out.errorString();
+        out.cancelWriting();
+        return false;
+    }
+    if (job.modified.isValid())
+        out.setFileTime(job.modified, QFileDevice::FileModificationTime);
+    if (job.executable)
+        out.setPermissions(out.permissions() | QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther);
+    if (!out.commit()) {
+        qWarning().noquote() << "ZipUnpack: cannot write" << job.target << '-' << out.errorString();
+        return false;
+    }
+    return true;
+}
+
+/// Runs the jobs on as many workers as the data's size makes worth it; whether every
+/// job succeeded. A worker stops taking jobs once any job has failed.
+bool ExtractAll(const QString &zipFile, zip_t *archive, const std::vector<ExtractJob> &jobs)
+{
+    constexpr zip_uint64_t kBytesPerWorker = 8u << 20;
+    constexpr size_t kBufferSize = 256u << 10;
+    zip_uint64_t totalBytes = 0;
+    for (const ExtractJob &job : jobs)
+        totalBytes += job.size;
+    const size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    const size_t workers = std::min({cores, size_t(8), jobs.size(), size_t(totalBytes / kBytesPerWorker) + 1});
+
+    std::atomic<size_t> next = 0;
+    std::atomic<bool> failed = false;
+    const auto work = [&](zip_t *handle) {
+        std::vector<char> buffer(kBufferSize);
+        while (!failed) {
+            const size_t i = next++;
+            if (i >= jobs.size())
+                break;
+            if (!ExtractOne(handle, jobs[i], buffer))
+                failed = true;
+        }
+    };
+
+    std::vector<std::jthread> threads;
+    for (size_t w = 1; w < workers; ++w) {
+        threads.emplace_back([&] {
+            // libzip handles are not shared between threads: each worker opens its own.
+            const ZipHandle own = OpenArchive(zipFile, ZIP_RDONLY);
+            if (own)
+                work(own.get());
+            else
+                failed = true;
+        });
+    }
+    work(archive);
+    threads.clear();
+    return !failed;
+}
+
+} // namespace
+
+bool TUtils::ZipUnpack(const QString &zipFile, const QString &folder, ZipExtractOptions options,
+                       const QString &extractType)
+{
+    // An empty file is no archive (libzip would open it as an empty one): it is what
+    // a failed download leaves.
+    const QFileInfo zipInfo(zipFile);
+    if (!zipInfo.isFile() || zipInfo.size() == 0)
+        return false;
+    const ZipHandle archive = OpenArchive(zipFile, ZIP_RDONLY | ZIP_CHECKCONS);
+    if (!archive)
+        return false;
+
+    const bool keepFolders = options & ZipKeepFolderNames;
+    const MaskSet masks(extractType);
+
+    // Check every entry before writing anything.
+    struct Planned
+    {
+        zip_uint64_t index;
+        QStringList parts;
+        EntryKind kind;
+    };
+    std::vector<Planned> planned;
+    const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
+    for (zip_int64_t i = 0; i < count; ++i) {
+        const char *rawName = zip_get_name(archive.get(), zip_uint64_t(i), ZIP_FL_ENC_GUESS);
+        if (!rawName)
+            return false;
+        const QString name = QString::fromUtf8(rawName);
+        const EntryKind kind = KindOf(archive.get(), zip_uint64_t(i), name);
+        const std::optional<QStringList> parts = SafeEntryParts(name);
+        if (kind == EntryKind::Refused || !parts || (kind == EntryKind::File && parts->isEmpty())) {
+            qWarning().noquote() << "ZipUnpack: refusing" << zipFile << "- entry" << name
+                                 << "is a link or would leave the target folder";
+            return false;
+        }
+        // Folders come along only with the whole archive; a selection brings the
+        // folders of the files it picks.
+        if (kind == EntryKind::Folder && (!keepFolders || !masks.MatchesAll()))
+            continue;
+        if (kind == EntryKind::File && !masks.Matches(*parts))
+            continue;
+        if (!parts->isEmpty())
+            planned.push_back({zip_uint64_t(i), *parts, kind});
+    }
+
+    if (!QDir().mkpath(folder)) {
+        qWarning().noquote() << "ZipUnpack: cannot create" << folder;
+        return false;
+    }
+    const QString root = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+
+    std::vector<ExtractJob> jobs;
+    QHash<QString, size_t> jobOfTarget;
+    for (const Planned &entry : planned) {
+        const QString relative = keepFolders ? entry.parts.join(u'/') : entry.parts.last();
+        const QString target = root + u'/' + relative;
+        if (PassesThroughLink(root, target)) {
+            qWarning().noquote() << "ZipUnpack: refusing to write through a link at" << target;
+            return false;
+        }
+        if (entry.kind == EntryKind::Folder) {
+            if (!QDir().mkpath(target))
+                return false;
+            continue;
+        }
+        zip_stat_t stat;
+        zip_stat_init(&stat);
+        if (zip_stat_index(archive.get(), entry.index, 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE))
+            return false;
+        const QDateTime modified = (stat.valid & ZIP_STAT_MTIME) ? QDateTime::fromSecsSinceEpoch(stat.mtime) : QDateTime();
+
+        // A later entry with the same target replaces an earlier one only when
+        // overwriting; otherwise the first one stays, as if extracted in order.
+        if (const auto seen = jobOfTarget.constFind(target); seen != jobOfTarget.cend()) {
+            if (options & ZipOverwrite)
+                jobs[*seen] = {entry.index, target, stat.size, modified, IsExecutableEntry(archive.get(), entry.index)};
+            continue;
+        }
+        const QFileInfo existing(target);
+        if (existing.exists() || existing.isSymLink()) {
+            const bool older = modified.isValid() && existing.lastModified() < modified;
+            const bool replace = (options & (ZipFreshen | ZipUpdate)) ? older : bool(options & ZipOverwrite);
+            if (!replace)
+                continue;
+        } else if (options & ZipFreshen) {
+            continue;
+        }
+        if (keepFolders && !QDir().mkpath(QFileInfo(target).path()))
+            return false;
+        jobOfTarget.insert(target, jobs.size());
+        jobs.push_back({entry.index, target, stat.size, modified, IsExecutableEntry(archive.get(), entry.index)});
+    }
+    return ExtractAll(zipFile, archive.get(), jobs);
+}

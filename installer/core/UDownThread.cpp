@@ -1,0 +1,467 @@
+#include "UDownThread.h"
+
+#include "CompactJson.h"
+#include "HelperOyUtils.h"
+#include "HttpClient.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QFileInfo>
+
+#include <filesystem>
+#include <stdexcept>
+
+using platform::HttpBodySink;
+using platform::HttpClient;
+using platform::HttpRequest;
+using platform::HttpResponse;
+
+namespace {
+
+// A failed try that is not a transport error: an error status, a short body, a disk
+// that refuses the bytes.
+class DownloadFailure : public std::runtime_error
+{
+public:
+    explicit DownloadFailure(const QString &message) : std::runtime_error(message.toStdString()) {}
+};
+
+// Refetches from byte 0 within one try before the server's range answers count as a
+// failure of their own.
+constexpr int kMaxRefetches = 2;
+
+std::atomic<int> defaultRetryDelay{5000};
+
+int percentOf(qint64 bytes, qint64 total)
+{
+    return total > 0 ? int(qMin<qint64>(100, bytes * 100 / total)) : -1;
+}
+
+} // namespace
+
+const char *const TDownloadThread::UserAgent =
+    "Mozilla/5.0 (Windows NT 10.0; WOW64; rv:42.0) Gecko/20100101 Firefox/42.0";
+
+// One try: exchanges with the server until the partial file holds the whole file (a
+// range answer that covers only a part is followed by the next request at once).
+class TDownloadThread::Transfer
+{
+public:
+    explicit Transfer(TDownloadThread &owner) : m_owner(owner), m_file(owner.FDownloadFileName) {}
+
+    // True when the partial file holds the whole file. Throws for a failed try.
+    bool Run()
+    {
+        if (!m_file.open(QIODevice::ReadWrite | QIODevice::Unbuffered))
+            throw DownloadFailure(QStringLiteral("Cannot open %1: %2").arg(m_file.fileName(), m_file.errorString()));
+        // What the file really holds bounds what counts as stored.
+        qint64 offset = qMin(m_owner.BytesRead(), m_file.size());
+        Truncate(offset);
+        int refetches = 0;
+        for (;;) {
+            switch (Exchange(offset)) {
+            case Outcome::Complete:
+                return true;
+            case Outcome::Continue:
+                offset = m_owner.BytesRead();
+                break;
+            case Outcome::Refetch:
+                if (++refetches > kMaxRefetches)
+                    throw DownloadFailure(QStringLiteral("The server's range answers do not fit %1").arg(m_owner.FURL));
+                offset = 0;
+                Truncate(0);
+                break;
+            }
+        }
+    }
+
+private:
+    enum class Outcome { Complete, Continue, Refetch };
+
+    void Truncate(qint64 size)
+    {
+        if (m_file.size() != size && !m_file.resize(size))
+            throw DownloadFailure(QStringLiteral("Cannot truncate %1: %2").arg(m_file.fileName(), m_file.errorString()));
+        m_owner.SetStored(size, -1, false);
+    }
+
+    Outcome Exchange(qint64 offset)
+    {
+        HttpRequest request = HttpRequest::Get(m_owner.FURL);
+        request.userAgent = UserAgent;
+        // Offsets must count the bytes of the file, not of a compressed stream.
+        request.identityEncoding = true;
+        if (offset > 0)
+            request.rangeFrom = offset;
+        m_owner.WriteDownInfo(offset);
+
+        enum class Answer { None, Body, Complete, Refetch, Refused } answer = Answer::None;
+        qint64 writePos = 0;
+        qint64 rangeEnd = -1;
+        qint64 total = -1;
+        int status = 0;
+
+        HttpBodySink sink;
+        sink.onHead = [&](const HttpResponse &head) {
+            status = head.status;
+            if (head.status == 200) {
+                // The whole file, whatever was asked: it starts again from byte 0.
+                if (offset > 0) {
+                    offset = 0;
+                    Truncate(0);
+                }
+                total = head.contentLength().value_or(-1);
+                rangeEnd = total;
+                writePos = 0;
+            } else if (head.status == 206) {
+                const auto range = head.contentRange();
+                // Taken only from where the file has every byte before it, and only
+                // with a known total, so that "finished" can be told.
+                if (!range || range->first < 0 || range->total < 0 || range->first > offset) {
+                    answer = Answer::Refetch;
+                    return false;
+                }
+                writePos = range->first;
+                rangeEnd = range->last + 1;
+                total = range->total;
+            } else if (head.status == 416) {
+                const auto range = head.contentRange();
+                answer = (offset > 0 && range && range->first < 0 && range->total == offset) ? Answer::Complete
+                                                                                             : Answer::Refetch;
+                return false;
+            } else {
+                // An error page never lands in the partial file.
+                answer = Answer::Refused;
+                return false;
+            }
+            if (!m_file.seek(writePos))
+                throw DownloadFailure(QStringLiteral("Cannot seek in %1: %2").arg(m_file.fileName(), m_file.errorString()));
+            answer = Answer::Body;
+            m_owner.SetStored(qMax(offset, writePos), total, true);
+            return true;
+        };
+        sink.onData = [&](const char *data, size_t size) {
+            if (rangeEnd >= 0 && writePos + qint64(size) > rangeEnd)
+                throw DownloadFailure(QStringLiteral("%1 sent more bytes than it announced").arg(m_owner.FURL));
+            if (m_file.write(data, qint64(size)) != qint64(size))
+                throw DownloadFailure(QStringLiteral("Cannot write %1: %2").arg(m_file.fileName(), m_file.errorString()));
+            writePos += qint64(size);
+            m_owner.Work(qMax(offset, writePos));
+        };
+
+        const HttpResponse response = m_owner.FIdHTTP->Send(request, sink);
+        switch (answer) {
+        case Answer::Complete:
+            return Outcome::Complete;
+        case Answer::Refetch:
+            return Outcome::Refetch;
+        case Answer::Refused:
+        case Answer::None:
+            throw DownloadFailure(QStringLiteral("HTTP %1 %2").arg(status).arg(QString::fromLatin1(response.reason)).trimmed());
+        case Answer::Body:
+            break;
+        }
+        const qint64 stored = qMax(offset, writePos);
+        // Without an announced size the end of the transfer is the end of the file.
+        if (total < 0 || stored == total)
+            return Outcome::Complete;
+        // The server sent the whole range it promised, but the range was only a part.
+        if (status == 206 && writePos == rangeEnd && stored > offset)
+            return Outcome::Continue;
+        throw DownloadFailure(QStringLiteral("Incomplete download: %1 of %2 bytes").arg(stored).arg(total));
+    }
+
+    TDownloadThread &m_owner;
+    QFile m_file;
+};
+
+TDownloadThread::TDownloadThread(const QString &AURL, const QString &AFileName, QObject *parent)
+    : QThread(parent),
+      FURL(AURL),
+      FOriginalFileName(QFileInfo(AFileName).absoluteFilePath()),
+      FDownloadFileName(FOriginalFileName + QStringLiteral(".down")),
+      FDownInfoFileName(FOriginalFileName + QStringLiteral(".downinfo")),
+      FIdHTTP(std::make_unique<HttpClient>()),
+      m_retryDelayMs(DefaultRetryDelay())
+{
+}
+
+int TDownloadThread::DefaultRetryDelay()
+{
+    return defaultRetryDelay.load();
+}
+
+void TDownloadThread::SetDefaultRetryDelay(int milliseconds)
+{
+    defaultRetryDelay.store(qMax(0, milliseconds));
+}
+
+TDownloadThread::~TDownloadThread()
+{
+    Stop();
+    wait();
+}
+
+TDownloadThread &TDownloadThread::SetProgress(const TDownloadProgressAnonEvent &proc)
+{
+    SetOnProgressAnon(proc);
+    return *this;
+}
+
+TDownloadProgressEvent TDownloadThread::OnProgress() const
+{
+    std::lock_guard lock(m_lock);
+    return FOnProgress;
+}
+
+void TDownloadThread::SetOnProgress(const TDownloadProgressEvent &handler)
+{
+    std::lock_guard lock(m_lock);
+    FOnProgress = handler;
+}
+
+TDownloadProgressAnonEvent TDownloadThread::OnProgressAnon() const
+{
+    std::lock_guard lock(m_lock);
+    return FOnProgressAnon;
+}
+
+void TDownloadThread::SetOnProgressAnon(const TDownloadProgressAnonEvent &handler)
+{
+    std::lock_guard lock(m_lock);
+    FOnProgressAnon = handler;
+}
+
+TDownloadStatus TDownloadThread::Status() const
+{
+    std::lock_guard lock(m_lock);
+    return FStatus;
+}
+
+qint64 TDownloadThread::BytesRead() const
+{
+    std::lock_guard lock(m_lock);
+    return FBytesRead;
+}
+
+qint64 TDownloadThread::TotalBytes() const
+{
+    std::lock_guard lock(m_lock);
+    return FTotalBytes;
+}
+
+int TDownloadThread::ProgressPercent() const
+{
+    std::lock_guard lock(m_lock);
+    return FProgressPercent;
+}
+
+QString TDownloadThread::ErrorMsg() const
+{
+    std::lock_guard lock(m_lock);
+    return FErrorMsg;
+}
+
+TDownloadStatus TDownloadThread::StartWait(const bool &AStop)
+{
+    start();
+    bool stopped = false;
+    while (!wait(QDeadlineTimer(10))) {
+        if (QCoreApplication::instance())
+            QCoreApplication::processEvents();
+        else
+            QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+        if (AStop && !stopped) {
+            Stop();
+            stopped = true;
+        }
+    }
+    // The last reports were queued just before the end.
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+    return Status();
+}
+
+TDownloadStatus TDownloadThread::StartWait()
+{
+    const bool never = false;
+    return StartWait(never);
+}
+
+void TDownloadThread::Stop()
+{
+    {
+        std::lock_guard lock(m_lock);
+        m_stopAsked.store(true);
+    }
+    FIdHTTP->Cancel();
+    m_wake.notify_all();
+}
+
+void TDownloadThread::Cancel()
+{
+    {
+        std::lock_guard lock(m_lock);
+        m_cancelAsked.store(true);
+    }
+    FIdHTTP->Cancel();
+    m_wake.notify_all();
+}
+
+void TDownloadThread::SetStatus(TDownloadStatus status, const QString &errorMsg)
+{
+    std::lock_guard lock(m_lock);
+    FStatus = status;
+    if (!errorMsg.isNull())
+        FErrorMsg = errorMsg;
+}
+
+void TDownloadThread::SetStored(qint64 bytesRead, qint64 totalBytes, bool transferBegins)
+{
+    {
+        std::lock_guard lock(m_lock);
+        FBytesRead = bytesRead;
+        if (!transferBegins)
+            return;
+        FTotalBytes = qMax<qint64>(0, totalBytes);
+        FProgressPercent = -1;
+    }
+    ReportProgress();
+}
+
+void TDownloadThread::Work(qint64 bytesRead)
+{
+    {
+        std::lock_guard lock(m_lock);
+        FBytesRead = bytesRead;
+        const int percent = percentOf(bytesRead, FTotalBytes);
+        if (percent == FProgressPercent)
+            return;
+        FProgressPercent = percent;
+    }
+    // The record follows the file in steps, so that even a killed process resumes
+    // close to where it stopped.
+    WriteDownInfo(bytesRead);
+    ReportProgress();
+}
+
+void TDownloadThread::ReportProgress()
+{
+    Snapshot snapshot;
+    {
+        std::lock_guard lock(m_lock);
+        snapshot = {FBytesRead, FTotalBytes, FProgressPercent, FStatus, FErrorMsg};
+    }
+    // Delivered in the owner's thread; dropped if the object is gone by then.
+    QMetaObject::invokeMethod(this, [this, snapshot] { Deliver(snapshot); }, Qt::QueuedConnection);
+}
+
+void TDownloadThread::Deliver(const Snapshot &snapshot)
+{
+    const TDownloadProgressEvent onProgress = OnProgress();
+    const TDownloadProgressAnonEvent onProgressAnon = OnProgressAnon();
+    if (onProgress)
+        onProgress(this, snapshot.bytesRead, snapshot.totalBytes, snapshot.percent, snapshot.status, snapshot.errorMsg);
+    if (onProgressAnon)
+        onProgressAnon(snapshot.bytesRead, snapshot.totalBytes, snapshot.percent, snapshot.status, snapshot.errorMsg);
+}
+
+void TDownloadThread::WriteDownInfo(qint64 bytesRead) const
+{
+    CompactJson::Json record = CompactJson::Json::object();
+    record["URL"] = FURL.toStdString();
+    record["FileName"] = FOriginalFileName.toStdString();
+    record["BytesRead"] = bytesRead;
+    TUtils::StrToFile(FDownInfoFileName, QString::fromStdString(CompactJson::Write(record)));
+}
+
+qint64 TDownloadThread::TakeOverPartialFile()
+{
+    // Only a record of this very address and target vouches for the partial file.
+    qint64 stored = -1;
+    if (const std::optional<QString> text = TUtils::ReadFileText(FDownInfoFileName)) {
+        const auto record = CompactJson::Parse(text->trimmed().toStdString());
+        if (record && record->is_object() && record->contains("URL") && record->contains("FileName")
+            && record->contains("BytesRead") && (*record)["URL"].is_string() && (*record)["FileName"].is_string()
+            && (*record)["BytesRead"].is_number_integer()
+            && QString::fromStdString((*record)["URL"].get<std::string>()) == FURL
+            && QString::fromStdString((*record)["FileName"].get<std::string>()) == FOriginalFileName)
+            stored = qMax<qint64>(0, (*record)["BytesRead"].get<qint64>());
+    }
+    if (stored < 0) {
+        QFile::remove(FDownInfoFileName);
+        QFile::remove(FDownloadFileName);
+        return 0;
+    }
+    return qMin(stored, QFileInfo(FDownloadFileName).size());
+}
+
+void TDownloadThread::run()
+{
+    try {
+        if (!StopAsked())
+            SetStored(TakeOverPartialFile(), 0, false);
+        int failures = 0;
+        bool completed = false;
+        while (!StopAsked()) {
+            SetStatus(dsDownloading);
+            QString error;
+            try {
+                completed = Transfer(*this).Run();
+            } catch (const std::exception &failure) {
+                error = QString::fromUtf8(failure.what());
+            }
+            if (completed || StopAsked())
+                break;
+            ++failures;
+            SetStatus(dsError, error);
+            WriteDownInfo(BytesRead());
+            ReportProgress();
+            if (failures >= MaxTries)
+                break;
+            std::unique_lock lock(m_lock);
+            m_wake.wait_for(lock, std::chrono::milliseconds(m_retryDelayMs.load()), [this] { return StopAsked(); });
+        }
+        if (completed)
+            Finish();
+        else if (StopAsked())
+            WindUp();
+    } catch (const std::exception &error) {
+        // Nothing leaves the thread: the record or the disk failed us.
+        SetStatus(dsError, QString::fromUtf8(error.what()));
+        ReportProgress();
+    }
+}
+
+void TDownloadThread::Finish()
+{
+    SetStatus(dsCompleted);
+    std::error_code failed;
+    // rename replaces an existing target in one step.
+    std::filesystem::rename(QFile::encodeName(FDownloadFileName).toStdString(),
+                            QFile::encodeName(FOriginalFileName).toStdString(), failed);
+    if (failed) {
+        SetStatus(dsError, QStringLiteral("Failed to rename file"));
+        ReportProgress();
+        return;
+    }
+    QFile::remove(FDownInfoFileName);
+    ReportProgress();
+}
+
+void TDownloadThread::WindUp()
+{
+    if (m_cancelAsked.load()) {
+        SetStatus(dsIdle);
+        if (DeleteFilesOnCancel()) {
+            QFile::remove(FDownloadFileName);
+            QFile::remove(FDownInfoFileName);
+        } else {
+            WriteDownInfo(BytesRead());
+        }
+    } else {
+        SetStatus(dsPaused);
+        WriteDownInfo(BytesRead());
+    }
+    ReportProgress();
+}

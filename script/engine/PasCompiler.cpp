@@ -1,0 +1,1712 @@
+// Declarations: the built-in types and routines, the host's declarations from their
+// texts, and the script's const, type, var and routine sections.
+
+#include "PasCompilerImpl.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace pas {
+
+namespace {
+
+uint32_t align8(uint32_t v)
+{
+    return (v + 7) & ~7u;
+}
+
+std::u16string widen(const std::string &ascii)
+{
+    return std::u16string(ascii.begin(), ascii.end());
+}
+
+} // namespace
+
+std::string CompilerMessage::MessageToString() const
+{
+    const char *kind = severity == Severity::Error ? "Error" : severity == Severity::Warning ? "Warning" : "Hint";
+    return std::string("[") + kind + "] (" + std::to_string(where.row) + ":" + std::to_string(where.col) + "): " + text;
+}
+
+Compiler::Impl::Impl(Compiler &owner, Program &program)
+    : c(owner), prog(program)
+{
+    scopes.emplace_back();   // the engine's and the host's names
+}
+
+Compiler::Compiler(Program &program)
+    : d(std::make_unique<Impl>(*this, program))
+{
+    d->declareBuiltins();
+}
+
+Compiler::~Compiler() = default;
+
+bool Compiler::HasErrors() const
+{
+    return std::any_of(m_messages.begin(), m_messages.end(),
+                       [](const CompilerMessage &m) { return m.severity == CompilerMessage::Severity::Error; });
+}
+
+// ---- messages ---------------------------------------------------------------------------
+
+void Compiler::Impl::error(const SourcePos &where, const std::string &text)
+{
+    if (suppressErrors)
+        return;
+    // One mistake often confuses the next few tokens: a second error at the very same
+    // place says nothing new.
+    for (const CompilerMessage &m : c.m_messages)
+        if (m.severity == CompilerMessage::Severity::Error && m.where.pos == where.pos)
+            return;
+    if (c.m_messages.size() >= 200)
+        return;
+    c.m_messages.push_back({CompilerMessage::Severity::Error, text, where});
+}
+
+void Compiler::Impl::fail(const SourcePos &where, const std::string &text)
+{
+    error(where, text);
+    throw CompileAbort{};
+}
+
+void Compiler::Impl::hint(const SourcePos &where, const std::string &text)
+{
+    if (!suppressErrors)
+        c.m_messages.push_back({CompilerMessage::Severity::Hint, text, where});
+}
+
+// ---- tokens ------------------------------------------------------------------------------
+
+void Compiler::Impl::startText(const std::u16string &text, const std::set<std::string> &defines)
+{
+    lex = std::make_unique<Lexer>(text, defines);
+    pushedBack.clear();
+    nextToken();
+}
+
+void Compiler::Impl::nextToken()
+{
+    if (recording)
+        recording->push_back(tok);
+    if (!pushedBack.empty()) {
+        tok = pushedBack.back();
+        pushedBack.pop_back();
+        return;
+    }
+    tok = lex->next();
+}
+
+Token Compiler::Impl::peekToken()
+{
+    Token save = tok;
+    std::vector<Token> *savedRecording = recording;
+    recording = nullptr;
+    nextToken();
+    recording = savedRecording;
+    Token peeked = tok;
+    pushedBack.push_back(peeked);
+    tok = save;
+    return peeked;
+}
+
+bool Compiler::Impl::accept(Tok k)
+{
+    if (tok.kind != k)
+        return false;
+    nextToken();
+    return true;
+}
+
+void Compiler::Impl::expect(Tok k)
+{
+    if (tok.kind != k) {
+        std::string found = tok.kind == Tok::Ident ? "'" + tok.spelling + "'" : std::string("'") + tokenName(tok.kind) + "'";
+        failHere(std::string("'") + tokenName(k) + "' expected but " + found + " found");
+    }
+    nextToken();
+}
+
+std::string Compiler::Impl::expectIdent()
+{
+    if (tok.kind != Tok::Ident) {
+        // A few reserved words double as ordinary names in declarations the host hands us.
+        if (tok.kind == Tok::String || tok.kind == Tok::Int || tok.kind == Tok::Eof || tok.ident.empty())
+            failHere("Identifier expected");
+        if (tok.kind != Tok::Out && tok.kind != Tok::Object && tok.kind != Tok::Property && tok.kind != Tok::Unit && tok.kind != Tok::Label)
+            failHere("Identifier expected but '" + std::string(tokenName(tok.kind)) + "' found");
+    }
+    std::string name = tok.spelling;
+    nextToken();
+    return name;
+}
+
+// ---- symbols ------------------------------------------------------------------------------
+
+Symbol *Compiler::Impl::newSymbol(Symbol::K k, const std::string &name)
+{
+    symbolStore.emplace_back();
+    Symbol *s = &symbolStore.back();
+    s->k = k;
+    s->name = name;
+    return s;
+}
+
+Symbol *Compiler::Impl::declare(Symbol::K k, const std::string &name, const SourcePos &where)
+{
+    std::string key = upperName(name);
+    auto &scope = scopes.back();
+    auto it = scope.find(key);
+    if (it != scope.end()) {
+        // Host declarations may repeat a routine name: those are overloads, kept together.
+        if (!(k == Symbol::K::HostFunc && it->second->k == Symbol::K::HostFunc)) {
+            error(where, "Duplicate identifier '" + name + "'");
+            return newSymbol(k, name);   // detached: the compile goes on without it
+        }
+        return it->second;
+    }
+    Symbol *s = newSymbol(k, name);
+    scope[key] = s;
+    return s;
+}
+
+Symbol *Compiler::Impl::lookup(const std::string &key) const
+{
+    for (auto it = scopes.rbegin(); it != scopes.rend(); ++it) {
+        auto f = it->find(key);
+        if (f != it->end())
+            return f->second;
+    }
+    return nullptr;
+}
+
+Symbol *Compiler::Impl::lookupGlobal(const std::string &key) const
+{
+    for (size_t i = std::min<size_t>(scopes.size(), 2); i-- > 0;) {
+        auto f = scopes[i].find(key);
+        if (f != scopes[i].end())
+            return f->second;
+    }
+    return nullptr;
+}
+
+void Compiler::Impl::noteUsedType(const Type *t)
+{
+    if (!c.m_usedClasses || !t || t->name.empty())
+        return;
+    std::string name = t->name;
+    if (name.find_first_not_of(" \t") == std::string::npos)
+        return;
+    for (const std::string &s : *c.m_usedClasses)
+        if (upperName(s) == upperName(name))
+            return;
+    c.m_usedClasses->push_back(name);
+}
+
+Type *Compiler::Impl::makeBase(Kind kind, uint32_t size, const std::string &name)
+{
+    Type *t = prog.newType(kind, size, name);
+    switch (kind) {
+    case Kind::U8: t->low = 0; t->high = 255; break;
+    case Kind::S8: t->low = -128; t->high = 127; break;
+    case Kind::U16: t->low = 0; t->high = 65535; break;
+    case Kind::S16: t->low = -32768; t->high = 32767; break;
+    case Kind::U32: t->low = 0; t->high = 4294967295LL; break;
+    case Kind::S32: t->low = INT32_MIN; t->high = INT32_MAX; break;
+    case Kind::S64: t->low = INT64_MIN; t->high = INT64_MAX; break;
+    case Kind::Char: t->low = 0; t->high = 255; break;
+    case Kind::WideChar: t->low = 0; t->high = 65535; break;
+    case Kind::AnsiString: case Kind::WideString: case Kind::UnicodeString: case Kind::Variant:
+    case Kind::DynArray: case Kind::PChar:
+        t->managed = true;
+        break;
+    default:
+        break;
+    }
+    if (!name.empty()) {
+        Symbol *s = declare(Symbol::K::TypeName, name, {});
+        s->type = t;
+    }
+    return t;
+}
+
+Type *Compiler::Impl::makeEnum(const std::string &name, const std::vector<std::string> &names, bool declareValues)
+{
+    uint32_t size = names.size() <= 256 ? 1 : names.size() <= 65536 ? 2 : 4;
+    Type *t = prog.newType(Kind::Enum, size, name);
+    t->low = 0;
+    t->high = static_cast<int64_t>(names.size()) - 1;
+    t->enumNames = names;
+    if (declareValues)
+        for (size_t i = 0; i < names.size(); ++i) {
+            Symbol *s = declare(Symbol::K::Const, names[i], tok.where);
+            s->type = t;
+            s->cv.type = t;
+            s->cv.i = static_cast<int64_t>(i);
+        }
+    return t;
+}
+
+void Compiler::Impl::declareBuiltins()
+{
+    tByte = makeBase(Kind::U8, 1, "Byte");
+    tShortInt = makeBase(Kind::S8, 1, "ShortInt");
+    tWord = makeBase(Kind::U16, 2, "Word");
+    tSmallInt = makeBase(Kind::S16, 2, "SmallInt");
+    tCardinal = makeBase(Kind::U32, 4, "Cardinal");
+    tInteger = makeBase(Kind::S32, 4, "Integer");
+    tInt64 = makeBase(Kind::S64, 8, "Int64");
+    tSingle = makeBase(Kind::Single, 4, "Single");
+    tDouble = makeBase(Kind::Double, 8, "Double");
+    tExtended = makeBase(Kind::Extended, 8, "Extended");
+    tCurrency = makeBase(Kind::Currency, 8, "Currency");
+    tChar = makeBase(Kind::Char, 1, "Char");
+    tWideChar = makeBase(Kind::WideChar, 2, "WideChar");
+    tString = makeBase(Kind::AnsiString, 8, "String");
+    tWideString = makeBase(Kind::WideString, 8, "WideString");
+    tUnicodeString = makeBase(Kind::UnicodeString, 8, "UnicodeString");
+    tVariant = makeBase(Kind::Variant, 16, "Variant");
+    tPointer = makeBase(Kind::Pointer, 8, "Pointer");
+    tPChar = makeBase(Kind::PChar, 8, "PChar");
+    tNil = prog.newType(Kind::Nil, 8, "");
+    {
+        tBoolean = makeEnum("Boolean", {"False", "True"}, true);
+        tBoolean->isBoolean = true;
+        Symbol *s = declare(Symbol::K::TypeName, "Boolean", {});
+        s->type = tBoolean;
+    }
+    auto alias = [&](const std::string &name, Type *t) {
+        Symbol *s = declare(Symbol::K::TypeName, name, {});
+        s->type = t;
+    };
+    alias("LongInt", tInteger);
+    alias("LongWord", tCardinal);
+    alias("DWord", tCardinal);
+    alias("NativeInt", tInteger);
+    alias("LargeInt", tInt64);
+    alias("Real", tDouble);
+    alias("AnsiChar", tChar);
+    alias("AnsiString", tString);
+    alias("ShortString", tString);
+    alias("OleVariant", tVariant);
+    alias("ByteBool", tBoolean);
+    alias("WordBool", tBoolean);
+    alias("LongBool", tBoolean);
+    alias("HWND", tCardinal);
+    alias("THandle", tCardinal);
+    alias("HResult", tInteger);
+    alias("TColor", tInteger);
+    alias("TTypeKindCode", tByte);
+    tDateTime = makeBase(Kind::Double, 8, "TDateTime");
+    tDateTime->aliasOf = tDouble;
+    makeBase(Kind::Double, 8, "TDate")->aliasOf = tDouble;
+    makeBase(Kind::Double, 8, "TTime")->aliasOf = tDouble;
+
+    tOpenVariant = prog.newType(Kind::OpenArray, 16, "");
+    tOpenVariant->base = tVariant;
+
+    // TObject and the exception classes the executor itself raises.
+    clsTObject = c.AddClassN(nullptr, "TObject");
+    tTObjectType = clsTObject->type;
+    c.RegisterMethod(clsTObject, "procedure Free;");
+    c.RegisterMethod(clsTObject, "function ClassName: string;");
+    c.RegisterMethod(clsTObject, "function ClassNameIs(const Name: string): Boolean;");
+    tClassRefAny = prog.newType(Kind::ClassRef, 8, "TClass");
+    tClassRefAny->cls = clsTObject;
+    alias("TClass", tClassRefAny);
+    clsException = c.AddClassN(clsTObject, "Exception");
+    c.RegisterMethod(clsException, "constructor Create(const Msg: string);");
+    c.RegisterMethod(clsException, "constructor CreateFmt(const Msg: string; const Args: array of const);");
+    c.RegisterMethod(clsException, "constructor CreateHelp(const Msg: string; AHelpContext: Integer);");
+    c.RegisterProperty(clsException, "Message", "string", Access::ReadWrite);
+    c.RegisterProperty(clsException, "HelpContext", "Integer", Access::ReadWrite);
+    for (const char *name : {"EAbort", "EConvertError", "EVariantError", "EOutOfMemory", "EInvalidCast",
+                             "EAccessViolation", "EStackOverflow", "EExternal", "EInvalidPointer",
+                             "EAssertionFailed", "EDllError"})
+        c.AddClassN(clsException, name);
+    ClassDecl *intError = c.AddClassN(clsException, "EIntError");
+    for (const char *name : {"EDivByZero", "ERangeError", "EIntOverflow"})
+        c.AddClassN(intError, name);
+    ClassDecl *mathError = c.AddClassN(clsException, "EMathError");
+    for (const char *name : {"EInvalidOp", "EZeroDivide", "EOverflow", "EUnderflow"})
+        c.AddClassN(mathError, name);
+    c.AddInterface(nullptr, "IUnknown");
+    alias("IInterface", c.FindType("IUnknown"));
+
+    c.AddTypeS("TPoint", "record X, Y: Integer; end");
+    c.AddTypeS("TRect", "record Left, Top, Right, Bottom: Integer; end");
+    c.AddTypeS("TGUID", "record D1: LongWord; D2: Word; D3: Word; D4: array[0..7] of Byte; end");
+    c.AddTypeS("TNotifyEvent", "procedure(Sender: TObject) of object");
+    c.AddTypeS("TVariantArray", "array of Variant");
+    c.AddTypeS("TStringArray", "array of string");
+    c.AddTypeS("TIntegerArray", "array of Integer");
+    c.AddTypeS("TSysCharSet", "set of Char");
+
+    struct { const char *name; Intrinsic which; } intrinsics[] = {
+        {"Length", Intrinsic::Length}, {"SetLength", Intrinsic::SetLength}, {"High", Intrinsic::High},
+        {"Low", Intrinsic::Low}, {"Inc", Intrinsic::Inc}, {"Dec", Intrinsic::Dec}, {"Ord", Intrinsic::Ord},
+        {"Chr", Intrinsic::Chr}, {"Succ", Intrinsic::Succ}, {"Pred", Intrinsic::Pred},
+        {"Assigned", Intrinsic::Assigned}, {"SizeOf", Intrinsic::SizeOf}, {"Exit", Intrinsic::Exit},
+        {"Break", Intrinsic::Break}, {"Continue", Intrinsic::Continue}, {"Copy", Intrinsic::Copy},
+        {"Pos", Intrinsic::Pos}, {"Delete", Intrinsic::Delete}, {"Insert", Intrinsic::Insert},
+        {"Include", Intrinsic::Include}, {"Exclude", Intrinsic::Exclude}, {"Trunc", Intrinsic::Trunc},
+        {"Round", Intrinsic::Round}, {"Abs", Intrinsic::Abs}, {"Sqr", Intrinsic::Sqr}, {"Odd", Intrinsic::Odd},
+    };
+    for (const auto &i : intrinsics) {
+        Symbol *s = declare(Symbol::K::Intrinsic, i.name, {});
+        s->intrinsic = i.which;
+    }
+}
+
+// ---- types --------------------------------------------------------------------------------
+
+bool Compiler::Impl::typesEqual(const Type *a, const Type *b) const
+{
+    if (a == b)
+        return true;
+    if (!a || !b)
+        return false;
+    if (a->aliasOf == b || b->aliasOf == a || (a->aliasOf && a->aliasOf == b->aliasOf))
+        return true;
+    if (a->kind != b->kind)
+        return false;
+    switch (a->kind) {
+    case Kind::DynArray:
+    case Kind::OpenArray:
+        return typesEqual(a->base, b->base);
+    case Kind::Set:
+        return a->base && b->base && (typesEqual(a->base, b->base) || (a->base->isOrdinal() && b->base->isOrdinal() && a->size == b->size));
+    case Kind::Enum:
+        return false;
+    case Kind::Record:
+    case Kind::StaticArray:
+        return false;
+    case Kind::Class:
+    case Kind::Interface:
+    case Kind::ClassRef:
+        return a->cls == b->cls;
+    case Kind::ProcPtr:
+        return a->ofObject == b->ofObject;
+    default:
+        return true;
+    }
+}
+
+Type *Compiler::Impl::arrayOf(Type *elem)
+{
+    Type *t = prog.newType(Kind::DynArray, 8);
+    t->base = elem;
+    t->managed = true;
+    return t;
+}
+
+Type *Compiler::Impl::staticArrayOf(Type *index, int64_t low, int64_t high, Type *elem)
+{
+    int64_t count = high - low + 1;
+    if (count < 0)
+        count = 0;
+    if (count * static_cast<int64_t>(elem->size) > (int64_t(1) << 28))
+        failHere("Array too large");
+    Type *t = prog.newType(Kind::StaticArray, static_cast<uint32_t>(count * elem->size));
+    t->base = elem;
+    t->indexType = index;
+    t->low = low;
+    t->high = high;
+    if (typeIsManaged(elem)) {
+        t->managed = true;
+        for (int64_t i = 0; i < count; ++i) {
+            uint32_t at = static_cast<uint32_t>(i * elem->size);
+            if (elem->kind == Kind::Record || elem->kind == Kind::StaticArray) {
+                for (const ManagedPart &m : elem->managedParts)
+                    t->managedParts.push_back({at + m.offset, m.type});
+            } else {
+                t->managedParts.push_back({at, elem});
+            }
+            if (t->managedParts.size() > 1000000)
+                failHere("Array too large");
+        }
+    }
+    return t;
+}
+
+Type *Compiler::Impl::setOf(Type *elem)
+{
+    if (!elem->isOrdinal() || elem->low < 0 || elem->high > 255)
+        failHere("Set base type out of range");
+    uint32_t bytes = static_cast<uint32_t>(elem->high / 8 + 1);
+    if (bytes == 3)
+        bytes = 4;
+    else if (bytes > 4 && bytes < 8)
+        bytes = 8;
+    else if (bytes > 8)
+        bytes = 32;
+    Type *t = prog.newType(Kind::Set, bytes);
+    t->base = elem;
+    return t;
+}
+
+Type *Compiler::Impl::subrangeType(int64_t low, int64_t high)
+{
+    Kind k = Kind::S64;
+    uint32_t size = 8;
+    if (low >= 0 && high <= 255) { k = Kind::U8; size = 1; }
+    else if (low >= -128 && high <= 127) { k = Kind::S8; size = 1; }
+    else if (low >= 0 && high <= 65535) { k = Kind::U16; size = 2; }
+    else if (low >= -32768 && high <= 32767) { k = Kind::S16; size = 2; }
+    else if (low >= INT32_MIN && high <= INT32_MAX) { k = Kind::S32; size = 4; }
+    else if (low >= 0 && high <= 4294967295LL) { k = Kind::U32; size = 4; }
+    Type *t = prog.newType(k, size);
+    t->low = low;
+    t->high = high;
+    return t;
+}
+
+void Compiler::Impl::finishRecord(Type *t)
+{
+    uint32_t offset = 0;
+    for (Field &f : t->fields) {
+        uint32_t a = std::min<uint32_t>(f.type->size >= 8 ? 8 : f.type->size >= 4 ? 4 : f.type->size >= 2 ? 2 : 1, 8);
+        if (f.type->kind == Kind::Record || f.type->kind == Kind::StaticArray || f.type->kind == Kind::Set)
+            a = 8;
+        offset = (offset + a - 1) / a * a;
+        f.offset = offset;
+        offset += f.type->size;
+        if (typeIsManaged(f.type)) {
+            t->managed = true;
+            if (f.type->kind == Kind::Record || f.type->kind == Kind::StaticArray) {
+                for (const ManagedPart &m : f.type->managedParts)
+                    t->managedParts.push_back({f.offset + m.offset, m.type});
+            } else {
+                t->managedParts.push_back({f.offset, f.type});
+            }
+        }
+    }
+    t->size = align8(std::max<uint32_t>(offset, 1));
+}
+
+Type *Compiler::Impl::parseTypeName()
+{
+    SourcePos where = tok.where;
+    if (tok.kind == Tok::Ident || tok.kind == Tok::Object) {
+        Symbol *s = lookup(tok.ident);
+        if (!s || (s->k != Symbol::K::TypeName && s->k != Symbol::K::Class))
+            fail(where, "Unknown type '" + tok.spelling + "'");
+        nextToken();
+        if (s->type && s->type->kind == Kind::AnsiString && tok.kind == Tok::LBrack) {
+            // string[n]: short strings are plain strings here
+            nextToken();
+            parseConstExpr();
+            expect(Tok::RBrack);
+        }
+        return s->type;
+    }
+    fail(where, "Type expected");
+}
+
+Type *Compiler::Impl::parseType(const std::string &nameForNew)
+{
+    SourcePos where = tok.where;
+    NestGuard guard(*this, where);
+    accept(Tok::Packed);
+    switch (tok.kind) {
+    case Tok::LParen: {
+        nextToken();
+        std::vector<std::string> names;
+        do {
+            names.push_back(expectIdent());
+            if (accept(Tok::Eq))
+                fail(where, "Enumeration values with explicit ordinals are not supported");
+        } while (accept(Tok::Comma));
+        expect(Tok::RParen);
+        return makeEnum(nameForNew, names, true);
+    }
+    case Tok::Array: {
+        nextToken();
+        if (accept(Tok::LBrack)) {
+            std::vector<std::tuple<Type *, int64_t, int64_t>> dims;
+            do {
+                Type *index = nullptr;
+                int64_t low = 0, high = 0;
+                Symbol *s = tok.kind == Tok::Ident ? lookup(tok.ident) : nullptr;
+                if (s && s->k == Symbol::K::TypeName && s->type->isOrdinal() && peekToken().kind != Tok::DotDot) {
+                    nextToken();
+                    index = s->type;
+                    low = index->low;
+                    high = index->high;
+                } else {
+                    ConstValue lo = parseConstExpr();
+                    expect(Tok::DotDot);
+                    ConstValue hi = parseConstExpr();
+                    if (!lo.type || !hi.type || !lo.type->isOrdinal() || !hi.type->isOrdinal())
+                        fail(where, "Ordinal bounds expected");
+                    low = lo.i;
+                    high = hi.i;
+                    index = lo.type->kind == Kind::Enum || lo.type->isChar() ? lo.type : subrangeType(low, high);
+                }
+                if (high < low)
+                    fail(where, "High bound is below low bound");
+                dims.emplace_back(index, low, high);
+            } while (accept(Tok::Comma));
+            expect(Tok::RBrack);
+            expect(Tok::Of);
+            Type *elem = parseType();
+            for (auto it = dims.rbegin(); it != dims.rend(); ++it)
+                elem = staticArrayOf(std::get<0>(*it), std::get<1>(*it), std::get<2>(*it), elem);
+            elem->name = nameForNew;
+            return elem;
+        }
+        expect(Tok::Of);
+        if (tok.kind == Tok::Const) {
+            nextToken();
+            Type *t = arrayOf(tVariant);
+            t->name = nameForNew;
+            return t;
+        }
+        Type *t = arrayOf(parseType());
+        t->name = nameForNew;
+        return t;
+    }
+    case Tok::Set: {
+        nextToken();
+        expect(Tok::Of);
+        Type *t = setOf(parseType());
+        t->name = nameForNew;
+        return t;
+    }
+    case Tok::Record: {
+        nextToken();
+        Type *t = prog.newType(Kind::Record, 0, nameForNew);
+        while (tok.kind != Tok::End) {
+            if (tok.kind == Tok::Case)
+                fail(tok.where, "Variant records are not supported");
+            std::vector<std::pair<std::string, SourcePos>> names;
+            do {
+                SourcePos at = tok.where;
+                names.emplace_back(expectIdent(), at);
+            } while (accept(Tok::Comma));
+            expect(Tok::Colon);
+            Type *ft = parseType();
+            for (auto &[n, at] : names) {
+                std::string key = upperName(n);
+                for (const Field &f : t->fields)
+                    if (f.key == key)
+                        fail(at, "Duplicate identifier '" + n + "'");
+                t->fields.push_back({n, key, ft, 0});
+            }
+            if (!accept(Tok::Semi))
+                break;
+        }
+        expect(Tok::End);
+        finishRecord(t);
+        return t;
+    }
+    case Tok::Procedure:
+    case Tok::Function: {
+        bool isFunction = tok.kind == Tok::Function;
+        nextToken();
+        Type *t = prog.newType(Kind::ProcPtr, 8, nameForNew);
+        t->sig = parseParams();
+        if (isFunction) {
+            expect(Tok::Colon);
+            t->sig->result = parseTypeName();
+        }
+        if (accept(Tok::Of)) {
+            expect(Tok::Object);
+            t->ofObject = true;
+            t->size = 16;
+        }
+        layoutSignature(*t->sig);
+        return t;
+    }
+    case Tok::Class: {
+        nextToken();
+        expect(Tok::Of);
+        Type *target = parseTypeName();
+        if (target->kind != Kind::Class)
+            fail(where, "Class type expected");
+        return target->cls->refType;
+    }
+    case Tok::Caret: {
+        nextToken();
+        parseTypeName();
+        return tPointer;
+    }
+    default:
+        break;
+    }
+    if (tok.kind == Tok::Ident && peekToken().kind != Tok::DotDot) {
+        Symbol *s = lookup(tok.ident);
+        if (s && (s->k == Symbol::K::TypeName || s->k == Symbol::K::Class))
+            return parseTypeName();
+    }
+    // a subrange: low..high
+    ConstValue lo = parseConstExpr();
+    expect(Tok::DotDot);
+    ConstValue hi = parseConstExpr();
+    if (!lo.type || !lo.type->isOrdinal() || !hi.type || !hi.type->isOrdinal())
+        fail(where, "Ordinal bounds expected");
+    if (hi.i < lo.i)
+        fail(where, "High bound is below low bound");
+    if (lo.type->kind == Kind::Enum || lo.type->isChar()) {
+        Type *t = prog.newType(lo.type->kind, lo.type->size, nameForNew);
+        t->low = lo.i;
+        t->high = hi.i;
+        t->enumNames = lo.type->enumNames;
+        t->isBoolean = lo.type->isBoolean;
+        return t;
+    }
+    Type *t = subrangeType(lo.i, hi.i);
+    t->name = nameForNew;
+    return t;
+}
+
+void Compiler::Impl::layoutSignature(Signature &sig)
+{
+    uint32_t off = (sig.hasSelf || sig.hasLink) ? 8 : 0;
+    for (Param &p : sig.params) {
+        p.offset = off;
+        if (p.openArray) {
+            p.byRef = false;
+            off += 16;
+            continue;
+        }
+        bool large = (p.type->kind == Kind::Record || p.type->kind == Kind::StaticArray) && p.type->size > 16;
+        p.byRef = p.mode == ParamMode::Var || p.mode == ParamMode::Out || (p.mode == ParamMode::Const && large);
+        off += p.byRef ? 8 : p.type->slotSize();
+    }
+    sig.resultOffset = off;
+    if (sig.result)
+        off += sig.result->slotSize();
+    sig.argSize = align8(off);
+}
+
+std::unique_ptr<Signature> Compiler::Impl::parseParams(bool allowDefaults)
+{
+    auto sig = std::make_unique<Signature>();
+    if (!accept(Tok::LParen))
+        return sig;
+    if (accept(Tok::RParen))
+        return sig;
+    for (;;) {
+        ParamMode mode = ParamMode::Value;
+        if (accept(Tok::Var))
+            mode = ParamMode::Var;
+        else if (accept(Tok::Const))
+            mode = ParamMode::Const;
+        else if (accept(Tok::Out))
+            mode = ParamMode::Out;
+        std::vector<std::string> names;
+        do {
+            names.push_back(expectIdent());
+        } while (accept(Tok::Comma));
+        Type *type = nullptr;
+        bool open = false, ofConst = false;
+        if (accept(Tok::Colon)) {
+            if (tok.kind == Tok::Array) {
+                nextToken();
+                expect(Tok::Of);
+                open = true;
+                if (accept(Tok::Const)) {
+                    ofConst = true;
+                    type = tVariant;
+                } else {
+                    type = parseTypeName();
+                }
+            } else {
+                type = parseTypeName();
+            }
+        } else {
+            failHere("Untyped parameters are not supported");
+        }
+        if (accept(Tok::Eq)) {
+            if (!allowDefaults)
+                failHere("Default values are not allowed here");
+            parseConstExpr(type);   // default values are accepted and ignored: callers pass all
+        }
+        for (const std::string &n : names) {
+            Param p;
+            p.name = n;
+            p.type = type;
+            p.mode = mode;
+            p.openArray = open;
+            p.arrayOfConst = ofConst;
+            sig->params.push_back(p);
+        }
+        if (accept(Tok::RParen))
+            break;
+        expect(Tok::Semi);
+    }
+    return sig;
+}
+
+// ---- constants ------------------------------------------------------------------------------
+
+ConstValue Compiler::Impl::parseConstExpr(Type *expected)
+{
+    SourcePos where = tok.where;
+    uint32_t codeMark = pc();
+    ProcCtx *saved = proc;
+    ProcCtx scratch;
+    std::vector<ManagedPart> scratchFinal;
+    scratch.prog = &prog;
+    if (!proc)
+        proc = &scratch;
+    Operand o;
+    try {
+        o = expression(expected);
+    } catch (...) {
+        proc = saved;
+        prog.code.resize(codeMark);
+        throw;
+    }
+    proc = saved;
+    prog.code.resize(codeMark);
+    if (o.k == Operand::K::Nil) {
+        ConstValue v;
+        v.type = tNil;
+        return v;
+    }
+    if (o.k != Operand::K::Const)
+        fail(where, "Constant expression expected");
+    if (expected && o.cv.type && expected != o.cv.type) {
+        Operand conv = convert(o, expected, where);
+        if (conv.k == Operand::K::Const)
+            return conv.cv;
+    }
+    return o.cv;
+}
+
+void Compiler::Impl::parseConstSection()
+{
+    while (tok.kind == Tok::Ident) {
+        SourcePos where = tok.where;
+        std::string name = expectIdent();
+        if (accept(Tok::Colon)) {
+            Type *t = parseType();
+            expect(Tok::Eq);
+            // A typed constant is an initialised variable.
+            Symbol *var = declareVariable(name, t, where, true);
+            parseTypedConst(var);
+        } else {
+            expect(Tok::Eq);
+            ConstValue v = parseConstExpr();
+            Symbol *s = declare(Symbol::K::Const, name, where);
+            s->type = v.type;
+            s->cv = v;
+        }
+        expect(Tok::Semi);
+    }
+}
+
+void Compiler::Impl::parseTypedConst(Symbol *var)
+{
+    if (var->storage != Symbol::Storage::Global)
+        failHere("Local variables cannot be initialised");
+    initConst(var->offset, var->type);
+}
+
+// Typed constants and initialised globals are values of the global area before the
+// main block runs: (a, b, c) for arrays, (Field: value; ...) for records.
+void Compiler::Impl::initConst(uint32_t offset, Type *t)
+{
+    if (t->kind == Kind::StaticArray) {
+        expect(Tok::LParen);
+        for (int64_t i = t->low; i <= t->high; ++i) {
+            initConst(offset + static_cast<uint32_t>((i - t->low) * t->base->size), t->base);
+            if (i < t->high)
+                expect(Tok::Comma);
+        }
+        expect(Tok::RParen);
+        return;
+    }
+    if (t->kind == Kind::Record) {
+        expect(Tok::LParen);
+        while (tok.kind == Tok::Ident) {
+            std::string key = tok.ident;
+            SourcePos at = tok.where;
+            nextToken();
+            expect(Tok::Colon);
+            const Field *f = nullptr;
+            for (const Field &ff : t->fields)
+                if (ff.key == key)
+                    f = &ff;
+            if (!f)
+                fail(at, "Unknown record field");
+            initConst(offset + f->offset, f->type);
+            if (!accept(Tok::Semi))
+                break;
+        }
+        expect(Tok::RParen);
+        return;
+    }
+    SourcePos where = tok.where;
+    ConstValue v = parseConstExpr(t);
+    if (v.type && v.type->kind == Kind::Nil)
+        return;
+    if (!v.type || (!typesEqual(v.type, t) && !(t->kind == Kind::Set && v.type->kind == Kind::Set)))
+        fail(where, "Constant of type '" + typeDisplayName(t) + "' expected");
+    GlobalInit g;
+    g.offset = offset;
+    g.type = t;
+    g.i = v.i;
+    g.d = v.d;
+    g.w = v.w;
+    g.bytes = v.bytes;
+    prog.globalInits.push_back(g);
+}
+
+// ---- variables --------------------------------------------------------------------------------
+
+uint32_t Compiler::Impl::allocLocal(uint32_t size)
+{
+    uint32_t at = align8(proc->frameTop);
+    proc->frameTop = at + align8(size);
+    if (proc->tempTop < proc->frameTop)
+        proc->tempTop = proc->frameTop;
+    proc->maxFrame = std::max(proc->maxFrame, proc->tempTop);
+    return at;
+}
+
+uint32_t Compiler::Impl::allocGlobal(uint32_t size)
+{
+    uint32_t at = align8(prog.globalsSize);
+    if (static_cast<uint64_t>(at) + size > (uint64_t(1) << 30))
+        failHere("Too many global variables");
+    prog.globalsSize = at + align8(std::max<uint32_t>(size, 1));
+    return at;
+}
+
+Symbol *Compiler::Impl::declareVariable(const std::string &name, Type *type, const SourcePos &where, bool topLevel)
+{
+    Symbol *s = declare(Symbol::K::Var, name, where);
+    s->type = type;
+    noteUsedType(type);
+    if (topLevel) {
+        s->storage = Symbol::Storage::Global;
+        s->offset = allocGlobal(type->slotSize());
+        s->level = 0;
+        prog.globals.push_back({name, type, s->offset, false});
+        if (typeIsManaged(type)) {
+            if (type->kind == Kind::Record || type->kind == Kind::StaticArray)
+                for (const ManagedPart &m : type->managedParts)
+                    prog.globalManaged.push_back({s->offset + m.offset, m.type});
+            else
+                prog.globalManaged.push_back({s->offset, type});
+        }
+    } else {
+        s->storage = Symbol::Storage::Frame;
+        s->offset = allocLocal(type->slotSize());
+        s->level = proc->level;
+        if (typeIsManaged(type)) {
+            if (type->kind == Kind::Record || type->kind == Kind::StaticArray)
+                for (const ManagedPart &m : type->managedParts)
+                    proc->finalize().push_back({s->offset + m.offset, m.type});
+            else
+                proc->finalize().push_back({s->offset, type});
+        }
+    }
+    return s;
+}
+
+void Compiler::Impl::parseVarSection(bool topLevel)
+{
+    while (tok.kind == Tok::Ident) {
+        std::vector<std::pair<std::string, SourcePos>> names;
+        do {
+            SourcePos at = tok.where;
+            names.emplace_back(expectIdent(), at);
+        } while (accept(Tok::Comma));
+        expect(Tok::Colon);
+        Type *t = parseType();
+        std::vector<Symbol *> declared;
+        for (auto &[n, at] : names)
+            declared.push_back(declareVariable(n, t, at, topLevel));
+        if (accept(Tok::Eq)) {
+            if (declared.size() != 1)
+                failHere("Only one variable can be initialised");
+            parseTypedConst(declared[0]);
+        }
+        expect(Tok::Semi);
+    }
+}
+
+void Compiler::Impl::parseTypeSection()
+{
+    while (tok.kind == Tok::Ident) {
+        SourcePos where = tok.where;
+        std::string name = expectIdent();
+        expect(Tok::Eq);
+        accept(Tok::Type);
+        Type *t = parseType(name);
+        if (t->name.empty() || upperName(t->name) != upperName(name)) {
+            if (t->name.empty()) {
+                t->name = name;
+            } else if (t->kind != Kind::ClassRef && t->kind != Kind::Class) {
+                // An alias of a named type: the same type under a second name.
+            }
+        }
+        Symbol *s = declare(Symbol::K::TypeName, name, where);
+        s->type = t;
+        expect(Tok::Semi);
+    }
+}
+
+// ---- routines ------------------------------------------------------------------------------------
+
+void Compiler::Impl::parseRoutine(bool isFunction)
+{
+    SourcePos where = tok.where;
+    NestGuard guard(*this, where);
+    std::string name = expectIdent();
+    if (tok.kind == Tok::Dot)
+        fail(tok.where, "Methods of script classes are not supported");
+    std::unique_ptr<Signature> sig = parseParams();
+    if (isFunction) {
+        expect(Tok::Colon);
+        sig->result = parseTypeName();
+        noteUsedType(sig->result);
+    }
+    for (const Param &p : sig->params)
+        if (p.type && (p.type->kind == Kind::Class))
+            noteUsedType(p.type);
+    int level = proc ? proc->level + 1 : 1;
+    sig->hasLink = level >= 2;
+    layoutSignature(*sig);
+    expect(Tok::Semi);
+
+    bool isForward = false;
+    bool isExternal = false;
+    ExternalRef dll;
+    for (;;) {
+        if (tok.kind == Tok::Forward) {
+            nextToken();
+            isForward = true;
+            expect(Tok::Semi);
+        } else if (tok.kind == Tok::External) {
+            nextToken();
+            isExternal = true;
+            // external 'Symbol@Library.so' [stdcall|cdecl] [delayload];
+            if (tok.kind != Tok::String)
+                failHere("Library name expected");
+            std::string spec = wideToAnsi(tok.text);
+            nextToken();
+            size_t at = spec.find('@');
+            dll.dllSymbol = at == std::string::npos ? name : spec.substr(0, at);
+            dll.dllName = at == std::string::npos ? spec : spec.substr(at + 1);
+            if (tok.kind == Tok::Ident && tok.ident == "NAME") {
+                nextToken();
+                if (tok.kind != Tok::String)
+                    failHere("Symbol name expected");
+                dll.dllSymbol = wideToAnsi(tok.text);
+                nextToken();
+            }
+            while (tok.kind == Tok::Ident) {
+                if (tok.ident == "DELAYLOAD")
+                    dll.delayLoad = true;
+                else if (tok.ident != "STDCALL" && tok.ident != "CDECL" && tok.ident != "REGISTER" && tok.ident != "PASCAL" && tok.ident != "SAFECALL")
+                    break;
+                nextToken();
+            }
+            expect(Tok::Semi);
+        } else if (tok.kind == Tok::Ident && (tok.ident == "OVERLOAD" || tok.ident == "STDCALL" || tok.ident == "CDECL" || tok.ident == "REGISTER" || tok.ident == "INLINE")) {
+            nextToken();
+            expect(Tok::Semi);
+        } else {
+            break;
+        }
+    }
+
+    if (isExternal) {
+        if (level != 1)
+            fail(where, "External routines must be declared at the top level");
+        sig->hasLink = false;
+        layoutSignature(*sig);
+        prog.signatures.push_back(std::move(sig));
+        hostStore.emplace_back();
+        HostFuncDecl *h = &hostStore.back();
+        h->name = name;
+        h->sig = prog.signatures.back().get();
+        h->dll = true;
+        dll.role = ExternalRef::Role::Dll;
+        dll.name = name;
+        dll.sig = h->sig;
+        if (c.m_externalHandler && !c.m_externalHandler(dll))
+            fail(where, "External routines are not allowed");
+        h->dllInfo = dll;
+        Symbol *s = declare(Symbol::K::HostFunc, name, where);
+        s->hostDecls.push_back(h);
+        return;
+    }
+
+    std::string key = upperName(name);
+    Symbol *existing = nullptr;
+    {
+        auto f = scopes.back().find(key);
+        if (f != scopes.back().end())
+            existing = f->second;
+    }
+    Symbol *sym;
+    if (existing && existing->k == Symbol::K::Proc && existing->forward) {
+        sym = existing;
+        Signature *old = prog.procs[static_cast<size_t>(sym->proc)].sig;
+        bool same = old->params.size() == sig->params.size() && (old->result == sig->result || typesEqual(old->result, sig->result));
+        for (size_t i = 0; same && i < old->params.size(); ++i)
+            same = typesEqual(old->params[i].type, sig->params[i].type) && old->params[i].mode == sig->params[i].mode && old->params[i].openArray == sig->params[i].openArray;
+        if (!same && !sig->params.empty())
+            fail(where, "Declaration of '" + name + "' differs from its forward declaration");
+        if (isForward)
+            fail(where, "Duplicate forward declaration");
+    } else {
+        sym = declare(Symbol::K::Proc, name, where);
+        sym->proc = static_cast<int>(prog.procs.size());
+        prog.procs.emplace_back();
+        ProcInfo &pi = prog.procs.back();
+        pi.name = name;
+        prog.signatures.push_back(std::move(sig));
+        pi.sig = prog.signatures.back().get();
+        pi.level = level;
+        pi.where = where;
+    }
+    sym->forward = isForward;
+    if (isForward)
+        return;
+    parseRoutineBody(sym, prog.procs[static_cast<size_t>(sym->proc)].sig, where);
+    expect(Tok::Semi);
+}
+
+void Compiler::Impl::parseRoutineBody(Symbol *sym, Signature *sig, const SourcePos &where)
+{
+    int procIndex = sym->proc;
+    auto ctx = std::make_unique<ProcCtx>();
+    ctx->procIndex = procIndex;
+    ctx->level = prog.procs[static_cast<size_t>(procIndex)].level;
+    ctx->sig = sig;
+    ctx->prog = &prog;
+    ctx->frameTop = sig->argSize;
+    ctx->tempTop = ctx->frameTop;
+    ctx->maxFrame = ctx->frameTop;
+    ProcCtx *outer = proc;
+    procStack.push_back(std::move(ctx));
+    proc = procStack.back().get();
+    scopes.emplace_back();
+    auto restore = [&]() {
+        scopes.pop_back();
+        procStack.pop_back();
+        proc = outer;
+    };
+    try {
+        // parameters
+        for (const Param &p : sig->params) {
+            Symbol *ps = declare(Symbol::K::Var, p.name, where);
+            ps->type = p.type;
+            ps->storage = Symbol::Storage::Frame;
+            ps->offset = p.offset;
+            ps->level = proc->level;
+            ps->byRef = p.byRef;
+            ps->openArray = p.openArray;
+            ps->arrayOfConst = p.arrayOfConst;
+            ps->readOnly = p.mode == ParamMode::Const;
+            if (!p.byRef && !p.openArray && typeIsManaged(p.type)) {
+                if (p.type->kind == Kind::Record || p.type->kind == Kind::StaticArray)
+                    for (const ManagedPart &m : p.type->managedParts)
+                        proc->finalize().push_back({p.offset + m.offset, m.type});
+                else
+                    proc->finalize().push_back({p.offset, p.type});
+            }
+        }
+        if (sig->result) {
+            Symbol *r = declare(Symbol::K::Var, "Result", where);
+            r->type = sig->result;
+            r->storage = Symbol::Storage::Frame;
+            r->offset = sig->resultOffset;
+            r->level = proc->level;
+            proc->result = r;
+            ProcInfo &pi = prog.procs[static_cast<size_t>(procIndex)];
+            if (typeIsManaged(sig->result)) {
+                if (sig->result->kind == Kind::Record || sig->result->kind == Kind::StaticArray)
+                    for (const ManagedPart &m : sig->result->managedParts)
+                        pi.finalizeOnUnwind.push_back({sig->resultOffset + m.offset, m.type});
+                else
+                    pi.finalizeOnUnwind.push_back({sig->resultOffset, sig->result});
+            }
+        }
+        parseDeclarations(false);
+        ProcInfo &pi = prog.procs[static_cast<size_t>(procIndex)];
+        pi.entry = pc();
+        pi.zeroFrom = sig->result ? sig->resultOffset : sig->argSize;
+        markLine(tok.where);
+        if (tok.kind != Tok::Begin)
+            failHere("'begin' expected but '" + std::string(tokenName(tok.kind)) + "' found");
+        compoundStatement();
+        patchHere(proc->exitJumps);
+        emit(OP_RET);
+        ProcInfo &done = prog.procs[static_cast<size_t>(procIndex)];
+        done.frameSize = align8(std::max(proc->maxFrame, proc->tempTop)) + 16;
+        done.defined = true;
+    } catch (...) {
+        restore();
+        throw;
+    }
+    restore();
+}
+
+void Compiler::Impl::parseDeclarations(bool topLevel)
+{
+    for (;;) {
+        try {
+            switch (tok.kind) {
+            case Tok::Const:
+                nextToken();
+                parseConstSection();
+                break;
+            case Tok::Type:
+                nextToken();
+                parseTypeSection();
+                break;
+            case Tok::Var:
+                nextToken();
+                parseVarSection(topLevel);
+                break;
+            case Tok::Procedure:
+            case Tok::Function: {
+                bool isFunction = tok.kind == Tok::Function;
+                nextToken();
+                parseRoutine(isFunction);
+                break;
+            }
+            case Tok::Uses:
+                nextToken();
+                do {
+                    expectIdent();
+                } while (accept(Tok::Comma));
+                expect(Tok::Semi);
+                break;
+            case Tok::Label:
+                failHere("Labels are not supported");
+            default:
+                return;
+            }
+        } catch (const CompileAbort &) {
+            // Go on with the next declaration, so that one mistake does not hide the others.
+            while (tok.kind != Tok::Eof && tok.kind != Tok::Semi && tok.kind != Tok::Procedure
+                   && tok.kind != Tok::Function && tok.kind != Tok::Var && tok.kind != Tok::Const
+                   && tok.kind != Tok::Type && tok.kind != Tok::Begin)
+                nextToken();
+            if (tok.kind == Tok::Semi)
+                nextToken();
+            if (proc && !topLevel && tok.kind == Tok::Begin)
+                return;
+        }
+    }
+}
+
+void Compiler::Impl::parseProgram()
+{
+    if (tok.kind == Tok::Program) {
+        nextToken();
+        expectIdent();
+        expect(Tok::Semi);
+    }
+    scopes.emplace_back();   // the script's own names may hide the host's
+    parseDeclarations(true);
+    // the main block
+    Symbol mainSym;
+    mainSym.proc = static_cast<int>(prog.procs.size());
+    prog.procs.emplace_back();
+    prog.procs.back().name = "!MAIN";
+    prog.signatures.push_back(std::make_unique<Signature>());
+    prog.procs.back().sig = prog.signatures.back().get();
+    prog.procs.back().level = 0;
+    prog.mainProc = mainSym.proc;
+    for (const ProcInfo &p : prog.procs)
+        if (!p.defined && &p != &prog.procs.back())
+            error(p.where, "Unsatisfied forward or external declaration: '" + p.name + "'");
+    auto ctx = std::make_unique<ProcCtx>();
+    ctx->procIndex = mainSym.proc;
+    ctx->level = 0;
+    ctx->sig = prog.procs.back().sig;
+    ctx->prog = &prog;
+    procStack.push_back(std::move(ctx));
+    proc = procStack.back().get();
+    ProcInfo &pi = prog.procs[static_cast<size_t>(mainSym.proc)];
+    pi.entry = pc();
+    markLine(tok.where);
+    try {
+        if (tok.kind != Tok::Begin)
+            failHere("'BEGIN' expected but '" + std::string(tok.kind == Tok::Ident ? tok.spelling : tokenName(tok.kind)) + "' found");
+        compoundStatement();
+        expect(Tok::Dot);
+        if (tok.kind != Tok::Eof)
+            failHere("Unexpected text after the final 'end.'");
+    } catch (const CompileAbort &) {
+    }
+    patchHere(proc->exitJumps);
+    emit(OP_HALT);
+    ProcInfo &done = prog.procs[static_cast<size_t>(mainSym.proc)];
+    done.frameSize = align8(std::max(proc->maxFrame, proc->tempTop)) + 16;
+    done.defined = true;
+    procStack.pop_back();
+    proc = nullptr;
+}
+
+bool Compiler::Compile(const std::u16string &text, const std::set<std::string> &defines)
+{
+    d->startText(text, defines);
+    try {
+        d->parseProgram();
+    } catch (const CompileAbort &) {
+    }
+    for (const Lexer::Error &e : d->lex->errors())
+        d->error(e.where, e.message);
+    std::stable_sort(m_messages.begin(), m_messages.end(), [](const CompilerMessage &a, const CompilerMessage &b) {
+        return a.where.pos < b.where.pos;
+    });
+    return !HasErrors();
+}
+
+// ---- host declarations -------------------------------------------------------------------------
+
+bool Compiler::Impl::parseHeading(const std::string &text, std::string &name, std::unique_ptr<Signature> &sig,
+                                  MethodDecl::Role *role, bool delphiOpenArrays, ExternalRef *dll)
+{
+    (void)delphiOpenArrays;
+    std::vector<CompilerMessage> saved = c.m_messages;
+    bool savedSuppress = suppressErrors;
+    suppressErrors = true;
+    std::unique_ptr<Lexer> savedLex = std::move(lex);
+    Token savedTok = tok;
+    auto savedPushed = pushedBack;
+    bool ok = true;
+    try {
+        startText(widen(text), {});
+        MethodDecl::Role r = MethodDecl::Role::Method;
+        bool isFunction = false;
+        if (tok.kind == Tok::Class) {
+            nextToken();
+            r = MethodDecl::Role::ClassMethod;
+        }
+        if (tok.kind == Tok::Function) {
+            isFunction = true;
+        } else if (tok.kind == Tok::Constructor) {
+            r = MethodDecl::Role::Constructor;
+        } else if (tok.kind == Tok::Destructor) {
+            r = MethodDecl::Role::Destructor;
+        } else if (tok.kind != Tok::Procedure) {
+            throw CompileAbort{};
+        }
+        nextToken();
+        name = expectIdent();
+        sig = parseParams(true);
+        if (isFunction) {
+            expect(Tok::Colon);
+            sig->result = parseTypeName();
+        }
+        accept(Tok::Semi);
+        while (tok.kind == Tok::Ident || tok.kind == Tok::Forward) {
+            nextToken();
+            accept(Tok::Semi);
+        }
+        if (tok.kind == Tok::External && dll) {
+            nextToken();
+            if (tok.kind != Tok::String)
+                throw CompileAbort{};
+            std::string spec = wideToAnsi(tok.text);
+            size_t at = spec.find('@');
+            dll->dllSymbol = at == std::string::npos ? name : spec.substr(0, at);
+            dll->dllName = at == std::string::npos ? spec : spec.substr(at + 1);
+            nextToken();
+        }
+        if (role)
+            *role = r;
+    } catch (const CompileAbort &) {
+        ok = false;
+    }
+    lex = std::move(savedLex);
+    tok = savedTok;
+    pushedBack = savedPushed;
+    suppressErrors = savedSuppress;
+    c.m_messages = saved;
+    return ok;
+}
+
+bool Compiler::AddFunction(const std::string &declaration, bool delphiOpenArrays)
+{
+    std::string name;
+    std::unique_ptr<Signature> sig;
+    if (!d->parseHeading(declaration, name, sig, nullptr, delphiOpenArrays, nullptr))
+        return false;
+    d->layoutSignature(*sig);
+    d->prog.signatures.push_back(std::move(sig));
+    d->hostStore.emplace_back();
+    HostFuncDecl *h = &d->hostStore.back();
+    h->name = name;
+    h->sig = d->prog.signatures.back().get();
+    h->declaration = declaration;
+    auto saved = d->scopes.size();
+    (void)saved;
+    std::string key = upperName(name);
+    auto &scope = d->scopes.front();
+    auto it = scope.find(key);
+    Symbol *s;
+    if (it != scope.end() && it->second->k == Symbol::K::HostFunc) {
+        s = it->second;
+    } else {
+        s = d->newSymbol(Symbol::K::HostFunc, name);
+        scope[key] = s;   // a host routine may hide a built-in of the same name
+    }
+    s->hostDecls.push_back(h);
+    return true;
+}
+
+Type *Compiler::AddTypeS(const std::string &name, const std::string &declaration)
+{
+    std::vector<CompilerMessage> saved = m_messages;
+    bool savedSuppress = d->suppressErrors;
+    d->suppressErrors = true;
+    std::unique_ptr<Lexer> savedLex = std::move(d->lex);
+    Token savedTok = d->tok;
+    auto savedPushed = d->pushedBack;
+    Type *t = nullptr;
+    try {
+        d->startText(widen(declaration), {});
+        auto savedScopes = d->scopes.size();
+        (void)savedScopes;
+        t = d->parseType(name);
+        if (t->name.empty())
+            t->name = name;
+        if (d->tok.kind != Tok::Eof && d->tok.kind != Tok::Semi)
+            t = nullptr;
+    } catch (const CompileAbort &) {
+        t = nullptr;
+    }
+    d->lex = std::move(savedLex);
+    d->tok = savedTok;
+    d->pushedBack = savedPushed;
+    d->suppressErrors = savedSuppress;
+    m_messages = saved;
+    if (t) {
+        std::string key = upperName(name);
+        Symbol *s = d->newSymbol(Symbol::K::TypeName, name);
+        s->type = t;
+        d->scopes.front()[key] = s;
+    }
+    return t;
+}
+
+Type *Compiler::AddTypeCopyN(const std::string &name, const std::string &baseTypeName)
+{
+    Type *base = FindType(baseTypeName);
+    if (!base)
+        return nullptr;
+    Type *t = d->prog.newType(base->kind, base->size, name);
+    t->low = base->low;
+    t->high = base->high;
+    t->managed = base->managed;
+    t->aliasOf = base;
+    Symbol *s = d->newSymbol(Symbol::K::TypeName, name);
+    s->type = t;
+    d->scopes.front()[upperName(name)] = s;
+    return t;
+}
+
+Type *Compiler::FindType(const std::string &name) const
+{
+    Symbol *s = d->lookup(upperName(name));
+    return s && (s->k == Symbol::K::TypeName || s->k == Symbol::K::Class) ? s->type : nullptr;
+}
+
+Type *Compiler::FindBaseType(BaseType code) const
+{
+    switch (code) {
+    case BaseType::U8: return d->tByte;
+    case BaseType::S8: return d->tShortInt;
+    case BaseType::U16: return d->tWord;
+    case BaseType::S16: return d->tSmallInt;
+    case BaseType::U32: return d->tCardinal;
+    case BaseType::S32: return d->tInteger;
+    case BaseType::Single: return d->tSingle;
+    case BaseType::Double: return d->tDouble;
+    case BaseType::Extended: return d->tExtended;
+    case BaseType::String: return d->tString;
+    case BaseType::Pointer: return d->tPointer;
+    case BaseType::PChar: return d->tPChar;
+    case BaseType::Variant: return d->tVariant;
+    case BaseType::S64: return d->tInt64;
+    case BaseType::Char: return d->tChar;
+    case BaseType::WideString: return d->tWideString;
+    case BaseType::WideChar: return d->tWideChar;
+    case BaseType::Currency: return d->tCurrency;
+    case BaseType::UnicodeString: return d->tUnicodeString;
+    case BaseType::Class: return d->tTObjectType;
+    default: return nullptr;
+    }
+}
+
+bool Compiler::AddConstantN(const std::string &name, const std::string &typeName, const ConstValue &value)
+{
+    Type *t = FindType(typeName);
+    if (!t)
+        return false;
+    Symbol *s = d->newSymbol(Symbol::K::Const, name);
+    s->type = t;
+    s->cv = value;
+    s->cv.type = t;
+    if (t->isFloat() && value.d == 0 && value.i != 0)
+        s->cv.d = static_cast<double>(value.i);
+    if (t->kind == Kind::Currency && value.i == 0 && value.d != 0)
+        s->cv.i = static_cast<int64_t>(std::llround(value.d * 10000.0));
+    d->scopes.front()[upperName(name)] = s;
+    return true;
+}
+
+bool Compiler::AddConstant(const std::string &name, int64_t value, const std::string &typeName)
+{
+    ConstValue v;
+    v.i = value;
+    v.d = static_cast<double>(value);
+    return AddConstantN(name, typeName, v);
+}
+
+bool Compiler::AddConstant(const std::string &name, double value, const std::string &typeName)
+{
+    ConstValue v;
+    v.d = value;
+    return AddConstantN(name, typeName, v);
+}
+
+bool Compiler::AddConstant(const std::string &name, const std::u16string &value, const std::string &typeName)
+{
+    ConstValue v;
+    v.w = value;
+    return AddConstantN(name, typeName, v);
+}
+
+bool Compiler::AddConstantExpr(const std::string &name, const std::string &typeName, const std::string &expression)
+{
+    Type *t = FindType(typeName);
+    if (!t)
+        return false;
+    std::vector<CompilerMessage> saved = m_messages;
+    std::unique_ptr<Lexer> savedLex = std::move(d->lex);
+    Token savedTok = d->tok;
+    auto savedPushed = d->pushedBack;
+    bool ok = true;
+    ConstValue v;
+    try {
+        d->startText(widen(expression), {});
+        v = d->parseConstExpr(t);
+    } catch (const CompileAbort &) {
+        ok = false;
+    }
+    d->lex = std::move(savedLex);
+    d->tok = savedTok;
+    d->pushedBack = savedPushed;
+    m_messages = saved;
+    if (!ok)
+        return false;
+    Symbol *s = d->newSymbol(Symbol::K::Const, name);
+    s->type = t;
+    s->cv = v;
+    s->cv.type = t;
+    d->scopes.front()[upperName(name)] = s;
+    return true;
+}
+
+ClassDecl *Compiler::AddClassN(ClassDecl *parent, const std::string &name)
+{
+    if (ClassDecl *existing = FindClass(name))
+        return existing;
+    auto cls = std::make_unique<ClassDecl>();
+    cls->name = name;
+    cls->key = upperName(name);
+    cls->parent = parent ? parent : (d->clsTObject && upperName(name) != "TOBJECT" ? d->clsTObject : nullptr);
+    Type *t = d->prog.newType(Kind::Class, 4, name);
+    t->cls = cls.get();
+    cls->type = t;
+    Type *ref = d->prog.newType(Kind::ClassRef, 8, "");
+    ref->cls = cls.get();
+    cls->refType = ref;
+    d->prog.classes.push_back(std::move(cls));
+    ClassDecl *c = d->prog.classes.back().get();
+    Symbol *s = d->newSymbol(Symbol::K::Class, name);
+    s->type = t;
+    s->cls = c;
+    d->scopes.front()[c->key] = s;
+    return c;
+}
+
+ClassDecl *Compiler::AddInterface(ClassDecl *parent, const std::string &name)
+{
+    ClassDecl *cls = AddClassN(parent, name);
+    cls->isInterface = true;
+    cls->parent = parent;
+    cls->type->kind = Kind::Interface;
+    return cls;
+}
+
+ClassDecl *Compiler::FindClass(const std::string &name) const
+{
+    Symbol *s = d->lookup(upperName(name));
+    return s && s->k == Symbol::K::Class ? s->cls : nullptr;
+}
+
+bool Compiler::RegisterMethod(ClassDecl *cls, const std::string &declaration)
+{
+    if (!cls)
+        return false;
+    std::string name;
+    std::unique_ptr<Signature> sig;
+    MethodDecl::Role role = MethodDecl::Role::Method;
+    if (!d->parseHeading(declaration, name, sig, &role, true, nullptr))
+        return false;
+    sig->hasSelf = true;
+    if (role == MethodDecl::Role::Constructor)
+        sig->result = cls->type;
+    d->layoutSignature(*sig);
+    auto m = std::make_unique<MethodDecl>();
+    m->name = name;
+    m->key = upperName(name);
+    m->role = role;
+    m->sig = std::move(sig);
+    m->declaration = declaration;
+    cls->methods.push_back(std::move(m));
+    return true;
+}
+
+bool Compiler::RegisterProperty(ClassDecl *cls, const std::string &name, const std::string &typeText, Access access)
+{
+    if (!cls)
+        return false;
+    // "Items Integer" style texts: index parameter types before the value type are
+    // not used by the importers; "TColumn Integer" means item type then index type.
+    std::vector<std::string> words;
+    std::string w;
+    for (char ch : typeText) {
+        if (ch == ' ' || ch == '\t') {
+            if (!w.empty())
+                words.push_back(w);
+            w.clear();
+        } else {
+            w += ch;
+        }
+    }
+    if (!w.empty())
+        words.push_back(w);
+    if (words.empty())
+        return false;
+    Type *t = FindType(words[0]);
+    if (!t)
+        return false;
+    auto p = std::make_unique<PropertyDecl>();
+    p->name = name;
+    p->key = upperName(name);
+    p->type = t;
+    for (size_t i = 1; i < words.size(); ++i) {
+        Type *it = FindType(words[i]);
+        if (!it)
+            return false;
+        Param prm;
+        prm.name = "Index" + std::to_string(i);
+        prm.type = it;
+        prm.mode = ParamMode::Const;
+        p->indexParams.push_back(prm);
+    }
+    p->canRead = access != Access::Write;
+    p->canWrite = access != Access::Read;
+    cls->properties.push_back(std::move(p));
+    return true;
+}
+
+bool Compiler::SetDefaultProperty(ClassDecl *cls, const std::string &name)
+{
+    if (!cls)
+        return false;
+    std::string key = upperName(name);
+    for (size_t i = 0; i < cls->properties.size(); ++i)
+        if (cls->properties[i]->key == key) {
+            cls->defaultProperty = static_cast<int>(i);
+            return true;
+        }
+    return false;
+}
+
+bool Compiler::AddRegisteredVariable(const std::string &name, const std::string &typeName)
+{
+    Type *t = FindType(typeName);
+    if (!t)
+        return false;
+    ProcCtx *saved = d->proc;
+    d->proc = nullptr;
+    Symbol *s = d->newSymbol(Symbol::K::Var, name);
+    s->type = t;
+    s->storage = Symbol::Storage::Global;
+    s->offset = d->allocGlobal(t->slotSize());
+    d->prog.globals.push_back({name, t, s->offset, false});
+    if (typeIsManaged(t)) {
+        if (t->kind == Kind::Record || t->kind == Kind::StaticArray)
+            for (const ManagedPart &m : t->managedParts)
+                d->prog.globalManaged.push_back({s->offset + m.offset, m.type});
+        else
+            d->prog.globalManaged.push_back({s->offset, t});
+    }
+    d->scopes.front()[upperName(name)] = s;
+    d->proc = saved;
+    return true;
+}
+
+bool Compiler::AddRegisteredPTRVariable(const std::string &name, const std::string &typeName)
+{
+    Type *t = FindType(typeName);
+    if (!t)
+        return false;
+    Symbol *s = d->newSymbol(Symbol::K::Var, name);
+    s->type = t;
+    s->storage = Symbol::Storage::GlobalIndirect;
+    s->offset = d->allocGlobal(8);
+    d->prog.globals.push_back({name, t, s->offset, true});
+    d->scopes.front()[upperName(name)] = s;
+    return true;
+}
+
+Compiler::Catalogue Compiler::BuildCatalogue() const
+{
+    Catalogue cat;
+    for (const auto &scope : d->scopes) {
+        for (const auto &[key, s] : scope) {
+            switch (s->k) {
+            case Symbol::K::HostFunc:
+                for (HostFuncDecl *h : s->hostDecls) {
+                    Catalogue::Routine r;
+                    r.name = h->name;
+                    for (const Param &p : h->sig->params) {
+                        if (!r.params.empty())
+                            r.params += "; ";
+                        r.params += p.name;
+                        if (p.type)
+                            r.params += ": " + (p.openArray ? "array of " + typeDisplayName(p.type) : typeDisplayName(p.type));
+                    }
+                    if (h->sig->result)
+                        r.resultType = typeDisplayName(h->sig->result);
+                    cat.routines.push_back(r);
+                }
+                break;
+            case Symbol::K::Const:
+                cat.constants.emplace_back(s->name, s->type ? typeDisplayName(s->type) : "");
+                break;
+            case Symbol::K::Var:
+                cat.variables.emplace_back(s->name, s->type ? typeDisplayName(s->type) : "");
+                break;
+            case Symbol::K::TypeName:
+            case Symbol::K::Class:
+                cat.types.push_back(s->name);
+                break;
+            default:
+                break;
+            }
+        }
+    }
+    return cat;
+}
+
+} // namespace pas

@@ -1,0 +1,298 @@
+#pragma once
+// Private state of the compiler, shared by its declaration, expression and statement
+// halves. Not for use outside the engine.
+
+#include "PasCompiler.h"
+
+#include <optional>
+
+namespace pas {
+
+struct CompileAbort {};   // thrown to leave a construct after its error was recorded
+
+enum class Intrinsic {
+    None, Length, SetLength, High, Low, Inc, Dec, Ord, Chr, Succ, Pred, Assigned, SizeOf,
+    Exit, Break, Continue, Copy, Pos, Delete, Insert, Include, Exclude, Trunc, Round, Abs,
+    Sqr, Odd, WriteStr, StrSetLength,
+};
+
+struct HostFuncDecl {
+    std::string name;
+    Signature *sig = nullptr;
+    std::string declaration;
+    int external = -1;
+    bool dll = false;
+    ExternalRef dllInfo;
+};
+
+struct Symbol {
+    enum class K { Const, Var, TypeName, Proc, HostFunc, Intrinsic, Class } k = K::Var;
+    std::string name;
+    Type *type = nullptr;
+    ConstValue cv;
+    // variables
+    enum class Storage { Global, Frame, GlobalIndirect } storage = Storage::Frame;
+    uint32_t offset = 0;
+    int level = 0;
+    bool byRef = false;
+    bool readOnly = false;
+    bool openArray = false;
+    bool arrayOfConst = false;
+    bool used = false;
+    // routines
+    int proc = -1;
+    bool forward = false;
+    std::vector<HostFuncDecl *> hostDecls;
+    Intrinsic intrinsic = Intrinsic::None;
+    ClassDecl *cls = nullptr;
+};
+
+struct Operand {
+    enum class K { None, Const, Reg, Mem, Prop, Cmp, TypeRef, Routine, Method, Nil, StrChar, VarElem };
+    K k = K::None;
+    Type *type = nullptr;
+    ConstValue cv;
+    uint32_t reg = 0;
+    bool temp = false;
+    int relocPc = -1;
+    // memory
+    enum class Base { Frame, Global, Ptr } base = Base::Frame;
+    uint32_t off = 0;
+    uint32_t ptrReg = 0;
+    bool writable = false;
+    // pending property access, method call
+    uint32_t selfReg = 0;
+    ClassDecl *cls = nullptr;
+    const PropertyDecl *prop = nullptr;
+    std::vector<Operand> indexArgs;
+    bool classSelf = false;          // Self is a class reference (constructor calls)
+    // comparison not yet turned into a Boolean
+    Tok cmpOp = Tok::Eq;
+    RegClass cmpClass = RegClass::I32;
+    uint32_t ra = 0, rb = 0;
+    bool rbImm = false;
+    int32_t imm = 0;
+    // routine name used before its call
+    Symbol *sym = nullptr;
+    std::string methodName;
+
+    bool isConst() const { return k == K::Const; }
+};
+
+struct LoopCtx {
+    std::vector<uint32_t> breaks;
+    std::vector<uint32_t> continues;
+    size_t blockDepth;
+};
+
+struct BlockCtx {
+    enum class K { TryExcept, TryFinally, Handler } k;
+    uint32_t contSlot = 0;
+    std::vector<uint32_t> finallyJumps;   // jumps to the finally body, patched later
+};
+
+struct ProcCtx {
+    int procIndex = -1;
+    int level = 0;
+    uint32_t frameTop = 0;        // bytes of parameters and locals
+    uint32_t tempTop = 0;
+    uint32_t maxFrame = 0;
+    Program *prog = nullptr;
+    std::vector<ManagedPart> ownFinalize;   // constant expressions outside any routine
+    // by index: the routine table grows while nested routines are compiled
+    std::vector<ManagedPart> &finalize()
+    {
+        return procIndex >= 0 ? prog->procs[static_cast<size_t>(procIndex)].finalize : ownFinalize;
+    }
+    std::map<uint32_t, std::vector<std::pair<uint32_t, bool>>> managedTemps; // type id -> (slot, in use)
+    std::vector<uint32_t> exitJumps;
+    Symbol *result = nullptr;
+    Signature *sig = nullptr;
+    std::vector<LoopCtx> loops;
+    std::vector<BlockCtx> blocks;
+};
+
+struct WithScope {
+    Operand base;                 // a record in memory or an object register
+    Type *type;
+};
+
+struct Compiler::Impl {
+    Impl(Compiler &owner, Program &program);
+
+    Compiler &c;
+    Program &prog;
+    std::unique_ptr<Lexer> lex;
+    Token tok;
+    std::vector<Token> pushedBack;
+    bool suppressErrors = false;   // trial parses of overloaded calls
+    int nesting = 0;               // recursion depth of the parser, bounded
+
+    // Deeply nested text would exhaust the machine stack of this recursive parser.
+    struct NestGuard {
+        Impl &impl;
+        NestGuard(Impl &i, const SourcePos &where) : impl(i)
+        {
+            if (++impl.nesting > 200) {
+                --impl.nesting;
+                impl.fail(where, "Nesting too deep");
+            }
+        }
+        ~NestGuard() { --impl.nesting; }
+    };
+    int errorCountAtStatement = 0;
+
+    std::deque<Symbol> symbolStore;
+    std::deque<HostFuncDecl> hostStore;
+    std::vector<std::unordered_map<std::string, Symbol *>> scopes;
+    std::vector<WithScope> withs;
+    ProcCtx *proc = nullptr;
+    std::vector<std::unique_ptr<ProcCtx>> procStack;
+
+    // base types
+    Type *tByte, *tShortInt, *tWord, *tSmallInt, *tCardinal, *tInteger, *tInt64, *tSingle,
+        *tDouble, *tExtended, *tCurrency, *tBoolean, *tChar, *tWideChar, *tString, *tWideString,
+        *tUnicodeString, *tVariant, *tPointer, *tPChar, *tNil, *tTObjectType, *tClassRefAny,
+        *tOpenVariant, *tDateTime;
+    ClassDecl *clsTObject = nullptr;
+    ClassDecl *clsException = nullptr;
+
+    // ---- messages ----
+    void error(const SourcePos &where, const std::string &text);
+    [[noreturn]] void fail(const SourcePos &where, const std::string &text);
+    [[noreturn]] void failHere(const std::string &text) { fail(tok.where, text); }
+    void hint(const SourcePos &where, const std::string &text);
+
+    // ---- tokens ----
+    void startText(const std::u16string &text, const std::set<std::string> &defines);
+    void nextToken();
+    Token peekToken();
+    bool accept(Tok k);
+    void expect(Tok k);
+    std::string expectIdent();
+
+    // ---- symbols ----
+    Symbol *newSymbol(Symbol::K k, const std::string &name);
+    Symbol *declare(Symbol::K k, const std::string &name, const SourcePos &where);
+    Symbol *lookup(const std::string &key) const;
+    Symbol *lookupGlobal(const std::string &key) const;
+    void declareBuiltins();
+    Type *makeBase(Kind kind, uint32_t size, const std::string &name);
+    Type *makeEnum(const std::string &name, const std::vector<std::string> &names, bool declareValues);
+    void noteUsedType(const Type *t);
+
+    // ---- types ----
+    Type *parseType(const std::string &nameForNew = {});
+    Type *parseTypeName();
+    Type *arrayOf(Type *elem);
+    Type *staticArrayOf(Type *index, int64_t low, int64_t high, Type *elem);
+    Type *setOf(Type *elem);
+    Type *subrangeType(int64_t low, int64_t high);
+    void finishRecord(Type *t);
+    void layoutSignature(Signature &sig);
+    std::unique_ptr<Signature> parseParams(bool allowDefaults = true);
+    bool typesEqual(const Type *a, const Type *b) const;
+
+    // ---- declarations ----
+    void parseProgram();
+    void parseDeclarations(bool topLevel);
+    void parseConstSection();
+    void parseTypeSection();
+    void parseVarSection(bool topLevel);
+    void parseRoutine(bool isFunction);
+    void parseRoutineBody(Symbol *sym, Signature *sig, const SourcePos &where);
+    ConstValue parseConstExpr(Type *expected = nullptr);
+    void parseTypedConst(Symbol *var);
+    void initConst(uint32_t offset, Type *t);
+    void initVariable(const Operand &dst, Type *type);
+    Symbol *declareVariable(const std::string &name, Type *type, const SourcePos &where, bool topLevel);
+    uint32_t allocLocal(uint32_t size);
+    uint32_t allocGlobal(uint32_t size);
+    bool parseHeading(const std::string &text, std::string &name, std::unique_ptr<Signature> &sig,
+                      MethodDecl::Role *role, bool delphiOpenArrays, ExternalRef *dll);
+
+    // ---- code ----
+    uint32_t pc() const { return static_cast<uint32_t>(prog.code.size()); }
+    uint32_t emit(Op op, std::initializer_list<uint32_t> args = {});
+    void patch(uint32_t at, uint32_t target) { prog.code[at] = target; }
+    void patchHere(const std::vector<uint32_t> &list);
+    uint32_t emitJump(Op op, std::initializer_list<uint32_t> args);   // returns the slot to patch
+    void markLine(const SourcePos &where);
+    uint32_t allocTemp(uint32_t size);
+    uint32_t managedTemp(Type *t);
+    void releaseTemps(uint32_t mark);
+    void releaseStatementTemps();
+    uint32_t allocHidden(uint32_t size);
+    uint32_t hiddenManaged(Type *t);
+    uint32_t k64(int64_t v);
+    int lastOp = -1;
+    std::map<std::pair<bool, std::u16string>, uint32_t> literalIndex;
+    std::vector<Token> *recording = nullptr;
+    uint32_t literal(const std::u16string &w, bool wide);
+    uint32_t blob(const std::string &bytes);
+    int classRefIndex(ClassDecl *cls);
+    int externalFor(HostFuncDecl *h);
+    int externalForMethod(ClassDecl *cls, MethodDecl *m);
+    int externalForProperty(ClassDecl *cls, const PropertyDecl *p, bool setter);
+
+    // ---- expressions ----
+    Operand expression(Type *expected = nullptr);
+    Operand simpleExpression(Type *expected);
+    Operand term(Type *expected);
+    Operand factor(Type *expected);
+    Operand designator(Type *expected);
+    Operand identifierOperand(const Token &name, Type *expected);
+    Operand selectors(Operand o, Type *expected);
+    Operand setConstructor(Type *expected);
+    Operand binary(Tok op, Operand a, Operand b, const SourcePos &where);
+    Operand unary(Tok op, Operand a, const SourcePos &where);
+    Operand compare(Tok op, Operand a, Operand b, const SourcePos &where);
+    Operand foldBinary(Tok op, const Operand &a, const Operand &b, const SourcePos &where);
+    Operand constOperand(Type *t, int64_t i);
+    Operand constFloat(double d);
+    Operand constString(const std::u16string &w);
+    Operand toReg(Operand o);
+    Operand toRegClass(Operand o, Type *target, const SourcePos &where);
+    Operand convert(Operand o, Type *target, const SourcePos &where, bool explicitCast = false);
+    bool assignable(const Type *to, const Operand &from) const;
+    uint32_t addressOf(const Operand &o);
+    Operand memOperand(Operand::Base base, uint32_t ptrRegOrZero, uint32_t off, Type *t, bool writable);
+    Operand varOperand(Symbol *s);
+    void store(const Operand &dst, Operand src, const SourcePos &where);
+    void storeInto(uint32_t reg, Type *t, Operand src, const SourcePos &where);
+    Operand materializeBool(Operand o);
+    void condJump(Operand cond, bool jumpWhen, std::vector<uint32_t> &jumps, const SourcePos &where);
+    Operand readProperty(Operand o, const SourcePos &where);
+    Operand callRoutine(Operand routine, Type *expected, const SourcePos &where, bool asStatement);
+    Operand callSignature(const Signature &sig, int kind, int target, const Operand *self,
+                          std::vector<Operand> *preArgs, const SourcePos &where, bool haveParens);
+    Operand callIntrinsic(Symbol *s, Type *expected, const SourcePos &where, bool asStatement);
+    Operand castTo(Type *t, const SourcePos &where);
+    bool argumentMatches(const Param &p, const Operand &arg, int &score) const;
+    void passArgument(const Param &p, Operand arg, uint32_t argBase, const SourcePos &where);
+    Operand openArrayArgument(const Param &p, const SourcePos &where);
+    Type *commonType(Operand &a, Operand &b) const;
+    Operand ordinalValue(Operand o);
+    Operand memberOf(Operand o, const std::string &key, const std::string &name, const SourcePos &where, Type *expected);
+    Operand methodCall(Operand self, ClassDecl *cls, const std::string &key, const SourcePos &where, Type *expected);
+    void checkRange(Operand &o, Type *t);
+
+    // ---- statements ----
+    void statement();
+    void compoundStatement();
+    void statementList(std::initializer_list<Tok> enders);
+    void assignmentOrCall();
+    void ifStatement();
+    void caseStatement();
+    void forStatement();
+    void whileStatement();
+    void repeatStatement();
+    void withStatement();
+    void tryStatement();
+    void raiseStatement();
+    void emitExit(const SourcePos &where);
+    void emitLeaveBlocks(size_t downTo, std::vector<uint32_t> &finalJumps);
+    void skipToStatementEnd();
+};
+
+} // namespace pas

@@ -1,0 +1,1476 @@
+// The executor: one dispatch loop over the register code, frames on a byte stack,
+// try handlers as a stack of records, host routines behind the CALLX instruction.
+
+#include "HandleTable.h"
+#include "PasExecutorImpl.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+namespace pas {
+
+namespace {
+
+template <class T> inline T rd(const uint8_t *p)
+{
+    T v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+template <class T> inline void wr(uint8_t *p, T v)
+{
+    std::memcpy(p, &v, sizeof v);
+}
+
+thread_local ExternalCallInfo g_currentCall;
+thread_local bool g_reportHostErrors = true;
+
+const char *const kScriptErrorPrefix = "Script Hata\xC4\xB1s\xC4\xB1 :";   // UTF-8
+
+std::string hostErrorPrefix8()
+{
+    // the prefix in the engine's 8-bit code page
+    return wideToAnsi(QString::fromUtf8(kScriptErrorPrefix).toStdU16String()) + "\r\n";
+}
+
+} // namespace
+
+const ExternalCallInfo &CurrentExternalCall()
+{
+    return g_currentCall;
+}
+
+void SetReportHostErrors(bool report)
+{
+    g_reportHostErrors = report;
+}
+
+bool ReportHostErrors()
+{
+    return g_reportHostErrors;
+}
+
+ScriptException::ScriptException(QString className, QString message)
+    : m_className(std::move(className)), m_message(std::move(message)), m_what(m_message.toStdString())
+{
+}
+
+ScriptRuntimeError::ScriptRuntimeError(QString text)
+    : m_text(std::move(text)), m_what(m_text.toStdString())
+{
+}
+
+void RuntimeClass::RegisterMethod(const std::string &n, HostFunction fn)
+{
+    methods[upperName(n)] = std::move(fn);
+}
+
+void RuntimeClass::RegisterConstructor(const std::string &n, HostFunction fn)
+{
+    constructors[upperName(n)] = std::move(fn);
+}
+
+void RuntimeClass::RegisterPropertyHelper(const std::string &n, HostFunction read, HostFunction write)
+{
+    properties[upperName(n)] = {std::move(read), std::move(write)};
+}
+
+bool RuntimeClass::InheritsFrom(const RuntimeClass *other) const
+{
+    for (const RuntimeClass *c = this; c; c = c->parent)
+        if (c == other || (other && c->classId == other->classId))
+            return true;
+    return false;
+}
+
+// ---- executor ----------------------------------------------------------------------------------
+
+Executor::Executor(std::shared_ptr<Program> program, ScriptEngine *engine)
+    : d(std::make_unique<Impl>(*this, *program)), m_prog(std::move(program)), m_engine(engine)
+{
+    d->registerBuiltinClasses();
+    d->initGlobals();
+}
+
+void Executor::Impl::initGlobals()
+{
+    for (const GlobalInit &g : prog.globalInits) {
+        uint8_t *p = globals + g.offset;
+        const Type *t = g.type;
+        switch (t->kind) {
+        case Kind::U8: case Kind::S8: case Kind::Char: wr<uint8_t>(p, static_cast<uint8_t>(g.i)); break;
+        case Kind::U16: case Kind::S16: case Kind::WideChar: wr<uint16_t>(p, static_cast<uint16_t>(g.i)); break;
+        case Kind::S32: case Kind::U32: wr<uint32_t>(p, static_cast<uint32_t>(g.i)); break;
+        case Kind::Enum:
+            if (t->size == 1)
+                wr<uint8_t>(p, static_cast<uint8_t>(g.i));
+            else if (t->size == 2)
+                wr<uint16_t>(p, static_cast<uint16_t>(g.i));
+            else
+                wr<uint32_t>(p, static_cast<uint32_t>(g.i));
+            break;
+        case Kind::S64: case Kind::Currency: wr<int64_t>(p, g.i); break;
+        case Kind::Single: wr<float>(p, static_cast<float>(g.d)); break;
+        case Kind::Double: case Kind::Extended: wr<double>(p, g.d); break;
+        case Kind::AnsiString: case Kind::PChar: strAssign(reinterpret_cast<StrRec **>(p), nullptr); *reinterpret_cast<StrRec **>(p) = ansiMake(wideToAnsi(g.w)); break;
+        case Kind::WideString: case Kind::UnicodeString: strAssign(reinterpret_cast<StrRec **>(p), nullptr); *reinterpret_cast<StrRec **>(p) = wideMake(g.w); break;
+        case Kind::Set: {
+            std::string b = g.bytes;
+            b.resize(t->size, '\0');
+            std::memcpy(p, b.data(), t->size);
+            break;
+        }
+        default:
+            break;
+        }
+    }
+}
+
+Executor::~Executor()
+{
+    d->shutdown();
+}
+
+Executor::Impl::Impl(Executor &owner, Program &program)
+    : x(owner), prog(program)
+{
+    stackSize = size_t(32) << 20;
+    stack = static_cast<uint8_t *>(std::calloc(1, stackSize));
+    globals = static_cast<uint8_t *>(std::calloc(1, std::max<uint32_t>(prog.globalsSize, 8)));
+    if (!stack || !globals)
+        throw std::bad_alloc();
+}
+
+void Executor::Impl::shutdown()
+{
+    for (uint32_t h : excStack)
+        x.FreeObject(h);
+    excStack.clear();
+    if (globals) {
+        for (const ManagedPart &m : prog.globalManaged)
+            finalizeValue(m.type, globals + m.offset);
+    }
+    std::free(stack);
+    std::free(globals);
+    stack = nullptr;
+    globals = nullptr;
+}
+
+void Executor::RegisterDelphiFunction(const std::string &name, HostFunction fn)
+{
+    d->functions[upperName(name)] = std::move(fn);
+}
+
+RuntimeClass *Executor::AddClass(const std::string &name, const std::string &parentName)
+{
+    std::string key = upperName(name);
+    auto it = d->classByKey.find(key);
+    if (it != d->classByKey.end())
+        return it->second;
+    auto c = std::make_unique<RuntimeClass>();
+    c->name = name;
+    c->key = key;
+    c->classId = classIdOf(key);
+    if (!parentName.empty() && upperName(parentName) != key) {
+        auto p = d->classByKey.find(upperName(parentName));
+        c->parent = p == d->classByKey.end() ? nullptr : p->second;
+    }
+    RuntimeClass *raw = c.get();
+    d->classes.push_back(std::move(c));
+    d->classByKey[key] = raw;
+    if (d->byClassId.size() <= raw->classId)
+        d->byClassId.resize(raw->classId + 1, nullptr);
+    d->byClassId[raw->classId] = raw;
+    return raw;
+}
+
+RuntimeClass *Executor::FindClass(const std::string &name) const
+{
+    auto it = d->classByKey.find(upperName(name));
+    return it == d->classByKey.end() ? nullptr : it->second;
+}
+
+const RuntimeClass *Executor::classForId(uint32_t classId) const
+{
+    return classId < d->byClassId.size() ? d->byClassId[classId] : nullptr;
+}
+
+RuntimeClass *Executor::exceptionClass(const std::string &name) const
+{
+    RuntimeClass *c = FindClass(name);
+    return c ? c : FindClass("Exception");
+}
+
+uint32_t Executor::newException(const std::string &className, const std::string &message, bool engineError)
+{
+    auto *e = new ExceptionObject;
+    e->message = message;
+    e->engineError = engineError;
+    RuntimeClass *c = exceptionClass(className);
+    return HandleTable::instance().acquire(e, c->classId);
+}
+
+uint32_t Executor::HandleOf(ObjectRef obj)
+{
+    if (!obj.object)
+        return 0;
+    uint32_t id = obj.cls ? obj.cls->classId : classIdOf("TOBJECT");
+    return HandleTable::instance().acquire(obj.object, id);
+}
+
+ObjectRef Executor::ObjectOf(uint32_t handle) const
+{
+    if (handle == 0)
+        return {};
+    void *o = nullptr;
+    uint32_t id = 0;
+    if (!HandleTable::instance().find(handle, o, id))
+        raiseError("EAccessViolation", "Invalid object reference " + std::to_string(handle) + ": the object does not exist (any more)");
+    return {o, classForId(id)};
+}
+
+void Executor::FreeObject(uint32_t handle)
+{
+    void *o = nullptr;
+    uint32_t id = 0;
+    if (!HandleTable::instance().find(handle, o, id))
+        return;
+    HandleTable::instance().release(handle);
+    const RuntimeClass *c = classForId(id);
+    for (const RuntimeClass *k = c; k; k = k->parent)
+        if (k->destructor) {
+            static const Signature emptySig;
+            static ExternalRef ref = [] {
+                ExternalRef r;
+                r.role = ExternalRef::Role::Destructor;
+                r.name = "Free";
+                r.sig = const_cast<Signature *>(&emptySig);
+                return r;
+            }();
+            HostCall call(*this, nullptr, ref);
+            call.setSelf({o, c});
+            k->destructor(call);
+            return;
+        }
+}
+
+int Executor::FindProc(const std::string &name) const
+{
+    std::string key = upperName(name);
+    for (size_t i = 0; i < m_prog->procs.size(); ++i)
+        if (upperName(m_prog->procs[i].name) == key && m_prog->procs[i].defined && m_prog->procs[i].level == 1)
+            return static_cast<int>(i);
+    return -1;
+}
+
+// ---- binding ---------------------------------------------------------------------------------------
+
+bool Executor::Load(std::string &error)
+{
+    return d->load(error);
+}
+
+bool Executor::Impl::load(std::string &error)
+{
+    bindings.assign(prog.externals.size(), Binding{});
+    for (size_t i = 0; i < prog.externals.size(); ++i) {
+        const ExternalRef &e = prog.externals[i];
+        Binding &b = bindings[i];
+        b.ref = &e;
+        std::string key = upperName(e.name);
+        switch (e.role) {
+        case ExternalRef::Role::Function: {
+            auto it = functions.find(key);
+            if (it == functions.end()) {
+                error = "Unknown host routine '" + e.name + "': declared but not bound";
+                return false;
+            }
+            b.fn = &it->second;
+            break;
+        }
+        case ExternalRef::Role::Dll:
+            if (!bindDll(e, b, error))
+                return false;
+            break;
+        default: {
+            RuntimeClass *c = x.FindClass(e.className);
+            if (!c) {
+                error = "Unknown class '" + e.className + "' at run time";
+                return false;
+            }
+            b.cls = c;
+            if (c->key == "TOBJECT" && (key == "FREE" || key == "CLASSNAME" || key == "CLASSNAMEIS")) {
+                b.builtin = key == "FREE" ? 1 : key == "CLASSNAME" ? 2 : 3;
+                break;
+            }
+            const HostFunction *fn = nullptr;
+            for (const RuntimeClass *k = c; k && !fn; k = k->parent) {
+                if (e.role == ExternalRef::Role::Constructor) {
+                    auto it = k->constructors.find(key);
+                    if (it != k->constructors.end())
+                        fn = &it->second;
+                } else if (e.role == ExternalRef::Role::PropGet || e.role == ExternalRef::Role::PropSet) {
+                    auto it = k->properties.find(key);
+                    if (it != k->properties.end()) {
+                        const HostFunction &f = e.role == ExternalRef::Role::PropGet ? it->second.read : it->second.write;
+                        if (f)
+                            fn = &f;
+                    }
+                } else {
+                    auto it = k->methods.find(key);
+                    if (it != k->methods.end())
+                        fn = &it->second;
+                }
+            }
+            if (!fn) {
+                const char *what = e.role == ExternalRef::Role::Constructor ? "constructor"
+                                   : e.role == ExternalRef::Role::PropGet    ? "property reader"
+                                   : e.role == ExternalRef::Role::PropSet    ? "property writer"
+                                                                             : "method";
+                error = std::string("Unknown ") + what + " '" + e.className + "." + e.name + "' at run time";
+                return false;
+            }
+            b.fn = fn;
+            break;
+        }
+        }
+    }
+    classRefs.assign(prog.classRefs.size(), nullptr);
+    for (size_t i = 0; i < prog.classRefs.size(); ++i) {
+        classRefs[i] = x.FindClass(prog.classRefs[i]->name);
+        if (!classRefs[i]) {
+            error = "Unknown class '" + prog.classRefs[i]->name + "' at run time";
+            return false;
+        }
+    }
+    loaded = true;
+    return true;
+}
+
+// ---- errors -----------------------------------------------------------------------------------------
+
+void Executor::Impl::recordError(uint32_t handle, const uint32_t *ip)
+{
+    void *o = nullptr;
+    uint32_t id = 0;
+    x.m_errorRaised = false;
+    if (HandleTable::instance().find(handle, o, id)) {
+        const RuntimeClass *c = x.classForId(id);
+        x.m_errorClass = c ? QString::fromStdString(c->name) : QStringLiteral("Exception");
+        bool isException = false;
+        for (const RuntimeClass *k = c; k; k = k->parent)
+            if (k->key == "EXCEPTION")
+                isException = true;
+        if (isException) {
+            auto *e = static_cast<ExceptionObject *>(o);
+            x.m_errorText = QString::fromStdU16String(ansiToWide(e->message));
+            x.m_errorRaised = !e->engineError;
+        } else {
+            x.m_errorText = QStringLiteral("Exception of class ") + x.m_errorClass;
+            x.m_errorRaised = true;
+        }
+    }
+    if (ip && !prog.code.empty())
+        x.m_errorPos = prog.positionOf(static_cast<uint32_t>(ip - prog.code.data()));
+}
+
+uint32_t Executor::Impl::exceptionFromError(const ScriptError &e)
+{
+    return x.newException(e.className, e.message, true);
+}
+
+// Unwinds to the innermost handler at or above baseDepth; returns false when none.
+bool Executor::Impl::dispatchException(uint32_t handle, size_t baseDepth, uint8_t *&fp, const uint32_t *&ip)
+{
+    while (!handlers.empty() && handlers.back().depth > calls.size())
+        handlers.pop_back();
+    if (handlers.empty() || handlers.back().depth <= baseDepth) {
+        unwindTo(baseDepth);
+        return false;
+    }
+    HandlerRec h = handlers.back();
+    handlers.pop_back();
+    unwindTo(h.depth);
+    while (excStack.size() > h.excDepth) {
+        uint32_t old = excStack.back();
+        excStack.pop_back();
+        if (old != handle)
+            x.FreeObject(old);
+    }
+    excStack.push_back(handle);
+    fp = calls.back().fp;
+    if (h.kind == 1)
+        wr<int32_t>(fp + h.contSlot, -1);
+    ip = prog.code.data() + h.handlerPc;
+    return true;
+}
+
+void Executor::Impl::unwindTo(size_t depth)
+{
+    while (calls.size() > depth) {
+        CallInfo &ci = calls.back();
+        const ProcInfo &pi = prog.procs[static_cast<size_t>(ci.proc)];
+        for (const ManagedPart &m : pi.finalize)
+            finalizeValue(m.type, ci.fp + m.offset);
+        for (const ManagedPart &m : pi.finalizeOnUnwind)
+            finalizeValue(m.type, ci.fp + m.offset);
+        calls.pop_back();
+    }
+    while (!handlers.empty() && handlers.back().depth > depth)
+        handlers.pop_back();
+}
+
+// ---- running -----------------------------------------------------------------------------------------
+
+bool Executor::RunMain()
+{
+    m_errorText.clear();
+    m_errorClass.clear();
+    m_errorPos = {};
+    m_errorRaised = false;
+    if (!d->loaded) {
+        m_errorText = QStringLiteral("The script is not loaded");
+        return false;
+    }
+    const ProcInfo &pi = m_prog->procs[static_cast<size_t>(m_prog->mainProc)];
+    uint8_t *fp = d->stackTop();
+    if (fp + pi.frameSize > d->stack + d->stackSize) {
+        m_errorText = QStringLiteral("Stack overflow");
+        return false;
+    }
+    std::memset(fp, 0, pi.frameSize);
+    size_t base = d->calls.size();
+    d->calls.push_back({m_prog->mainProc, fp, nullptr, 0, true});
+    try {
+        d->runLoop(base);
+    } catch (const PendingScriptException &p) {
+        d->recordError(p.handle, p.ip);
+        FreeObject(p.handle);
+        return false;
+    }
+    return true;
+}
+
+uint8_t *Executor::Impl::stackTop() const
+{
+    if (calls.empty())
+        return stack;
+    const CallInfo &ci = calls.back();
+    return ci.fp + prog.procs[static_cast<size_t>(ci.proc)].frameSize;
+}
+
+QVariant Executor::CallProc(int proc, QVariantList &args, ReturnKind kind)
+{
+    m_errorText.clear();
+    m_errorClass.clear();
+    m_errorRaised = false;
+    if (!d->loaded || proc < 0 || static_cast<size_t>(proc) >= m_prog->procs.size())
+        throw ScriptRuntimeError(QStringLiteral("The script routine does not exist"));
+    const ProcInfo &pi = m_prog->procs[static_cast<size_t>(proc)];
+    const Signature &sig = *pi.sig;
+    uint8_t *fp = d->stackTop();
+    if (fp + pi.frameSize > d->stack + d->stackSize || d->calls.size() >= d->maxDepth)
+        throw ScriptRuntimeError(QStringLiteral("Stack overflow"));
+    std::memset(fp, 0, pi.frameSize);
+    // Arguments the host did not pass keep their zero value; var parameters point at
+    // scratch cells whose values are handed back afterwards.
+    std::vector<std::unique_ptr<uint8_t[]>> cells(sig.params.size());
+    for (size_t i = 0; i < sig.params.size(); ++i) {
+        const Param &p = sig.params[i];
+        QVariant v = i < static_cast<size_t>(args.size()) ? args[static_cast<qsizetype>(i)] : QVariant();
+        if (p.openArray) {
+            // open arrays from the host: a scratch block of elements
+            QVariantList list = v.toList();
+            size_t n = static_cast<size_t>(list.size());
+            cells[i] = std::make_unique<uint8_t[]>(std::max<size_t>(n * p.type->size, 1));
+            std::memset(cells[i].get(), 0, std::max<size_t>(n * p.type->size, 1));
+            for (size_t k = 0; k < n; ++k)
+                valueFromQVariant(*this, p.type, cells[i].get() + k * p.type->size, list[static_cast<qsizetype>(k)], false);
+            wr<uint8_t *>(fp + p.offset, cells[i].get());
+            wr<int64_t>(fp + p.offset + 8, static_cast<int64_t>(n) - 1);
+            continue;
+        }
+        if (p.byRef) {
+            cells[i] = std::make_unique<uint8_t[]>(std::max<uint32_t>(p.type->slotSize(), 8));
+            std::memset(cells[i].get(), 0, std::max<uint32_t>(p.type->slotSize(), 8));
+            valueFromQVariant(*this, p.type, cells[i].get(), v, false);
+            wr<uint8_t *>(fp + p.offset, cells[i].get());
+        } else {
+            valueFromQVariant(*this, p.type, fp + p.offset, v, true);
+        }
+    }
+    size_t base = d->calls.size();
+    d->calls.push_back({proc, fp, nullptr, 0, true});
+    try {
+        d->runLoop(base);
+    } catch (const PendingScriptException &p) {
+        d->recordError(p.handle, p.ip);
+        FreeObject(p.handle);
+        for (size_t i = 0; i < sig.params.size(); ++i)
+            if (cells[i] && !sig.params[i].openArray && typeIsManaged(sig.params[i].type))
+                finalizeValue(sig.params[i].type, cells[i].get());
+        throw CallFailed{};
+    }
+    QVariant result;
+    if (sig.result) {
+        result = valueToQVariant(*this, sig.result, fp + sig.resultOffset);
+        finalizeValue(sig.result, fp + sig.resultOffset);
+    }
+    for (size_t i = 0; i < sig.params.size(); ++i) {
+        const Param &p = sig.params[i];
+        if (!cells[i])
+            continue;
+        if (p.byRef && i < static_cast<size_t>(args.size()))
+            args[static_cast<qsizetype>(i)] = valueToQVariant(*this, p.type, cells[i].get());
+        if (p.openArray) {
+            if (typeIsManaged(p.type)) {
+                QVariantList list = (i < static_cast<size_t>(args.size()) ? args[static_cast<qsizetype>(i)] : QVariant()).toList();
+                for (qsizetype k = 0; k < list.size(); ++k)
+                    finalizeValue(p.type, cells[i].get() + static_cast<size_t>(k) * p.type->size);
+            }
+        } else if (typeIsManaged(p.type)) {
+            finalizeValue(p.type, cells[i].get());
+        }
+    }
+    switch (kind) {
+    case ReturnKind::None: return QVariant();
+    case ReturnKind::Boolean: return result.isValid() ? QVariant(result.toBool()) : QVariant();
+    case ReturnKind::Integer: return result.isValid() ? QVariant(result.toInt()) : QVariant();
+    case ReturnKind::Int64: return result.isValid() ? QVariant(result.toLongLong()) : QVariant();
+    case ReturnKind::Float: return result.isValid() ? QVariant(result.toDouble()) : QVariant();
+    case ReturnKind::String: return result.isValid() ? QVariant(result.toString()) : QVariant();
+    default: return result;
+    }
+}
+
+// ---- host calls --------------------------------------------------------------------------------------------
+
+void Executor::Impl::callExternal(uint32_t index, uint8_t *args)
+{
+    const Binding &b = bindings[index];
+    const ExternalRef &e = *b.ref;
+    const Signature &sig = *e.sig;
+    HostCall call(x, args, e);
+    if (b.builtin) {
+        uint32_t h = rd<uint32_t>(args);
+        if (b.builtin == 1) {
+            if (h)
+                x.FreeObject(h);
+            return;
+        }
+        ObjectRef self = x.ObjectOf(h);
+        if (!self.object)
+            raiseError("EAccessViolation", "Access violation: method '" + e.name + "' called on nil");
+        std::string cname = self.cls ? self.cls->name : std::string("TObject");
+        if (b.builtin == 2)
+            call.ReturnStr(QString::fromStdString(cname));
+        else
+            call.ReturnBool(upperName(call.Ansi(0)) == upperName(cname));
+        return;
+    }
+    bool hasObject = sig.hasSelf && e.role != ExternalRef::Role::Constructor;
+    if (hasObject) {
+        uint32_t h = rd<uint32_t>(args);
+        ObjectRef self = x.ObjectOf(h);
+        if (!self.object)
+            raiseError("EAccessViolation", "Access violation: '" + e.className + "." + e.name + "' used on a nil object");
+        if (b.cls && self.cls && !self.cls->InheritsFrom(b.cls))
+            raiseError("EInvalidCast", "Invalid class typecast: a " + self.cls->name + " is no " + b.cls->name);
+        call.setSelf(self);
+    } else if (e.role == ExternalRef::Role::Constructor) {
+        auto *cls = rd<const RuntimeClass *>(args);
+        call.setSelfClass(cls ? cls : b.cls);
+    }
+    ExternalCallInfo saved = g_currentCall;
+    g_currentCall.name = e.name;
+    g_currentCall.sourceClass = e.className;
+    auto finish = [&]() {
+        g_currentCall = saved;
+        g_reportHostErrors = true;
+        // by-value arguments were given to the routine: release them
+        for (const Param &p : sig.params)
+            if (!p.byRef && !p.openArray && typeIsManaged(p.type))
+                finalizeValue(p.type, args + p.offset);
+    };
+    try {
+        (*b.fn)(call);
+    } catch (const PendingScriptException &) {
+        finish();
+        throw;
+    } catch (const RaiseObject &) {
+        finish();
+        throw;
+    } catch (const ScriptError &se) {
+        bool report = g_reportHostErrors;
+        finish();
+        if (!report)
+            return;
+        throw;
+        (void)se;
+    } catch (const ScriptException &ex) {
+        bool report = g_reportHostErrors;
+        finish();
+        if (!report)
+            return;
+        std::string cls = ex.className().toStdString();
+        std::string msg = wideToAnsi(ex.message().toStdU16String());
+        if (upperName(cls) != "EABORT" && msg.rfind(hostErrorPrefix8(), 0) != 0)
+            msg = hostErrorPrefix8() + msg;
+        throw RaiseObject{x.newException(cls, msg, false)};
+    } catch (const std::exception &ex) {
+        bool report = g_reportHostErrors;
+        finish();
+        if (!report)
+            return;
+        std::string msg = wideToAnsi(QString::fromUtf8(ex.what()).toStdU16String());
+        throw RaiseObject{x.newException("Exception", hostErrorPrefix8() + msg, false)};
+    }
+    finish();
+}
+
+// ---- the dispatch loop -----------------------------------------------------------------------------------
+
+void Executor::Impl::runLoop(size_t baseDepth)
+{
+    static void *const labels[OP_COUNT] = {
+#define PAS_OP_LABEL(name, n) &&L_##name,
+        PAS_OPCODES(PAS_OP_LABEL)
+#undef PAS_OP_LABEL
+    };
+    const uint32_t *const code = prog.code.data();
+    uint8_t *fp = calls.back().fp;
+    const uint32_t *ip = code + prog.procs[static_cast<size_t>(calls.back().proc)].entry;
+    uint8_t *const G = globals;
+
+#define A(n) ip[n]
+#define RP(n) (fp + ip[n])
+#define I32(n) (*reinterpret_cast<int32_t *>(fp + ip[n]))
+#define I64(n) (*reinterpret_cast<int64_t *>(fp + ip[n]))
+#define F64(n) (*reinterpret_cast<double *>(fp + ip[n]))
+#define PTR(n) (*reinterpret_cast<uint8_t **>(fp + ip[n]))
+#define STR(n) (*reinterpret_cast<StrRec **>(fp + ip[n]))
+#define VAR(n) (reinterpret_cast<Variant *>(fp + ip[n]))
+#define DISPATCH() goto *labels[*ip]
+#define NEXT(n)   \
+    do {          \
+        ip += (n) + 1; \
+        DISPATCH(); \
+    } while (0)
+#define JUMP(t)              \
+    do {                     \
+        ip = code + (t);     \
+        DISPATCH();          \
+    } while (0)
+
+    for (;;) {
+        try {
+            DISPATCH();
+
+        L_NOP: NEXT(0);
+        L_MOV4: std::memcpy(RP(1), RP(2), 4); NEXT(2);
+        L_MOV8: std::memcpy(RP(1), RP(2), 8); NEXT(2);
+        L_MOV16: std::memmove(RP(1), RP(2), 16); NEXT(2);
+        L_MOVN: std::memmove(RP(1), RP(2), A(3)); NEXT(3);
+        L_LDI: I32(1) = static_cast<int32_t>(A(2)); NEXT(2);
+        L_LDL: I64(1) = prog.constants[A(2)]; NEXT(2);
+
+        L_LD_S8: I32(1) = static_cast<int8_t>(PTR(2)[A(3)]); NEXT(3);
+        L_LD_U8: I32(1) = PTR(2)[A(3)]; NEXT(3);
+        L_LD_S16: I32(1) = rd<int16_t>(PTR(2) + A(3)); NEXT(3);
+        L_LD_U16: I32(1) = rd<uint16_t>(PTR(2) + A(3)); NEXT(3);
+        L_LD_S32: I32(1) = rd<int32_t>(PTR(2) + A(3)); NEXT(3);
+        L_LD_U32: I64(1) = rd<uint32_t>(PTR(2) + A(3)); NEXT(3);
+        L_LD_64: I64(1) = rd<int64_t>(PTR(2) + A(3)); NEXT(3);
+        L_LD_F32: F64(1) = rd<float>(PTR(2) + A(3)); NEXT(3);
+        L_ST_8: PTR(1)[A(2)] = static_cast<uint8_t>(I32(3)); NEXT(3);
+        L_ST_16: wr<uint16_t>(PTR(1) + A(2), static_cast<uint16_t>(I32(3))); NEXT(3);
+        L_ST_32: wr<int32_t>(PTR(1) + A(2), I32(3)); NEXT(3);
+        L_ST_64: wr<int64_t>(PTR(1) + A(2), I64(3)); NEXT(3);
+        L_ST_F32: wr<float>(PTR(1) + A(2), static_cast<float>(F64(3))); NEXT(3);
+
+        L_GLD_S8: I32(1) = static_cast<int8_t>(G[A(2)]); NEXT(2);
+        L_GLD_U8: I32(1) = G[A(2)]; NEXT(2);
+        L_GLD_S16: I32(1) = rd<int16_t>(G + A(2)); NEXT(2);
+        L_GLD_U16: I32(1) = rd<uint16_t>(G + A(2)); NEXT(2);
+        L_GLD_S32: I32(1) = rd<int32_t>(G + A(2)); NEXT(2);
+        L_GLD_U32: I64(1) = rd<uint32_t>(G + A(2)); NEXT(2);
+        L_GLD_64: I64(1) = rd<int64_t>(G + A(2)); NEXT(2);
+        L_GLD_F32: F64(1) = rd<float>(G + A(2)); NEXT(2);
+        L_GST_8: G[A(1)] = static_cast<uint8_t>(I32(2)); NEXT(2);
+        L_GST_16: wr<uint16_t>(G + A(1), static_cast<uint16_t>(I32(2))); NEXT(2);
+        L_GST_32: wr<int32_t>(G + A(1), I32(2)); NEXT(2);
+        L_GST_64: wr<int64_t>(G + A(1), I64(2)); NEXT(2);
+        L_GST_F32: wr<float>(G + A(1), static_cast<float>(F64(2))); NEXT(2);
+
+        L_FADDR: PTR(1) = fp + A(2); NEXT(2);
+        L_GADDR: PTR(1) = G + A(2); NEXT(2);
+        L_UPADDR: {
+            uint8_t *p = fp;
+            for (uint32_t k = 0; k < A(2); ++k)
+                p = rd<uint8_t *>(p);
+            PTR(1) = p + A(3);
+            NEXT(3);
+        }
+        L_PADD: PTR(1) = PTR(2) + A(3); NEXT(3);
+        L_LINK: {
+            uint8_t *p = fp;
+            for (uint32_t k = 0; k < A(2); ++k)
+                p = rd<uint8_t *>(p);
+            PTR(1) = p;
+            NEXT(2);
+        }
+        L_GPTR: {
+            uint8_t *p = rd<uint8_t *>(G + A(2));
+            if (!p)
+                raiseError("EAccessViolation", "Access violation: the host variable is not bound to data");
+            PTR(1) = p;
+            NEXT(2);
+        }
+
+        L_I2L: I64(1) = I32(2); NEXT(2);
+        L_L2I: I32(1) = static_cast<int32_t>(I64(2)); NEXT(2);
+        L_I2F: F64(1) = I32(2); NEXT(2);
+        L_L2F: F64(1) = static_cast<double>(I64(2)); NEXT(2);
+        L_F2SGL: F64(1) = static_cast<float>(F64(2)); NEXT(2);
+        L_TRUNC_U8: I32(1) = I32(2) & 0xFF; NEXT(2);
+        L_TRUNC_S8: I32(1) = static_cast<int8_t>(I32(2)); NEXT(2);
+        L_TRUNC_U16: I32(1) = I32(2) & 0xFFFF; NEXT(2);
+        L_TRUNC_S16: I32(1) = static_cast<int16_t>(I32(2)); NEXT(2);
+        L_L2U32: I64(1) = static_cast<uint32_t>(I64(2)); NEXT(2);
+        L_I2C: I64(1) = static_cast<int64_t>(I32(2)) * 10000; NEXT(2);
+        L_L2C: I64(1) = static_cast<int64_t>(static_cast<uint64_t>(I64(2)) * 10000u); NEXT(2);
+        L_F2C: {
+            double v = std::nearbyint(F64(2) * 10000.0);
+            if (!(v >= -9.2233720368547758e18 && v < 9.2233720368547758e18))
+                raiseError("EOverflow", "Floating point overflow");
+            I64(1) = static_cast<int64_t>(v);
+            NEXT(2);
+        }
+        L_C2F: F64(1) = static_cast<double>(I64(2)) / 10000.0; NEXT(2);
+        L_CONV: convert(fp, A(1), A(2), A(3), A(4)); NEXT(4);
+
+#define INT_OP(name, T, expr)                          \
+    L_##name: {                                        \
+        using U = std::make_unsigned_t<T>;             \
+        T a = *reinterpret_cast<T *>(fp + ip[2]);      \
+        T b = *reinterpret_cast<T *>(fp + ip[3]);      \
+        (void)sizeof(U);                               \
+        *reinterpret_cast<T *>(fp + ip[1]) = (expr);   \
+        NEXT(3);                                       \
+    }
+        INT_OP(ADD_I, int32_t, static_cast<int32_t>(static_cast<U>(a) + static_cast<U>(b)))
+        INT_OP(SUB_I, int32_t, static_cast<int32_t>(static_cast<U>(a) - static_cast<U>(b)))
+        INT_OP(MUL_I, int32_t, static_cast<int32_t>(static_cast<U>(a) * static_cast<U>(b)))
+        INT_OP(AND_I, int32_t, a & b)
+        INT_OP(OR_I, int32_t, a | b)
+        INT_OP(XOR_I, int32_t, a ^ b)
+        INT_OP(SHL_I, int32_t, static_cast<int32_t>(static_cast<U>(a) << (b & 31)))
+        INT_OP(SHR_I, int32_t, static_cast<int32_t>(static_cast<U>(a) >> (b & 31)))
+        INT_OP(ADD_L, int64_t, static_cast<int64_t>(static_cast<U>(a) + static_cast<U>(b)))
+        INT_OP(SUB_L, int64_t, static_cast<int64_t>(static_cast<U>(a) - static_cast<U>(b)))
+        INT_OP(MUL_L, int64_t, static_cast<int64_t>(static_cast<U>(a) * static_cast<U>(b)))
+        INT_OP(AND_L, int64_t, a & b)
+        INT_OP(OR_L, int64_t, a | b)
+        INT_OP(XOR_L, int64_t, a ^ b)
+        INT_OP(SHL_L, int64_t, static_cast<int64_t>(static_cast<U>(a) << (b & 63)))
+        INT_OP(SHR_L, int64_t, static_cast<int64_t>(static_cast<U>(a) >> (b & 63)))
+#undef INT_OP
+        L_DIV_I: {
+            int32_t a = I32(2), b = I32(3);
+            if (b == 0)
+                raiseError("EDivByZero", "Division by zero");
+            I32(1) = b == -1 ? static_cast<int32_t>(0u - static_cast<uint32_t>(a)) : a / b;
+            NEXT(3);
+        }
+        L_MOD_I: {
+            int32_t a = I32(2), b = I32(3);
+            if (b == 0)
+                raiseError("EDivByZero", "Division by zero");
+            I32(1) = b == -1 ? 0 : a % b;
+            NEXT(3);
+        }
+        L_DIV_L: {
+            int64_t a = I64(2), b = I64(3);
+            if (b == 0)
+                raiseError("EDivByZero", "Division by zero");
+            I64(1) = b == -1 ? static_cast<int64_t>(0u - static_cast<uint64_t>(a)) : a / b;
+            NEXT(3);
+        }
+        L_MOD_L: {
+            int64_t a = I64(2), b = I64(3);
+            if (b == 0)
+                raiseError("EDivByZero", "Division by zero");
+            I64(1) = b == -1 ? 0 : a % b;
+            NEXT(3);
+        }
+        L_ADDK_I: I32(1) = static_cast<int32_t>(static_cast<uint32_t>(I32(2)) + A(3)); NEXT(3);
+        L_NEG_I: I32(1) = static_cast<int32_t>(0u - static_cast<uint32_t>(I32(2))); NEXT(2);
+        L_NOT_I: I32(1) = ~I32(2); NEXT(2);
+        L_NOTB: I32(1) = I32(2) == 0 ? 1 : 0; NEXT(2);
+        L_ADDK_L: I64(1) = static_cast<int64_t>(static_cast<uint64_t>(I64(2)) + static_cast<uint64_t>(static_cast<int64_t>(static_cast<int32_t>(A(3))))); NEXT(3);
+        L_NEG_L: I64(1) = static_cast<int64_t>(0u - static_cast<uint64_t>(I64(2))); NEXT(2);
+        L_NOT_L: I64(1) = ~I64(2); NEXT(2);
+        L_ADD_F: F64(1) = F64(2) + F64(3); NEXT(3);
+        L_SUB_F: F64(1) = F64(2) - F64(3); NEXT(3);
+        L_MUL_F: F64(1) = F64(2) * F64(3); NEXT(3);
+        L_DIV_F: {
+            double b = F64(3);
+            if (b == 0) {
+                if (F64(2) == 0 || std::isnan(F64(2)))
+                    raiseError("EInvalidOp", "Invalid floating point operation");
+                raiseError("EZeroDivide", "Floating point division by zero");
+            }
+            F64(1) = F64(2) / b;
+            NEXT(3);
+        }
+        L_NEG_F: F64(1) = -F64(2); NEXT(2);
+        L_MUL_C: {
+            __int128 r = static_cast<__int128>(I64(2)) * I64(3);
+            __int128 q = r / 10000, rem = r % 10000;
+            if (rem * 2 > 10000 || (rem * 2 == 10000 && (q & 1)))
+                ++q;
+            else if (rem * 2 < -10000 || (rem * 2 == -10000 && (q & 1)))
+                --q;
+            I64(1) = static_cast<int64_t>(q);
+            NEXT(3);
+        }
+        L_DIV_C: {
+            int64_t b = I64(3);
+            if (b == 0)
+                raiseError("EZeroDivide", "Floating point division by zero");
+            __int128 r = static_cast<__int128>(I64(2)) * 10000;
+            __int128 q = r / b, rem = r % b;
+            __int128 ab = b < 0 ? -static_cast<__int128>(b) : b;
+            __int128 ar = rem < 0 ? -rem : rem;
+            if (ar * 2 > ab || (ar * 2 == ab && (q & 1)))
+                q += ((rem < 0) != (b < 0)) ? -1 : 1;
+            I64(1) = static_cast<int64_t>(q);
+            NEXT(3);
+        }
+
+#define CMP_OP(name, T, op) L_##name: I32(1) = (*reinterpret_cast<T *>(fp + ip[2]) op *reinterpret_cast<T *>(fp + ip[3])) ? 1 : 0; NEXT(3);
+        CMP_OP(EQ_I, int32_t, ==) CMP_OP(NE_I, int32_t, !=) CMP_OP(LT_I, int32_t, <) CMP_OP(LE_I, int32_t, <=) CMP_OP(GT_I, int32_t, >) CMP_OP(GE_I, int32_t, >=)
+        CMP_OP(EQ_L, int64_t, ==) CMP_OP(NE_L, int64_t, !=) CMP_OP(LT_L, int64_t, <) CMP_OP(LE_L, int64_t, <=) CMP_OP(GT_L, int64_t, >) CMP_OP(GE_L, int64_t, >=)
+        CMP_OP(EQ_F, double, ==) CMP_OP(NE_F, double, !=) CMP_OP(LT_F, double, <) CMP_OP(LE_F, double, <=) CMP_OP(GT_F, double, >) CMP_OP(GE_F, double, >=)
+#undef CMP_OP
+
+        L_JMP: JUMP(A(1));
+        L_JT: if (I32(1)) JUMP(A(2)); NEXT(2);
+        L_JF: if (!I32(1)) JUMP(A(2)); NEXT(2);
+#define JCMP(name, T, op) L_##name: if (*reinterpret_cast<T *>(fp + ip[1]) op *reinterpret_cast<T *>(fp + ip[2])) JUMP(A(3)); NEXT(3);
+        JCMP(JEQ_I, int32_t, ==) JCMP(JNE_I, int32_t, !=) JCMP(JLT_I, int32_t, <) JCMP(JLE_I, int32_t, <=) JCMP(JGT_I, int32_t, >) JCMP(JGE_I, int32_t, >=)
+        JCMP(JEQ_L, int64_t, ==) JCMP(JNE_L, int64_t, !=) JCMP(JLT_L, int64_t, <) JCMP(JLE_L, int64_t, <=) JCMP(JGT_L, int64_t, >) JCMP(JGE_L, int64_t, >=)
+        JCMP(JEQ_F, double, ==) JCMP(JNE_F, double, !=) JCMP(JLT_F, double, <) JCMP(JLE_F, double, <=) JCMP(JGT_F, double, >) JCMP(JGE_F, double, >=)
+#undef JCMP
+#define JCMPK(name, op) L_##name: if (I32(1) op static_cast<int32_t>(A(2))) JUMP(A(3)); NEXT(3);
+        JCMPK(JEQ_IK, ==) JCMPK(JNE_IK, !=) JCMPK(JLT_IK, <) JCMPK(JLE_IK, <=) JCMPK(JGT_IK, >) JCMPK(JGE_IK, >=)
+#undef JCMPK
+        L_FORUP_I: if (I32(1) < I32(2)) { ++I32(1); JUMP(A(3)); } NEXT(3);
+        L_FORDN_I: if (I32(1) > I32(2)) { --I32(1); JUMP(A(3)); } NEXT(3);
+        L_FORUP_L: if (I64(1) < I64(2)) { ++I64(1); JUMP(A(3)); } NEXT(3);
+        L_FORDN_L: if (I64(1) > I64(2)) { --I64(1); JUMP(A(3)); } NEXT(3);
+
+        // strings
+        L_LDS: strAssign(&STR(1), prog.literals[A(2)]); NEXT(2);
+        L_SASSIGN: strAssign(&STR(1), STR(2)); NEXT(2);
+        L_SCAT:
+        L_WCAT: {
+            bool wide = *ip == OP_WCAT;
+            if (ip[1] == ip[2]) {
+                StrRec *b = STR(3);
+                if (wide)
+                    strAppend<char16_t>(&STR(1), b ? strData<char16_t>(b) : nullptr, static_cast<size_t>(strLength(b)));
+                else
+                    strAppend<char>(&STR(1), b ? strData<char>(b) : nullptr, static_cast<size_t>(strLength(b)));
+            } else {
+                StrRec *r = wide ? strConcat<char16_t>(STR(2), STR(3)) : strConcat<char>(STR(2), STR(3));
+                StrRec *old = STR(1);
+                STR(1) = r;
+                strRelease(old);
+            }
+            NEXT(3);
+        }
+        L_SCATC:
+        L_WCATC: {
+            bool wide = *ip == OP_WCATC;
+            int32_t c = I32(3);
+            if (ip[1] != ip[2])
+                strAssign(&STR(1), STR(2));
+            if (wide) {
+                char16_t ch = static_cast<char16_t>(c);
+                strAppend<char16_t>(&STR(1), &ch, 1);
+            } else {
+                char ch = static_cast<char>(c);
+                strAppend<char>(&STR(1), &ch, 1);
+            }
+            NEXT(3);
+        }
+        L_SAPP: { StrRec *b = STR(2); strAppend<char>(&STR(1), b ? strData<char>(b) : nullptr, static_cast<size_t>(strLength(b))); NEXT(2); }
+        L_WAPP: { StrRec *b = STR(2); strAppend<char16_t>(&STR(1), b ? strData<char16_t>(b) : nullptr, static_cast<size_t>(strLength(b))); NEXT(2); }
+        L_SAPPC: { char ch = static_cast<char>(I32(2)); strAppend<char>(&STR(1), &ch, 1); NEXT(2); }
+        L_WAPPC: { char16_t ch = static_cast<char16_t>(I32(2)); strAppend<char16_t>(&STR(1), &ch, 1); NEXT(2); }
+        L_SCMP: I32(1) = strCompare<char>(STR(2), STR(3)); NEXT(3);
+        L_WCMP: I32(1) = strCompare<char16_t>(STR(2), STR(3)); NEXT(3);
+        L_SLEN: I32(1) = strLength(STR(2)); NEXT(2);
+        L_SIDX: {
+            StrRec *s = STR(2);
+            int32_t i = I32(3);
+            if (i < 1 || i > strLength(s))
+                raiseError("ERangeError", "Range check error: string index " + std::to_string(i) + " out of 1.." + std::to_string(strLength(s)));
+            I32(1) = static_cast<unsigned char>(strData<char>(s)[i - 1]);
+            NEXT(3);
+        }
+        L_WIDX: {
+            StrRec *s = STR(2);
+            int32_t i = I32(3);
+            if (i < 1 || i > strLength(s))
+                raiseError("ERangeError", "Range check error: string index " + std::to_string(i) + " out of 1.." + std::to_string(strLength(s)));
+            I32(1) = strData<char16_t>(s)[i - 1];
+            NEXT(3);
+        }
+        L_SSETC:
+        L_WSETC: {
+            auto **slot = reinterpret_cast<StrRec **>(PTR(1));
+            int32_t i = I32(2);
+            if (i < 1 || i > strLength(*slot))
+                raiseError("ERangeError", "Range check error: string index " + std::to_string(i) + " out of 1.." + std::to_string(strLength(*slot)));
+            if (*ip == OP_WSETC)
+                strUnique<char16_t>(slot)[i - 1] = static_cast<char16_t>(I32(3));
+            else
+                strUnique<char>(slot)[i - 1] = static_cast<char>(I32(3));
+            NEXT(3);
+        }
+        L_C2S: { char ch = static_cast<char>(I32(2)); StrRec *r = strMake<char>(&ch, 1); StrRec *old = STR(1); STR(1) = r; strRelease(old); NEXT(2); }
+        L_WC2W: { char16_t ch = static_cast<char16_t>(I32(2)); StrRec *r = strMake<char16_t>(&ch, 1); StrRec *old = STR(1); STR(1) = r; strRelease(old); NEXT(2); }
+        L_SCOPY: {
+            StrRec *s = STR(2);
+            int64_t len = strLength(s), i = I32(3), n = I32(4);
+            bool wide = A(5) == 2;
+            if (i < 1)
+                i = 1;
+            StrRec *r = nullptr;
+            if (i <= len && n > 0) {
+                n = std::min(n, len - i + 1);
+                r = wide ? strMake<char16_t>(strData<char16_t>(s) + i - 1, static_cast<size_t>(n))
+                         : strMake<char>(strData<char>(s) + i - 1, static_cast<size_t>(n));
+            }
+            StrRec *old = STR(1);
+            STR(1) = r;
+            strRelease(old);
+            NEXT(5);
+        }
+        L_SDEL: {
+            auto **slot = reinterpret_cast<StrRec **>(PTR(1));
+            int64_t len = strLength(*slot), i = I32(2), n = I32(3);
+            bool wide = A(4) == 2;
+            if (i >= 1 && i <= len && n > 0) {
+                n = std::min(n, len - i + 1);
+                if (wide) {
+                    std::u16string w = wideOf(*slot);
+                    w.erase(static_cast<size_t>(i - 1), static_cast<size_t>(n));
+                    StrRec *r = wideMake(w);
+                    strRelease(*slot);
+                    *slot = r;
+                } else {
+                    std::string a = ansiOf(*slot);
+                    a.erase(static_cast<size_t>(i - 1), static_cast<size_t>(n));
+                    StrRec *r = ansiMake(a);
+                    strRelease(*slot);
+                    *slot = r;
+                }
+            }
+            NEXT(4);
+        }
+        L_SINS: {
+            StrRec *sub = STR(1);
+            auto **slot = reinterpret_cast<StrRec **>(PTR(2));
+            int64_t len = strLength(*slot), i = I32(3);
+            bool wide = A(4) == 2;
+            if (i < 1)
+                i = 1;
+            if (i > len + 1)
+                i = len + 1;
+            if (strLength(sub) > 0) {
+                if (wide) {
+                    std::u16string w = wideOf(*slot);
+                    w.insert(static_cast<size_t>(i - 1), wideOf(sub));
+                    StrRec *r = wideMake(w);
+                    strRelease(*slot);
+                    *slot = r;
+                } else {
+                    std::string a = ansiOf(*slot);
+                    a.insert(static_cast<size_t>(i - 1), ansiOf(sub));
+                    StrRec *r = ansiMake(a);
+                    strRelease(*slot);
+                    *slot = r;
+                }
+            }
+            NEXT(4);
+        }
+        L_SPOS: {
+            StrRec *sub = STR(2), *s = STR(3);
+            int32_t r = 0;
+            if (strLength(sub) > 0 && strLength(s) >= strLength(sub)) {
+                if (A(4) == 2) {
+                    std::u16string hay = wideOf(s), needle = wideOf(sub);
+                    size_t at = hay.find(needle);
+                    r = at == std::u16string::npos ? 0 : static_cast<int32_t>(at + 1);
+                } else {
+                    std::string hay = ansiOf(s), needle = ansiOf(sub);
+                    size_t at = hay.find(needle);
+                    r = at == std::string::npos ? 0 : static_cast<int32_t>(at + 1);
+                }
+            }
+            I32(1) = r;
+            NEXT(4);
+        }
+        L_SSETLEN: {
+            auto **slot = reinterpret_cast<StrRec **>(PTR(1));
+            if (A(3) == 2)
+                strSetLength<char16_t>(slot, I32(2));
+            else
+                strSetLength<char>(slot, I32(2));
+            NEXT(3);
+        }
+
+        // variants
+        L_VASSIGN: varCopy(VAR(1), VAR(2)); NEXT(2);
+        L_VOP: {
+            Variant r;
+            r.vt = varEmpty;
+            r.i = 0;
+            varBinary(&r, static_cast<int>(A(4)), VAR(2), VAR(3));
+            varClear(VAR(1));
+            *VAR(1) = r;
+            NEXT(4);
+        }
+        L_VUN: {
+            Variant r;
+            r.vt = varEmpty;
+            r.i = 0;
+            varUnary(&r, static_cast<int>(A(3)), VAR(2));
+            varClear(VAR(1));
+            *VAR(1) = r;
+            NEXT(3);
+        }
+        L_VCMP: I32(1) = varCompare(VAR(2), VAR(3)); NEXT(3);
+        L_VIDX: {
+            auto *v = reinterpret_cast<Variant *>(PTR(2));
+            if (!(v->vt & varArray) || !v->a)
+                raiseError("EVariantError", "Variant is not an array");
+            int64_t i = I32(3) - v->a->low;
+            if (i < 0 || i >= v->a->count)
+                raiseError("EVariantError", "Variant array index out of bounds");
+            varCopy(VAR(1), varArrayItems(v->a) + i);
+            NEXT(3);
+        }
+        L_VSETIDX: {
+            auto *v = reinterpret_cast<Variant *>(PTR(1));
+            if (!(v->vt & varArray) || !v->a)
+                raiseError("EVariantError", "Variant is not an array");
+            int64_t i = I32(2) - v->a->low;
+            if (i < 0 || i >= v->a->count)
+                raiseError("EVariantError", "Variant array index out of bounds");
+            varCopy(varArrayItems(v->a) + i, VAR(3));
+            NEXT(3);
+        }
+
+        // sets
+        L_SETCLR: std::memset(RP(1), 0, A(2)); NEXT(2);
+        L_SETINC:
+        L_SETEXC: {
+            int32_t e = I32(2);
+            if (e < 0 || static_cast<uint32_t>(e) >= A(3) * 8)
+                raiseError("ERangeError", "Range check error: set element " + std::to_string(e));
+            uint8_t *s = RP(1);
+            if (*ip == OP_SETINC)
+                s[e / 8] = static_cast<uint8_t>(s[e / 8] | (1u << (e % 8)));
+            else
+                s[e / 8] = static_cast<uint8_t>(s[e / 8] & ~(1u << (e % 8)));
+            NEXT(3);
+        }
+        L_SETRNG: {
+            int32_t lo = I32(2), hi = I32(3);
+            uint8_t *s = RP(1);
+            for (int32_t e = std::max(lo, 0); e <= hi && static_cast<uint32_t>(e) < A(4) * 8; ++e)
+                s[e / 8] = static_cast<uint8_t>(s[e / 8] | (1u << (e % 8)));
+            if (lo <= hi && (lo < 0 || static_cast<uint32_t>(hi) >= A(4) * 8))
+                raiseError("ERangeError", "Range check error: set element out of range");
+            NEXT(4);
+        }
+        L_SETIN: {
+            int32_t e = I32(2);
+            const uint8_t *s = RP(3);
+            I32(1) = (e >= 0 && static_cast<uint32_t>(e) < A(4) * 8 && ((s[e / 8] >> (e % 8)) & 1)) ? 1 : 0;
+            NEXT(4);
+        }
+        L_SETOP: {
+            uint8_t *d = RP(1);
+            const uint8_t *a = RP(2), *b = RP(3);
+            uint32_t n = A(4);
+            Tok op = static_cast<Tok>(A(5));
+            uint8_t tmp[32];
+            for (uint32_t k = 0; k < n; ++k)
+                tmp[k] = static_cast<uint8_t>(op == Tok::Plus ? (a[k] | b[k]) : op == Tok::Minus ? (a[k] & ~b[k]) : (a[k] & b[k]));
+            std::memcpy(d, tmp, n);
+            NEXT(5);
+        }
+        L_SETCMP: {
+            const uint8_t *a = RP(2), *b = RP(3);
+            uint32_t n = A(4);
+            Tok op = static_cast<Tok>(A(5));
+            bool r = true;
+            for (uint32_t k = 0; k < n; ++k) {
+                switch (op) {
+                case Tok::Eq: r = r && a[k] == b[k]; break;
+                case Tok::Ne: r = r && a[k] == b[k]; break;
+                case Tok::Le: r = r && (a[k] & ~b[k]) == 0; break;
+                default: r = r && (b[k] & ~a[k]) == 0; break;
+                }
+            }
+            I32(1) = (op == Tok::Ne ? !r : r) ? 1 : 0;
+            NEXT(5);
+        }
+        L_LDBLK: std::memcpy(RP(1), prog.blobs[A(2)].data(), A(3)); NEXT(3);
+
+        // dynamic and open arrays
+        L_DYNLEN: I32(1) = static_cast<int32_t>(dynLength(rd<DynRec *>(RP(2)))); NEXT(2);
+        L_DYNSETLEN: {
+            const Type *t = prog.types[A(3)].get();
+            dynSetLength(reinterpret_cast<DynRec **>(PTR(1)), I32(2), t->base);
+            NEXT(3);
+        }
+        L_DYNIDX: {
+            DynRec *a = rd<DynRec *>(RP(2));
+            int32_t i = I32(3);
+            if (!a || i < 0 || i >= a->length)
+                raiseError("ERangeError", "Range check error: index " + std::to_string(i) + " out of 0.." + std::to_string(dynLength(a) - 1));
+            PTR(1) = dynData(a) + static_cast<int64_t>(i) * A(4);
+            NEXT(4);
+        }
+        L_DYNLD_I: {
+            DynRec *a = rd<DynRec *>(RP(2));
+            int32_t i = I32(3);
+            if (!a || i < 0 || i >= a->length)
+                raiseError("ERangeError", "Range check error: index " + std::to_string(i));
+            I32(1) = rd<int32_t>(dynData(a) + static_cast<int64_t>(i) * 4);
+            NEXT(3);
+        }
+        L_DYNST_I: {
+            DynRec *a = rd<DynRec *>(RP(1));
+            int32_t i = I32(2);
+            if (!a || i < 0 || i >= a->length)
+                raiseError("ERangeError", "Range check error: index " + std::to_string(i));
+            wr<int32_t>(dynData(a) + static_cast<int64_t>(i) * 4, I32(3));
+            NEXT(3);
+        }
+        L_DYNCOPY: {
+            const Type *t = prog.types[A(5)].get();
+            DynRec *r = dynCopy(rd<DynRec *>(RP(2)), I32(3), I32(4), t->base);
+            finalizeValue(t, RP(1));
+            wr<DynRec *>(RP(1), r);
+            NEXT(5);
+        }
+        L_DYN2OPEN: {
+            DynRec *a = rd<DynRec *>(RP(2));
+            uint8_t *p = a ? dynData(a) : nullptr;
+            int64_t high = dynLength(a) - 1;
+            wr<uint8_t *>(RP(1), p);
+            wr<int64_t>(RP(1) + 8, high);
+            NEXT(2);
+        }
+        L_ARRIDX: {
+            int32_t i = I32(3), lo = static_cast<int32_t>(A(4)), hi = static_cast<int32_t>(A(5));
+            if (i < lo || i > hi)
+                raiseError("ERangeError", "Range check error: index " + std::to_string(i) + " out of " + std::to_string(lo) + ".." + std::to_string(hi));
+            PTR(1) = PTR(2) + static_cast<int64_t>(i - lo) * A(6);
+            NEXT(6);
+        }
+        L_OPENIDX: {
+            uint8_t *p = rd<uint8_t *>(RP(2));
+            int64_t high = rd<int64_t>(RP(2) + 8);
+            int32_t i = I32(3);
+            if (i < 0 || i > high)
+                raiseError("ERangeError", "Range check error: index " + std::to_string(i) + " out of 0.." + std::to_string(high));
+            PTR(1) = p + static_cast<int64_t>(i) * A(4);
+            NEXT(4);
+        }
+        L_OPENMK: {
+            uint8_t *p = PTR(2);
+            wr<uint8_t *>(RP(1), p);
+            wr<int64_t>(RP(1) + 8, static_cast<int64_t>(A(3)) - 1);
+            NEXT(3);
+        }
+        L_OPENLEN: I32(1) = static_cast<int32_t>(rd<int64_t>(RP(2) + 8) + 1); NEXT(2);
+
+        // typed copies
+        L_COPYT: copyValue(prog.types[A(3)].get(), RP(1), RP(2)); NEXT(3);
+        L_PCOPYT: copyValue(prog.types[A(3)].get(), PTR(1), PTR(2)); NEXT(3);
+        L_TAKE: {
+            const Type *t = prog.types[A(3)].get();
+            finalizeValue(t, RP(1));
+            std::memcpy(RP(1), RP(2), t->size);
+            NEXT(3);
+        }
+        L_FIN: finalizeValue(prog.types[A(2)].get(), RP(1)); NEXT(2);
+        L_PFIN: finalizeValue(prog.types[A(2)].get(), PTR(1)); NEXT(2);
+        L_LOADT: copyValue(prog.types[A(4)].get(), RP(1), PTR(2) + A(3)); NEXT(4);
+        L_STORET: copyValue(prog.types[A(4)].get(), PTR(1) + A(2), RP(3)); NEXT(4);
+
+        // calls
+        L_CALL: {
+            uint32_t target = A(1);
+            uint32_t argOff = A(2);
+            const ProcInfo &callee = prog.procs[target];
+            const ProcInfo &cur = prog.procs[static_cast<size_t>(calls.back().proc)];
+            uint8_t *nfp = fp + cur.frameSize;
+            if (nfp + callee.frameSize > stack + stackSize || calls.size() >= maxDepth)
+                raiseError("EStackOverflow", "Stack overflow: recursion too deep");
+            std::memcpy(nfp, fp + argOff, callee.sig->argSize);
+            std::memset(nfp + callee.zeroFrom, 0, callee.frameSize - callee.zeroFrom);
+            calls.push_back({static_cast<int>(target), nfp, ip + 3, argOff, false});
+            fp = nfp;
+            ip = code + callee.entry;
+            DISPATCH();
+        }
+        L_CALLV:
+        L_CALLM: {
+            int64_t ref = rd<int64_t>(RP(1));
+            if (*ip == OP_CALLM) {
+                auto *data = rd<Executor *>(RP(1) + 8);
+                if (ref != 0 && data != &x)
+                    raiseError("EAccessViolation", "Access violation: a method of another script was called");
+            }
+            if (ref <= 0 || static_cast<size_t>(ref) > prog.procs.size())
+                raiseError("EAccessViolation", "Access violation: call of an unassigned procedure variable");
+            uint32_t target = static_cast<uint32_t>(ref - 1);
+            uint32_t argOff = A(2);
+            const ProcInfo &callee = prog.procs[target];
+            const ProcInfo &cur = prog.procs[static_cast<size_t>(calls.back().proc)];
+            uint8_t *nfp = fp + cur.frameSize;
+            if (nfp + callee.frameSize > stack + stackSize || calls.size() >= maxDepth)
+                raiseError("EStackOverflow", "Stack overflow: recursion too deep");
+            std::memcpy(nfp, fp + argOff, callee.sig->argSize);
+            std::memset(nfp + callee.zeroFrom, 0, callee.frameSize - callee.zeroFrom);
+            calls.push_back({static_cast<int>(target), nfp, ip + 3, argOff, false});
+            fp = nfp;
+            ip = code + callee.entry;
+            DISPATCH();
+        }
+        L_CALLX: {
+            callExternal(A(1), fp + A(2));
+            NEXT(2);
+        }
+        L_RET: {
+            CallInfo ci = calls.back();
+            const ProcInfo &pi = prog.procs[static_cast<size_t>(ci.proc)];
+            for (const ManagedPart &m : pi.finalize)
+                finalizeValue(m.type, ci.fp + m.offset);
+            calls.pop_back();
+            while (!handlers.empty() && handlers.back().depth > calls.size())
+                handlers.pop_back();
+            if (ci.hostEntry || calls.size() <= baseDepth)
+                return;
+            fp = calls.back().fp;
+            if (pi.sig->result)
+                std::memcpy(fp + ci.argOff + pi.sig->resultOffset, ci.fp + pi.sig->resultOffset, pi.sig->result->slotSize());
+            ip = ci.retIp;
+            DISPATCH();
+        }
+        L_HALT: {
+            CallInfo ci = calls.back();
+            const ProcInfo &pi = prog.procs[static_cast<size_t>(ci.proc)];
+            for (const ManagedPart &m : pi.finalize)
+                finalizeValue(m.type, ci.fp + m.offset);
+            calls.pop_back();
+            while (!handlers.empty() && handlers.back().depth > calls.size())
+                handlers.pop_back();
+            return;
+        }
+
+        // exceptions
+        L_TRY: handlers.push_back({calls.size(), A(1), A(2), A(3), excStack.size()}); NEXT(3);
+        L_ENDTRY: if (!handlers.empty()) handlers.pop_back(); NEXT(0);
+        L_RAISE: {
+            uint32_t h = rd<uint32_t>(RP(1));
+            if (h == 0)
+                raiseError("EAccessViolation", "Access violation: raise of a nil object");
+            throw RaiseObject{h};
+        }
+        L_RERAISE: {
+            if (excStack.empty())
+                raiseError("Exception", "Re-raising an exception only works in an exception handler");
+            uint32_t h = excStack.back();
+            excStack.pop_back();
+            throw RaiseObject{h};
+        }
+        L_EXCOBJ: wr<uint32_t>(RP(1), excStack.empty() ? 0 : excStack.back()); NEXT(1);
+        L_ENDEXC: {
+            if (!excStack.empty()) {
+                uint32_t h = excStack.back();
+                excStack.pop_back();
+                x.FreeObject(h);
+            }
+            NEXT(0);
+        }
+        L_ENDFIN: {
+            int32_t cont = I32(1);
+            if (cont == 0)
+                NEXT(1);
+            if (cont == -1) {
+                if (excStack.empty())
+                    NEXT(1);
+                uint32_t h = excStack.back();
+                excStack.pop_back();
+                throw RaiseObject{h};
+            }
+            JUMP(static_cast<uint32_t>(cont));
+        }
+        L_EXCIS: NEXT(2);
+        L_ISCLS: {
+            uint32_t h = rd<uint32_t>(RP(2));
+            void *o = nullptr;
+            uint32_t id = 0;
+            bool is = false;
+            if (h && HandleTable::instance().find(h, o, id)) {
+                const RuntimeClass *c = x.classForId(id);
+                is = c && c->InheritsFrom(classRefs[A(3)]);
+            }
+            I32(1) = is ? 1 : 0;
+            NEXT(3);
+        }
+        L_ASCLS: {
+            uint32_t h = rd<uint32_t>(RP(2));
+            if (h) {
+                ObjectRef o = x.ObjectOf(h);
+                if (!o.cls || !o.cls->InheritsFrom(classRefs[A(3)]))
+                    raiseError("EInvalidCast", "Invalid class typecast");
+            }
+            wr<uint32_t>(RP(1), h);
+            NEXT(3);
+        }
+        L_LDCLS: wr<const RuntimeClass *>(RP(1), classRefs[A(2)]); NEXT(2);
+        L_CLSOF: NEXT(2);
+        L_INHERITS: NEXT(3);
+        L_NILCHK: NEXT(1);
+        L_LDPROC: I64(1) = static_cast<int64_t>(A(2)) + 1; NEXT(2);
+        L_LDMETH: {
+            I64(1) = static_cast<int64_t>(A(2)) + 1;
+            wr<Executor *>(RP(1) + 8, &x);
+            NEXT(2);
+        }
+        L_CHKRANGE: NEXT(3);
+        } catch (const ScriptError &e) {
+            errorIp = ip;
+            uint32_t h = exceptionFromError(e);
+            if (!dispatchException(h, baseDepth, fp, ip))
+                throw PendingScriptException{h, errorIp};
+        } catch (const RaiseObject &r) {
+            errorIp = ip;
+            if (!dispatchException(r.handle, baseDepth, fp, ip))
+                throw PendingScriptException{r.handle, errorIp};
+        } catch (const PendingScriptException &p) {
+            // a script error that came back through a host routine
+            errorIp = ip;
+            if (!dispatchException(p.handle, baseDepth, fp, ip))
+                throw PendingScriptException{p.handle, errorIp};
+        } catch (const std::bad_alloc &) {
+            errorIp = ip;
+            uint32_t h = x.newException("EOutOfMemory", "Out of memory", true);
+            if (!dispatchException(h, baseDepth, fp, ip))
+                throw PendingScriptException{h, errorIp};
+        }
+    }
+#undef A
+#undef RP
+#undef I32
+#undef I64
+#undef F64
+#undef PTR
+#undef STR
+#undef VAR
+#undef DISPATCH
+#undef NEXT
+#undef JUMP
+}
+
+// ---- conversions -------------------------------------------------------------------------------
+
+void Executor::Impl::convert(uint8_t *fp, uint32_t dst, uint32_t src, uint32_t code, uint32_t fromType)
+{
+    (void)fromType;
+    uint8_t *d = fp + dst;
+    uint8_t *s = fp + src;
+    auto setStr = [&](StrRec *r) {
+        StrRec *old = rd<StrRec *>(d);
+        wr<StrRec *>(d, r);
+        strRelease(old);
+    };
+    auto *dv = reinterpret_cast<Variant *>(d);
+    auto *sv = reinterpret_cast<Variant *>(s);
+    switch (code) {
+    case CV_S2W: setStr(wideMake(ansiToWide(ansiOf(rd<StrRec *>(s))))); break;
+    case CV_W2S: setStr(ansiMake(wideToAnsi(wideOf(rd<StrRec *>(s))))); break;
+    case CV_C2W: { char16_t c = ansiCharToWide(static_cast<unsigned char>(rd<int32_t>(s))); setStr(strMake<char16_t>(&c, 1)); break; }
+    case CV_WC2S: { char c = static_cast<char>(wideCharToAnsi(static_cast<char16_t>(rd<int32_t>(s)))); setStr(strMake<char>(&c, 1)); break; }
+    case CV_WC2C: wr<int32_t>(d, wideCharToAnsi(static_cast<char16_t>(rd<int32_t>(s)))); break;
+    case CV_C2WC: wr<int32_t>(d, ansiCharToWide(static_cast<unsigned char>(rd<int32_t>(s)))); break;
+    case CV_I2V: varFromInt(dv, rd<int32_t>(s), varInteger); break;
+    case CV_B2V: varFromBool(dv, rd<int32_t>(s) != 0); break;
+    case CV_C2V: { char c = static_cast<char>(rd<int32_t>(s)); StrRec *r = strMake<char>(&c, 1); varFromAnsi(dv, r); strRelease(r); break; }
+    case CV_WC2V: { char16_t c = static_cast<char16_t>(rd<int32_t>(s)); StrRec *r = strMake<char16_t>(&c, 1); varFromWide(dv, r); strRelease(r); break; }
+    case CV_L2V: varFromInt(dv, rd<int64_t>(s), varInt64); break;
+    case CV_U32V: varFromInt(dv, rd<int64_t>(s), varLongWord); break;
+    case CV_F2V: varFromFloat(dv, rd<double>(s), varDouble); break;
+    case CV_DT2V: varFromFloat(dv, rd<double>(s), varDate); break;
+    case CV_CUR2V: varFromInt(dv, rd<int64_t>(s), varCurrency); break;
+    case CV_S2V: varFromAnsi(dv, rd<StrRec *>(s)); break;
+    case CV_W2V: varFromWide(dv, rd<StrRec *>(s)); break;
+    case CV_V2I: wr<int32_t>(d, static_cast<int32_t>(varToInt(sv))); break;
+    case CV_V2L: wr<int64_t>(d, varToInt(sv)); break;
+    case CV_V2U32: wr<int64_t>(d, static_cast<uint32_t>(varToInt(sv))); break;
+    case CV_V2F: wr<double>(d, varToFloat(sv)); break;
+    case CV_V2CUR:
+        if (sv->vt == varCurrency)
+            wr<int64_t>(d, sv->i);
+        else
+            wr<int64_t>(d, static_cast<int64_t>(std::nearbyint(varToFloat(sv) * 10000.0)));
+        break;
+    case CV_V2S: setStr(ansiMake(varToAnsi(sv))); break;
+    case CV_V2W: setStr(wideMake(varToWide(sv))); break;
+    case CV_V2B: wr<int32_t>(d, varToBool(sv) ? 1 : 0); break;
+    case CV_V2C: {
+        if (varIsString(sv)) {
+            std::string a = varToAnsi(sv);
+            wr<int32_t>(d, a.empty() ? 0 : static_cast<unsigned char>(a[0]));
+        } else {
+            wr<int32_t>(d, static_cast<int32_t>(varToInt(sv) & 0xFF));
+        }
+        break;
+    }
+    case CV_V2WC: {
+        if (varIsString(sv)) {
+            std::u16string w = varToWide(sv);
+            wr<int32_t>(d, w.empty() ? 0 : w[0]);
+        } else {
+            wr<int32_t>(d, static_cast<int32_t>(varToInt(sv) & 0xFFFF));
+        }
+        break;
+    }
+    case CV_TRUNC:
+    case CV_ROUND: {
+        double v = rd<double>(s);
+        double r = code == CV_TRUNC ? std::trunc(v) : std::nearbyint(v);
+        if (!(r >= -9.2233720368547758e18 && r < 9.2233720368547758e18))
+            raiseError("EInvalidOp", "Invalid floating point operation");
+        wr<int64_t>(d, static_cast<int64_t>(r));
+        break;
+    }
+    default:
+        raiseError("EInvalidCast", "Invalid type conversion");
+    }
+}
+
+} // namespace pas

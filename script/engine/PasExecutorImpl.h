@@ -1,0 +1,98 @@
+#pragma once
+// Private state of the executor, shared by the dispatch loop, the host-call plumbing
+// and the standard routines. Not for use outside the engine.
+
+#include "ScriptEngine.h"
+
+#include <unordered_map>
+#include <vector>
+
+namespace pas {
+
+/// The object behind every exception that scripts see.
+struct ExceptionObject {
+    std::string message;      // 8-bit text
+    int32_t helpContext = 0;
+    bool engineError = false; // raised by the executor itself, not by raise or a host routine
+};
+
+struct RaiseObject {
+    uint32_t handle;
+};
+
+/// A script exception no handler took, on its way out of the dispatch loop.
+struct PendingScriptException {
+    uint32_t handle;
+    const uint32_t *ip;
+};
+
+/// CallProc's failure after the error was recorded on the executor.
+struct CallFailed {};
+
+struct Executor::Impl {
+    struct Binding {
+        const HostFunction *fn = nullptr;
+        HostFunction owned;
+        const ExternalRef *ref = nullptr;
+        const RuntimeClass *cls = nullptr;
+        int builtin = 0;
+    };
+    struct CallInfo {
+        int proc;
+        uint8_t *fp;
+        const uint32_t *retIp;
+        uint32_t argOff;
+        bool hostEntry;
+    };
+    struct HandlerRec {
+        size_t depth;
+        uint32_t handlerPc;
+        uint32_t kind;            // 0 except, 1 finally
+        uint32_t contSlot;
+        size_t excDepth;
+    };
+
+    Impl(Executor &owner, Program &program);
+    void shutdown();
+    void registerBuiltinClasses();
+    void initGlobals();
+    bool load(std::string &error);
+    bool bindDll(const ExternalRef &e, Binding &b, std::string &error);
+    void runLoop(size_t baseDepth);
+    void callExternal(uint32_t index, uint8_t *args);
+    void convert(uint8_t *fp, uint32_t dst, uint32_t src, uint32_t code, uint32_t fromType);
+    bool dispatchException(uint32_t handle, size_t baseDepth, uint8_t *&fp, const uint32_t *&ip);
+    void unwindTo(size_t depth);
+    void recordError(uint32_t handle, const uint32_t *ip);
+    uint32_t exceptionFromError(const ScriptError &e);
+    uint8_t *stackTop() const;
+
+    Executor &x;
+    Program &prog;
+    std::unordered_map<std::string, HostFunction> functions;
+    std::vector<std::unique_ptr<RuntimeClass>> classes;
+    std::unordered_map<std::string, RuntimeClass *> classByKey;
+    std::vector<const RuntimeClass *> byClassId;
+    std::vector<Binding> bindings;
+    std::vector<RuntimeClass *> classRefs;
+    uint8_t *stack = nullptr;
+    size_t stackSize = 0;
+    uint8_t *globals = nullptr;
+    std::vector<CallInfo> calls;
+    std::vector<HandlerRec> handlers;
+    std::vector<uint32_t> excStack;
+    const uint32_t *errorIp = nullptr;
+    bool loaded = false;
+    size_t maxDepth = 100000;
+    std::vector<void *> dllHandles;
+};
+
+/// The standard routines every script may call without an import: declarations
+/// (compile-time half) and bindings (run-time half).
+void declareStandardRoutines(Compiler &c);
+void bindStandardRoutines(Executor &x);
+/// External "dll" routines: UnloadDll and DllGetLastError.
+void declareDllRoutines(Compiler &c);
+void bindDllRoutines(Executor &x);
+
+} // namespace pas

@@ -1,0 +1,162 @@
+#pragma once
+// Run-time values of the script language: reference-counted 8-bit and UTF-16 strings,
+// dynamic arrays, variants, and the type-driven copy and release of managed values.
+
+#include "PasTypes.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+namespace pas {
+
+/// An error the executor turns into a script exception of the named class.
+struct ScriptError {
+    std::string className;   // "EDivByZero", "ERangeError", ...
+    std::string message;     // 8-bit text
+};
+
+[[noreturn]] void raiseError(const char *className, std::string message);
+
+// ---- strings ------------------------------------------------------------------------
+// A string slot holds a StrRec pointer, nullptr for the empty string. Literals have a
+// negative count and are never freed while their program lives.
+struct StrRec {
+    int32_t refs;
+    int32_t length;      // in characters
+    int32_t capacity;
+    int32_t pad;
+};
+
+template <class C> inline C *strData(StrRec *r) { return reinterpret_cast<C *>(r + 1); }
+template <class C> inline const C *strData(const StrRec *r) { return reinterpret_cast<const C *>(r + 1); }
+inline int32_t strLength(const StrRec *r) { return r ? r->length : 0; }
+
+inline void strAddRef(StrRec *r)
+{
+    if (r && r->refs > 0)
+        ++r->refs;
+}
+void strFree(StrRec *r);
+inline void strRelease(StrRec *r)
+{
+    if (r && r->refs > 0 && --r->refs == 0)
+        strFree(r);
+}
+inline void strAssign(StrRec **dst, StrRec *src)
+{
+    strAddRef(src);
+    StrRec *old = *dst;
+    *dst = src;
+    strRelease(old);
+}
+
+template <class C> StrRec *strMake(const C *data, size_t length);
+StrRec *strConstant(const void *data, size_t length, size_t charSize);   // never freed by counting
+template <class C> void strAppend(StrRec **dst, const C *data, size_t length);
+template <class C> StrRec *strConcat(const StrRec *a, const StrRec *b);
+template <class C> int strCompare(const StrRec *a, const StrRec *b);
+template <class C> C *strUnique(StrRec **s);   // the slot's own copy, for writing one character
+template <class C> void strSetLength(StrRec **s, int64_t length);
+
+inline std::string ansiOf(const StrRec *r)
+{
+    return r ? std::string(strData<char>(r), static_cast<size_t>(r->length)) : std::string();
+}
+inline std::u16string wideOf(const StrRec *r)
+{
+    return r ? std::u16string(strData<char16_t>(r), static_cast<size_t>(r->length)) : std::u16string();
+}
+inline StrRec *ansiMake(const std::string &s) { return strMake<char>(s.data(), s.size()); }
+inline StrRec *wideMake(const std::u16string &s) { return strMake<char16_t>(s.data(), s.size()); }
+
+// ---- code page of the 8-bit strings ------------------------------------------------
+/// Sets the code page of the engine's 8-bit strings (1254 unless the host says otherwise).
+void setAnsiCodePage(int codePage);
+int ansiCodePage();
+std::u16string ansiToWide(const char *data, size_t length);
+inline std::u16string ansiToWide(const std::string &s) { return ansiToWide(s.data(), s.size()); }
+std::string wideToAnsi(const char16_t *data, size_t length);
+inline std::string wideToAnsi(const std::u16string &s) { return wideToAnsi(s.data(), s.size()); }
+char16_t ansiCharToWide(unsigned char c);
+unsigned char wideCharToAnsi(char16_t c);
+
+// ---- dynamic arrays ------------------------------------------------------------------
+struct DynRec {
+    int32_t refs;
+    int32_t pad;
+    int64_t length;
+};
+inline uint8_t *dynData(DynRec *r) { return reinterpret_cast<uint8_t *>(r + 1); }
+inline int64_t dynLength(const DynRec *r) { return r ? r->length : 0; }
+void dynRelease(DynRec *r, const Type *elem);
+inline void dynAddRef(DynRec *r)
+{
+    if (r)
+        ++r->refs;
+}
+void dynSetLength(DynRec **slot, int64_t length, const Type *elem);
+DynRec *dynCopy(const DynRec *src, int64_t from, int64_t count, const Type *elem);
+
+// ---- variants --------------------------------------------------------------------------
+enum VarType : uint16_t {
+    varEmpty = 0, varNull = 1, varSmallint = 2, varInteger = 3, varSingle = 4, varDouble = 5,
+    varCurrency = 6, varDate = 7, varOleStr = 8, varError = 10, varBoolean = 11,
+    varShortInt = 16, varByte = 17, varWord = 18, varLongWord = 19, varInt64 = 20,
+    varString = 0x100, varUString = 0x102, varArray = 0x2000,
+};
+
+struct VarArrayRec;
+struct Variant {
+    uint16_t vt;
+    uint16_t reserved[3];
+    union {
+        int64_t i;
+        double d;
+        StrRec *s;
+        VarArrayRec *a;
+        void *p;
+    };
+};
+static_assert(sizeof(Variant) == 16, "variants are two machine words");
+
+struct VarArrayRec {
+    int64_t low;
+    int64_t count;
+};
+inline Variant *varArrayItems(VarArrayRec *a) { return reinterpret_cast<Variant *>(a + 1); }
+
+void varClear(Variant *v);
+void varCopy(Variant *dst, const Variant *src);        // dst holds a value already
+void varFromInt(Variant *v, int64_t i, uint16_t vt = varInt64);
+void varFromFloat(Variant *v, double d, uint16_t vt = varDouble);
+void varFromBool(Variant *v, bool b);
+void varFromAnsi(Variant *v, StrRec *s);               // takes a new reference
+void varFromWide(Variant *v, StrRec *s);
+void varMakeArray(Variant *v, int64_t low, int64_t high);
+
+bool varIsInteger(const Variant *v);
+bool varIsFloat(const Variant *v);
+bool varIsString(const Variant *v);
+int64_t varToInt(const Variant *v);
+double varToFloat(const Variant *v);
+bool varToBool(const Variant *v);
+std::string varToAnsi(const Variant *v);
+std::u16string varToWide(const Variant *v);
+/// Binary variant operators; `op` is the token kind of the operator.
+void varBinary(Variant *dst, int op, const Variant *a, const Variant *b);
+void varUnary(Variant *dst, int op, const Variant *a);
+/// -1, 0 or 1; 2 when the values cannot be ordered (Null against a value).
+int varCompare(const Variant *a, const Variant *b);
+
+// ---- managed values by type ---------------------------------------------------------------
+bool typeIsManaged(const Type *t);
+void finalizeValue(const Type *t, void *p);
+void copyValue(const Type *t, void *dst, const void *src);
+
+// ---- numbers as text ------------------------------------------------------------------------
+std::string floatToText(double v, int significant = 15);
+std::string formatText(const std::string &format, const Variant *args, size_t count);
+
+} // namespace pas

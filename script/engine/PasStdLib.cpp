@@ -1,0 +1,554 @@
+// The standard routines scripts call without any import: numbers and texts,
+// formatting, variants and the abort.
+
+#include "PasExecutorImpl.h"
+
+#include <QDateTime>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <random>
+
+namespace pas {
+
+namespace {
+
+std::mt19937 &randomEngine()
+{
+    static std::mt19937 engine(12345u);
+    return engine;
+}
+
+std::string trimmedLeft(const std::string &s)
+{
+    size_t b = 0;
+    while (b < s.size() && static_cast<unsigned char>(s[b]) <= ' ')
+        ++b;
+    return s.substr(b);
+}
+
+std::string trimmedRight(const std::string &s)
+{
+    size_t e = s.size();
+    while (e > 0 && static_cast<unsigned char>(s[e - 1]) <= ' ')
+        --e;
+    return s.substr(0, e);
+}
+
+bool parseInteger(const std::string &text, int64_t &out)
+{
+    std::string s = trimmedRight(trimmedLeft(text));
+    if (s.empty())
+        return false;
+    size_t i = 0;
+    bool neg = false;
+    if (s[i] == '+' || s[i] == '-') {
+        neg = s[i] == '-';
+        ++i;
+    }
+    if (i >= s.size())
+        return false;
+    uint64_t v = 0;
+    if (s[i] == '$' || (s[i] == '0' && i + 1 < s.size() && (s[i + 1] == 'x' || s[i + 1] == 'X'))) {
+        i += s[i] == '$' ? 1 : 2;
+        if (i >= s.size())
+            return false;
+        for (; i < s.size(); ++i) {
+            int d = std::isxdigit(static_cast<unsigned char>(s[i])) ? (std::isdigit(static_cast<unsigned char>(s[i])) ? s[i] - '0' : (s[i] | 0x20) - 'a' + 10) : -1;
+            if (d < 0 || v > (UINT64_MAX >> 4))
+                return false;
+            v = v * 16 + static_cast<uint64_t>(d);
+        }
+        out = static_cast<int64_t>(neg ? 0 - v : v);
+        return true;
+    }
+    for (; i < s.size(); ++i) {
+        if (s[i] < '0' || s[i] > '9')
+            return false;
+        if (v > (static_cast<uint64_t>(INT64_MAX) + 1 - static_cast<uint64_t>(s[i] - '0')) / 10)
+            return false;
+        v = v * 10 + static_cast<uint64_t>(s[i] - '0');
+    }
+    if (!neg && v > static_cast<uint64_t>(INT64_MAX))
+        return false;
+    out = neg ? static_cast<int64_t>(0 - v) : static_cast<int64_t>(v);
+    return true;
+}
+
+bool parseFloat(const std::string &text, double &out)
+{
+    std::string s = trimmedRight(trimmedLeft(text));
+    if (s.empty())
+        return false;
+    for (char ch : s)
+        if (!(std::isdigit(static_cast<unsigned char>(ch)) || ch == '.' || ch == '-' || ch == '+' || ch == 'e' || ch == 'E'))
+            return false;
+    char *end = nullptr;
+    out = std::strtod(s.c_str(), &end);
+    return end && *end == 0;
+}
+
+std::string upper8(std::string s)
+{
+    for (char &c : s)
+        c = static_cast<char>(wideCharToAnsi(QChar(ansiCharToWide(static_cast<unsigned char>(c))).toUpper().unicode()));
+    return s;
+}
+
+std::string lower8(std::string s)
+{
+    for (char &c : s)
+        c = static_cast<char>(wideCharToAnsi(QChar(ansiCharToWide(static_cast<unsigned char>(c))).toLower().unicode()));
+    return s;
+}
+
+std::string asciiUpper(std::string s)
+{
+    for (char &c : s)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 32);
+    return s;
+}
+
+std::string asciiLower(std::string s)
+{
+    for (char &c : s)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c + 32);
+    return s;
+}
+
+// FormatFloat with the usual picture characters: 0 # . , and a literal prefix and suffix.
+std::string formatFloat(const std::string &format, double value)
+{
+    std::vector<std::string> sections;
+    std::string cur;
+    bool quoted = false;
+    char quote = 0;
+    for (char ch : format) {
+        if (quoted) {
+            cur += ch;
+            if (ch == quote)
+                quoted = false;
+            continue;
+        }
+        if (ch == '\'' || ch == '"') {
+            quoted = true;
+            quote = ch;
+            cur += ch;
+            continue;
+        }
+        if (ch == ';') {
+            sections.push_back(cur);
+            cur.clear();
+            continue;
+        }
+        cur += ch;
+    }
+    sections.push_back(cur);
+    std::string section = sections[0];
+    bool negativeSection = false;
+    if (value < 0 && sections.size() > 1 && !sections[1].empty()) {
+        section = sections[1];
+        negativeSection = true;
+    }
+    if (value == 0 && sections.size() > 2 && !sections[2].empty())
+        section = sections[2];
+    if (format.empty())
+        return floatToText(value);
+    std::string prefix, suffix;
+    int intZeros = 0, decZeros = 0, decHashes = 0;
+    bool thousands = false, inDecimals = false, seenDigit = false;
+    std::string *lit = &prefix;
+    quoted = false;
+    for (size_t i = 0; i < section.size(); ++i) {
+        char ch = section[i];
+        if (quoted) {
+            if (ch == quote)
+                quoted = false;
+            else
+                lit->push_back(ch);
+            continue;
+        }
+        switch (ch) {
+        case '\'': case '"':
+            quoted = true;
+            quote = ch;
+            break;
+        case '0':
+            seenDigit = true;
+            lit = &suffix;
+            if (inDecimals)
+                ++decZeros;
+            else
+                ++intZeros;
+            break;
+        case '#':
+            seenDigit = true;
+            lit = &suffix;
+            if (inDecimals)
+                ++decHashes;
+            break;
+        case '.':
+            if (!inDecimals)
+                inDecimals = true;
+            lit = &suffix;
+            break;
+        case ',':
+            if (!inDecimals)
+                thousands = true;
+            break;
+        default:
+            lit->push_back(ch);
+        }
+    }
+    if (!seenDigit)
+        return prefix + suffix;
+    int decimals = decZeros + decHashes;
+    double v = negativeSection ? std::fabs(value) : value;
+    char buf[400];
+    std::snprintf(buf, sizeof buf, "%.*f", std::min(decimals, 18), std::fabs(v));
+    std::string s = buf;
+    std::string ip = s, dp;
+    size_t dot = s.find('.');
+    if (dot != std::string::npos) {
+        ip = s.substr(0, dot);
+        dp = s.substr(dot + 1);
+    }
+    while (static_cast<int>(dp.size()) > decZeros && !dp.empty() && dp.back() == '0')
+        dp.pop_back();
+    if (ip == "0" && intZeros == 0)
+        ip.clear();
+    while (static_cast<int>(ip.size()) < intZeros)
+        ip.insert(0, "0");
+    if (thousands && ip.size() > 3) {
+        std::string g;
+        for (size_t i = 0; i < ip.size(); ++i) {
+            g += ip[i];
+            size_t left = ip.size() - i - 1;
+            if (left > 0 && left % 3 == 0)
+                g += ',';
+        }
+        ip = g;
+    }
+    std::string out = ip;
+    if (!dp.empty())
+        out += "." + dp;
+    bool negative = v < 0 && out.find_first_not_of("0.,") != std::string::npos;
+    return (negative ? "-" : "") + prefix + out + suffix;
+}
+
+std::vector<Variant> argsOf(HostCall &c, int i)
+{
+    QVariantList list = c.OpenArray(i);
+    std::vector<Variant> vars(static_cast<size_t>(list.size()));
+    for (size_t k = 0; k < vars.size(); ++k) {
+        vars[k].vt = varEmpty;
+        vars[k].i = 0;
+    }
+    // The elements are variants already: copy them straight from the argument.
+    const Param &p = c.ParamInfo(i);
+    if (p.openArray && p.type->kind == Kind::Variant) {
+        const uint8_t *slot = static_cast<const uint8_t *>(c.Data(i));
+        (void)slot;
+    }
+    for (size_t k = 0; k < vars.size(); ++k)
+        valueFromQVariant(c.Exec(), p.type, &vars[k], list[static_cast<qsizetype>(k)], false);
+    return vars;
+}
+
+} // namespace
+
+void declareStandardRoutines(Compiler &c)
+{
+    c.AddTypeS("TReplaceFlag", "(rfReplaceAll, rfIgnoreCase)");
+    c.AddTypeS("TReplaceFlags", "set of TReplaceFlag");
+    c.AddConstant("MaxInt", int64_t(2147483647), "Integer");
+    c.AddConstant("sLineBreak", std::u16string(u"\r\n"), "String");
+    static const char *const decls[] = {
+        "function IntToStr(Value: Int64): string;",
+        "function StrToInt(const S: string): Integer;",
+        "function StrToIntDef(const S: string; Default: Integer): Integer;",
+        "function StrToInt64(const S: string): Int64;",
+        "function StrToInt64Def(const S: string; Default: Int64): Int64;",
+        "function TryStrToInt(const S: string; out Value: Integer): Boolean;",
+        "function IntToHex(Value: Int64; Digits: Integer): string;",
+        "function FloatToStr(Value: Extended): string;",
+        "function StrToFloat(const S: string): Extended;",
+        "function StrToFloatDef(const S: string; Default: Extended): Extended;",
+        "function FormatFloat(const Format: string; Value: Extended): string;",
+        "function Format(const Format: string; const Args: array of const): string;",
+        "function UpperCase(const S: string): string;",
+        "function LowerCase(const S: string): string;",
+        "function AnsiUpperCase(const S: string): string;",
+        "function AnsiLowerCase(const S: string): string;",
+        "function Trim(const S: string): string;",
+        "function TrimLeft(const S: string): string;",
+        "function TrimRight(const S: string): string;",
+        "function StringReplace(const S, OldPattern, NewPattern: string; Flags: TReplaceFlags): string;",
+        "function StringOfChar(C: Char; Count: Integer): string;",
+        "function QuotedStr(const S: string): string;",
+        "function CompareStr(const S1, S2: string): Integer;",
+        "function CompareText(const S1, S2: string): Integer;",
+        "function SameText(const S1, S2: string): Boolean;",
+        "function PosEx(const SubStr, S: string; Offset: Integer): Integer;",
+        "function BoolToStr(B: Boolean; UseBoolStrs: Boolean): string;",
+        "function Sqrt(const X: Extended): Extended;",
+        "function Sin(const X: Extended): Extended;",
+        "function Cos(const X: Extended): Extended;",
+        "function ArcTan(const X: Extended): Extended;",
+        "function Ln(const X: Extended): Extended;",
+        "function Exp(const X: Extended): Extended;",
+        "function Int(const X: Extended): Extended;",
+        "function Frac(const X: Extended): Extended;",
+        "function Pi: Extended;",
+        "function Power(const Base, Exponent: Extended): Extended;",
+        "function Ceil(const X: Extended): Integer;",
+        "function Floor(const X: Extended): Integer;",
+        "function Random(const ARange: Integer): Integer;",
+        "procedure Randomize;",
+        "function VarArrayOf(const Values: array of Variant): Variant;",
+        "function VarArrayCreate(const Bounds: array of Integer; VarType: Integer): Variant;",
+        "function VarArrayHighBound(const A: Variant; Dim: Integer): Integer;",
+        "function VarArrayLowBound(const A: Variant; Dim: Integer): Integer;",
+        "function VarIsArray(const V: Variant): Boolean;",
+        "function VarIsNull(const V: Variant): Boolean;",
+        "function VarIsEmpty(const V: Variant): Boolean;",
+        "function VarType(const V: Variant): Integer;",
+        "function VarToStr(const V: Variant): string;",
+        "function Null: Variant;",
+        "function Unassigned: Variant;",
+        "procedure Abort;",
+        "procedure RaiseException(const Msg: string);",
+        "function WideUpperCase(const S: WideString): WideString;",
+        "function WideLowerCase(const S: WideString): WideString;",
+    };
+    for (const char *d : decls)
+        c.AddFunction(d);
+}
+
+void bindStandardRoutines(Executor &x)
+{
+    x.RegisterDelphiFunction("IntToStr", [](HostCall &c) { c.ReturnAnsi(std::to_string(c.Int(0))); });
+    x.RegisterDelphiFunction("StrToInt", [](HostCall &c) {
+        int64_t v;
+        std::string s = c.Ansi(0);
+        if (!parseInteger(s, v) || v < INT32_MIN || v > INT32_MAX)
+            raiseError("EConvertError", "'" + s + "' is not a valid integer value");
+        c.Return(v);
+    });
+    x.RegisterDelphiFunction("StrToIntDef", [](HostCall &c) {
+        int64_t v;
+        if (!parseInteger(c.Ansi(0), v) || v < INT32_MIN || v > INT32_MAX)
+            v = c.Int(1);
+        c.Return(v);
+    });
+    x.RegisterDelphiFunction("StrToInt64", [](HostCall &c) {
+        int64_t v;
+        std::string s = c.Ansi(0);
+        if (!parseInteger(s, v))
+            raiseError("EConvertError", "'" + s + "' is not a valid integer value");
+        c.Return(v);
+    });
+    x.RegisterDelphiFunction("StrToInt64Def", [](HostCall &c) {
+        int64_t v;
+        if (!parseInteger(c.Ansi(0), v))
+            v = c.Int(1);
+        c.Return(v);
+    });
+    x.RegisterDelphiFunction("TryStrToInt", [](HostCall &c) {
+        int64_t v;
+        bool ok = parseInteger(c.Ansi(0), v) && v >= INT32_MIN && v <= INT32_MAX;
+        if (ok)
+            c.SetInt(1, v);
+        c.ReturnBool(ok);
+    });
+    x.RegisterDelphiFunction("IntToHex", [](HostCall &c) {
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%llX", static_cast<unsigned long long>(c.Int(0)));
+        std::string s = buf;
+        int64_t digits = c.Int(1);
+        if (digits > 64)
+            digits = 64;
+        if (static_cast<int64_t>(s.size()) < digits)
+            s.insert(0, static_cast<size_t>(digits) - s.size(), '0');
+        c.ReturnAnsi(s);
+    });
+    x.RegisterDelphiFunction("FloatToStr", [](HostCall &c) { c.ReturnAnsi(floatToText(c.Float(0))); });
+    x.RegisterDelphiFunction("StrToFloat", [](HostCall &c) {
+        double v;
+        std::string s = c.Ansi(0);
+        if (!parseFloat(s, v))
+            raiseError("EConvertError", "'" + s + "' is not a valid floating point value");
+        c.ReturnFloat(v);
+    });
+    x.RegisterDelphiFunction("StrToFloatDef", [](HostCall &c) {
+        double v;
+        if (!parseFloat(c.Ansi(0), v))
+            v = c.Float(1);
+        c.ReturnFloat(v);
+    });
+    x.RegisterDelphiFunction("FormatFloat", [](HostCall &c) { c.ReturnAnsi(formatFloat(c.Ansi(0), c.Float(1))); });
+    x.RegisterDelphiFunction("Format", [](HostCall &c) {
+        std::vector<Variant> vars = argsOf(c, 1);
+        std::string out;
+        try {
+            out = formatText(c.Ansi(0), vars.data(), vars.size());
+        } catch (...) {
+            for (Variant &v : vars)
+                varClear(&v);
+            throw;
+        }
+        for (Variant &v : vars)
+            varClear(&v);
+        c.ReturnAnsi(out);
+    });
+    x.RegisterDelphiFunction("UpperCase", [](HostCall &c) { c.ReturnAnsi(asciiUpper(c.Ansi(0))); });
+    x.RegisterDelphiFunction("LowerCase", [](HostCall &c) { c.ReturnAnsi(asciiLower(c.Ansi(0))); });
+    x.RegisterDelphiFunction("AnsiUpperCase", [](HostCall &c) { c.ReturnAnsi(upper8(c.Ansi(0))); });
+    x.RegisterDelphiFunction("AnsiLowerCase", [](HostCall &c) { c.ReturnAnsi(lower8(c.Ansi(0))); });
+    x.RegisterDelphiFunction("WideUpperCase", [](HostCall &c) { c.ReturnStr(c.Str(0).toUpper()); });
+    x.RegisterDelphiFunction("WideLowerCase", [](HostCall &c) { c.ReturnStr(c.Str(0).toLower()); });
+    x.RegisterDelphiFunction("Trim", [](HostCall &c) { c.ReturnAnsi(trimmedRight(trimmedLeft(c.Ansi(0)))); });
+    x.RegisterDelphiFunction("TrimLeft", [](HostCall &c) { c.ReturnAnsi(trimmedLeft(c.Ansi(0))); });
+    x.RegisterDelphiFunction("TrimRight", [](HostCall &c) { c.ReturnAnsi(trimmedRight(c.Ansi(0))); });
+    x.RegisterDelphiFunction("StringReplace", [](HostCall &c) {
+        std::string s = c.Ansi(0), from = c.Ansi(1), to = c.Ansi(2);
+        QVariantList flags = c.Var(3).toList();
+        bool all = false, ignoreCase = false;
+        for (const QVariant &f : flags) {
+            if (f.toInt() == 0)
+                all = true;
+            if (f.toInt() == 1)
+                ignoreCase = true;
+        }
+        if (from.empty()) {
+            c.ReturnAnsi(s);
+            return;
+        }
+        std::string hay = ignoreCase ? upper8(s) : s;
+        std::string needle = ignoreCase ? upper8(from) : from;
+        std::string out;
+        size_t pos = 0;
+        for (;;) {
+            size_t at = hay.find(needle, pos);
+            if (at == std::string::npos)
+                break;
+            out += s.substr(pos, at - pos) + to;
+            pos = at + needle.size();
+            if (!all)
+                break;
+        }
+        out += s.substr(pos);
+        c.ReturnAnsi(out);
+    });
+    x.RegisterDelphiFunction("StringOfChar", [](HostCall &c) {
+        int64_t n = c.Int(1);
+        if (n > 0x7FFFFFF0)
+            raiseError("EOutOfMemory", "Out of memory");
+        std::string ch = c.Ansi(0);
+        c.ReturnAnsi(n > 0 ? std::string(static_cast<size_t>(n), ch.empty() ? ' ' : ch[0]) : std::string());
+    });
+    x.RegisterDelphiFunction("QuotedStr", [](HostCall &c) {
+        std::string s = c.Ansi(0), out = "'";
+        for (char ch : s) {
+            out += ch;
+            if (ch == '\'')
+                out += '\'';
+        }
+        c.ReturnAnsi(out + "'");
+    });
+    x.RegisterDelphiFunction("CompareStr", [](HostCall &c) {
+        std::string a = c.Ansi(0), b = c.Ansi(1);
+        c.Return(a < b ? -1 : a > b ? 1 : 0);
+    });
+    x.RegisterDelphiFunction("CompareText", [](HostCall &c) {
+        std::string a = asciiUpper(c.Ansi(0)), b = asciiUpper(c.Ansi(1));
+        c.Return(a < b ? -1 : a > b ? 1 : 0);
+    });
+    x.RegisterDelphiFunction("SameText", [](HostCall &c) { c.ReturnBool(asciiUpper(c.Ansi(0)) == asciiUpper(c.Ansi(1))); });
+    x.RegisterDelphiFunction("PosEx", [](HostCall &c) {
+        std::string sub = c.Ansi(0), s = c.Ansi(1);
+        int64_t off = c.Int(2);
+        if (off < 1 || sub.empty() || off > static_cast<int64_t>(s.size())) {
+            c.Return(0);
+            return;
+        }
+        size_t at = s.find(sub, static_cast<size_t>(off - 1));
+        c.Return(at == std::string::npos ? 0 : static_cast<int64_t>(at + 1));
+    });
+    x.RegisterDelphiFunction("BoolToStr", [](HostCall &c) {
+        bool b = c.Bool(0);
+        c.ReturnAnsi(c.Bool(1) ? (b ? "True" : "False") : (b ? "-1" : "0"));
+    });
+    auto math = [&](const char *name, double (*f)(double)) {
+        x.RegisterDelphiFunction(name, [f](HostCall &c) {
+            double r = f(c.Float(0));
+            if (std::isnan(r))
+                raiseError("EInvalidOp", "Invalid floating point operation");
+            c.ReturnFloat(r);
+        });
+    };
+    math("Sqrt", [](double v) { return std::sqrt(v); });
+    math("Sin", [](double v) { return std::sin(v); });
+    math("Cos", [](double v) { return std::cos(v); });
+    math("ArcTan", [](double v) { return std::atan(v); });
+    math("Ln", [](double v) { return v <= 0 ? std::nan("") : std::log(v); });
+    math("Exp", [](double v) { return std::exp(v); });
+    math("Int", [](double v) { return std::trunc(v); });
+    math("Frac", [](double v) { return v - std::trunc(v); });
+    x.RegisterDelphiFunction("Pi", [](HostCall &c) { c.ReturnFloat(3.14159265358979323846); });
+    x.RegisterDelphiFunction("Power", [](HostCall &c) { c.ReturnFloat(std::pow(c.Float(0), c.Float(1))); });
+    x.RegisterDelphiFunction("Ceil", [](HostCall &c) { c.Return(static_cast<int64_t>(std::ceil(c.Float(0)))); });
+    x.RegisterDelphiFunction("Floor", [](HostCall &c) { c.Return(static_cast<int64_t>(std::floor(c.Float(0)))); });
+    x.RegisterDelphiFunction("Random", [](HostCall &c) {
+        int64_t range = c.Int(0);
+        if (range <= 0) {
+            c.Return(0);
+            return;
+        }
+        std::uniform_int_distribution<int64_t> dist(0, range - 1);
+        c.Return(dist(randomEngine()));
+    });
+    x.RegisterDelphiFunction("Randomize", [](HostCall &) {
+        randomEngine().seed(static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count()));
+    });
+    x.RegisterDelphiFunction("VarArrayOf", [](HostCall &c) { c.ReturnVar(c.OpenArray(0)); });
+    x.RegisterDelphiFunction("VarArrayCreate", [](HostCall &c) {
+        QVariantList b = c.OpenArray(0);
+        if (b.size() != 2)
+            raiseError("EVariantError", "Only one-dimensional variant arrays are supported");
+        auto *v = static_cast<Variant *>(c.ResultData());
+        varMakeArray(v, b[0].toLongLong(), b[1].toLongLong());
+    });
+    auto bound = [](HostCall &c, bool high) {
+        const auto *v = static_cast<const Variant *>(c.Data(0));
+        if (!(v->vt & varArray) || !v->a)
+            raiseError("EVariantError", "Variant is not an array");
+        c.Return(high ? v->a->low + v->a->count - 1 : v->a->low);
+    };
+    x.RegisterDelphiFunction("VarArrayHighBound", [bound](HostCall &c) { bound(c, true); });
+    x.RegisterDelphiFunction("VarArrayLowBound", [bound](HostCall &c) { bound(c, false); });
+    x.RegisterDelphiFunction("VarIsArray", [](HostCall &c) { c.ReturnBool((static_cast<const Variant *>(c.Data(0))->vt & varArray) != 0); });
+    x.RegisterDelphiFunction("VarIsNull", [](HostCall &c) { c.ReturnBool(static_cast<const Variant *>(c.Data(0))->vt == varNull); });
+    x.RegisterDelphiFunction("VarIsEmpty", [](HostCall &c) { c.ReturnBool(static_cast<const Variant *>(c.Data(0))->vt == varEmpty); });
+    x.RegisterDelphiFunction("VarType", [](HostCall &c) { c.Return(static_cast<const Variant *>(c.Data(0))->vt); });
+    x.RegisterDelphiFunction("VarToStr", [](HostCall &c) {
+        const auto *v = static_cast<const Variant *>(c.Data(0));
+        c.ReturnAnsi(v->vt == varNull ? std::string() : varToAnsi(v));
+    });
+    x.RegisterDelphiFunction("Null", [](HostCall &c) {
+        auto *v = static_cast<Variant *>(c.ResultData());
+        varClear(v);
+        v->vt = varNull;
+    });
+    x.RegisterDelphiFunction("Unassigned", [](HostCall &c) { varClear(static_cast<Variant *>(c.ResultData())); });
+    x.RegisterDelphiFunction("Abort", [](HostCall &) { throw ScriptException(QStringLiteral("EAbort"), QStringLiteral("Operation aborted")); });
+    x.RegisterDelphiFunction("RaiseException", [](HostCall &c) {
+        throw RaiseObject{c.Exec().newException("Exception", c.Ansi(0), false)};
+    });
+}
+
+} // namespace pas

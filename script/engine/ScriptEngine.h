@@ -1,0 +1,331 @@
+#pragma once
+// The script engine as the application sees it: script lines in, compile with the host's
+// declarations, run the main block, then call the script's routines by name.
+//
+//   pas::ScriptEngine engine;
+//   engine.AddFunction("procedure Say(const S: string);",
+//                      [](pas::HostCall &c) { qInfo() << c.Str(0); });
+//   engine.Script() << "procedure Main; begin Say('hello'); end;" << "begin Main; end.";
+//   if (engine.Compile() && engine.Execute()) ...
+
+#include "PasCompiler.h"
+#include "PasProgram.h"
+
+#include <QMetaType>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace pas {
+
+class Executor;
+class HostCall;
+struct RuntimeClass;
+
+using HostFunction = std::function<void(HostCall &)>;
+
+/// A host object as scripts hold it: the host's pointer and the script class it has.
+struct ObjectRef {
+    void *object = nullptr;
+    const RuntimeClass *cls = nullptr;
+    explicit operator bool() const { return object != nullptr; }
+    bool operator==(const ObjectRef &o) const { return object == o.object; }
+};
+
+/// A class as the executor knows it: the C++ callbacks behind its members, bound by name.
+struct RuntimeClass {
+    std::string name;
+    std::string key;
+    RuntimeClass *parent = nullptr;
+    uint32_t classId = 0;
+    std::unordered_map<std::string, HostFunction> methods;
+    std::unordered_map<std::string, HostFunction> constructors;
+    struct PropertyHelper {
+        HostFunction read;
+        HostFunction write;
+    };
+    std::unordered_map<std::string, PropertyHelper> properties;
+    HostFunction destructor;
+
+    void RegisterMethod(const std::string &name, HostFunction fn);
+    void RegisterConstructor(const std::string &name, HostFunction fn);
+    void RegisterPropertyHelper(const std::string &name, HostFunction read, HostFunction write);
+    void SetDestructor(HostFunction fn) { destructor = std::move(fn); }
+    bool InheritsFrom(const RuntimeClass *other) const;
+};
+
+/// An exception that crosses between host and script: thrown by a host routine it
+/// reaches the script as an exception of `className`; a script error leaving a
+/// method-pointer call reaches the host as one.
+class ScriptException : public std::exception {
+public:
+    ScriptException(QString className, QString message);
+    const QString &className() const { return m_className; }
+    const QString &message() const { return m_message; }
+    const char *what() const noexcept override { return m_what.c_str(); }
+
+private:
+    QString m_className;
+    QString m_message;
+    std::string m_what;
+};
+
+/// The engine's own error for a failed call when no exception handler is set.
+class ScriptRuntimeError : public std::exception {
+public:
+    explicit ScriptRuntimeError(QString text);
+    const QString &text() const { return m_text; }
+    const char *what() const noexcept override { return m_what.c_str(); }
+
+private:
+    QString m_text;
+    std::string m_what;
+};
+
+/// How the host wants a called script function's result.
+enum class ReturnKind { None, Variant, Boolean, Integer, Int64, Float, String, Object };
+
+/// A script routine held by the host: valid while the compiled script that has it lives.
+class ScriptMethod {
+public:
+    ScriptMethod() = default;
+    ScriptMethod(std::weak_ptr<Executor> exec, int proc) : m_exec(std::move(exec)), m_proc(proc) {}
+    /// Code and data both set: the routine exists and its script is still loaded.
+    bool IsAssigned() const;
+    int Proc() const { return m_proc; }
+    std::shared_ptr<Executor> Exec() const { return m_exec.lock(); }
+    /// Calls the routine with the arguments converted to its parameter types; var
+    /// parameters are written back into `args`. A script error follows the engine's
+    /// rules: an abort ends silently, a raised exception comes back as ScriptException
+    /// with "Script Hatası :" before its message, other errors go to the engine's
+    /// exception handler (OnException) or come back as ScriptRuntimeError.
+    QVariant Call(QVariantList &args, ReturnKind kind = ReturnKind::Variant) const;
+    QVariant Call(const QVariantList &args = {}, ReturnKind kind = ReturnKind::Variant) const;
+
+private:
+    std::weak_ptr<Executor> m_exec;
+    int m_proc = -1;
+};
+
+/// The arguments, result and object of one call of a host routine.
+class HostCall {
+public:
+    HostCall(Executor &exec, uint8_t *args, const ExternalRef &ext);
+
+    int Count() const { return static_cast<int>(m_ext.sig->params.size()); }
+    const Param &ParamInfo(int i) const { return m_ext.sig->params[static_cast<size_t>(i)]; }
+    const std::string &Name() const { return m_ext.name; }
+
+    int64_t Int(int i) const;
+    double Float(int i) const;
+    bool Bool(int i) const;
+    QString Str(int i) const;
+    std::string Ansi(int i) const;          // the 8-bit bytes of a string argument
+    QVariant Var(int i) const;              // any argument as a QVariant
+    ObjectRef Obj(int i) const;
+    template <class T> T *ObjAs(int i) const { return static_cast<T *>(Obj(i).object); }
+    QVariantList OpenArray(int i) const;
+    ScriptMethod Method(int i) const;
+    void *Data(int i) const;                // the argument's storage (a var parameter's variable)
+
+    void SetInt(int i, int64_t v);
+    void SetFloat(int i, double v);
+    void SetBool(int i, bool v);
+    void SetStr(int i, const QString &v);
+    void SetVar(int i, const QVariant &v);
+    void SetObj(int i, ObjectRef v);
+
+    void Return(int64_t v);
+    void ReturnFloat(double v);
+    void ReturnBool(bool v);
+    void ReturnStr(const QString &v);
+    void ReturnAnsi(const std::string &bytes);
+    void ReturnVar(const QVariant &v);
+    void ReturnObj(ObjectRef v);
+    void *ResultData() const;
+
+    /// The object a method or property runs on; nil for plain routines.
+    ObjectRef Self() const { return m_self; }
+    template <class T> T *SelfAs() const { return static_cast<T *>(m_self.object); }
+    /// The class a constructor creates (the class it was called on).
+    const RuntimeClass *SelfClass() const { return m_selfClass; }
+    Executor &Exec() const { return m_exec; }
+
+    void setSelf(ObjectRef self) { m_self = self; }
+    void setSelfClass(const RuntimeClass *c) { m_selfClass = c; }
+
+private:
+    const uint8_t *argPtr(int i) const;
+    uint8_t *argPtrW(int i);
+
+    Executor &m_exec;
+    uint8_t *m_args;
+    const ExternalRef &m_ext;
+    ObjectRef m_self;
+    const RuntimeClass *m_selfClass = nullptr;
+};
+
+/// The host routine that the executor is running, process-wide (read by the class
+/// importer's generic member accessors).
+struct ExternalCallInfo {
+    std::string name;
+    std::string sourceClass;
+};
+const ExternalCallInfo &CurrentExternalCall();
+/// Cleared by a host to drop the host error of the next call; set again after every call.
+void SetReportHostErrors(bool report);
+bool ReportHostErrors();
+
+/// Converts between script values and QVariant; used by HostCall and the variables API.
+QVariant valueToQVariant(Executor &exec, const Type *t, const void *p);
+void valueFromQVariant(Executor &exec, const Type *t, void *p, const QVariant &v, bool slotForm);
+
+class ScriptEngine;
+
+/// A compiled script loaded for running: globals, stack, host bindings and objects.
+class Executor : public std::enable_shared_from_this<Executor> {
+public:
+    Executor(std::shared_ptr<Program> program, ScriptEngine *engine);
+    ~Executor();
+
+    // ---- run-time import ----
+    void RegisterDelphiFunction(const std::string &name, HostFunction fn);
+    RuntimeClass *AddClass(const std::string &name, const std::string &parentName = "TObject");
+    RuntimeClass *FindClass(const std::string &name) const;
+
+    /// Binds every host routine the script calls; false with `error` when one is missing.
+    bool Load(std::string &error);
+
+    bool RunMain();
+    QVariant CallProc(int proc, QVariantList &args, ReturnKind kind);
+    int FindProc(const std::string &name) const;
+
+    // ---- objects ----
+    /// The handle scripts hold for a host object (the same object gives the same handle).
+    uint32_t HandleOf(ObjectRef obj);
+    /// The object of a handle; an unknown or stale handle raises a script error.
+    ObjectRef ObjectOf(uint32_t handle) const;
+    /// Frees a script-visible object: its class's destructor runs and the handle dies.
+    void FreeObject(uint32_t handle);
+
+    // ---- variables ----
+    const GlobalVar *FindVariable(const std::string &name) const;
+    bool SetVariable(const std::string &name, const QVariant &value);
+    QVariant GetVariable(const std::string &name);
+    bool SetVarToInstance(const std::string &name, ObjectRef obj);
+    bool SetPointerToData(const std::string &name, void *data, BaseType type);
+
+    // ---- errors of the last run ----
+    const QString &ErrorText() const { return m_errorText; }
+    const QString &ErrorClass() const { return m_errorClass; }
+    SourcePos ErrorPos() const { return m_errorPos; }
+    bool ErrorWasRaised() const { return m_errorRaised; }
+
+    Program &program() { return *m_prog; }
+    ScriptEngine *engine() const { return m_engine; }
+    const RuntimeClass *classForId(uint32_t classId) const;
+    RuntimeClass *exceptionClass(const std::string &name) const;
+    uint32_t newException(const std::string &className, const std::string &message, bool engineError);
+
+    struct Impl;
+    std::unique_ptr<Impl> d;
+
+private:
+    std::shared_ptr<Program> m_prog;
+    ScriptEngine *m_engine;
+    QString m_errorText;
+    QString m_errorClass;
+    SourcePos m_errorPos;
+    bool m_errorRaised = false;
+    friend struct Impl;
+};
+
+/// The engine: script lines, import hooks, compile, execute and calls by name.
+class ScriptEngine {
+public:
+    ScriptEngine();
+    ~ScriptEngine();
+    ScriptEngine(const ScriptEngine &) = delete;
+    ScriptEngine &operator=(const ScriptEngine &) = delete;
+
+    QStringList &Script() { return m_script; }
+    /// Names switched on for {$IFDEF} before the first line.
+    std::set<std::string> &Defines() { return m_defines; }
+
+    // ---- hooks ----
+    std::function<void(ScriptEngine &, Compiler &)> OnCompImport;
+    std::function<void(ScriptEngine &, Executor &)> OnExecImport;
+    std::function<void(ScriptEngine &, Compiler &)> OnCompile;   // after the imports, before the script
+    std::function<void(ScriptEngine &, Executor &)> OnExecute;   // before the main block
+    /// Errors of method-pointer calls that are not raised exceptions, as "%s.%s: %s".
+    std::function<void(const QString &)> OnException;
+
+    // ---- declarations kept for every compile (both halves at once) ----
+    void AddFunction(const std::string &declaration, HostFunction fn);
+    class HostClass {
+    public:
+        HostClass &Method(const std::string &declaration, HostFunction fn);
+        HostClass &Constructor(const std::string &declaration, HostFunction fn);
+        HostClass &Property(const std::string &name, const std::string &type, HostFunction read, HostFunction write = {});
+        HostClass &DefaultProperty(const std::string &name);
+        HostClass &Destructor(HostFunction fn);
+
+    private:
+        friend class ScriptEngine;
+        std::string m_name, m_parent, m_default;
+        struct Member {
+            int kind;   // 0 method, 1 constructor, 2 property
+            std::string declaration, name, type;
+            HostFunction fn, write;
+        };
+        std::vector<Member> m_members;
+        HostFunction m_destructor;
+    };
+    HostClass &AddClass(const std::string &name, const std::string &parent = "TObject");
+    /// Allows "external" routines of shared libraries (off: they do not compile).
+    void SetAllowDll(bool allow) { m_allowDll = allow; }
+
+    // ---- compile and run ----
+    /// Compiles the script lines; in debug mode the names of the types the script uses
+    /// are appended to `usedClassList`. True when there is no error.
+    bool Compile(bool debugMode = false, QStringList *usedClassList = nullptr);
+    const std::vector<CompilerMessage> &CompilerMessages() const { return m_messages; }
+    /// All error texts, one per line.
+    QString CompilerErrorText() const;
+    /// Runs the main block; false on a run error (ExecErrorText, ExecErrorPos).
+    bool Execute();
+    QString ExecErrorText() const;
+    SourcePos ExecErrorPos() const;
+    /// The script routine of that name; unassigned when there is none.
+    ScriptMethod GetProcMethod(const QString &name) const;
+    std::shared_ptr<Executor> Exec() const { return m_exec; }
+    Compiler::Catalogue Catalogue() const { return m_catalogue; }
+
+    /// Called by ScriptMethod when a call ends in an error that is not a raised exception.
+    void reportError(const QString &text);
+
+private:
+    QStringList m_script;
+    std::set<std::string> m_defines;
+    std::vector<std::pair<std::string, HostFunction>> m_functions;
+    std::vector<std::unique_ptr<HostClass>> m_classes;
+    std::vector<CompilerMessage> m_messages;
+    std::shared_ptr<Executor> m_exec;
+    Compiler::Catalogue m_catalogue;
+    bool m_allowDll = true;
+};
+
+/// The name a routine declaration declares ("function Foo(...)" gives "Foo").
+std::string declaredName(const std::string &declaration);
+
+} // namespace pas
+
+Q_DECLARE_METATYPE(pas::ObjectRef)

@@ -1,0 +1,107 @@
+#pragma once
+
+// The cells of a sheet: typed values, formulas held as text, hyperlinks and rich text,
+// with formats inherited from their row and column.
+
+#include "TCustomXLSItem.h"
+#include "XLSHyperlink.h"
+
+#include <QVariant>
+
+class TCells;
+
+/// One cell. Its value is a QVariant of one of these kinds: empty (an invalid
+/// QVariant: a blank cell), null (QVariant::fromValue(nullptr): no cell), bool,
+/// signed and unsigned 8-, 16- and 32-bit integers, signed 64-bit integers, float,
+/// double, QString, QByteArray (text in the library's code page), QDate, QTime and
+/// QDateTime (a date stays a date; the writer turns it into a serial number).
+class TCell : public TCustomXLSItem
+{
+public:
+    /// A temporary cell with an empty value that takes over the formats of its row
+    /// and column (unless the workbook is being read).
+    TCell(TCells *owner, quint16 row, quint16 col);
+
+    quint16 Row() const { return m_row; }
+    quint16 Col() const { return m_col; }
+
+    const QVariant &Value() const { return m_value; }
+    /// Sets the value and stores the cell (a null value stores nothing). A date put
+    /// into a "General" cell that held no date switches it to "mm/dd/yy". Throws
+    /// EXLSError EXLS_BADCELLVALUE, changing nothing, for another kind of value or a
+    /// text longer than 65535 UTF-16 units.
+    void SetValue(const QVariant &value);
+
+    /// The formula's text, without "=" (compiled when the workbook is written).
+    QString Formula() const;
+    void SetFormula(const QString &formula);
+    QString Hyperlink() const;
+    /// Links the cell: the font turns blue and underlined and an empty cell shows the
+    /// link text. Setting the same link again changes nothing.
+    void SetHyperlink(const QString &link);
+    /// hltAuto until set; setting it stores nothing.
+    TCellHyperlinkType HyperlinkType() const;
+    void SetHyperlinkType(TCellHyperlinkType type);
+    /// The formatting runs of the text (see XLSRichText.h).
+    QString RichFormat() const;
+    void SetRichFormat(const QString &richFormat);
+
+    /// The value as the cell's number format shows it.
+    QString ValueAsString() const;
+
+    /// Removes the cell from its collection; a stored cell no longer exists after.
+    void Clear();
+    /// Takes the source's value, texts and format, keeping its own row and column;
+    /// stored when the source is.
+    void AssignFrom(const TCell &source);
+    /// Takes over the formats of the cell's stored row and column: the XF entry of
+    /// the one that has a format, or field by field (the row's when it is not the
+    /// default, else the column's) when both have. Stores nothing.
+    void ApplyRowColumnFormats();
+
+private:
+    friend class TCells;
+
+    struct Texts
+    {
+        QString Formula;
+        QString Hyperlink;
+        QString RichFormat;
+        TCellHyperlinkType HyperlinkType = hltAuto;
+    };
+    Texts &MutableTexts();
+
+    void SetPosition(quint16 row, quint16 col);
+
+    QVariant m_value;
+    std::unique_ptr<Texts> m_texts; // only cells with texts pay for them
+    quint16 m_row = 0;
+    quint16 m_col = 0;
+    char m_key[4] = {}; // the position as the collection finds it, kept to hand out without copying
+};
+
+/// The cells of a sheet, found by row and column.
+class TCells : public TCustomXLSItems
+{
+public:
+    TCells(TSheetItemsOwner *sheet, PCommonWorkbookCellData commonCellData);
+
+    /// The key of a position: row low and high byte, column low and high byte.
+    static QByteArray CellKey(quint16 row, quint16 col);
+    QByteArray ItemKey(const TCustomXLSItem &item) const override;
+
+    /// The stored cell at a position, else a new temporary cell (the previous
+    /// temporary cell is freed). Throws EXLSError EXLS_BADROWCOL for a column of 256
+    /// or more.
+    TCell &Items(quint16 row, quint16 col);
+    /// The stored cell at a position; nullptr when none.
+    TCell *FindCell(quint16 row, quint16 col);
+    /// The stored cell at a position in insertion order; EListError outside.
+    TCell &ItemByIndex(qsizetype index) const { return static_cast<TCell &>(TCustomXLSItems::ItemByIndex(index)); }
+    /// Removes every stored cell in rows top..bottom and columns left..right.
+    void ClearCellsRange(quint16 topRow, quint16 bottomRow, quint16 leftColumn, quint16 rightColumn);
+    /// Removes and frees a stored cell; the temporary cell is left alone.
+    void RemoveCell(TCell &cell);
+    /// Moves the stored cell at a position to another row and column.
+    void ChangeCellKey(qsizetype index, quint16 row, quint16 col);
+};

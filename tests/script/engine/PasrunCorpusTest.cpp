@@ -1,0 +1,243 @@
+// The differential corpus: every corpus/*.pas runs through pasrun and, wrapped as a
+// program, through Free Pascal; both outputs must agree line by line. Cases where our
+// dialect differs on purpose carry their expected output in <name>.expected.
+//
+// Directives in a case's first lines:
+//   // fpc-mode: objfpc        compile the wrapper in objfpc mode instead of delphi
+//   // define: NAME            pasrun --define NAME, fpc -dNAME
+//   // exit: N                 pasrun's expected exit code (with a .expected file)
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+
+namespace {
+
+struct CorpusCase {
+    QString name;
+    QString path;
+    QString mode = QStringLiteral("delphi");
+    QStringList defines;
+    int exitCode = 0;
+    QString expectedFile;   // hand-written expected output, when fpc is not the reference
+};
+
+void PrintTo(const CorpusCase &c, std::ostream *os)
+{
+    *os << c.name.toStdString();
+}
+
+std::vector<CorpusCase> loadCases()
+{
+    std::vector<CorpusCase> cases;
+    QDir dir(QStringLiteral(CORPUS_DIR));
+    for (const QFileInfo &fi : dir.entryInfoList({QStringLiteral("*.pas")}, QDir::Files, QDir::Name)) {
+        CorpusCase c;
+        c.name = fi.completeBaseName();
+        c.path = fi.absoluteFilePath();
+        QFile f(c.path);
+        if (f.open(QIODevice::ReadOnly)) {
+            for (int i = 0; i < 8 && !f.atEnd(); ++i) {
+                QString line = QString::fromUtf8(f.readLine()).trimmed();
+                if (line.startsWith(QLatin1String("// fpc-mode:")))
+                    c.mode = line.mid(12).trimmed();
+                else if (line.startsWith(QLatin1String("// define:")))
+                    c.defines << line.mid(10).trimmed();
+                else if (line.startsWith(QLatin1String("// exit:")))
+                    c.exitCode = line.mid(8).trimmed().toInt();
+            }
+        }
+        QString expected = dir.filePath(c.name + QStringLiteral(".expected"));
+        if (QFile::exists(expected))
+            c.expectedFile = expected;
+        cases.push_back(c);
+    }
+    return cases;
+}
+
+struct RunResult {
+    bool started = false;
+    bool finished = false;
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+RunResult runProgram(const QString &program, const QStringList &args, int timeoutMs = 60000)
+{
+    RunResult r;
+    QProcess p;
+    p.start(program, args);
+    r.started = p.waitForStarted(10000);
+    if (!r.started)
+        return r;
+    r.finished = p.waitForFinished(timeoutMs);
+    if (!r.finished) {
+        p.kill();
+        p.waitForFinished(5000);
+    }
+    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = QString::fromUtf8(p.readAllStandardOutput());
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+QStringList lines(QString text)
+{
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    QStringList l = text.split(QLatin1Char('\n'));
+    while (!l.isEmpty() && l.last().isEmpty())
+        l.removeLast();
+    return l;
+}
+
+// The Free Pascal side: every wrapper compiled once, all of them in parallel.
+class FpcBuilds {
+public:
+    static FpcBuilds &instance()
+    {
+        static FpcBuilds builds;
+        return builds;
+    }
+    bool available() const { return !m_fpc.isEmpty(); }
+    QString binaryFor(const QString &name) const
+    {
+        auto it = m_binaries.find(name);
+        return it == m_binaries.end() ? QString() : it->second;
+    }
+    QString logFor(const QString &name) const
+    {
+        auto it = m_logs.find(name);
+        return it == m_logs.end() ? QString() : it->second;
+    }
+
+private:
+    FpcBuilds()
+    {
+        m_fpc = QStandardPaths::findExecutable(QStringLiteral("fpc"));
+        if (m_fpc.isEmpty() || !m_dir.isValid())
+            return;
+        std::vector<CorpusCase> cases = loadCases();
+        struct Job {
+            QString name;
+            QString exe;
+            std::unique_ptr<QProcess> proc;
+        };
+        std::vector<Job> pending;
+        for (const CorpusCase &c : cases) {
+            if (!c.expectedFile.isEmpty())
+                continue;
+            QString caseDir = m_dir.filePath(c.name);
+            QDir().mkpath(caseDir);
+            QString wrapper = caseDir + QStringLiteral("/wrap.pas");
+            QFile w(wrapper);
+            if (!w.open(QIODevice::WriteOnly))
+                continue;
+            QString text = QStringLiteral("program wrap;\n{$mode %1}{$H+}\nuses SysUtils, Variants, Math;\n{$I %2}\nbegin\n  Main;\nend.\n")
+                               .arg(c.mode, c.path);
+            w.write(text.toUtf8());
+            w.close();
+            Job j;
+            j.name = c.name;
+            j.exe = caseDir + QStringLiteral("/wrap");
+            QStringList args{QStringLiteral("-O1"), QStringLiteral("-v0"), QStringLiteral("-FE") + caseDir, wrapper};
+            for (const QString &d : c.defines)
+                args << QStringLiteral("-d") + d;
+            j.proc = std::make_unique<QProcess>();
+            j.proc->setProgram(m_fpc);
+            j.proc->setArguments(args);
+            pending.push_back(std::move(j));
+        }
+        // A few compilers at a time: the machine may have two cores or many.
+        const size_t parallel = std::max(2, QThread::idealThreadCount());
+        size_t next = 0;
+        std::vector<Job *> running;
+        while (next < pending.size() || !running.empty()) {
+            while (running.size() < parallel && next < pending.size()) {
+                pending[next].proc->start();
+                running.push_back(&pending[next]);
+                ++next;
+            }
+            Job *j = running.front();
+            running.erase(running.begin());
+            j->proc->waitForFinished(120000);
+            QString log = QString::fromUtf8(j->proc->readAllStandardOutput()) + QString::fromUtf8(j->proc->readAllStandardError());
+            m_logs[j->name] = log;
+            if (j->proc->exitCode() == 0 && QFile::exists(j->exe))
+                m_binaries[j->name] = j->exe;
+        }
+    }
+
+    QString m_fpc;
+    QTemporaryDir m_dir;
+    std::map<QString, QString> m_binaries;
+    std::map<QString, QString> m_logs;
+};
+
+class PasrunCorpusTest : public ::testing::TestWithParam<CorpusCase> {
+};
+
+TEST_P(PasrunCorpusTest, OutputMatchesReference)
+{
+    const CorpusCase &c = GetParam();
+    QStringList args{c.path};
+    for (const QString &d : c.defines)
+        args << QStringLiteral("--define") << d;
+    RunResult ours = runProgram(QStringLiteral(PASRUN), args);
+    ASSERT_TRUE(ours.started) << "pasrun did not start";
+    ASSERT_TRUE(ours.finished) << "pasrun did not finish in time";
+    EXPECT_EQ(ours.exitCode, c.exitCode) << ours.err.toStdString();
+
+    QStringList expected;
+    if (!c.expectedFile.isEmpty()) {
+        QFile f(c.expectedFile);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        expected = lines(QString::fromUtf8(f.readAll()));
+        if (c.exitCode != 0) {
+            // the last expected line is the error pasrun writes on standard error
+            QString errLine = expected.takeLast();
+            EXPECT_EQ(lines(ours.err).value(0).toStdString(), errLine.toStdString());
+        }
+    } else {
+        FpcBuilds &fpc = FpcBuilds::instance();
+        if (!fpc.available())
+            GTEST_SKIP() << "fpc (Debian fp-compiler) is not installed; setup.sh installs it";
+        QString exe = fpc.binaryFor(c.name);
+        ASSERT_FALSE(exe.isEmpty()) << "the fpc wrapper did not compile:\n" << fpc.logFor(c.name).toStdString();
+        RunResult ref = runProgram(exe, {});
+        ASSERT_TRUE(ref.finished);
+        ASSERT_EQ(ref.exitCode, 0) << ref.err.toStdString();
+        expected = lines(ref.out);
+    }
+    QStringList got = lines(ours.out);
+    std::string differences;
+    for (qsizetype i = 0; i < std::max(got.size(), expected.size()); ++i) {
+        QString g = got.value(i, QStringLiteral("<missing>")), e = expected.value(i, QStringLiteral("<missing>"));
+        if (g != e)
+            differences += "line " + std::to_string(i + 1) + ": got [" + g.toStdString() + "] expected [" + e.toStdString() + "]\n";
+    }
+    EXPECT_TRUE(differences.empty()) << differences << ours.err.toStdString();
+}
+
+std::string caseName(const ::testing::TestParamInfo<CorpusCase> &info)
+{
+    std::string n = info.param.name.toStdString();
+    for (char &ch : n)
+        if (!std::isalnum(static_cast<unsigned char>(ch)))
+            ch = '_';
+    return n;
+}
+
+INSTANTIATE_TEST_SUITE_P(Corpus, PasrunCorpusTest, ::testing::ValuesIn(loadCases()), caseName);
+
+} // namespace

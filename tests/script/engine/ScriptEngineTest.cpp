@@ -1,0 +1,442 @@
+// The engine as a host uses it: host routines and classes from declaration texts,
+// script routines called by name, method pointers with variants, the exception rules,
+// compile messages, host variables, handles, the preprocessor and library routines.
+
+#include "HandleTable.h"
+#include "ScriptEngine.h"
+
+#include <QString>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <stdexcept>
+
+namespace {
+
+const QString kPrefix = QString::fromUtf8("Script Hata\xC4\xB1s\xC4\xB1 :") + QStringLiteral("\r\n");
+
+// A host object the tests hand to scripts.
+struct Counter {
+    QString name;
+    int value = 0;
+    std::vector<int> items{10, 20, 30};
+    static int destroyed;
+};
+int Counter::destroyed = 0;
+
+void addCounterClass(pas::ScriptEngine &engine)
+{
+    engine.AddClass("TCounter")
+        .Constructor("constructor Create(const AName: string);",
+                     [](pas::HostCall &c) {
+                         auto *obj = new Counter;
+                         obj->name = c.Str(0);
+                         c.ReturnObj({obj, c.SelfClass()});
+                     })
+        .Method("procedure Increment(By: Integer);", [](pas::HostCall &c) { c.SelfAs<Counter>()->value += static_cast<int>(c.Int(0)); })
+        .Method("function Describe: string;",
+                [](pas::HostCall &c) {
+                    auto *o = c.SelfAs<Counter>();
+                    c.ReturnStr(o->name + QLatin1Char('=') + QString::number(o->value));
+                })
+        .Method("function Where: string;",
+                [](pas::HostCall &c) {
+                    const pas::ExternalCallInfo &call = pas::CurrentExternalCall();
+                    c.ReturnStr(QString::fromStdString(call.sourceClass + "." + call.name));
+                })
+        .Property("Value", "Integer", [](pas::HostCall &c) { c.Return(c.SelfAs<Counter>()->value); },
+                  [](pas::HostCall &c) { c.SelfAs<Counter>()->value = static_cast<int>(c.Int(0)); })
+        .Property("Name", "string", [](pas::HostCall &c) { c.ReturnStr(c.SelfAs<Counter>()->name); })
+        .Property("Items", "Integer Integer",
+                  [](pas::HostCall &c) {
+                      auto *o = c.SelfAs<Counter>();
+                      size_t i = static_cast<size_t>(c.Int(0));
+                      if (i >= o->items.size())
+                          throw pas::ScriptException(QStringLiteral("ERangeError"), QStringLiteral("List index out of bounds"));
+                      c.Return(o->items[i]);
+                  },
+                  [](pas::HostCall &c) {
+                      auto *o = c.SelfAs<Counter>();
+                      size_t i = static_cast<size_t>(c.Int(0));
+                      if (i >= o->items.size())
+                          throw pas::ScriptException(QStringLiteral("ERangeError"), QStringLiteral("List index out of bounds"));
+                      o->items[i] = static_cast<int>(c.Int(1));
+                  })
+        .DefaultProperty("Items")
+        .Destructor([](pas::HostCall &c) {
+            ++Counter::destroyed;
+            delete c.SelfAs<Counter>();
+        });
+}
+
+bool compileScript(pas::ScriptEngine &engine, const QString &declarations)
+{
+    engine.Script().clear();
+    engine.Script() << declarations << QStringLiteral("BEGIN") << QStringLiteral("END.");
+    return engine.Compile();
+}
+
+TEST(ScriptEngineTest, HostFunctionFromDeclarationText)
+{
+    pas::ScriptEngine engine;
+    engine.AddFunction("function AddTwo(A, B: Integer): Integer;", [](pas::HostCall &c) { c.Return(c.Int(0) + c.Int(1)); });
+    engine.AddFunction("function Greet(const Name: string; Times: Byte): string;",
+                       [](pas::HostCall &c) { c.ReturnStr(QStringLiteral("hi ").repeated(static_cast<int>(c.Int(1))) + c.Str(0)); });
+    engine.AddFunction("procedure Twice(var X: Int64);", [](pas::HostCall &c) { c.SetInt(0, c.Int(0) * 2); });
+    ASSERT_TRUE(compileScript(engine, QStringLiteral(
+        "function Run: string;\n"
+        "var x: Int64;\n"
+        "begin\n"
+        "  x := 21; Twice(x);\n"
+        "  Result := Greet('Ana', 2) + ' ' + IntToStr(AddTwo(40, 2)) + ' ' + IntToStr(x);\n"
+        "end;")))
+        << engine.CompilerErrorText().toStdString();
+    ASSERT_TRUE(engine.Execute());
+    EXPECT_EQ(engine.GetProcMethod(QStringLiteral("run")).Call({}).toString(), QStringLiteral("hi hi Ana 42 42"));
+}
+
+TEST(ScriptEngineTest, HostClassPropertiesMethodsAndDefaultProperty)
+{
+    Counter::destroyed = 0;
+    pas::ScriptEngine engine;
+    addCounterClass(engine);
+    ASSERT_TRUE(compileScript(engine, QStringLiteral(
+        "function Run: string;\n"
+        "var c: TCounter;\n"
+        "begin\n"
+        "  c := TCounter.Create('hits');\n"
+        "  try\n"
+        "    c.Value := 5;\n"
+        "    c.Increment(3);\n"
+        "    c[1] := c[0] + c.Items[2];\n"
+        "    Result := c.Describe + ' ' + c.Name + ' ' + IntToStr(c[1]) + ' ' + c.Where;\n"
+        "  finally\n"
+        "    c.Free;\n"
+        "  end;\n"
+        "end;")))
+        << engine.CompilerErrorText().toStdString();
+    ASSERT_TRUE(engine.Execute());
+    EXPECT_EQ(engine.GetProcMethod(QStringLiteral("Run")).Call({}).toString(), QStringLiteral("hits=8 hits 40 TCounter.Where"));
+    EXPECT_EQ(Counter::destroyed, 1);
+}
+
+TEST(ScriptEngineTest, ScriptRoutineCalledByNameWithArgumentsAndResult)
+{
+    pas::ScriptEngine engine;
+    ASSERT_TRUE(compileScript(engine, QStringLiteral(
+        "var Calls: Integer;\n"
+        "function Combine(A: Integer; const S: string; X: Double; Flag: Boolean): string;\n"
+        "begin\n"
+        "  Inc(Calls);\n"
+        "  if Flag then Result := S + IntToStr(A) + Format('%.1f', [X]) else Result := 'off';\n"
+        "end;\n"
+        "procedure Bump(var N: Integer; out Doubled: Integer);\n"
+        "begin\n"
+        "  N := N + 1; Doubled := N * 2;\n"
+        "end;")));
+    ASSERT_TRUE(engine.Execute());
+    pas::ScriptMethod m = engine.GetProcMethod(QStringLiteral("Combine"));
+    ASSERT_TRUE(m.IsAssigned());
+    EXPECT_EQ(m.Call({7, QStringLiteral("n="), 2.25, true}).toString(), QStringLiteral("n=72.3"));
+    EXPECT_EQ(m.Call({7, QStringLiteral("n="), 2.25, false}).toString(), QStringLiteral("off"));
+    EXPECT_EQ(engine.Exec()->GetVariable("Calls").toInt(), 2);
+    QVariantList args{41, 0};
+    engine.GetProcMethod(QStringLiteral("Bump")).Call(args, pas::ReturnKind::None);
+    EXPECT_EQ(args[0].toInt(), 42);
+    EXPECT_EQ(args[1].toInt(), 84);
+    EXPECT_FALSE(engine.GetProcMethod(QStringLiteral("Missing")).IsAssigned());
+}
+
+TEST(ScriptEngineTest, MethodPointerWithVariantArgumentsAndReturnKinds)
+{
+    pas::ScriptEngine engine;
+    ASSERT_TRUE(compileScript(engine, QStringLiteral(
+        "function Sum3(A, B, C: Variant): Variant;\n"
+        "begin\n"
+        "  Result := A + B + C;\n"
+        "end;\n"
+        "function IsBig(V: Variant): Boolean;\n"
+        "begin\n"
+        "  Result := V > 100;\n"
+        "end;")));
+    ASSERT_TRUE(engine.Execute());
+    pas::ScriptMethod sum = engine.GetProcMethod(QStringLiteral("Sum3"));
+    EXPECT_DOUBLE_EQ(sum.Call({1, 2.5, QStringLiteral("3")}).toDouble(), 6.5);
+    EXPECT_EQ(sum.Call({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}).toString(), QStringLiteral("abc"));
+    EXPECT_EQ(sum.Call({1, 2, 3}, pas::ReturnKind::String).toString(), QStringLiteral("6"));
+    pas::ScriptMethod big = engine.GetProcMethod(QStringLiteral("IsBig"));
+    EXPECT_EQ(big.Call({500}, pas::ReturnKind::Boolean), QVariant(true));
+    EXPECT_EQ(big.Call({5}, pas::ReturnKind::Boolean), QVariant(false));
+}
+
+TEST(ScriptEngineTest, HostExceptionReachesScriptWithPrefixAndItsClass)
+{
+    pas::ScriptEngine engine;
+    engine.AddFunction("procedure Fail(Kind: Integer);", [](pas::HostCall &c) {
+        if (c.Int(0) == 1)
+            throw pas::ScriptException(QStringLiteral("EConvertError"), QStringLiteral("bad number"));
+        throw std::runtime_error("disk full");
+    });
+    ASSERT_TRUE(compileScript(engine, QStringLiteral(
+        "function Try1(Kind: Integer): string;\n"
+        "begin\n"
+        "  try\n"
+        "    Fail(Kind);\n"
+        "    Result := 'no error';\n"
+        "  except\n"
+        "    on E: EConvertError do Result := 'convert|' + E.Message;\n"
+        "    on E: Exception do Result := E.ClassName + '|' + E.Message;\n"
+        "  end;\n"
+        "end;")));
+    ASSERT_TRUE(engine.Execute());
+    pas::ScriptMethod m = engine.GetProcMethod(QStringLiteral("Try1"));
+    EXPECT_EQ(m.Call({1}).toString(), QStringLiteral("convert|") + kPrefix + QStringLiteral("bad number"));
+    EXPECT_EQ(m.Call({2}).toString(), QStringLiteral("Exception|") + kPrefix + QStringLiteral("disk full"));
+}
+
+TEST(ScriptEngineTest, SwitchDropsTheHostErrorOfOneCall)
+{
+    pas::ScriptEngine engine;
+    engine.AddFunction("function Quiet(Drop: Boolean): Integer;", [](pas::HostCall &c) {
+        pas::SetReportHostErrors(!c.Bool(0));
+        throw std::runtime_error("ignored or not");
+    });
+    ASSERT_TRUE(compileScript(engine, QStringLiteral(
+        "function Run: string;\n"
+        "begin\n"
+        "  Quiet(True);\n"
+        "  Result := 'went on';\n"
+        "  try Quiet(False); except on E: Exception do Result := Result + ', then caught'; end;\n"
+        "end;")));
+    ASSERT_TRUE(engine.Execute());
+    EXPECT_EQ(engine.GetProcMethod(QStringLiteral("Run")).Call({}).toString(), QStringLiteral("went on, then caught"));
+    EXPECT_TRUE(pas::ReportHostErrors());
+}
+
+TEST(ScriptEngineTest, MethodPointerErrorRules)
+{
+    pas::ScriptEngine engine;
+    engine.AddFunction("procedure HostFails;", [](pas::HostCall &) { throw std::runtime_error("host says no"); });
+    addCounterClass(engine);
+    ASSERT_TRUE(compileScript(engine, QStringLiteral(
+        "procedure Raises; begin raise Exception.Create('scripted'); end;\n"
+        "procedure Aborts; begin Abort; end;\n"
+        "procedure Divides; var z: Integer; begin z := 0; z := 5 div z; end;\n"
+        "procedure CallsHost; begin HostFails; end;\n"
+        "procedure UsesNil; var c: TCounter; begin c := nil; c.Increment(1); end;")));
+    ASSERT_TRUE(engine.Execute());
+    // a raised exception comes back to the host with the prefix
+    try {
+        engine.GetProcMethod(QStringLiteral("Raises")).Call({});
+        ADD_FAILURE() << "no exception";
+    } catch (const pas::ScriptException &e) {
+        EXPECT_EQ(e.message(), kPrefix + QStringLiteral("scripted"));
+        EXPECT_EQ(e.className(), QStringLiteral("Exception"));
+    }
+    // a host exception already has its prefix: it is not given a second one
+    try {
+        engine.GetProcMethod(QStringLiteral("CallsHost")).Call({});
+        ADD_FAILURE() << "no exception";
+    } catch (const pas::ScriptException &e) {
+        EXPECT_EQ(e.message(), kPrefix + QStringLiteral("host says no"));
+    }
+    // the abort ends silently
+    EXPECT_NO_THROW(engine.GetProcMethod(QStringLiteral("Aborts")).Call({}));
+    // engine errors: the engine's exception without a handler, the handler with one
+    EXPECT_THROW(engine.GetProcMethod(QStringLiteral("Divides")).Call({}), pas::ScriptRuntimeError);
+    QStringList seen;
+    engine.OnException = [&](const QString &text) { seen << text; };
+    EXPECT_NO_THROW(engine.GetProcMethod(QStringLiteral("Divides")).Call({}));
+    EXPECT_NO_THROW(engine.GetProcMethod(QStringLiteral("UsesNil")).Call({}));
+    ASSERT_EQ(seen.size(), 2);
+    EXPECT_EQ(seen[0], QStringLiteral("Division by zero"));
+    EXPECT_TRUE(seen[1].contains(QStringLiteral("nil"))) << seen[1].toStdString();
+}
+
+TEST(ScriptEngineTest, TwoCompileErrorsWithRowsAndColumns)
+{
+    pas::ScriptEngine engine;
+    engine.Script() << QStringLiteral("procedure A;\nvar x: Integer;\nbegin\n  x := 'text';\nend;\n"
+                                      "procedure B;\nbegin\n  y := 1;\nend;")
+                    << QStringLiteral("BEGIN") << QStringLiteral("END.");
+    EXPECT_FALSE(engine.Compile());
+    std::vector<pas::CompilerMessage> errors;
+    for (const pas::CompilerMessage &m : engine.CompilerMessages())
+        if (m.severity == pas::CompilerMessage::Severity::Error)
+            errors.push_back(m);
+    ASSERT_EQ(errors.size(), 2u) << engine.CompilerErrorText().toStdString();
+    EXPECT_EQ(errors[0].where.row, 4u);
+    EXPECT_EQ(errors[0].where.col, 5u);
+    EXPECT_EQ(errors[1].where.row, 8u);
+    EXPECT_EQ(errors[1].where.col, 3u);
+    EXPECT_NE(errors[1].text.find("Unknown identifier 'y'"), std::string::npos);
+    EXPECT_EQ(engine.CompilerErrorText().count(QStringLiteral("\r\n")), 1);
+}
+
+TEST(ScriptEngineTest, ScriptWithItsOwnMainBlockFailsBecauseTheHostAddsOne)
+{
+    pas::ScriptEngine engine;
+    EXPECT_FALSE(compileScript(engine, QStringLiteral("var x: Integer;\nbegin\n  x := 1;\nend.")));
+}
+
+TEST(ScriptEngineTest, HostVariablesAndPointersToHostData)
+{
+    pas::ScriptEngine engine;
+    int32_t hostCounter = 40;
+    engine.OnCompile = [](pas::ScriptEngine &, pas::Compiler &c) {
+        c.AddRegisteredVariable("Greeting", "String");
+        c.AddRegisteredPTRVariable("Shared", "Integer");
+    };
+    engine.OnExecute = [&](pas::ScriptEngine &, pas::Executor &x) {
+        x.SetVariable("Greeting", QStringLiteral("merhaba"));
+        x.SetPointerToData("Shared", &hostCounter, pas::BaseType::S32);
+    };
+    ASSERT_TRUE(compileScript(engine, QStringLiteral(
+        "var Seen: string;\n"
+        "procedure Touch; begin Shared := Shared + 2; Seen := Greeting + '!'; end;")));
+    ASSERT_TRUE(engine.Execute());
+    engine.GetProcMethod(QStringLiteral("Touch")).Call({});
+    EXPECT_EQ(hostCounter, 42);
+    EXPECT_EQ(engine.Exec()->GetVariable("Seen").toString(), QStringLiteral("merhaba!"));
+    // the base type must match the declared one
+    EXPECT_FALSE(engine.Exec()->SetPointerToData("Shared", &hostCounter, pas::BaseType::Double));
+}
+
+TEST(ScriptEngineTest, ObjectsInIntegersUseHandlesAndStaleOnesAreErrors)
+{
+    pas::ScriptEngine engine;
+    addCounterClass(engine);
+    auto owned = std::make_unique<Counter>();
+    owned->name = QStringLiteral("host");
+    Counter *raw = owned.get();
+    engine.AddFunction("function HostCounter: TCounter;", [raw](pas::HostCall &c) {
+        c.ReturnObj({raw, c.Exec().FindClass("TCounter")});
+    });
+    ASSERT_TRUE(compileScript(engine, QStringLiteral(
+        "function Through(n: Integer): string;\n"
+        "var i: Integer;\n"
+        "begin\n"
+        "  if n = 0 then i := Integer(HostCounter) else i := n;\n"
+        "  Result := TCounter(i).Name;\n"
+        "end;\n"
+        "function Handle: Integer; begin Result := Integer(HostCounter); end;")))
+        << engine.CompilerErrorText().toStdString();
+    ASSERT_TRUE(engine.Execute());
+    pas::ScriptMethod through = engine.GetProcMethod(QStringLiteral("Through"));
+    EXPECT_EQ(through.Call({0}).toString(), QStringLiteral("host"));
+    int handle = engine.GetProcMethod(QStringLiteral("Handle")).Call({}).toInt();
+    EXPECT_GT(handle, 0);
+    EXPECT_EQ(through.Call({handle}).toString(), QStringLiteral("host"));
+    // a made-up number and a forgotten object are errors of the script, not crashes
+    EXPECT_THROW(through.Call({handle + 100000}), pas::ScriptRuntimeError);
+    pas::ForgetObject(raw);
+    EXPECT_THROW(through.Call({handle}), pas::ScriptRuntimeError);
+}
+
+TEST(ScriptEngineTest, PreprocessorDefinesAndBranches)
+{
+    struct Row {
+        const char *name;
+        std::set<std::string> defines;
+        const char *expected;
+    } rows[] = {
+        {"nothing defined", {}, "no-debug,beta"},
+        {"DEBUG from the host", {"DEBUG"}, "debug,beta"},
+    };
+    for (const Row &row : rows) {
+        pas::ScriptEngine engine;
+        engine.Defines() = row.defines;
+        ASSERT_TRUE(compileScript(engine, QStringLiteral(
+            "{$DEFINE BETA}\n"
+            "function Run: string;\n"
+            "begin\n"
+            "  {$IFDEF DEBUG} Result := 'debug'; {$ELSE} Result := 'no-debug'; {$ENDIF}\n"
+            "  {$IFNDEF BETA} Result := Result + ',release'; {$ELSE} Result := Result + ',beta'; {$ENDIF}\n"
+            "  {$UNDEF BETA}\n"
+            "  {$IFDEF BETA} this is not compiled at all {$ENDIF}\n"
+            "end;")))
+            << row.name;
+        ASSERT_TRUE(engine.Execute());
+        EXPECT_EQ(engine.GetProcMethod(QStringLiteral("Run")).Call({}).toString(), QString::fromLatin1(row.expected)) << row.name;
+    }
+}
+
+TEST(ScriptEngineTest, NameHashRotatesAndAddsUpperCasedBytes)
+{
+    struct Row {
+        const char *name;
+        uint32_t hash;
+    } rows[] = {
+        {"", 0u},
+        {"A", 65u},
+        {"ab", (65u << 7) + 66u},
+        {"ABC", (((65u << 7) + 66u) << 7) + 67u},
+        // five letters: the first byte has rotated past bit 31 and come round
+        {"AAAAA", 0x183060C5u},
+        {"aaaaa", 0x183060C5u},
+    };
+    for (const Row &r : rows)
+        EXPECT_EQ(pas::nameHash(r.name), r.hash) << r.name;
+    EXPECT_EQ(pas::nameHash("TObject"), pas::nameHash("TOBJECT"));
+}
+
+TEST(ScriptEngineTest, DebugModeListsTheTypesTheScriptUses)
+{
+    pas::ScriptEngine engine;
+    addCounterClass(engine);
+    engine.Script() << QStringLiteral("var c: TCounter; n: Integer;\nprocedure P(x: TCounter); begin end;") << QStringLiteral("BEGIN END.");
+    QStringList used{QStringLiteral("Integer")};
+    ASSERT_TRUE(engine.Compile(true, &used));
+    EXPECT_TRUE(used.contains(QStringLiteral("TCounter")));
+    EXPECT_EQ(used.count(QStringLiteral("Integer")), 1);
+}
+
+TEST(ScriptEngineTest, DeepRecursionIsAScriptError)
+{
+    pas::ScriptEngine engine;
+    ASSERT_TRUE(compileScript(engine, QStringLiteral("function Down(n: Integer): Integer; begin Result := Down(n + 1); end;")));
+    ASSERT_TRUE(engine.Execute());
+    try {
+        engine.GetProcMethod(QStringLiteral("Down")).Call({0});
+        ADD_FAILURE() << "no error";
+    } catch (const pas::ScriptRuntimeError &e) {
+        EXPECT_TRUE(e.text().contains(QStringLiteral("Stack overflow"))) << e.text().toStdString();
+    }
+}
+
+TEST(ScriptEngineTest, LibraryRoutinesThroughDlopenAndLibffi)
+{
+    pas::ScriptEngine engine;
+    ASSERT_TRUE(compileScript(engine, QStringLiteral(
+        "function CAbs(x: Integer): Integer; external 'abs@libc.so.6';\n"
+        "function CStrLen(s: PChar): Cardinal; external 'strlen@libc.so.6';\n"
+        "function CPow(x, y: Double): Double; external 'pow@libm.so.6';\n"
+        "function Missing(x: Integer): Integer; external 'no_such_symbol@libc.so.6' delayload;\n"
+        "function Run: string;\n"
+        "begin\n"
+        "  Result := IntToStr(CAbs(-42)) + ' ' + IntToStr(CStrLen('hello')) + ' ' + Format('%.0f', [CPow(2, 10)]);\n"
+        "end;\n"
+        "function CallMissing: Integer; begin Result := Missing(1); end;")))
+        << engine.CompilerErrorText().toStdString();
+    ASSERT_TRUE(engine.Execute());
+    EXPECT_EQ(engine.GetProcMethod(QStringLiteral("Run")).Call({}).toString(), QStringLiteral("42 5 1024"));
+    QStringList seen;
+    engine.OnException = [&](const QString &text) { seen << text; };
+    engine.GetProcMethod(QStringLiteral("CallMissing")).Call({});
+    ASSERT_EQ(seen.size(), 1);
+    EXPECT_TRUE(seen[0].contains(QStringLiteral("no_such_symbol"))) << seen[0].toStdString();
+}
+
+TEST(ScriptEngineTest, RunErrorOfTheMainBlockHasItsPosition)
+{
+    pas::ScriptEngine engine;
+    engine.Script() << QStringLiteral("var a: array of Integer;") << QStringLiteral("BEGIN") << QStringLiteral("  SetLength(a, 2);")
+                    << QStringLiteral("  a[5] := 1;") << QStringLiteral("END.");
+    ASSERT_TRUE(engine.Compile());
+    EXPECT_FALSE(engine.Execute());
+    EXPECT_TRUE(engine.ExecErrorText().contains(QStringLiteral("Range check error"))) << engine.ExecErrorText().toStdString();
+    EXPECT_EQ(engine.ExecErrorPos().row, 4u);
+}
+
+} // namespace

@@ -1,0 +1,46 @@
+// Strings and their routines.
+procedure Main;
+var s, t: string; i, n: Integer; c: Char;
+begin
+  s := 'Hello';
+  t := s + ', ' + 'World' + '!';
+  WriteLn(t);
+  WriteLn(IntToStr(Length(t)));
+  WriteLn(Copy(t, 1, 5) + '|' + Copy(t, 8, 100) + '|' + Copy(t, 50, 2) + '|');
+  WriteLn(IntToStr(Pos('World', t)) + ' ' + IntToStr(Pos('xyz', t)));
+  Delete(t, 6, 7);
+  WriteLn(t);
+  Insert(' there', t, 6);
+  WriteLn(t);
+  WriteLn(UpperCase(t) + ' ' + LowerCase(t));
+  WriteLn('[' + Trim('   pad   ') + '][' + TrimLeft('  l') + '][' + TrimRight('r  ') + ']');
+  s := 'abc';
+  s[2] := 'X';
+  WriteLn(s);
+  c := s[3];
+  WriteLn(c);
+  n := 0;
+  for i := 1 to Length(t) do
+    if t[i] = 'e' then Inc(n);
+  WriteLn('e count ' + IntToStr(n));
+  WriteLn('it''s ' + #65#66 + #$43);
+  WriteLn(StringOfChar('-', 10));
+  WriteLn(IntToHex(255, 4) + ' ' + IntToHex(3054, 1));
+  WriteLn(IntToStr(StrToInt('1234') + 1) + ' ' + IntToStr(StrToIntDef('x', -1)));
+  WriteLn(StringReplace('a-b-c', '-', '+', [rfReplaceAll]));
+  WriteLn(StringReplace('a-b-c', '-', '+', []));
+  WriteLn(QuotedStr('it''s'));
+  if 'abc' < 'abd' then WriteLn('less');
+  if 'abc' = 'ABC' then WriteLn('same') else WriteLn('differ');
+  if CompareText('abc', 'ABC') = 0 then WriteLn('same text');
+  s := '';
+  for i := 1 to 5 do s := s + Chr(Ord('a') + i - 1);
+  WriteLn(s);
+  SetLength(s, 3);
+  WriteLn(s + ' ' + IntToStr(Length(s)));
+  s := 'x';
+  s := s + s + s;
+  WriteLn(s);
+  WriteLn(Format('[%s] [%5s] [%-5s] [%d] [%5d] [%-5d] [%.3d] [%x]', ['ab', 'ab', 'ab', 42, 42, 42, 7, 255]));
+  WriteLn(Format('%d%%', [50]));
+end;

@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Builds the script compiler fuzz target with clang and runs it for a bounded time,
+# seeded with the differential corpus (new inputs go to a scratch folder).
+#   FUZZ_SECONDS   how long to run (default 45)
+#   FUZZ_BUILD_DIR where to build (default build-fuzz-script in the repository)
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+repo=$(cd "$here/../../../.." && pwd)
+build=${FUZZ_BUILD_DIR:-$repo/build-fuzz-script}
+seconds=${FUZZ_SECONDS:-45}
+
+CC=clang CXX=clang++ cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$build" --target ScriptCompileFuzz -j "$(nproc)"
+
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+"$build/ScriptCompileFuzz" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=16384 \
+  -artifact_prefix="$build/" -print_final_stats=1 "$scratch" "$here/../corpus"

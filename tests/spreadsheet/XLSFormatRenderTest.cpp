@@ -1,0 +1,239 @@
+#include "SheetModelTestSupport.h"
+#include "XLSFormatRender.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+struct Case
+{
+    QString format;
+    double value;
+    QString text;
+};
+
+void PrintTo(const Case &c, std::ostream *os)
+{
+    *os << c.format.toStdString() << " of " << c.value;
+}
+
+TRegionalSettings German()
+{
+    TRegionalSettings s;
+    s.DecimalSeparator = u',';
+    s.ThousandSeparator = u'.';
+    s.DateSeparator = u'.';
+    s.ShortDateFormat = QStringLiteral("dd.mm.yyyy");
+    return s;
+}
+
+TEST(GeneralNumberText, ShortestFormUpToFifteenDigits)
+{
+    const TRegionalSettings s;
+    const struct
+    {
+        double value;
+        QString text;
+    } cases[] = {
+        {0, QStringLiteral("0")},
+        {1.5, QStringLiteral("1.5")},
+        {-0.001, QStringLiteral("-0.001")},
+        {0.1 + 0.2, QStringLiteral("0.3")},
+        {1.0 / 3, QStringLiteral("0.333333333333333")},
+        {2.0 / 3, QStringLiteral("0.666666666666667")},
+        {0.0001, QStringLiteral("0.0001")},
+        {0.00001, QStringLiteral("1E-5")},
+        {123456789012345, QStringLiteral("123456789012345")},
+        {1e15, QStringLiteral("1E15")},
+        {1234567890123456789.0, QStringLiteral("1.23456789012346E18")},
+        {-2.5e-7, QStringLiteral("-2.5E-7")},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(GeneralNumberText(c.value, s), c.text) << c.value;
+    EXPECT_EQ(GeneralNumberText(1234.5, German()), QStringLiteral("1234,5"));
+}
+
+class FormatFloatTextTest : public testing::TestWithParam<Case>
+{
+};
+
+TEST_P(FormatFloatTextTest, Renders)
+{
+    const Case &c = GetParam();
+    EXPECT_EQ(FormatFloatText(c.format, c.value, TRegionalSettings()), c.text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Digits, FormatFloatTextTest,
+    testing::Values(Case{u"0"_s, 1234.4, u"1234"_s}, Case{u"0"_s, 2.5, u"3"_s}, // halves away from zero
+                    Case{u"0"_s, -2.5, u"-3"_s}, Case{u"0.00"_s, 1.005, u"1.01"_s},
+                    Case{u"0.00"_s, 0.125, u"0.13"_s}, Case{u"0.00"_s, -0.001, u"0.00"_s}, // no minus for zero
+                    Case{u"#,##0.00"_s, 1234567.891, u"1,234,567.89"_s}, Case{u"#,##0"_s, -1234, u"-1,234"_s},
+                    Case{u"#,##0"_s, 0, u"0"_s}, Case{u"0.##"_s, 5, u"5"_s}, Case{u"0.##"_s, 5.1, u"5.1"_s},
+                    Case{u"#.##"_s, 0.5, u".5"_s}, Case{u"#.##"_s, 0, u""_s}, Case{u".00"_s, 12.5, u"12.50"_s},
+                    Case{u"00.00"_s, 1.5, u"01.50"_s}, Case{u"000-0000"_s, 1235, u"000-1235"_s},
+                    Case{u"000-0000"_s, -1, u"-000-0001"_s}, Case{u"0"_s, 1e20, u"100000000000000000000"_s}));
+
+INSTANTIATE_TEST_SUITE_P(
+    Scientific, FormatFloatTextTest,
+    testing::Values(Case{u"0.00E+00"_s, 1234.5, u"1.23E+03"_s}, Case{u"0.00E+00"_s, 0.000123, u"1.23E-04"_s},
+                    Case{u"0.00E+00"_s, 9.999, u"1.00E+01"_s}, Case{u"0.00E+00"_s, 0, u"0.00E+00"_s},
+                    Case{u"0.00E+00"_s, -1234.5, u"-1.23E+03"_s}, Case{u"0.0E-0"_s, 12345, u"1.2E4"_s},
+                    Case{u"##0.0E+0"_s, 1234.5, u"1.2E+3"_s}, Case{u"##0.0E+0"_s, 12345, u"12.3E+3"_s},
+                    Case{u"##0.0E+0"_s, 0.25, u"250.0E-3"_s}, Case{u"00.0E+0"_s, 1234, u"12.3E+2"_s}));
+
+INSTANTIATE_TEST_SUITE_P(
+    LiteralsAndSections, FormatFloatTextTest,
+    testing::Values(Case{u"\"$\"#,##0.00"_s, -5, u"-$5.00"_s}, Case{u"0 \"kg\""_s, 12, u"12 kg"_s},
+                    Case{u"'x'0"_s, 3, u"x3"_s}, Case{u"\\#0"_s, 3, u"#3"_s}, Case{u"\"Yes\""_s, -1, u"-Yes"_s},
+                    Case{u"0;(0)"_s, -5, u"(5)"_s}, Case{u"0;-0;\"zero\""_s, 0, u"zero"_s},
+                    Case{u"0;-0;\"zero\""_s, -5, u"-5"_s}, Case{u"0;;"_s, -5, u"-5"_s})); // an empty section falls back
+
+TEST(FormatFloatText, RegionalSeparators)
+{
+    EXPECT_EQ(FormatFloatText(QStringLiteral("#,##0.00"), 1234.5, German()), QStringLiteral("1.234,50"));
+    EXPECT_EQ(FormatFloatText(QString(), 0.5, German()), QStringLiteral("0,5"));
+}
+
+TEST(FractionText, NearestFraction)
+{
+    const struct
+    {
+        QString spec;
+        double value;
+        QString text;
+    } cases[] = {
+        {u"?"_s, 0.25, u"1/4"_s},    {u"?"_s, 0.5, u"1/2"_s},        {u"??"_s, 0.5678, u"46/81"_s},
+        {u"???"_s, 0.1234, u"106/859"_s}, {u"8"_s, 0.3, u"2/8"_s},     {u"?"_s, 0.01, u""_s},
+        {u"?"_s, 0.99, u"1/1"_s},     {u"x?"_s, 0.3, u"2/7"_s},      {u"?"_s, 0, u""_s},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(FractionText(c.spec, c.value), c.text) << c.spec.toStdString() << " " << c.value;
+    EXPECT_THROW(FractionText(u"x"_s, 0.5), std::invalid_argument);
+}
+
+class FormatNumberValueTest : public testing::TestWithParam<Case>
+{
+};
+
+TEST_P(FormatNumberValueTest, Renders)
+{
+    const Case &c = GetParam();
+    EXPECT_EQ(FormatNumberValue(c.value, c.format, TRegionalSettings()), c.text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PercentAndSigns, FormatNumberValueTest,
+    testing::Values(Case{u"0%"_s, 0.25, u"25%"_s}, Case{u"0.00%"_s, 0.001, u"0.10%"_s},
+                    Case{u"0%"_s, -0.001, u"0%"_s}, Case{u"0.0%;-0.0%"_s, -0.5, u"-50.0%"_s},
+                    Case{u"0\"%\""_s, 5, u"5%"_s}, // a quoted percent sign does not scale
+                    Case{u"0;(0)"_s, -5, u"(5)"_s}, Case{u"0"_s, -5, u"-5"_s},
+                    Case{u"(0)"_s, -5, u"(5)"_s}, // parentheses alone show the sign
+                    Case{u"0;-0"_s, -5, u"-5"_s}, // a negative section shows its own sign only
+                    Case{u"#,##0.00;[Red]#,##0.00"_s, -5, u"5.00"_s},
+                    Case{u"#,##0.00;[Red]-#,##0.00"_s, -5, u"-5.00"_s}, Case{u"0;-0;\"nil\""_s, 0, u"nil"_s}));
+
+INSTANTIATE_TEST_SUITE_P(
+    TextSectionsAndGeneral, FormatNumberValueTest,
+    testing::Values(Case{u"\"Yes\";\"No\""_s, 1, u"Yes"_s}, Case{u"\"Yes\";\"No\""_s, -1, u"No"_s},
+                    Case{u"\"Yes\";\"No\""_s, 0, u"Yes"_s}, Case{u";;;"_s, 5, u""_s}, Case{u";;;"_s, -5, u""_s},
+                    Case{u";;;"_s, 0, u""_s}, Case{u"General;[Red]-General"_s, -1.5, u"-1.5"_s},
+                    Case{u"General;[Red]-General"_s, 1.5, u"1.5"_s}, Case{u"General\" kg\""_s, -2, u"-2 kg"_s},
+                    Case{u"[Red]0.00"_s, 1.5, u"1.50"_s}, Case{u"[Blue][>100]0"_s, 7, u"7"_s},
+                    Case{u"[Red"_s, 1.5, u"[Red"_s})); // no closing bracket: shown as it stands
+
+INSTANTIATE_TEST_SUITE_P(
+    SpacingAndFill, FormatNumberValueTest,
+    testing::Values(Case{u"($#,##0_);($#,##0)"_s, 1234, u"$1,234"_s},
+                    Case{u"($#,##0_);($#,##0)"_s, -1234, u"($1,234)"_s},
+                    Case{u"_(\"$\"* #,##0_);_(\"$\"* (#,##0)"_s, 1234, u"$ 1,234"_s},
+                    Case{u"_(\"$\"* #,##0_);_(\"$\"* (#,##0)"_s, -1234, u"$ (1,234)"_s},
+                    Case{u"_-* #,##0 \"TL\"_-"_s, 5, u" 5 TL"_s}, Case{u"0_)"_s, 5, u"5"_s},
+                    Case{u"#,##0_$"_s, 5, u"5 "_s}, // the currency symbol's spacing code is one blank
+                    Case{u"0_x"_s, 5, u"5   x"_s}));
+
+INSTANTIATE_TEST_SUITE_P(
+    Fractions, FormatNumberValueTest,
+    testing::Values(Case{u"# ?/?"_s, 1.25, u"1 1/4"_s}, Case{u"# ?/?"_s, 1.75, u"1 3/4"_s}, // truncated
+                    Case{u"# ?/?"_s, -1.75, u"-1 3/4"_s}, Case{u"# ?/?"_s, -0.75, u" -3/4"_s},
+                    Case{u"# ?/?"_s, 1.99, u"2 "_s}, // 0.99 is one whole
+                    Case{u"# ??/??"_s, 1234.5678, u"1234 46/81"_s}, Case{u"# ??/??"_s, 3, u"3 "_s},
+                    Case{u"?/?"_s, 1.25, u"5/4"_s}, // no whole part: the whole value is the fraction
+                    Case{u"# ?/8"_s, 1.3, u"1 2/8"_s}, Case{u"# ?/x"_s, 1.5, u"2 ?/x"_s}));
+
+class FormatDateTimeValueTest : public testing::TestWithParam<Case>
+{
+};
+
+TEST_P(FormatDateTimeValueTest, Renders)
+{
+    const Case &c = GetParam();
+    EXPECT_EQ(FormatDateTimeValue(c.value, c.format, TRegionalSettings()), c.text);
+}
+
+// 45000.5 is 2023-03-15 12:00, a Wednesday; 1234.5678 is 1903-05-18 13:37:37.9.
+INSTANTIATE_TEST_SUITE_P(
+    Dates, FormatDateTimeValueTest,
+    testing::Values(Case{u"yyyy-mm-dd hh:mm:ss"_s, 45000.5, u"2023-03-15 12:00:00"_s},
+                    Case{u"dddd, mmmm d, yyyy"_s, 45000.5, u"Wednesday, March 15, 2023"_s},
+                    Case{u"ddd dd mmm yy"_s, 45000.5, u"Wed 15 Mar 23"_s}, Case{u"mmmmm"_s, 45000.5, u"M"_s},
+                    Case{u"ddddd"_s, 45000.5, u"3/15/2023"_s}, Case{u"c"_s, 45000.5, u"3/15/2023 12:00:00 PM"_s},
+                    Case{u"c"_s, 45000, u"3/15/2023"_s}, Case{u"mm/dd/yy"_s, 60, u"02/28/00"_s},
+                    Case{u"mm/dd/yy"_s, 61, u"03/01/00"_s}, Case{u"dd-mmm-yy"_s, 59.75, u"27-Feb-00"_s},
+                    Case{u"yyyy-mm-dd hh:mm"_s, -1.75, u"1899-12-29 18:00"_s}, // time counts forward
+                    Case{u"yyyy\"年\"m\"月\""_s, 45000.5, u"2023年3月"_s}, Case{u"[Red]yyyy"_s, 45000.5, u"2023"_s},
+                    Case{u"yyyy;@"_s, 45000.5, u"2023"_s}, Case{u"_-yyyy"_s, 45000.5, u" 2023"_s},
+                    Case{u"yyyy"_s, 1e20, u"1E20"_s})); // past year 9999: the number
+
+INSTANTIATE_TEST_SUITE_P(
+    Times, FormatDateTimeValueTest,
+    testing::Values(Case{u"h:mm AM/PM"_s, 45000.5, u"12:00 PM"_s}, Case{u"h:mm AM/PM"_s, 0.25, u"6:00 AM"_s},
+                    Case{u"h:mm am/pm"_s, 0.75, u"6:00 pm"_s}, Case{u"h:mm a/p"_s, 0.75, u"6:00 p"_s},
+                    Case{u"hh:mm AMPM"_s, 0, u"12:00 AM"_s}, Case{u"t"_s, 0.5, u"12:00 PM"_s},
+                    Case{u"h:mm"_s, 1234.5678, u"13:37"_s}, Case{u"mm:ss"_s, 1234.5678, u"37:37"_s},
+                    Case{u"mm:ss.0"_s, 1234.5678, u"37:37.9"_s}, Case{u"hh:mm:ss.00"_s, 0.5 / 86400, u"00:00:00.50"_s},
+                    Case{u"[h]:mm:ss"_s, 1.5, u"36:00:00"_s}, Case{u"[h]:mm:ss"_s, -1.75, u"-42:00:00"_s},
+                    Case{u"[mm]:ss"_s, 0.5, u"720:00"_s}, Case{u"[ss]"_s, 0.01, u"864"_s},
+                    Case{u"yyyy-mm"_s, 45000.5, u"2023-03"_s})); // mm after a year is the month
+
+TEST(FormatDateTimeText, RegionalSeparatorsAndNames)
+{
+    TRegionalSettings s = German();
+    s.LongMonthNames[2] = QStringLiteral("März");
+    EXPECT_EQ(FormatDateTimeText(QStringLiteral("d/m/yyyy"), 45000.5, s), QStringLiteral("15.3.2023"));
+    EXPECT_EQ(FormatDateTimeText(QStringLiteral("d \"/\" mmmm"), 45000.5, s), QStringLiteral("15 / März"));
+    EXPECT_EQ(FormatDateTimeText(QStringLiteral("ddddd"), 45000.5, s), QStringLiteral("15.03.2023"));
+}
+
+TEST(XLSDays, DatesAndDayCounts)
+{
+    EXPECT_EQ(DateToXLSDays(QDate(1899, 12, 30)), 0);
+    EXPECT_EQ(DateToXLSDays(QDate(1900, 3, 1)), 61);
+    EXPECT_EQ(DateTimeToXLSDays(QDateTime(QDate(2023, 3, 15), QTime(12, 0))), 45000.5);
+    EXPECT_EQ(XLSDaysToDateTime(45000.5), QDateTime(QDate(2023, 3, 15), QTime(12, 0)));
+    EXPECT_EQ(XLSDaysToDateTime(-1.75), QDateTime(QDate(1899, 12, 29), QTime(18, 0)));
+    EXPECT_FALSE(XLSDaysToDateTime(1e9).isValid());
+}
+
+TEST(HasDateTimeCodes, OnlyRealCodesCount)
+{
+    const struct
+    {
+        QString format;
+        bool date;
+    } cases[] = {
+        {u"yyyy-mm-dd"_s, true},         {u"h:mm AM/PM"_s, true},        {u"[h]:mm:ss"_s, true},
+        {u"mm:ss.0"_s, true},            {u"hh:mm:ss.000"_s, true},      {u"0.00"_s, false},
+        {u"\"Yes\";\"No\""_s, false},    {u";;;"_s, false},              {u"General;[Red]-General"_s, false},
+        {u"0.00 \"days\""_s, false},     {u"[Red]0.00"_s, false},        {u"0.00E+00"_s, false},
+        {u"\\d0"_s, false},              {u"#,##0 [$€-407]"_s, false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(HasDateTimeCodes(c.format), c.date) << c.format.toStdString();
+}
+
+} // namespace
