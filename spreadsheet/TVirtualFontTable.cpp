@@ -24,59 +24,6 @@ void TFontData::SetName(const QString &name)
         Name[i] = name.at(i).unicode();
 }
 
-QByteArray TFontData::Key() const
-{
-    return QByteArray(reinterpret_cast<const char *>(this), sizeof(TFontData));
-}
-
-TFontData TFontData::FromKey(const QByteArray &key)
-{
-    TFontData font;
-    if (key.size() == qsizetype(sizeof(TFontData)))
-        std::memcpy(static_cast<void *>(&font), key.constData(), sizeof(TFontData));
-    return font;
-}
-
-TVirtualFontTable::TVirtualFontTable()
-{
-    m_dataTable.AddItem(TFontData().Key());
-}
-
-void TVirtualFontTable::Clear()
-{
-    m_dataTable.Clear();
-    ClearBuffer();
-}
-
-PFontData TVirtualFontTable::LoadFontToBuffer(qsizetype index)
-{
-    m_buffer = m_dataTable.Items(index);
-    m_fontData = TFontData::FromKey(m_buffer);
-    return &m_fontData;
-}
-
-PFontData TVirtualFontTable::ClearBuffer()
-{
-    m_fontData = TFontData();
-    m_buffer.clear();
-    return &m_fontData;
-}
-
-qsizetype TVirtualFontTable::SaveChangedBuffer()
-{
-    return m_dataTable.ChangeItem(m_buffer, m_fontData.Key());
-}
-
-qsizetype TVirtualFontTable::SaveChangedBufferWithDuplicates()
-{
-    return m_dataTable.AddItemWithDuplicates(m_fontData.Key());
-}
-
-TFontData TVirtualFontTable::Items(qsizetype index) const
-{
-    return TFontData::FromKey(m_dataTable.Items(index));
-}
-
 namespace {
 
 constexpr quint8 underlineBytes[] = {0x00, 0x01, 0x02, 0x21, 0x22};

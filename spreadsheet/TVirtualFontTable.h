@@ -3,8 +3,8 @@
 // The workbook's font table: font records interned by their bytes, the FONT record
 // body, and measuring text drawn in a font of the table.
 
+#include "TVirtualRecordTable.h"
 #include "TXLPalette.h"
-#include "XLSContainers.h"
 #include "XLSMetrics.h"
 
 #include <QByteArray>
@@ -51,46 +51,22 @@ struct TFontData
     void SetName(const QString &name);
 
     /// The record's bytes, the table's key.
-    QByteArray Key() const;
+    QByteArray Key() const { return RecordKey(*this); }
     /// The record of a key; a key of another size gives the default font.
-    static TFontData FromKey(const QByteArray &key);
+    static TFontData FromKey(const QByteArray &key) { return RecordFromKey<TFontData>(key); }
 };
 #pragma pack(pop)
 static_assert(sizeof(TFontData) == 209, "the font key is the packed record");
 
 using PFontData = TFontData *;
 
-/// Every distinct font of a workbook once; a font's position is its index. Fonts are
-/// changed by load, modify, save: load an entry into the single working buffer,
-/// change fields through the pointer answered, save to get the index of the result.
-class TVirtualFontTable
+/// Every distinct font of a workbook once; a font's position is its index. A fresh
+/// table holds the default font at index 0.
+class TVirtualFontTable : public TVirtualRecordTable<TFontData>
 {
 public:
-    /// A table holding the default font at index 0.
-    TVirtualFontTable();
-    TVirtualFontTable(const TVirtualFontTable &) = delete;
-    TVirtualFontTable &operator=(const TVirtualFontTable &) = delete;
-
-    qsizetype Count() const { return m_dataTable.Count(); }
-    /// Empties the table, entry 0 included, and resets the buffer.
-    void Clear();
-    /// The font at index, into the buffer; EListError outside the table.
-    PFontData LoadFontToBuffer(qsizetype index);
-    /// The buffer reset to the default font, not loaded from any entry.
-    PFontData ClearBuffer();
-    /// The index of the buffer's font: the entry it was loaded from when unchanged,
-    /// else an equal entry or a new one at the end. Entries are never removed.
-    qsizetype SaveChangedBuffer();
-    /// Appends the buffer as a new entry even when an equal one exists (a file's
-    /// fonts keep their positions).
-    qsizetype SaveChangedBufferWithDuplicates();
-    /// A copy of the font at index, the buffer untouched; EListError outside.
-    TFontData Items(qsizetype index) const;
-
-private:
-    TVirtualDataTable m_dataTable;
-    TFontData m_fontData;
-    QByteArray m_buffer; // the key the buffer was loaded from; empty after ClearBuffer
+    /// The font at index, into the working buffer; EListError outside the table.
+    PFontData LoadFontToBuffer(qsizetype index) { return LoadToBuffer(index); }
 };
 
 /// The FONT record body of a font: height in twentieths, options, colour number,

@@ -2,69 +2,13 @@
 
 #include <QtEndian>
 
-#include <cstring>
-
-QByteArray TXFData::Key() const
-{
-    return QByteArray(reinterpret_cast<const char *>(this), sizeof(TXFData));
-}
-
-TXFData TXFData::FromKey(const QByteArray &key)
-{
-    TXFData xf;
-    if (key.size() == qsizetype(sizeof(TXFData)))
-        std::memcpy(static_cast<void *>(&xf), key.constData(), sizeof(TXFData));
-    return xf;
-}
-
-TVirtualXFTable::TVirtualXFTable()
-    : m_defaultBuffer(TXFData().Key())
-{
-    m_dataTable.AddItem(m_defaultBuffer);
-}
-
-void TVirtualXFTable::Clear()
-{
-    m_dataTable.Clear();
-    ClearBuffer();
-}
-
-PXFData TVirtualXFTable::LoadXFToBuffer(qsizetype index)
-{
-    m_buffer = m_dataTable.Items(index);
-    m_xfData = TXFData::FromKey(m_buffer);
-    return &m_xfData;
-}
-
-PXFData TVirtualXFTable::ClearBuffer()
-{
-    m_xfData = TXFData();
-    m_buffer.clear();
-    return &m_xfData;
-}
-
-qsizetype TVirtualXFTable::SaveChangedBuffer()
-{
-    return m_dataTable.ChangeItem(m_buffer, m_xfData.Key());
-}
-
-qsizetype TVirtualXFTable::SaveChangedBufferWithDuplicates()
-{
-    return m_dataTable.AddItemWithDuplicates(m_xfData.Key());
-}
-
 void TVirtualXFTable::UpdateDefaultIndex()
 {
-    m_defaultIndex = m_dataTable.FindItem(m_defaultBuffer);
+    m_defaultIndex = Find(TXFData());
     if (m_defaultIndex < 0) {
         ClearBuffer();
         m_defaultIndex = SaveChangedBuffer();
     }
-}
-
-TXFData TVirtualXFTable::Items(qsizetype index) const
-{
-    return TXFData::FromKey(m_dataTable.Items(index));
 }
 
 namespace {

@@ -3,8 +3,8 @@
 // The workbook's cell formats (XF records): interned by their bytes like fonts, and
 // the XF record body.
 
+#include "TVirtualRecordTable.h"
 #include "TXLPalette.h"
-#include "XLSContainers.h"
 
 #include <QByteArray>
 
@@ -102,9 +102,9 @@ struct TXFData
     bool StyleXF = false; ///< a style record rather than a cell's
     bool Locked = true;
 
-    QByteArray Key() const;
+    QByteArray Key() const { return RecordKey(*this); }
     /// The record of a key; a key of another size gives the default format.
-    static TXFData FromKey(const QByteArray &key);
+    static TXFData FromKey(const QByteArray &key) { return RecordFromKey<TXFData>(key); }
 };
 #pragma pack(pop)
 static_assert(sizeof(TXFData) == 23, "the XF key is the packed record");
@@ -112,39 +112,18 @@ static_assert(sizeof(TXFData) == 23, "the XF key is the packed record");
 using PXFData = TXFData *;
 
 /// Every distinct cell format of a workbook once, changed by load, modify, save like
-/// the font table. DefaultIndex is the entry of the default format.
-class TVirtualXFTable
+/// the font table. A fresh table holds the default format at index 0, its DefaultIndex.
+class TVirtualXFTable : public TVirtualRecordTable<TXFData>
 {
 public:
-    /// A table holding the default format at index 0.
-    TVirtualXFTable();
-    TVirtualXFTable(const TVirtualXFTable &) = delete;
-    TVirtualXFTable &operator=(const TVirtualXFTable &) = delete;
-
-    qsizetype Count() const { return m_dataTable.Count(); }
-    /// Empties the table, entry 0 included, and resets the buffer.
-    void Clear();
-    /// The format at index, into the buffer; EListError outside the table.
-    PXFData LoadXFToBuffer(qsizetype index);
-    /// The buffer reset to the default format, not loaded from any entry.
-    PXFData ClearBuffer();
-    /// The index of the buffer's format: the entry it was loaded from when unchanged,
-    /// else an equal entry or a new one at the end. Entries are never removed.
-    qsizetype SaveChangedBuffer();
-    /// Appends the buffer as a new entry even when an equal one exists.
-    qsizetype SaveChangedBufferWithDuplicates();
+    /// The format at index, into the working buffer; EListError outside the table.
+    PXFData LoadXFToBuffer(qsizetype index) { return LoadToBuffer(index); }
     /// After a file was read: DefaultIndex becomes the entry equal to the default
     /// format, which is added when the table lacks it.
     void UpdateDefaultIndex();
     qsizetype DefaultIndex() const { return m_defaultIndex; }
-    /// A copy of the format at index, the buffer untouched; EListError outside.
-    TXFData Items(qsizetype index) const;
 
 private:
-    TVirtualDataTable m_dataTable;
-    TXFData m_xfData;
-    QByteArray m_defaultBuffer;
-    QByteArray m_buffer;
     qsizetype m_defaultIndex = 0;
 };
 

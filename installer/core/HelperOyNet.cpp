@@ -260,6 +260,11 @@ QString TUtils::SocketKey()
 
 QString TUtils::SocketMsg(const QString &msg, int wait, const QString &ipAdr, quint16 port)
 {
+    // The socket moves on only while events are processed.
+    if (!QCoreApplication::instance()) {
+        qWarning("SocketMsg: there is no application object to run the event loop");
+        return QString();
+    }
     QTcpSocket socket;
     socket.connectToHost(ipAdr, port);
     helperoy::WaitWithEvents(kConnectTimeoutMs, [&socket] {

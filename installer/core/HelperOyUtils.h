@@ -403,14 +403,15 @@ public:
 
     /// How long each server has to answer, in ms (5000 unless set).
     static int InternetDateTimeout();
+    /// Sets that time; 0 or less restores 5000.
     static void SetInternetDateTimeout(int milliseconds);
 
     /// Sends msg, enciphered (MadSifrele under SocketKey()) and followed by CR LF, over
     /// TCP to ipAdr:port, and with wait (seconds, 0 to 255) not 0 waits for the peer's
     /// one-line answer: about half a second, then up to wait seconds more. The answer is
     /// deciphered (MadSifreCoz), "^M" becomes CR LF, and it is trimmed. Empty text when
-    /// wait is 0, or the connection, the send or the answer fails. The event loop keeps
-    /// running while it waits.
+    /// wait is 0, or the connection (5 s to connect), the send or the answer fails. The
+    /// event loop keeps running while it waits, so an application object must exist.
     static QString SocketMsg(const QString &msg, int wait, const QString &ipAdr, quint16 port);
 
     /// The key SocketMsg enciphers under, built at run time; its peers share it.

@@ -228,6 +228,40 @@ QString TUtils::Json_Decrypt(const QString &json, const QString &key)
     return value ? QString::fromStdString(CompactJson::Write(*value)) : QString();
 }
 
+// --- the envelope ----------------------------------------------------------------------
+
+QByteArray NuvatoApiWire::RequestBody(const Json &command)
+{
+    const QString cipher = EncryptText(QString::fromStdString(CompactJson::Write(command)), TUtils::WebServiceKey());
+    // The base64 text goes in as it stands: the peers read "/" unescaped.
+    return "{\"reqdata\":\"" + cipher.toLatin1() + "\"}";
+}
+
+std::optional<Json> NuvatoApiWire::ReadRequest(const QByteArray &body)
+{
+    const std::optional<Json> envelope = CompactJson::Parse(std::string_view(body.constData(), size_t(body.size())));
+    if (!envelope || !envelope->is_object())
+        return std::nullopt;
+    const auto data = envelope->find("reqdata");
+    if (data == envelope->end() || !data->is_string())
+        return std::nullopt;
+    return ReadReply(QString::fromStdString(data->get<std::string>()));
+}
+
+QByteArray NuvatoApiWire::ReplyBody(const Json &reply)
+{
+    return EncryptText(QString::fromStdString(CompactJson::Write(reply)), TUtils::WebServiceKey()).toLatin1();
+}
+
+std::optional<Json> NuvatoApiWire::ReadReply(const QString &body)
+{
+    std::optional<Json> value =
+        CompactJson::Parse(TUtils::AES128_Decrypt(body, TUtils::WebServiceKey()).toStdString());
+    if (!value || !value->is_object())
+        return std::nullopt;
+    return value;
+}
+
 // --- TNuvatoApiResult and TNuvatoApiClient ---------------------------------------------
 
 bool TNuvatoApiResult::Success() const
@@ -318,10 +352,7 @@ void TNuvatoApiClient::RecordException(std::exception_ptr error)
 
 std::optional<QString> TNuvatoApiClient::Post(const QString &url, const Json &json)
 {
-    const QString cipher = EncryptText(QString::fromStdString(CompactJson::Write(json)), TUtils::WebServiceKey());
-    // The base64 text goes in as it stands: the peers read "/" unescaped.
-    const QByteArray body = "{\"reqdata\":\"" + cipher.toLatin1() + "\"}";
-    platform::HttpRequest request = platform::HttpRequest::Post(url, body, "application/json");
+    platform::HttpRequest request = platform::HttpRequest::Post(url, NuvatoApiWire::RequestBody(json), "application/json");
     // The peers were written against clients that name the body's character set so.
     request.headers.append(qMakePair(QByteArray("Content-Encoding"), QByteArray("UTF-8")));
     request.connectTimeout = m_connectTimeout;
@@ -342,13 +373,12 @@ std::optional<QString> TNuvatoApiClient::Post(const QString &url, const Json &js
     return text;
 }
 
-CompactJson::Json TNuvatoApiClient::ReadReply(const QString &body)
+CompactJson::Json TNuvatoApiClient::ReadReplyOrFail(const QString &body)
 {
-    const std::optional<Json> value =
-        CompactJson::Parse(TUtils::AES128_Decrypt(body, TUtils::WebServiceKey()).toStdString());
-    if (!value || !value->is_object())
+    std::optional<Json> value = NuvatoApiWire::ReadReply(body);
+    if (!value)
         MakeError(kParseError, -100, true);
-    return *value;
+    return std::move(*value);
 }
 
 TNuvatoApiResult TNuvatoApiClient::NuvatoApiV1(Json json, const QVariantList &params)
@@ -366,7 +396,7 @@ TNuvatoApiResult TNuvatoApiClient::NuvatoApiV1(Json json, const QVariantList &pa
     try {
         const std::optional<QString> body = Post(m_baseUrl + kApiPath, json);
         if (body) {
-            result.Reply = ReadReply(*body);
+            result.Reply = ReadReplyOrFail(*body);
             Json &reply = *result.Reply;
             if (result.Success()) {
                 if (memberText(reply, "request_id") != requestId) {
@@ -400,7 +430,7 @@ TNuvatoApiResult TNuvatoApiClient::NuvatoApiBase(const QString &url, Json json, 
         if (body) {
             // A reply that cannot be read still gets an answer that carries the failure.
             result.Reply = Json::object();
-            result.Reply = ReadReply(*body);
+            result.Reply = ReadReplyOrFail(*body);
         }
     } catch (...) {
         RecordException(std::current_exception());

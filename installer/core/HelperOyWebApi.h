@@ -2,6 +2,7 @@
 
 #include "CompactJson.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QVariantList>
 
@@ -42,6 +43,28 @@ struct TNuvatoApiResult
     /// A reply came and its "success" is true.
     bool Success() const;
 };
+
+/// The envelope both ends of the web-service protocol write and read; the demo web
+/// service (tools/demowebapi) answers with the same code. Everything is enciphered
+/// under TUtils::WebServiceKey().
+namespace NuvatoApiWire {
+
+/// The request body {"reqdata":"C"}: C is the base64 cipher text of the command
+/// object's compact JSON, inserted as it stands.
+QByteArray RequestBody(const CompactJson::Json &command);
+
+/// The command object of a request body; none when the body is no such envelope or
+/// its text does not decipher to a JSON object.
+std::optional<CompactJson::Json> ReadRequest(const QByteArray &body);
+
+/// The reply body: the base64 cipher text of the reply object's compact JSON.
+QByteArray ReplyBody(const CompactJson::Json &reply);
+
+/// The reply object of a (trimmed) reply body; none when it does not decipher to a
+/// JSON object.
+std::optional<CompactJson::Json> ReadReply(const QString &body);
+
+} // namespace NuvatoApiWire
 
 /// The client of the customer web service and of the local control-panel service. Both
 /// take a JSON command object ("KOMUT" names the command) enciphered with the text
@@ -122,7 +145,7 @@ private:
     /// read, none (with the failure recorded) otherwise. Throws for transport failures.
     std::optional<QString> Post(const QString &url, const CompactJson::Json &json);
     /// The reply object of a reply body; records -100 and throws when it is none.
-    CompactJson::Json ReadReply(const QString &body);
+    CompactJson::Json ReadReplyOrFail(const QString &body);
     /// Records the failure that an exception from the exchange stands for.
     void RecordException(std::exception_ptr error);
 

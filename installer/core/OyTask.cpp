@@ -176,11 +176,11 @@ void TOyTask::Execute()
         // the missing success callback.
         try {
             if (m_onBefore)
-                Synchronize(m_onBefore);
+                Synchronize(m_onBefore, false);
             if (m_execute)
                 m_execute(*this);
             if (m_onSuccess)
-                Synchronize(m_onSuccess);
+                Synchronize(m_onSuccess, false);
         } catch (const TaskAbandoned &) {
         } catch (const std::exception &error) {
             qWarning("Task \"%s\": the run failed: %s", qPrintable(Name()), error.what());
@@ -197,7 +197,7 @@ void TOyTask::DoTerminate()
 {
     if (m_onTerminate) {
         try {
-            Synchronize(m_onTerminate);
+            Synchronize(m_onTerminate, true);
         } catch (const TaskAbandoned &) {
         } catch (const std::exception &error) {
             qWarning("Task \"%s\": the end callback failed: %s", qPrintable(Name()), error.what());
@@ -209,8 +209,11 @@ void TOyTask::DoTerminate()
     emit TerminatedEventSet();
 }
 
-void TOyTask::Synchronize(const TaskProc &proc)
+void TOyTask::Synchronize(const TaskProc &proc, bool evenWhenTerminated)
 {
+    // A task asked to end may have cut its body short: its success is no success.
+    if (!evenWhenTerminated && Terminated())
+        throw TaskAbandoned();
     QCoreApplication *app = QCoreApplication::instance();
     // Without an application there is no main-thread event loop to hand the call to.
     if (!app || QThread::currentThread() == app->thread()) {
@@ -224,11 +227,17 @@ void TOyTask::Synchronize(const TaskProc &proc)
             throw TaskAbandoned();
         m_pendingCall = call;
     }
-    QMetaObject::invokeMethod(app, [this, call, &proc] {
+    QMetaObject::invokeMethod(app, [this, call, &proc, evenWhenTerminated] {
         {
             std::lock_guard lock(call->mutex);
             if (call->cancelled)
                 return;
+            // Not cancelled: the worker still waits for this call, so the task lives.
+            if (!evenWhenTerminated && Terminated()) {
+                call->cancelled = true;
+                call->changed.notify_all();
+                return;
+            }
             call->started = true;
         }
         try {

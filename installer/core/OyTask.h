@@ -140,8 +140,9 @@ private:
     TOyTask();
 
     /// Runs proc with this task in the main thread and waits for it there; an exception
-    /// it throws is thrown here again. Skipped when the waiter has left the task.
-    void Synchronize(const TaskProc &proc);
+    /// it throws is thrown here again. Skipped when the waiter has left the task, and,
+    /// unless evenWhenTerminated, when the task has been asked to end.
+    void Synchronize(const TaskProc &proc, bool evenWhenTerminated);
     /// Sleeps units × 10 s unless a termination request comes first.
     void SleepUnits(quint32 units);
     /// The waiter leaves a task whose thread still runs: the task frees itself at its end.

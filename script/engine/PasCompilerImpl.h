@@ -196,6 +196,7 @@ struct Compiler::Impl {
     // ---- declarations ----
     void parseProgram();
     void parseDeclarations(bool topLevel);
+    void finishFrame(ProcInfo &pi);
     void parseConstSection();
     void parseTypeSection();
     void parseVarSection(bool topLevel);
@@ -249,6 +250,9 @@ struct Compiler::Impl {
     Operand compare(Tok op, Operand a, Operand b, const SourcePos &where);
     Operand foldBinary(Tok op, const Operand &a, const Operand &b, const SourcePos &where);
     Operand constOperand(Type *t, int64_t i);
+    /// A value the last instruction left in a temporary (`relocatable`: that instruction
+    /// may write straight into the variable the value is stored to).
+    Operand tempReg(Type *t, uint32_t reg, bool relocatable);
     Operand constFloat(double d);
     Operand constString(const std::u16string &w);
     Operand toReg(Operand o);
@@ -269,6 +273,7 @@ struct Compiler::Impl {
     Operand callIntrinsic(Symbol *s, Type *expected, const SourcePos &where, bool asStatement);
     Operand castTo(Type *t, const SourcePos &where);
     bool argumentMatches(const Param &p, const Operand &arg, int &score) const;
+    int trialScore(const Signature &sig, bool haveParens);
     void passArgument(const Param &p, Operand arg, uint32_t argBase, const SourcePos &where);
     Operand openArrayArgument(const Param &p, const SourcePos &where);
     Type *commonType(Operand &a, Operand &b) const;
@@ -294,5 +299,56 @@ struct Compiler::Impl {
     void emitLeaveBlocks(size_t downTo, std::vector<uint32_t> &finalJumps);
     void skipToStatementEnd();
 };
+
+inline uint32_t align8(uint32_t v)
+{
+    return (v + 7) & ~7u;
+}
+
+inline bool isBlock(const Type *t)
+{
+    return t->kind == Kind::Record || t->kind == Kind::StaticArray;
+}
+
+// The value's own bytes are already its register form.
+inline bool naturalIsRegister(const Type *t)
+{
+    switch (t->kind) {
+    case Kind::S32: case Kind::S64: case Kind::Double: case Kind::Extended: case Kind::Currency:
+    case Kind::AnsiString: case Kind::WideString: case Kind::UnicodeString: case Kind::PChar:
+    case Kind::Variant: case Kind::Pointer: case Kind::ClassRef: case Kind::Class: case Kind::Interface:
+    case Kind::ProcPtr: case Kind::DynArray: case Kind::Set: case Kind::Record: case Kind::StaticArray:
+    case Kind::OpenArray: case Kind::Nil:
+        return true;
+    case Kind::Enum:
+        return t->size == 4;
+    default:
+        return false;
+    }
+}
+
+// A standalone variable's slot holds the register form: unsigned small values are kept
+// zero-extended, which stays true when a callee writes them through a pointer.
+inline bool slotIsRegister(const Type *t)
+{
+    if (naturalIsRegister(t))
+        return true;
+    switch (t->kind) {
+    case Kind::U8: case Kind::U16: case Kind::Char: case Kind::WideChar: case Kind::U32: case Kind::Enum:
+        return true;
+    default:
+        return false;
+    }
+}
+
+inline bool isIntClass(RegClass r)
+{
+    return r == RegClass::I32 || r == RegClass::I64;
+}
+
+inline int tokIndex(Tok t)
+{
+    return static_cast<int>(t);
+}
 
 } // namespace pas

@@ -137,6 +137,7 @@ Executor::Impl::Impl(Executor &owner, Program &program)
     : x(owner), prog(program)
 {
     stackSize = size_t(32) << 20;
+    calls.reserve(256);
     stack = static_cast<uint8_t *>(std::calloc(1, stackSize));
     globals = static_cast<uint8_t *>(std::calloc(1, std::max<uint32_t>(prog.globalsSize, 8)));
     if (!stack || !globals)
@@ -1229,7 +1230,7 @@ void Executor::Impl::runLoop(size_t baseDepth)
             if (nfp + callee.frameSize > stack + stackSize || calls.size() >= maxDepth)
                 raiseError("EStackOverflow", "Stack overflow: recursion too deep");
             std::memcpy(nfp, fp + argOff, callee.sig->argSize);
-            std::memset(nfp + callee.zeroFrom, 0, callee.frameSize - callee.zeroFrom);
+            std::memset(nfp + callee.zeroFrom, 0, callee.zeroTo - callee.zeroFrom);
             calls.push_back({static_cast<int>(target), nfp, ip + 3, argOff, false});
             fp = nfp;
             ip = code + callee.entry;
@@ -1253,7 +1254,7 @@ void Executor::Impl::runLoop(size_t baseDepth)
             if (nfp + callee.frameSize > stack + stackSize || calls.size() >= maxDepth)
                 raiseError("EStackOverflow", "Stack overflow: recursion too deep");
             std::memcpy(nfp, fp + argOff, callee.sig->argSize);
-            std::memset(nfp + callee.zeroFrom, 0, callee.frameSize - callee.zeroFrom);
+            std::memset(nfp + callee.zeroFrom, 0, callee.zeroTo - callee.zeroFrom);
             calls.push_back({static_cast<int>(target), nfp, ip + 3, argOff, false});
             fp = nfp;
             ip = code + callee.entry;

@@ -75,6 +75,7 @@ struct ProcInfo {
     uint32_t entry = 0;
     uint32_t frameSize = 0;
     uint32_t zeroFrom = 0;            // Result and locals start here
+    uint32_t zeroTo = 0;              // end of the slots that must start as zero
     std::vector<ManagedPart> finalize;        // parameters, locals and temporaries
     std::vector<ManagedPart> finalizeOnUnwind; // the Result, when the routine fails
     SourcePos where;

@@ -30,7 +30,7 @@ struct Form
     QFrame *frameB = new QFrame(&form);
     QLineEdit *inB = new QLineEdit(frameB);
     QLineEdit *directTwin = new QLineEdit(&form);
-    QLineEdit *nestedTwin = new QLineEdit(frameB);
+    QLineEdit *nestedTwin = new QLineEdit(frameB);  // its frame precedes directTwin
     QObject *helper = new QObject(&form);
     QObject *insideHelper = new QObject(helper);
 
@@ -44,7 +44,7 @@ struct Form
         frameB->setObjectName(QStringLiteral("FrameB"));
         inB->setObjectName(QStringLiteral("EditAd"));  // the same name later in child order
         nestedTwin->setObjectName(QStringLiteral("EditTwin"));
-        directTwin->setObjectName(QStringLiteral("EditTwin"));  // created before its nested twin's frame is searched
+        directTwin->setObjectName(QStringLiteral("EditTwin"));
         helper->setObjectName(QStringLiteral("Yardimci"));
         insideHelper->setObjectName(QStringLiteral("Gizli"));
     }
@@ -64,7 +64,7 @@ TEST(FindComponentRecursiveTest, SearchesChildrenThenFramesDepthFirst)
         {"a control on the form", QStringLiteral("ButtonTamam"), f.button},
         {"a frame on the form", QStringLiteral("FrameA"), f.frameA},
         {"a control in a frame inside a frame, before a later frame's", QStringLiteral("EditAd"), f.deepInA1},
-        {"a control in the second frame", QStringLiteral("FrameA1"), f.frameA1},
+        {"a frame inside a frame", QStringLiteral("FrameA1"), f.frameA1},
         {"a direct child before a nested one", QStringLiteral("EditTwin"), f.directTwin},
         {"names match without regard to case", QStringLiteral("buttontamam"), f.button},
         {"a non-visual object on the form", QStringLiteral("Yardimci"), f.helper},
@@ -117,16 +117,16 @@ TEST(SelectFolderTest, AnswersAChosenFolderOnlyWhenItExists)
     const Case cases[] = {
         {"a folder chosen",
          [&](QFileDialog *d) {
-             d->selectFile(chosen);
-             d->accept();
+             d->setDirectory(chosen);
+             static_cast<QDialog *>(d)->accept();
          },
          chosen},
         {"the picker cancelled", [](QFileDialog *d) { d->reject(); }, QString()},
         {"a folder that is gone when the picker closes",
          [&](QFileDialog *d) {
-             d->selectFile(vanished);
+             d->setDirectory(vanished);
              QDir(vanished).removeRecursively();
-             d->done(QDialog::Accepted);
+             static_cast<QDialog *>(d)->done(QDialog::Accepted);
          },
          QString()},
     };

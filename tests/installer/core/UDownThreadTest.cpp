@@ -4,6 +4,7 @@
 #include "CompactJson.h"
 #include "FileTestSupport.h"
 #include "HelperOyUtils.h"
+#include "HttpClient.h"
 #include "HttpTestSupport.h"
 #include "ThreadTestSupport.h"
 

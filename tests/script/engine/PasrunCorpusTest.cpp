@@ -5,7 +5,8 @@
 // Directives in a case's first lines:
 //   // fpc-mode: objfpc        compile the wrapper in objfpc mode instead of delphi
 //   // define: NAME            pasrun --define NAME, fpc -dNAME
-//   // exit: N                 pasrun's expected exit code (with a .expected file)
+//   // exit: N                 pasrun's expected exit code (with a .expected file, whose
+//                              lines after "--- stderr" are pasrun's standard error)
 
 #include <QCoreApplication>
 #include <QDir>
@@ -203,11 +204,14 @@ TEST_P(PasrunCorpusTest, OutputMatchesReference)
         QFile f(c.expectedFile);
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         expected = lines(QString::fromUtf8(f.readAll()));
-        if (c.exitCode != 0) {
-            // the last expected line is the error pasrun writes on standard error
-            QString errLine = expected.takeLast();
-            EXPECT_EQ(lines(ours.err).value(0).toStdString(), errLine.toStdString());
+        // after a line "--- stderr": what pasrun writes on standard error
+        qsizetype marker = expected.indexOf(QStringLiteral("--- stderr"));
+        QStringList expectedErr;
+        if (marker >= 0) {
+            expectedErr = expected.mid(marker + 1);
+            expected = expected.mid(0, marker);
         }
+        EXPECT_EQ(lines(ours.err).join(QLatin1Char('\n')).toStdString(), expectedErr.join(QLatin1Char('\n')).toStdString());
     } else {
         FpcBuilds &fpc = FpcBuilds::instance();
         if (!fpc.available())

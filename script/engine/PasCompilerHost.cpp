@@ -1,0 +1,463 @@
+// The host's declarations from their texts: routines, types, constants, classes with
+// their members, and host variables; and the catalogue of what a compile offers.
+
+#include "PasCompilerImpl.h"
+
+#include <cmath>
+
+namespace pas {
+
+namespace {
+
+std::u16string widen(const std::string &ascii)
+{
+    return std::u16string(ascii.begin(), ascii.end());
+}
+
+} // namespace
+
+// ---- host declarations -------------------------------------------------------------------------
+
+bool Compiler::Impl::parseHeading(const std::string &text, std::string &name, std::unique_ptr<Signature> &sig,
+                                  MethodDecl::Role *role, bool delphiOpenArrays, ExternalRef *dll)
+{
+    (void)delphiOpenArrays;
+    std::vector<CompilerMessage> saved = c.m_messages;
+    bool savedSuppress = suppressErrors;
+    suppressErrors = true;
+    std::unique_ptr<Lexer> savedLex = std::move(lex);
+    Token savedTok = tok;
+    auto savedPushed = pushedBack;
+    bool ok = true;
+    try {
+        startText(widen(text), {});
+        MethodDecl::Role r = MethodDecl::Role::Method;
+        bool isFunction = false;
+        if (tok.kind == Tok::Class) {
+            nextToken();
+            r = MethodDecl::Role::ClassMethod;
+        }
+        if (tok.kind == Tok::Function) {
+            isFunction = true;
+        } else if (tok.kind == Tok::Constructor) {
+            r = MethodDecl::Role::Constructor;
+        } else if (tok.kind == Tok::Destructor) {
+            r = MethodDecl::Role::Destructor;
+        } else if (tok.kind != Tok::Procedure) {
+            throw CompileAbort{};
+        }
+        nextToken();
+        name = expectIdent();
+        sig = parseParams(true);
+        if (isFunction) {
+            expect(Tok::Colon);
+            sig->result = parseTypeName();
+        }
+        accept(Tok::Semi);
+        while (tok.kind == Tok::Ident || tok.kind == Tok::Forward) {
+            nextToken();
+            accept(Tok::Semi);
+        }
+        if (tok.kind == Tok::External && dll) {
+            nextToken();
+            if (tok.kind != Tok::String)
+                throw CompileAbort{};
+            std::string spec = wideToAnsi(tok.text);
+            size_t at = spec.find('@');
+            dll->dllSymbol = at == std::string::npos ? name : spec.substr(0, at);
+            dll->dllName = at == std::string::npos ? spec : spec.substr(at + 1);
+            nextToken();
+        }
+        if (role)
+            *role = r;
+    } catch (const CompileAbort &) {
+        ok = false;
+    }
+    lex = std::move(savedLex);
+    tok = savedTok;
+    pushedBack = savedPushed;
+    suppressErrors = savedSuppress;
+    c.m_messages = saved;
+    return ok;
+}
+
+bool Compiler::AddFunction(const std::string &declaration, bool delphiOpenArrays)
+{
+    std::string name;
+    std::unique_ptr<Signature> sig;
+    if (!d->parseHeading(declaration, name, sig, nullptr, delphiOpenArrays, nullptr))
+        return false;
+    d->layoutSignature(*sig);
+    d->prog.signatures.push_back(std::move(sig));
+    d->hostStore.emplace_back();
+    HostFuncDecl *h = &d->hostStore.back();
+    h->name = name;
+    h->sig = d->prog.signatures.back().get();
+    h->declaration = declaration;
+    auto saved = d->scopes.size();
+    (void)saved;
+    std::string key = upperName(name);
+    auto &scope = d->scopes.front();
+    auto it = scope.find(key);
+    Symbol *s;
+    if (it != scope.end() && it->second->k == Symbol::K::HostFunc) {
+        s = it->second;
+    } else {
+        s = d->newSymbol(Symbol::K::HostFunc, name);
+        scope[key] = s;   // a host routine may hide a built-in of the same name
+    }
+    s->hostDecls.push_back(h);
+    return true;
+}
+
+Type *Compiler::AddTypeS(const std::string &name, const std::string &declaration)
+{
+    std::vector<CompilerMessage> saved = m_messages;
+    bool savedSuppress = d->suppressErrors;
+    d->suppressErrors = true;
+    std::unique_ptr<Lexer> savedLex = std::move(d->lex);
+    Token savedTok = d->tok;
+    auto savedPushed = d->pushedBack;
+    Type *t = nullptr;
+    try {
+        d->startText(widen(declaration), {});
+        auto savedScopes = d->scopes.size();
+        (void)savedScopes;
+        t = d->parseType(name);
+        if (t->name.empty())
+            t->name = name;
+        if (d->tok.kind != Tok::Eof && d->tok.kind != Tok::Semi)
+            t = nullptr;
+    } catch (const CompileAbort &) {
+        t = nullptr;
+    }
+    d->lex = std::move(savedLex);
+    d->tok = savedTok;
+    d->pushedBack = savedPushed;
+    d->suppressErrors = savedSuppress;
+    m_messages = saved;
+    if (t) {
+        std::string key = upperName(name);
+        Symbol *s = d->newSymbol(Symbol::K::TypeName, name);
+        s->type = t;
+        d->scopes.front()[key] = s;
+    }
+    return t;
+}
+
+Type *Compiler::AddTypeCopyN(const std::string &name, const std::string &baseTypeName)
+{
+    Type *base = FindType(baseTypeName);
+    if (!base)
+        return nullptr;
+    Type *t = d->prog.newType(base->kind, base->size, name);
+    t->low = base->low;
+    t->high = base->high;
+    t->managed = base->managed;
+    t->aliasOf = base;
+    Symbol *s = d->newSymbol(Symbol::K::TypeName, name);
+    s->type = t;
+    d->scopes.front()[upperName(name)] = s;
+    return t;
+}
+
+Type *Compiler::FindType(const std::string &name) const
+{
+    Symbol *s = d->lookup(upperName(name));
+    return s && (s->k == Symbol::K::TypeName || s->k == Symbol::K::Class) ? s->type : nullptr;
+}
+
+Type *Compiler::FindBaseType(BaseType code) const
+{
+    switch (code) {
+    case BaseType::U8: return d->tByte;
+    case BaseType::S8: return d->tShortInt;
+    case BaseType::U16: return d->tWord;
+    case BaseType::S16: return d->tSmallInt;
+    case BaseType::U32: return d->tCardinal;
+    case BaseType::S32: return d->tInteger;
+    case BaseType::Single: return d->tSingle;
+    case BaseType::Double: return d->tDouble;
+    case BaseType::Extended: return d->tExtended;
+    case BaseType::String: return d->tString;
+    case BaseType::Pointer: return d->tPointer;
+    case BaseType::PChar: return d->tPChar;
+    case BaseType::Variant: return d->tVariant;
+    case BaseType::S64: return d->tInt64;
+    case BaseType::Char: return d->tChar;
+    case BaseType::WideString: return d->tWideString;
+    case BaseType::WideChar: return d->tWideChar;
+    case BaseType::Currency: return d->tCurrency;
+    case BaseType::UnicodeString: return d->tUnicodeString;
+    case BaseType::Class: return d->tTObjectType;
+    default: return nullptr;
+    }
+}
+
+bool Compiler::AddConstantN(const std::string &name, const std::string &typeName, const ConstValue &value)
+{
+    Type *t = FindType(typeName);
+    if (!t)
+        return false;
+    Symbol *s = d->newSymbol(Symbol::K::Const, name);
+    s->type = t;
+    s->cv = value;
+    s->cv.type = t;
+    if (t->isFloat() && value.d == 0 && value.i != 0)
+        s->cv.d = static_cast<double>(value.i);
+    if (t->kind == Kind::Currency && value.i == 0 && value.d != 0)
+        s->cv.i = static_cast<int64_t>(std::llround(value.d * 10000.0));
+    d->scopes.front()[upperName(name)] = s;
+    return true;
+}
+
+bool Compiler::AddConstant(const std::string &name, int64_t value, const std::string &typeName)
+{
+    ConstValue v;
+    v.i = value;
+    v.d = static_cast<double>(value);
+    return AddConstantN(name, typeName, v);
+}
+
+bool Compiler::AddConstant(const std::string &name, double value, const std::string &typeName)
+{
+    ConstValue v;
+    v.d = value;
+    return AddConstantN(name, typeName, v);
+}
+
+bool Compiler::AddConstant(const std::string &name, const std::u16string &value, const std::string &typeName)
+{
+    ConstValue v;
+    v.w = value;
+    return AddConstantN(name, typeName, v);
+}
+
+bool Compiler::AddConstantExpr(const std::string &name, const std::string &typeName, const std::string &expression)
+{
+    Type *t = FindType(typeName);
+    if (!t)
+        return false;
+    std::vector<CompilerMessage> saved = m_messages;
+    std::unique_ptr<Lexer> savedLex = std::move(d->lex);
+    Token savedTok = d->tok;
+    auto savedPushed = d->pushedBack;
+    bool ok = true;
+    ConstValue v;
+    try {
+        d->startText(widen(expression), {});
+        v = d->parseConstExpr(t);
+    } catch (const CompileAbort &) {
+        ok = false;
+    }
+    d->lex = std::move(savedLex);
+    d->tok = savedTok;
+    d->pushedBack = savedPushed;
+    m_messages = saved;
+    if (!ok)
+        return false;
+    Symbol *s = d->newSymbol(Symbol::K::Const, name);
+    s->type = t;
+    s->cv = v;
+    s->cv.type = t;
+    d->scopes.front()[upperName(name)] = s;
+    return true;
+}
+
+ClassDecl *Compiler::AddClassN(ClassDecl *parent, const std::string &name)
+{
+    if (ClassDecl *existing = FindClass(name))
+        return existing;
+    auto cls = std::make_unique<ClassDecl>();
+    cls->name = name;
+    cls->key = upperName(name);
+    cls->parent = parent ? parent : (d->clsTObject && upperName(name) != "TOBJECT" ? d->clsTObject : nullptr);
+    Type *t = d->prog.newType(Kind::Class, 4, name);
+    t->cls = cls.get();
+    cls->type = t;
+    Type *ref = d->prog.newType(Kind::ClassRef, 8, "");
+    ref->cls = cls.get();
+    cls->refType = ref;
+    d->prog.classes.push_back(std::move(cls));
+    ClassDecl *c = d->prog.classes.back().get();
+    Symbol *s = d->newSymbol(Symbol::K::Class, name);
+    s->type = t;
+    s->cls = c;
+    d->scopes.front()[c->key] = s;
+    return c;
+}
+
+ClassDecl *Compiler::AddInterface(ClassDecl *parent, const std::string &name)
+{
+    ClassDecl *cls = AddClassN(parent, name);
+    cls->isInterface = true;
+    cls->parent = parent;
+    cls->type->kind = Kind::Interface;
+    return cls;
+}
+
+ClassDecl *Compiler::FindClass(const std::string &name) const
+{
+    Symbol *s = d->lookup(upperName(name));
+    return s && s->k == Symbol::K::Class ? s->cls : nullptr;
+}
+
+bool Compiler::RegisterMethod(ClassDecl *cls, const std::string &declaration)
+{
+    if (!cls)
+        return false;
+    std::string name;
+    std::unique_ptr<Signature> sig;
+    MethodDecl::Role role = MethodDecl::Role::Method;
+    if (!d->parseHeading(declaration, name, sig, &role, true, nullptr))
+        return false;
+    sig->hasSelf = true;
+    if (role == MethodDecl::Role::Constructor)
+        sig->result = cls->type;
+    d->layoutSignature(*sig);
+    auto m = std::make_unique<MethodDecl>();
+    m->name = name;
+    m->key = upperName(name);
+    m->role = role;
+    m->sig = std::move(sig);
+    m->declaration = declaration;
+    cls->methods.push_back(std::move(m));
+    return true;
+}
+
+bool Compiler::RegisterProperty(ClassDecl *cls, const std::string &name, const std::string &typeText, Access access)
+{
+    if (!cls)
+        return false;
+    // "Items Integer" style texts: index parameter types before the value type are
+    // not used by the importers; "TColumn Integer" means item type then index type.
+    std::vector<std::string> words;
+    std::string w;
+    for (char ch : typeText) {
+        if (ch == ' ' || ch == '\t') {
+            if (!w.empty())
+                words.push_back(w);
+            w.clear();
+        } else {
+            w += ch;
+        }
+    }
+    if (!w.empty())
+        words.push_back(w);
+    if (words.empty())
+        return false;
+    Type *t = FindType(words[0]);
+    if (!t)
+        return false;
+    auto p = std::make_unique<PropertyDecl>();
+    p->name = name;
+    p->key = upperName(name);
+    p->type = t;
+    for (size_t i = 1; i < words.size(); ++i) {
+        Type *it = FindType(words[i]);
+        if (!it)
+            return false;
+        Param prm;
+        prm.name = "Index" + std::to_string(i);
+        prm.type = it;
+        prm.mode = ParamMode::Const;
+        p->indexParams.push_back(prm);
+    }
+    p->canRead = access != Access::Write;
+    p->canWrite = access != Access::Read;
+    cls->properties.push_back(std::move(p));
+    return true;
+}
+
+bool Compiler::SetDefaultProperty(ClassDecl *cls, const std::string &name)
+{
+    if (!cls)
+        return false;
+    std::string key = upperName(name);
+    for (size_t i = 0; i < cls->properties.size(); ++i)
+        if (cls->properties[i]->key == key) {
+            cls->defaultProperty = static_cast<int>(i);
+            return true;
+        }
+    return false;
+}
+
+bool Compiler::AddRegisteredVariable(const std::string &name, const std::string &typeName)
+{
+    Type *t = FindType(typeName);
+    if (!t)
+        return false;
+    ProcCtx *saved = d->proc;
+    d->proc = nullptr;
+    Symbol *s = d->newSymbol(Symbol::K::Var, name);
+    s->type = t;
+    s->storage = Symbol::Storage::Global;
+    s->offset = d->allocGlobal(t->slotSize());
+    d->prog.globals.push_back({name, t, s->offset, false});
+    if (typeIsManaged(t)) {
+        if (t->kind == Kind::Record || t->kind == Kind::StaticArray)
+            for (const ManagedPart &m : t->managedParts)
+                d->prog.globalManaged.push_back({s->offset + m.offset, m.type});
+        else
+            d->prog.globalManaged.push_back({s->offset, t});
+    }
+    d->scopes.front()[upperName(name)] = s;
+    d->proc = saved;
+    return true;
+}
+
+bool Compiler::AddRegisteredPTRVariable(const std::string &name, const std::string &typeName)
+{
+    Type *t = FindType(typeName);
+    if (!t)
+        return false;
+    Symbol *s = d->newSymbol(Symbol::K::Var, name);
+    s->type = t;
+    s->storage = Symbol::Storage::GlobalIndirect;
+    s->offset = d->allocGlobal(8);
+    d->prog.globals.push_back({name, t, s->offset, true});
+    d->scopes.front()[upperName(name)] = s;
+    return true;
+}
+
+Compiler::Catalogue Compiler::BuildCatalogue() const
+{
+    Catalogue cat;
+    for (const auto &scope : d->scopes) {
+        for (const auto &[key, s] : scope) {
+            switch (s->k) {
+            case Symbol::K::HostFunc:
+                for (HostFuncDecl *h : s->hostDecls) {
+                    Catalogue::Routine r;
+                    r.name = h->name;
+                    for (const Param &p : h->sig->params) {
+                        if (!r.params.empty())
+                            r.params += "; ";
+                        r.params += p.name;
+                        if (p.type)
+                            r.params += ": " + (p.openArray ? "array of " + typeDisplayName(p.type) : typeDisplayName(p.type));
+                    }
+                    if (h->sig->result)
+                        r.resultType = typeDisplayName(h->sig->result);
+                    cat.routines.push_back(r);
+                }
+                break;
+            case Symbol::K::Const:
+                cat.constants.emplace_back(s->name, s->type ? typeDisplayName(s->type) : "");
+                break;
+            case Symbol::K::Var:
+                cat.variables.emplace_back(s->name, s->type ? typeDisplayName(s->type) : "");
+                break;
+            case Symbol::K::TypeName:
+            case Symbol::K::Class:
+                cat.types.push_back(s->name);
+                break;
+            default:
+                break;
+            }
+        }
+    }
+    return cat;
+}
+
+} // namespace pas
