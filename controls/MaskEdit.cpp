@@ -241,10 +241,10 @@ TsMaskEdit::TsMaskEdit(QWidget *parent) : QLineEdit(parent)
     connect(this, &QLineEdit::textChanged, this, [this] { Change(); });
 }
 
-void TsMaskEdit::SetEditMask(const QString &mask)
+void TsMaskEdit::SetEditMask(const QString &mask, QChar dateSeparator, QChar timeSeparator)
 {
     const QString value = Text();
-    m_mask = InputMask::Parse(mask);
+    m_mask = InputMask::Parse(mask, dateSeparator, timeSeparator);
     MaskChanged();
     if (m_mask.IsEmpty()) {
         setMaxLength(32767);
@@ -329,16 +329,16 @@ void TsMaskEdit::CutToClipboard()
 
 void TsMaskEdit::keyPressEvent(QKeyEvent *event)
 {
+    if (event == QKeySequence::Paste && !isReadOnly()) {
+        PasteFromClipboard();
+        return;
+    }
     if (m_mask.IsEmpty() || isReadOnly()) {
         QLineEdit::keyPressEvent(event);
         return;
     }
     // With a mask the text keeps its layout: every key that would change it is
     // handled here, the rest (moving, selecting, copying) by the line edit.
-    if (event == QKeySequence::Paste) {
-        PasteFromClipboard();
-        return;
-    }
     if (event == QKeySequence::Cut) {
         CutToClipboard();
         return;

@@ -113,8 +113,10 @@ public:
     explicit TsMaskEdit(QWidget *parent = nullptr);
 
     QString EditMask() const { return m_mask.Source(); }
-    /// Sets the mask (empty: none) and lays the current text out by it.
-    void SetEditMask(const QString &mask);
+    /// Sets the mask (empty: none) and lays the current text out by it; "/" and ":" in
+    /// the mask stand for the given separators.
+    void SetEditMask(const QString &mask, QChar dateSeparator = QLatin1Char('/'),
+                     QChar timeSeparator = QLatin1Char(':'));
     const InputMask &Mask() const { return m_mask; }
 
     /// The value: with a mask, the edit text with blanks (" ") in the input positions

@@ -327,10 +327,10 @@ const char *CaptionProperty(QObject *o)
     return nullptr;
 }
 
+// Declared or dynamic: a title bar of the family may carry its title either way.
 bool HasStringProperty(QObject *o, const char *name)
 {
-    const int index = o->metaObject()->indexOfProperty(name);
-    return index >= 0 && o->metaObject()->property(index).metaType().id() == QMetaType::QString;
+    return o->property(name).metaType().id() == QMetaType::QString;
 }
 
 } // namespace

@@ -211,7 +211,7 @@ public:
     Q_INVOKABLE int MesajGosterONAY(int MsgDrm, int DefaultButonState = 0);
     /// A dialog with free buttons, shown modally; the clicked button's result, -1 when
     /// closed. Kind is a QMessageBox::Icon value.
-    Q_INVOKABLE int OzelDiyalog(int Kind, const QString &Caption, const QString &Mesaj,
+    int OzelDiyalog(int Kind, const QString &Caption, const QString &Mesaj,
                                 const QStringList &ButtonCaptions, const QList<int> &ButtonResults,
                                 int DefaultResult);
     /// A message the user can switch off ("DSA.ini" in IniDizini).

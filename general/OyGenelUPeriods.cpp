@@ -264,7 +264,7 @@ double TOyGenelCmp::OyFrac(double Value)
     const qsizetype point = text.indexOf(u'.');
     if (point < 0)
         return 0;
-    return (QStringLiteral("0") + QStringView(text).mid(point)).toDouble();
+    return (QStringLiteral("0") + text.mid(point)).toDouble();
 }
 
 QVariant TOyGenelCmp::OyIfThenV(bool AValue, const QVariant &ATrue, const QVariant &AFalse)

@@ -55,8 +55,10 @@ public:
     /// other "," still separates arguments ("Power(2, 3)"); then every blank is removed.
     static QString PrepareFormula(const QString &typed, QChar decimalSeparator);
 
-private:
+    /// One step of a compiled formula (defined in the .cpp).
     struct Instruction;
+
+private:
     std::vector<Instruction> m_code;
     QString m_compileError;
     bool m_compiled = false;

@@ -277,7 +277,6 @@ void TSurumKontrolF::CheckVersion(bool hiddenRun)
     PanelGuncel->setVisible(YeniSurumVar);
     PanelTamam->setVisible(!YeniSurumVar);
     LabelPAdi->setText(ProgName);
-    // Codes ending in 9 are the family's internal editions of the same product.
     LabelPKodu->setText(ProgKod.endsWith(u'9') ? ProgKod.chopped(1) : ProgKod);
     LabelPSurum->setText(reply.version);
     LabelKSurum->setText(FRunningVersion);

@@ -63,12 +63,32 @@ void TCustomRowCol::ChangeSize(double size, int sizePx)
     ItemChanged();
 }
 
-void TCustomRowCol::ResetSize(double size, int sizePx)
+void TCustomRowCol::SetSize(double size)
 {
-    m_size = size;
-    m_sizePx = sizePx;
+    if (size != m_size)
+        ChangeSize(size, int(XLSRound(PixelsOfSize(size))));
+}
+
+void TCustomRowCol::SetSizePx(int sizePx)
+{
+    if (sizePx != m_sizePx)
+        ChangeSize(SizeOfPixels(sizePx), sizePx);
+}
+
+void TCustomRowCol::SetDefaultSize()
+{
+    m_sizePx = DefaultSizePx();
+    m_size = SizeOfPixels(m_sizePx);
     m_hidden = false;
     SetXFIndexQuietly(qint32(CommonCellData().XFTable.DefaultIndex()));
+}
+
+void TCustomRowCol::AssignSizeFrom(const TCustomRowCol &source)
+{
+    SetSize(source.m_size);
+    SetHidden(source.m_hidden);
+    SetXFIndexQuietly(source.XFTableIndex());
+    ItemChanged();
 }
 
 // ---- TRow ------------------------------------------------------------------------------
@@ -79,35 +99,24 @@ TRow::TRow(TRows *owner, quint16 index)
     SetDefaults();
 }
 
-void TRow::SetHeight(double value)
-{
-    if (value != m_size)
-        ChangeSize(value, int(XLSRound(PointsToPixels(value))));
-}
-
-void TRow::SetHeightPx(int value)
-{
-    if (value != m_sizePx)
-        ChangeSize(PixelsToPoints(value), value);
-}
-
 void TRow::Clear()
 {
     static_cast<TRows &>(Owner()).ClearRows(Index(), Index());
 }
 
-void TRow::SetDefaults()
+double TRow::SizeOfPixels(double pixels) const
 {
-    const int pixels = XLSScreenMetrics().DefaultRowHeightPx;
-    ResetSize(PixelsToPoints(pixels), pixels);
+    return PixelsToPoints(pixels);
 }
 
-void TRow::AssignFrom(const TRow &source)
+double TRow::PixelsOfSize(double size) const
 {
-    SetHeight(source.Height());
-    SetHidden(source.Hidden());
-    SetXFIndexQuietly(source.XFTableIndex());
-    ItemChanged();
+    return PointsToPixels(size);
+}
+
+int TRow::DefaultSizePx() const
+{
+    return XLSScreenMetrics().DefaultRowHeightPx;
 }
 
 // ---- TColumn ---------------------------------------------------------------------------
@@ -118,35 +127,24 @@ TColumn::TColumn(TColumns *owner, quint16 index)
     SetDefaults();
 }
 
-void TColumn::SetWidth(double value)
-{
-    if (value != m_size)
-        ChangeSize(value, int(XLSRound(CharsToPixels(value))));
-}
-
-void TColumn::SetWidthPx(int value)
-{
-    if (value != m_sizePx)
-        ChangeSize(PixelsToChars(value), value);
-}
-
 void TColumn::Clear()
 {
     static_cast<TColumns &>(Owner()).ClearColumns(Index(), Index());
 }
 
-void TColumn::SetDefaults()
+double TColumn::SizeOfPixels(double pixels) const
 {
-    const int pixels = XLSScreenMetrics().DefaultColumnWidthPx;
-    ResetSize(PixelsToChars(pixels), pixels);
+    return PixelsToChars(pixels);
 }
 
-void TColumn::AssignFrom(const TColumn &source)
+double TColumn::PixelsOfSize(double size) const
 {
-    SetWidth(source.Width());
-    SetHidden(source.Hidden());
-    SetXFIndexQuietly(source.XFTableIndex());
-    ItemChanged();
+    return CharsToPixels(size);
+}
+
+int TColumn::DefaultSizePx() const
+{
+    return XLSScreenMetrics().DefaultColumnWidthPx;
 }
 
 // ---- collections -----------------------------------------------------------------------

@@ -31,19 +31,31 @@ protected:
     void PropagateFormatChange(const TFormatChange &change) override;
     /// Whether the cell lies in this row or column.
     virtual bool HoldsCell(const TCell &cell) const = 0;
-    /// Sets the size in both units, marks it changed and stores the item.
-    void ChangeSize(double size, int sizePx);
-    /// The default size, visible, the default format; flags and level untouched.
-    void ResetSize(double size, int sizePx);
-    void SetSizeChanged(bool value) { m_sizeChanged = value; }
+    /// The size (a row's points, a column's characters) of a number of pixels, and back.
+    virtual double SizeOfPixels(double pixels) const = 0;
+    virtual double PixelsOfSize(double size) const = 0;
+    /// The default size in pixels.
+    virtual int DefaultSizePx() const = 0;
 
-    double m_size = 0;  // a row's points, a column's characters
-    qint32 m_sizePx = 0;
+    double Size() const { return m_size; }
+    int SizePx() const { return m_sizePx; }
+    /// When it differs: sets the size in both units (pixels rounded), marks it
+    /// changed and stores the item.
+    void SetSize(double size);
+    void SetSizePx(int sizePx);
+    /// The default size, visible, the default format; flags and level untouched.
+    void SetDefaultSize();
+    /// The source's size, hidden flag and format; stores the item.
+    void AssignSizeFrom(const TCustomRowCol &source);
+    void SetSizeChanged(bool value) { m_sizeChanged = value; }
 
 private:
     friend class TCustomRowCols;
     void Changing();
+    void ChangeSize(double size, int sizePx);
 
+    double m_size = 0; // a row's points, a column's characters
+    qint32 m_sizePx = 0;
     quint16 m_index;
     char m_key[2]; // the index as the collection finds it
     quint8 m_outlineLevel = 0;
@@ -62,25 +74,28 @@ public:
     TRow(TRows *owner, quint16 index);
 
     /// Points.
-    double Height() const { return m_size; }
-    void SetHeight(double value);
-    int HeightPx() const { return m_sizePx; }
-    void SetHeightPx(int value);
+    double Height() const { return Size(); }
+    void SetHeight(double value) { SetSize(value); }
+    int HeightPx() const { return SizePx(); }
+    void SetHeightPx(int value) { SetSizePx(value); }
     /// 0 while hidden.
-    double VisibleHeight() const { return Hidden() ? 0 : m_size; }
-    int VisibleHeightPx() const { return Hidden() ? 0 : m_sizePx; }
+    double VisibleHeight() const { return Hidden() ? 0 : Size(); }
+    int VisibleHeightPx() const { return Hidden() ? 0 : SizePx(); }
     /// Lets the row take its height from its cells (no custom height is written).
     void AutoFit() { SetSizeChanged(false); }
     /// Resets the row (it stays stored) and removes its cells.
     void Clear();
     /// The default height, visible, the default format.
-    void SetDefaults();
+    void SetDefaults() { SetDefaultSize(); }
     /// Takes the source's height, hidden flag and format and stores the row; the
     /// outline level stays.
-    void AssignFrom(const TRow &source);
+    void AssignFrom(const TRow &source) { AssignSizeFrom(source); }
 
 protected:
     bool HoldsCell(const TCell &cell) const override { return cell.Row() == Index(); }
+    double SizeOfPixels(double pixels) const override;
+    double PixelsOfSize(double size) const override;
+    int DefaultSizePx() const override;
 };
 
 class TColumn : public TCustomRowCol
@@ -90,19 +105,22 @@ public:
     TColumn(TColumns *owner, quint16 index);
 
     /// Characters.
-    double Width() const { return m_size; }
-    void SetWidth(double value);
-    int WidthPx() const { return m_sizePx; }
-    void SetWidthPx(int value);
-    double VisibleWidth() const { return Hidden() ? 0 : m_size; }
-    int VisibleWidthPx() const { return Hidden() ? 0 : m_sizePx; }
+    double Width() const { return Size(); }
+    void SetWidth(double value) { SetSize(value); }
+    int WidthPx() const { return SizePx(); }
+    void SetWidthPx(int value) { SetSizePx(value); }
+    double VisibleWidth() const { return Hidden() ? 0 : Size(); }
+    int VisibleWidthPx() const { return Hidden() ? 0 : SizePx(); }
     /// Resets the column (it stays stored) and removes its cells.
     void Clear();
-    void SetDefaults();
-    void AssignFrom(const TColumn &source);
+    void SetDefaults() { SetDefaultSize(); }
+    void AssignFrom(const TColumn &source) { AssignSizeFrom(source); }
 
 protected:
     bool HoldsCell(const TCell &cell) const override { return cell.Col() == Index(); }
+    double SizeOfPixels(double pixels) const override;
+    double PixelsOfSize(double size) const override;
+    int DefaultSizePx() const override;
 };
 
 /// The rows or the columns of a sheet, found by index.

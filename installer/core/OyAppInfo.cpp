@@ -2,6 +2,8 @@
 
 #include "App.Global.h"
 #include "HelperOyUtils.h"
+#include "HelperOyWebApi.h"
+#include "OyTask.h"
 #include "ReleaseVersion.h"
 
 #include <QDir>
@@ -181,8 +183,10 @@ bool TAppInfo::IsInstall() const
     return FIsSelf || QFileInfo::exists(ExeFile());
 }
 
-bool TAppInfo::IsLastVersiyon() const
+bool TAppInfo::IsLastVersiyon()
 {
+    if (!TAppInfoList::Global().IsLoadLastVersions())
+        TAppInfoList::Global().LoadWebLastVersiyon();
     return GetVersiyon(1)->FVersiyonInt >= FvWeb.FVersiyonInt;
 }
 
@@ -509,4 +513,32 @@ bool TAppInfoList::ApplyWebLastVersiyon(const nlohmann::ordered_json &reply)
     }
     global.SetIsLoadLastVersions(true);
     return true;
+}
+
+bool TAppInfoList::LoadKPVersiyon(const QString &baseUrl)
+{
+    return ApplyKPVersiyon(baseUrl, TUtils::StrGetHttp(baseUrl + QStringLiteral("/setupfiles.json")));
+}
+
+bool TAppInfoList::LoadWebLastVersiyon()
+{
+    TAppInfoList &global = Global();
+    if (global.IsLoadLastVersions())
+        return true;
+    auto client = std::make_shared<TNuvatoApiClient>();
+    TOyTask *task = TOyTask::Run([client](TOyTask &self) {
+        const TNuvatoApiResult result = client->NuvatoApiAppVersiyonlar();
+        if (!result.Success())
+            qWarning("The web service's version list did not load: %d %s", result.Error.ErrorNo,
+                     qUtf8Printable(result.Error.Message));
+        if (result.Reply)
+            self.SetJson(*result.Reply);
+    });
+    // A wait given up (the application quits) must not leave the request running.
+    QObject::connect(task, &TOyTask::TerminateRequested, task, [client] { client->Cancel(); }, Qt::DirectConnection);
+    task->SetName(QStringLiteral("TAppList.LoadWebLastVersiyon"))
+        .OnSuccess([](TOyTask &self) { Global().ApplyWebLastVersiyon(self.Json()); })
+        .OnException([](TOyTask &, const std::exception &) { Global().SetIsLoadLastVersions(false); })
+        .StartWait(true);
+    return global.IsLoadLastVersions();
 }

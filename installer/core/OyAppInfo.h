@@ -69,9 +69,9 @@ public:
     bool IsInstall() const;
 
     /// Whether the installed version is at least the one the web service offers.
-    /// The caller loads the web service's list first (the catalogue does no I/O of
-    /// its own here).
-    bool IsLastVersiyon() const;
+    /// Loads the web service's version list first when the process-wide list has not
+    /// loaded it (TAppInfoList::LoadWebLastVersiyon).
+    bool IsLastVersiyon();
 
     /// -1 below the minimum, 1 above the maximum offered version, 0 otherwise.
     qint16 IsUsable(const QString &version = QString()) const;
@@ -205,6 +205,20 @@ public:
     /// each element of "data" gives PROG_KODU, VERSIYON and DOWNLOAD_URL. Answers
     /// IsLoadLastVersions.
     bool ApplyWebLastVersiyon(const nlohmann::ordered_json &reply);
+
+    /// Fetches baseUrl + "/setupfiles.json" from the control-panel server
+    /// (TUtils::StrGetHttp, which shows a failure's message) and applies it
+    /// (ApplyKPVersiyon). baseUrl: scheme, host and port, no trailing "/". Answers
+    /// false when the request fails or the answer is no JSON object.
+    bool LoadKPVersiyon(const QString &baseUrl);
+
+    /// Asks the customer web service for its version list ("VERSIYON_LISTESI") on a
+    /// worker task named "TAppList.LoadWebLastVersiyon" and applies the reply in the
+    /// main thread (ApplyWebLastVersiyon), which keeps processing its events while it
+    /// waits. Does nothing once the process-wide list has loaded it. Answers
+    /// IsLoadLastVersions of the process-wide list: false after a failed request (the
+    /// failure is logged), so that the next call tries again.
+    bool LoadWebLastVersiyon();
 
     bool IsLoadLastVersions() const { return FIsLoadLastVersions; }
     void SetIsLoadLastVersions(bool value) { FIsLoadLastVersions = value; }

@@ -9,15 +9,6 @@
 
 namespace pas {
 
-namespace {
-
-std::u16string widen(const std::string &ascii)
-{
-    return std::u16string(ascii.begin(), ascii.end());
-}
-
-} // namespace
-
 std::string CompilerMessage::MessageToString() const
 {
     const char *kind = severity == Severity::Error ? "Error" : severity == Severity::Warning ? "Warning" : "Hint";
@@ -984,11 +975,11 @@ void Compiler::Impl::parseRoutine(bool isFunction)
             // external 'Symbol@Library.so' [stdcall|cdecl] [delayload];
             if (tok.kind != Tok::String)
                 failHere("Library name expected");
-            std::string spec = wideToAnsi(tok.text);
+            std::string target = wideToAnsi(tok.text);
             nextToken();
-            size_t at = spec.find('@');
-            dll.dllSymbol = at == std::string::npos ? name : spec.substr(0, at);
-            dll.dllName = at == std::string::npos ? spec : spec.substr(at + 1);
+            size_t at = target.find('@');
+            dll.dllSymbol = at == std::string::npos ? name : target.substr(0, at);
+            dll.dllName = at == std::string::npos ? target : target.substr(at + 1);
             if (tok.kind == Tok::Ident && tok.ident == "NAME") {
                 nextToken();
                 if (tok.kind != Tok::String)

@@ -62,10 +62,10 @@ bool Compiler::Impl::parseHeading(const std::string &text, std::string &name, st
             nextToken();
             if (tok.kind != Tok::String)
                 throw CompileAbort{};
-            std::string spec = wideToAnsi(tok.text);
-            size_t at = spec.find('@');
-            dll->dllSymbol = at == std::string::npos ? name : spec.substr(0, at);
-            dll->dllName = at == std::string::npos ? spec : spec.substr(at + 1);
+            std::string target = wideToAnsi(tok.text);
+            size_t at = target.find('@');
+            dll->dllSymbol = at == std::string::npos ? name : target.substr(0, at);
+            dll->dllName = at == std::string::npos ? target : target.substr(at + 1);
             nextToken();
         }
         if (role)

@@ -57,6 +57,16 @@ bool Compiler::Impl::assignable(const Type *to, const Operand &from) const
     return false;
 }
 
+namespace {
+
+Operand retyped(Operand r, Type *target)
+{
+    r.type = target;
+    return r;
+}
+
+} // namespace
+
 Operand Compiler::Impl::convert(Operand o, Type *target, const SourcePos &where, bool explicitCast)
 {
     if (o.k == Operand::K::Prop || o.k == Operand::K::Routine || o.k == Operand::K::Method || o.k == Operand::K::StrChar || o.k == Operand::K::VarElem)
@@ -171,9 +181,9 @@ Operand Compiler::Impl::convert(Operand o, Type *target, const SourcePos &where,
         }
     }
     if (rt == RegClass::I32 && rf == RegClass::I32)
-        return Operand{r.k, target, r.cv, r.reg, r.temp, r.relocPc};
+        return retyped(r, target);
     if (rt == RegClass::I64 && rf == RegClass::I64)
-        return Operand{r.k, target, r.cv, r.reg, r.temp, r.relocPc};
+        return retyped(r, target);
     if (rt == RegClass::I64 && rf == RegClass::I32) {
         uint32_t t = allocTemp(8);
         emit(OP_I2L, {t, r.reg});
@@ -190,7 +200,7 @@ Operand Compiler::Impl::convert(Operand o, Type *target, const SourcePos &where,
         return out(t);
     }
     if (rt == RegClass::F64 && rf == RegClass::F64)
-        return Operand{r.k, target, r.cv, r.reg, r.temp, r.relocPc};
+        return retyped(r, target);
     if (rt == RegClass::Cur && rf == RegClass::I32) {
         uint32_t t = allocTemp(8);
         emit(OP_I2C, {t, r.reg});
@@ -222,7 +232,7 @@ Operand Compiler::Impl::convert(Operand o, Type *target, const SourcePos &where,
         if (rf == RegClass::WStr)
             return conv(CV_W2S);
         if (rf == RegClass::Str)
-            return Operand{r.k, target, r.cv, r.reg, r.temp, r.relocPc};
+            return retyped(r, target);
     }
     if (rt == RegClass::WStr) {
         if (from->kind == Kind::WideChar) {
@@ -235,7 +245,7 @@ Operand Compiler::Impl::convert(Operand o, Type *target, const SourcePos &where,
         if (rf == RegClass::Str)
             return conv(CV_S2W);
         if (rf == RegClass::WStr)
-            return Operand{r.k, target, r.cv, r.reg, r.temp, r.relocPc};
+            return retyped(r, target);
     }
     if (target->kind == Kind::WideChar && from->kind == Kind::Char)
         return conv(CV_C2WC);

@@ -1,13 +1,17 @@
 #pragma once
 
 // Fixed stand-ins for what the screen and the system decide (the screen's resolution,
-// text sizes, regional settings), put in for one test's life.
+// text sizes, regional settings), put in for one test's life; a sheet to work on; the
+// records of a workbook xlwt wrote.
 
+#include "CFileTestSupport.h"
+#include "TCustomRowCol.h"
 #include "TRegionalSettings.h"
 #include "XLSMetrics.h"
 
 #include <QList>
 #include <QString>
+#include <QtEndian>
 
 #include <memory>
 #include <ostream>
@@ -87,5 +91,38 @@ public:
 private:
     std::unique_ptr<TRegionalSettingsSource> m_previous;
 };
+
+/// A workbook's formatting tables and one sheet's cells, rows and columns.
+struct TestSheet
+{
+    TCommonWorkbookCellData data;
+    TSheetItems items{&data};
+    TCells &Cells() { return items.Cells(); }
+    TRows &Rows() { return items.Rows(); }
+    TColumns &Columns() { return items.Columns(); }
+};
+
+/// Runs a Python script that saves an xlwt workbook to sys.argv[1] (path) and answers
+/// the bodies of its records numbered `number`, in file order; empty, with why, when
+/// that fails.
+inline QList<QByteArray> XlwtWorkbookRecords(const QString &script, const QString &path, quint16 number,
+                                             QString *why)
+{
+    const cfiletest::ProcessResult made = cfiletest::RunPython(script, {path});
+    if (!made.finished || made.exitCode != 0) {
+        *why = QString::fromUtf8(made.err);
+        return {};
+    }
+    const QByteArray stream = cfiletest::OlefileStream(path, QStringLiteral("Workbook"), why);
+    QList<QByteArray> records;
+    for (qsizetype at = 0; at + 4 <= stream.size();) {
+        const quint16 recordNumber = qFromLittleEndian<quint16>(stream.constData() + at);
+        const quint16 size = qFromLittleEndian<quint16>(stream.constData() + at + 2);
+        if (recordNumber == number)
+            records.append(stream.mid(at + 4, size));
+        at += 4 + size;
+    }
+    return records;
+}
 
 } // namespace sheettest

@@ -12,12 +12,7 @@ using namespace sheettest;
 
 namespace {
 
-struct Sheet
-{
-    TCommonWorkbookCellData data;
-    TSheetItems items{&data};
-    TCells &Cells() { return items.Cells(); }
-};
+using Sheet = sheettest::TestSheet;
 
 TEST(TCells, AskedForButNotSetNeverJoins)
 {

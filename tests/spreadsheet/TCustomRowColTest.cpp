@@ -8,14 +8,7 @@ using namespace sheettest;
 
 namespace {
 
-struct Sheet
-{
-    TCommonWorkbookCellData data;
-    TSheetItems items{&data};
-    TCells &Cells() { return items.Cells(); }
-    TRows &Rows() { return items.Rows(); }
-    TColumns &Columns() { return items.Columns(); }
-};
+using Sheet = sheettest::TestSheet;
 
 TEST(TCustomRowCol, DefaultSizesFollowTheScreen)
 {

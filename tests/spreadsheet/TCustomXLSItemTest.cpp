@@ -10,13 +10,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-/// A workbook's tables and one sheet's cells, rows and columns.
-struct Sheet
-{
-    TCommonWorkbookCellData data;
-    TSheetItems items{&data};
-    TCells &Cells() { return items.Cells(); }
-};
+using Sheet = sheettest::TestSheet;
 
 // One format property: a value other than the default, and the default.
 struct FormatProperty

@@ -214,7 +214,7 @@ const QList<KnownDifference> &KnownDifferences()
          {0, 1, -1, 0.001, -0.001, 1e20, 1e-7, 58, 59, 60, 61, big},
          "a value without a fraction leaves no room for the ? places and shows no 0 for a zero whole part; "
          "LibreOffice pads with blanks (and shows #FMT past 15 digits)"},
-        {{u"# ??/??"_s},
+        {{u"# ?\?/??"_s},
          {0, 1, -1, 1.5, -1.75, 0.25, 2.5, 0.001, -0.001, 1e20, 1e-7, 58, 59, 60, 61, 59.75, big},
          "as # ?/?: LibreOffice also pads a one-digit fraction to the two places"},
         {{u"($#,##0_);($#,##0)"_s},
@@ -253,7 +253,7 @@ TEST(FormatValue, MatchesLibreOfficeAsShown)
 
     const QStringList formats = {
         u"General"_s, u"0"_s, u"0.00"_s, u"#,##0"_s, u"#,##0.00"_s, u"0%"_s, u"0.00%"_s, u"0.00E+00"_s,
-        u"##0.0E+0"_s, u"# ?/?"_s, u"# ??/??"_s, u"mm/dd/yy"_s, u"dd-mmm-yy"_s, u"h:mm AM/PM"_s, u"h:mm:ss"_s,
+        u"##0.0E+0"_s, u"# ?/?"_s, u"# ?\?/??"_s, u"mm/dd/yy"_s, u"dd-mmm-yy"_s, u"h:mm AM/PM"_s, u"h:mm:ss"_s,
         u"[h]:mm:ss"_s, u"mm:ss"_s, u"mm:ss.0"_s, u"0;(0)"_s, u"\"Yes\";\"No\""_s, u";;;"_s,
         u"General;[Red]-General"_s, u"0.##"_s, u"#.##"_s, u"\"$\"#,##0.00"_s, u"yyyy-mm-dd hh:mm:ss"_s,
         u"dddd, mmmm d, yyyy"_s, u"@"_s, u"0.0\"x\""_s, u"000-0000"_s, u"#,##0.00;[Red]-#,##0.00"_s,

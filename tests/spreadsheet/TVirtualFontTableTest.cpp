@@ -1,5 +1,4 @@
 #include "BiffTestBytes.h"
-#include "CFileTestSupport.h"
 #include "SheetModelTestSupport.h"
 #include "TVirtualFontTable.h"
 
@@ -17,7 +16,7 @@ TEST(TVirtualFontTable, InternsChangedFonts)
     TVirtualFontTable fonts;
     ASSERT_EQ(fonts.Count(), 1);
     EXPECT_EQ(fonts.Items(0).NameText(), QStringLiteral("Arial"));
-    EXPECT_EQ(fonts.Items(0).Height, 10);
+    EXPECT_EQ(int(fonts.Items(0).Height), 10);
     EXPECT_EQ(fonts.Items(0).ColorIndex, 57);
 
     fonts.LoadFontToBuffer(0);
@@ -140,7 +139,7 @@ TEST(FontRecords, ReadFieldByField)
     };
     for (const auto &c : cases) {
         const TFontData font = RecordToFontData(c.body);
-        EXPECT_EQ(font.Height, c.height) << c.what;
+        EXPECT_EQ(int(font.Height), c.height) << c.what;
         EXPECT_EQ(font.Bold, c.bold) << c.what;
         EXPECT_EQ(font.Italic, c.italic) << c.what;
         EXPECT_EQ(font.StrikeOut, c.strikeOut) << c.what;
@@ -165,28 +164,13 @@ TEST(FontRecords, RoundTrip)
     EXPECT_EQ(RecordToFontData(FontDataToRecord(font)).Key(), font.Key());
 }
 
-// The FONT records of an xlwt workbook, in file order.
-QList<QByteArray> XlwtFontRecords(const QString &path, QString *why)
-{
-    const QByteArray stream = cfiletest::OlefileStream(path, QStringLiteral("Workbook"), why);
-    QList<QByteArray> fonts;
-    for (qsizetype at = 0; at + 4 <= stream.size();) {
-        const quint16 number = qFromLittleEndian<quint16>(stream.constData() + at);
-        const quint16 size = qFromLittleEndian<quint16>(stream.constData() + at + 2);
-        if (number == 0x0031)
-            fonts.append(stream.mid(at + 4, size));
-        at += 4 + size;
-    }
-    return fonts;
-}
-
 TEST(FontRecords, ReadsWhatXlwtWrites)
 {
     CFILE_REQUIRE_PYTHON_MODULE("xlwt");
     CFILE_REQUIRE_PYTHON_MODULE("olefile");
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("fonts.xls"));
-    const cfiletest::ProcessResult made = cfiletest::RunPython(QStringLiteral(R"PY(
+    QString why;
+    const QList<QByteArray> records = XlwtWorkbookRecords(QStringLiteral(R"PY(
 import sys, xlwt
 wb = xlwt.Workbook()
 ws = wb.add_sheet("S")
@@ -199,23 +183,20 @@ for r, s in enumerate(styles):
     ws.write(r, 0, r, xlwt.easyxf(s))
 wb.save(sys.argv[1])
 )PY"),
-                                                               {path});
-    ASSERT_TRUE(made.finished && made.exitCode == 0) << made.err.constData();
-    QString why;
-    const QList<QByteArray> records = XlwtFontRecords(path, &why);
+                                                          dir.filePath(QStringLiteral("fonts.xls")), 0x0031, &why);
     ASSERT_GE(records.size(), 3) << why.toStdString();
 
     // xlwt writes the styles' fonts after its default ones, in order of first use.
     const TFontData verdana = RecordToFontData(records.at(records.size() - 3));
     EXPECT_EQ(verdana.NameText(), QStringLiteral("Verdana"));
-    EXPECT_EQ(verdana.Height, 12);
+    EXPECT_EQ(int(verdana.Height), 12);
     EXPECT_TRUE(verdana.Bold);
     EXPECT_TRUE(verdana.Italic);
     EXPECT_EQ(verdana.ColorIndex, 3); // red, file colour 10
 
     const TFontData courier = RecordToFontData(records.at(records.size() - 2));
     EXPECT_EQ(courier.NameText(), QStringLiteral("Courier New"));
-    EXPECT_EQ(courier.Height, 9);
+    EXPECT_EQ(int(courier.Height), 9);
     EXPECT_TRUE(courier.StrikeOut);
     EXPECT_TRUE(courier.Underline);
     EXPECT_EQ(courier.UnderlineStyle, xlFontUnderlineSingle);

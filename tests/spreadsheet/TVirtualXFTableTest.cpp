@@ -1,5 +1,5 @@
 #include "BiffTestBytes.h"
-#include "CFileTestSupport.h"
+#include "SheetModelTestSupport.h"
 #include "TVirtualXFTable.h"
 
 #include <QtEndian>
@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 using namespace bifftest;
+using namespace sheettest;
 
 namespace {
 
@@ -159,8 +160,8 @@ TEST(XFRecords, ReadsWhatXlwtWrites)
     CFILE_REQUIRE_PYTHON_MODULE("xlwt");
     CFILE_REQUIRE_PYTHON_MODULE("olefile");
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("xf.xls"));
-    const cfiletest::ProcessResult made = cfiletest::RunPython(QStringLiteral(R"PY(
+    QString why;
+    const QList<QByteArray> records = XlwtWorkbookRecords(QStringLiteral(R"PY(
 import sys, xlwt
 wb = xlwt.Workbook()
 ws = wb.add_sheet("S")
@@ -171,18 +172,9 @@ style = xlwt.easyxf("align: horiz right, vert top, wrap on, rotation 30; "
 ws.write(0, 0, 1, style)
 wb.save(sys.argv[1])
 )PY"),
-                                                               {path});
-    ASSERT_TRUE(made.finished && made.exitCode == 0) << made.err.constData();
-    QString why;
-    const QByteArray stream = cfiletest::OlefileStream(path, QStringLiteral("Workbook"), &why);
-    QByteArray last;
-    for (qsizetype at = 0; at + 4 <= stream.size();) {
-        const quint16 number = qFromLittleEndian<quint16>(stream.constData() + at);
-        const quint16 size = qFromLittleEndian<quint16>(stream.constData() + at + 2);
-        if (number == 0x00E0)
-            last = stream.mid(at + 4, size); // the cell's XF is the last one
-        at += 4 + size;
-    }
+                                                          dir.filePath(QStringLiteral("xf.xls")), 0x00E0, &why);
+    ASSERT_FALSE(records.isEmpty()) << why.toStdString();
+    const QByteArray last = records.back(); // the cell's XF is the last one
     ASSERT_EQ(last.size(), 20) << why.toStdString();
     const TXFData xf = RecordToXFData(last);
     EXPECT_EQ(xf.HAlign, xlHAlignRight);

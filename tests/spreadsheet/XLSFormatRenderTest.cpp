@@ -161,7 +161,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(Case{u"# ?/?"_s, 1.25, u"1 1/4"_s}, Case{u"# ?/?"_s, 1.75, u"1 3/4"_s}, // truncated
                     Case{u"# ?/?"_s, -1.75, u"-1 3/4"_s}, Case{u"# ?/?"_s, -0.75, u" -3/4"_s},
                     Case{u"# ?/?"_s, 1.99, u"2 "_s}, // 0.99 is one whole
-                    Case{u"# ??/??"_s, 1234.5678, u"1234 46/81"_s}, Case{u"# ??/??"_s, 3, u"3 "_s},
+                    Case{u"# ?\?/??"_s, 1234.5678, u"1234 46/81"_s}, Case{u"# ?\?/??"_s, 3, u"3 "_s},
                     Case{u"?/?"_s, 1.25, u"5/4"_s}, // no whole part: the whole value is the fraction
                     Case{u"# ?/8"_s, 1.3, u"1 2/8"_s}, Case{u"# ?/x"_s, 1.5, u"2 ?/x"_s}));
 

@@ -65,7 +65,7 @@ TEST(RichBlockToFont, ChangesTheBaseFontByItsKeys)
         EXPECT_EQ(font.Italic, c.italic) << c.block.toStdString();
         EXPECT_EQ(font.Underline, c.underline) << c.block.toStdString();
         EXPECT_EQ(font.ColorIndex, c.color) << c.block.toStdString();
-        EXPECT_EQ(font.Height, c.height) << c.block.toStdString();
+        EXPECT_EQ(int(font.Height), c.height) << c.block.toStdString();
         EXPECT_EQ(font.NameText(), c.name) << c.block.toStdString();
         EXPECT_EQ(font.SSStyle, c.script) << c.block.toStdString();
     }

@@ -172,7 +172,7 @@ TEST(HelperOyWebApiCipher, JsonEncryptAndDecrypt)
     EXPECT_EQ(TUtils::Json_Decrypt(QStringLiteral("no json")), QString());
 }
 
-TEST(HelperOyWebApiWire, TheRequestBodyIsTheEnvelopeOfTheEnciphereCommand)
+TEST(HelperOyWebApiWire, TheRequestBodyIsTheEnvelopeOfTheEncipheredCommand)
 {
     // A command whose cipher text holds "/" shows that base64 goes in unescaped.
     Json command = Json{{"KOMUT", "VERSIYON_LISTESI"}};

@@ -15,7 +15,6 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -102,7 +101,8 @@ QStringList lines(QString text)
     return l;
 }
 
-// The Free Pascal side: every wrapper compiled once, all of them in parallel.
+// The Free Pascal side: a case's wrapper is compiled when the case runs. CTest runs each
+// case in its own process, so the compilers run in parallel under ctest -j.
 class FpcBuilds {
 public:
     static FpcBuilds &instance()
@@ -110,74 +110,41 @@ public:
         static FpcBuilds builds;
         return builds;
     }
-    bool available() const { return !m_fpc.isEmpty(); }
-    QString binaryFor(const QString &name) const
-    {
-        auto it = m_binaries.find(name);
-        return it == m_binaries.end() ? QString() : it->second;
-    }
+    bool available() const { return !m_fpc.isEmpty() && m_dir.isValid(); }
     QString logFor(const QString &name) const
     {
         auto it = m_logs.find(name);
         return it == m_logs.end() ? QString() : it->second;
     }
+    /// The compiled wrapper of a case; empty when it does not compile.
+    QString binaryFor(const CorpusCase &c)
+    {
+        auto it = m_binaries.find(c.name);
+        if (it != m_binaries.end())
+            return it->second;
+        QString caseDir = m_dir.filePath(c.name);
+        QDir().mkpath(caseDir);
+        QString wrapper = caseDir + QStringLiteral("/wrap.pas");
+        QFile w(wrapper);
+        if (!w.open(QIODevice::WriteOnly))
+            return {};
+        w.write(QStringLiteral("program wrap;\n{$mode %1}{$H+}\nuses SysUtils, Variants, Math;\n{$I %2}\nbegin\n  Main;\nend.\n")
+                    .arg(c.mode, c.path)
+                    .toUtf8());
+        w.close();
+        QStringList args{QStringLiteral("-O1"), QStringLiteral("-v0"), QStringLiteral("-FE") + caseDir, wrapper};
+        for (const QString &d : c.defines)
+            args << QStringLiteral("-d") + d;
+        RunResult r = runProgram(m_fpc, args, 120000);
+        m_logs[c.name] = r.out + r.err;
+        QString exe = caseDir + QStringLiteral("/wrap");
+        QString result = r.finished && r.exitCode == 0 && QFile::exists(exe) ? exe : QString();
+        m_binaries[c.name] = result;
+        return result;
+    }
 
 private:
-    FpcBuilds()
-    {
-        m_fpc = QStandardPaths::findExecutable(QStringLiteral("fpc"));
-        if (m_fpc.isEmpty() || !m_dir.isValid())
-            return;
-        std::vector<CorpusCase> cases = loadCases();
-        struct Job {
-            QString name;
-            QString exe;
-            std::unique_ptr<QProcess> proc;
-        };
-        std::vector<Job> pending;
-        for (const CorpusCase &c : cases) {
-            if (!c.expectedFile.isEmpty())
-                continue;
-            QString caseDir = m_dir.filePath(c.name);
-            QDir().mkpath(caseDir);
-            QString wrapper = caseDir + QStringLiteral("/wrap.pas");
-            QFile w(wrapper);
-            if (!w.open(QIODevice::WriteOnly))
-                continue;
-            QString text = QStringLiteral("program wrap;\n{$mode %1}{$H+}\nuses SysUtils, Variants, Math;\n{$I %2}\nbegin\n  Main;\nend.\n")
-                               .arg(c.mode, c.path);
-            w.write(text.toUtf8());
-            w.close();
-            Job j;
-            j.name = c.name;
-            j.exe = caseDir + QStringLiteral("/wrap");
-            QStringList args{QStringLiteral("-O1"), QStringLiteral("-v0"), QStringLiteral("-FE") + caseDir, wrapper};
-            for (const QString &d : c.defines)
-                args << QStringLiteral("-d") + d;
-            j.proc = std::make_unique<QProcess>();
-            j.proc->setProgram(m_fpc);
-            j.proc->setArguments(args);
-            pending.push_back(std::move(j));
-        }
-        // A few compilers at a time: the machine may have two cores or many.
-        const size_t parallel = std::max(2, QThread::idealThreadCount());
-        size_t next = 0;
-        std::vector<Job *> running;
-        while (next < pending.size() || !running.empty()) {
-            while (running.size() < parallel && next < pending.size()) {
-                pending[next].proc->start();
-                running.push_back(&pending[next]);
-                ++next;
-            }
-            Job *j = running.front();
-            running.erase(running.begin());
-            j->proc->waitForFinished(120000);
-            QString log = QString::fromUtf8(j->proc->readAllStandardOutput()) + QString::fromUtf8(j->proc->readAllStandardError());
-            m_logs[j->name] = log;
-            if (j->proc->exitCode() == 0 && QFile::exists(j->exe))
-                m_binaries[j->name] = j->exe;
-        }
-    }
+    FpcBuilds() { m_fpc = QStandardPaths::findExecutable(QStringLiteral("fpc")); }
 
     QString m_fpc;
     QTemporaryDir m_dir;
@@ -216,7 +183,7 @@ TEST_P(PasrunCorpusTest, OutputMatchesReference)
         FpcBuilds &fpc = FpcBuilds::instance();
         if (!fpc.available())
             GTEST_SKIP() << "fpc (Debian fp-compiler) is not installed; setup.sh installs it";
-        QString exe = fpc.binaryFor(c.name);
+        QString exe = fpc.binaryFor(c);
         ASSERT_FALSE(exe.isEmpty()) << "the fpc wrapper did not compile:\n" << fpc.logFor(c.name).toStdString();
         RunResult ref = runProgram(exe, {});
         ASSERT_TRUE(ref.finished);

@@ -1,0 +1,82 @@
+#include "SystemMessageBox.h"
+
+#include <QApplication>
+#include <QList>
+#include <QMessageBox>
+
+#include <cstdio>
+
+namespace platform {
+
+namespace {
+
+struct ButtonAnswer
+{
+    QMessageBox::StandardButton button;
+    int answer;
+};
+
+QList<ButtonAnswer> ButtonsOf(int flags)
+{
+    switch (flags & 0xF) {
+    case MbOkCancel:
+        return {{QMessageBox::Ok, IdOk}, {QMessageBox::Cancel, IdCancel}};
+    case MbAbortRetryIgnore:
+        return {{QMessageBox::Abort, IdAbort}, {QMessageBox::Retry, IdRetry}, {QMessageBox::Ignore, IdIgnore}};
+    case MbYesNoCancel:
+        return {{QMessageBox::Yes, IdYes}, {QMessageBox::No, IdNo}, {QMessageBox::Cancel, IdCancel}};
+    case MbYesNo:
+        return {{QMessageBox::Yes, IdYes}, {QMessageBox::No, IdNo}};
+    case MbRetryCancel:
+        return {{QMessageBox::Retry, IdRetry}, {QMessageBox::Cancel, IdCancel}};
+    default:
+        return {{QMessageBox::Ok, IdOk}};
+    }
+}
+
+QMessageBox::Icon IconOf(int flags)
+{
+    switch (flags & 0xF0) {
+    case MbIconError:
+        return QMessageBox::Critical;
+    case MbIconQuestion:
+        return QMessageBox::Question;
+    case MbIconWarning:
+        return QMessageBox::Warning;
+    case MbIconInformation:
+        return QMessageBox::Information;
+    default:
+        return QMessageBox::NoIcon;
+    }
+}
+
+} // namespace
+
+int SystemMessageBox(const QString &text, const QString &caption, int flags,
+                     const std::function<void(QMessageBox &)> &beforeShow)
+{
+    const QList<ButtonAnswer> buttons = ButtonsOf(flags);
+    const int defaultIndex = qMin(int(buttons.size()) - 1, (flags & 0xF00) >> 8);
+    if (!qobject_cast<QApplication *>(QCoreApplication::instance())) {
+        std::fprintf(stderr, "%s: %s\n", qUtf8Printable(caption), qUtf8Printable(text));
+        std::fflush(stderr);
+        return buttons[defaultIndex].answer;
+    }
+
+    QMessageBox box(IconOf(flags), caption, text);
+    QMessageBox::StandardButtons standard;
+    for (const ButtonAnswer &b : buttons)
+        standard |= b.button;
+    box.setStandardButtons(standard);
+    box.setDefaultButton(buttons[defaultIndex].button);
+    if (beforeShow)
+        beforeShow(box);
+    const int clicked = box.exec();
+    for (const ButtonAnswer &b : buttons)
+        if (b.button == clicked)
+            return b.answer;
+    // Closed without a button: the escape button's answer, as the system box gives.
+    return buttons.size() == 1 ? buttons.front().answer : IdCancel;
+}
+
+} // namespace platform
