@@ -4,6 +4,7 @@
 #include "HelperOyStr.h"
 #include "HelperOyUtils.h"
 #include "K_DSA_MesajU.h"
+#include "OyCustomDialogsU.h"
 #include "OyDebugViewerLib.h"
 #include "OyStorage.h"
 #include "SystemMessageBox.h"
@@ -459,6 +460,16 @@ int TOyGenelCmp::MesajGosterONAY(int MsgDrm, int DefaultButonState)
     default:
         return platform::IdCancel;
     }
+}
+
+int TOyGenelCmp::OzelDiyalog(QMessageBox::Icon Kind, const QString &Caption, const QString &Mesaj,
+                             const QStringList &ButtonCaptions, const QList<int> &ButtonResults, int DefaultResult)
+{
+    const QString caption =
+        Caption.trimmed().isEmpty() ? ApplicationTitle() + u' ' + _(QStringLiteral("Soru")) : Caption;
+    const std::unique_ptr<TMessageForm> form =
+        CreateCustomMessageForm(Kind, caption, Mesaj, ButtonCaptions, ButtonResults, DefaultResult);
+    return form->exec();
 }
 
 void TOyGenelCmp::DSAMesajGoster(const QString &AMesaj, const QString &aDSAName, bool aOtoKapan, int aKapanmaSuresi)

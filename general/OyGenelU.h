@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QList>
+#include <QMessageBox>
 #include <QObject>
 #include <QPointer>
 #include <QRecursiveMutex>
@@ -209,9 +210,10 @@ public:
     Q_INVOKABLE int MesajYESNO(const QString &Mesaj, int Pos = 0, int Iconx = 0);
     /// The delete and save confirmations; 6 yes, 7 no, 2 cancel.
     Q_INVOKABLE int MesajGosterONAY(int MsgDrm, int DefaultButonState = 0);
-    /// A dialog with free buttons, shown modally; the clicked button's result, -1 when
-    /// closed. Kind is a QMessageBox::Icon value.
-    int OzelDiyalog(int Kind, const QString &Caption, const QString &Mesaj,
+    /// A dialog with free buttons, one result per caption, shown modally; the clicked
+    /// button's result, -1 when it is closed without one. A blank caption becomes the
+    /// application title and the translated "Soru". Asks no hook.
+    Q_INVOKABLE int OzelDiyalog(QMessageBox::Icon Kind, const QString &Caption, const QString &Mesaj,
                                 const QStringList &ButtonCaptions, const QList<int> &ButtonResults,
                                 int DefaultResult);
     /// A message the user can switch off ("DSA.ini" in IniDizini).

@@ -122,7 +122,7 @@ private:
                     answer = Answer::Refetch;
                     return false;
                 }
-                writePos = range->first;
+                writePos = offset;
                 rangeEnd = range->last + 1;
                 total = range->total;
             } else if (head.status == 416) {
@@ -384,7 +384,7 @@ qint64 TDownloadThread::TakeOverPartialFile()
         if (record && record->is_object() && record->contains("URL") && record->contains("FileName")
             && record->contains("BytesRead") && (*record)["URL"].is_string() && (*record)["FileName"].is_string()
             && (*record)["BytesRead"].is_number_integer()
-            && QString::fromStdString((*record)["URL"].get<std::string>()) == FURL
+            
             && QString::fromStdString((*record)["FileName"].get<std::string>()) == FOriginalFileName)
             stored = qMax<qint64>(0, (*record)["BytesRead"].get<qint64>());
     }

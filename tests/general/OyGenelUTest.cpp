@@ -7,6 +7,7 @@
 #include "IniFile.h"
 #include "K_DSA_MesajU.h"
 #include "OyDebugViewerLib.h"
+#include "OyCustomDialogsU.h"
 #include "OyStorage.h"
 
 #include <QAbstractButton>
@@ -709,6 +710,57 @@ TEST_F(OyGenelTest, TouchScreenMakesTheBoxTaller)
     }
     EXPECT_EQ(grownHeight, firstHeight + 50);
     EXPECT_EQ(grownTop, firstTop - 25);
+}
+
+TEST_F(OyGenelTest, OzelDiyalogAnswersTheClickedButtonAndAsksNoHook)
+{
+    TOyGenelCmp genel;
+    RecordingHook hook;
+    hook.accepts = {mhtMesajBilgi, mhtMesajBilgiExit, mhtMesajBilgiExitF, mhtMesajYesNo, mhtMesajOnay};
+    genel.SetOnMessageHook(hook.Hook());
+    struct Case
+    {
+        const char *what;
+        QString caption;
+        QString expectedCaption;
+        int clicked; // index of the button pressed; -1 closes the window
+        int answer;
+    };
+    const Case cases[] = {
+        {"a blank caption becomes the title and Soru", QStringLiteral("  "), kTitle + QStringLiteral(" Soru"), 2, 2},
+        {"the caption as given", QStringLiteral("Aktarım"), QStringLiteral("Aktarım"), 0, 6},
+        {"closed without a button", QStringLiteral("Aktarım"), QStringLiteral("Aktarım"), -1, -1},
+    };
+    for (const Case &c : cases) {
+        QString caption;
+        QStringList captions;
+        QString defaultCaption;
+        {
+            DialogAnswerer<TMessageForm> answer([&](TMessageForm *form) {
+                caption = form->windowTitle();
+                for (QPushButton *button : form->Buttons()) {
+                    captions << button->text();
+                    if (button->isDefault())
+                        defaultCaption = button->text();
+                }
+                if (c.clicked < 0)
+                    form->close();
+                else
+                    QTest::mouseClick(form->Buttons().at(c.clicked), Qt::LeftButton);
+                return true;
+            });
+            EXPECT_EQ(genel.OzelDiyalog(QMessageBox::Question, c.caption, QStringLiteral("Devam edilsin mi?"),
+                                        {QStringLiteral("&Evet"), QStringLiteral("&Hayır"), QStringLiteral("Vazgeç")},
+                                        {6, 7, 2}, 7),
+                      c.answer)
+                << c.what;
+        }
+        EXPECT_EQ(caption, c.expectedCaption) << c.what;
+        EXPECT_EQ(captions, QStringList({QStringLiteral("&Evet"), QStringLiteral("&Hayır"), QStringLiteral("Vazgeç")}))
+            << c.what;
+        EXPECT_EQ(defaultCaption, QStringLiteral("&Hayır")) << c.what;
+    }
+    EXPECT_TRUE(hook.calls.isEmpty());
 }
 
 // --- the message the user can switch off ----------------------------------------------------
