@@ -22,6 +22,8 @@ packages=(
   locales-all python3
   # script engine: Free Pascal as the corpus oracle, Lua beside the benchmarks, dll calls
   fp-compiler lua5.4 libffi-dev
+  # the web-service cipher's oracle in the tests
+  openssl
 )
 
 install_packages() {

@@ -263,9 +263,16 @@ QString TsMaskEdit::Text() const
 
 void TsMaskEdit::SetText(const QString &text)
 {
-    const QString layout = m_mask.IsEmpty() ? text : m_mask.Layout(text);
-    if (layout != QLineEdit::text())
-        setText(layout);
+    if (m_mask.IsEmpty()) {
+        setText(text);
+        return;
+    }
+    const QString layout = m_mask.Layout(text);
+    if (layout == QLineEdit::text())
+        return;
+    // Typing goes on from the first position, not from behind the last one.
+    setText(layout);
+    setCursorPosition(0);
 }
 
 void TsMaskEdit::Change()

@@ -122,7 +122,8 @@ public:
     /// The value: with a mask, the edit text with blanks (" ") in the input positions
     /// that hold nothing; else the plain text.
     QString Text() const;
-    /// Sets the value: with a mask, laid out by it (see InputMask::Layout).
+    /// Sets the value: with a mask, laid out by it (see InputMask::Layout), the caret
+    /// at the start.
     void SetText(const QString &text);
 
     /// Whether entering the control with the keyboard selects the whole text.

@@ -687,11 +687,11 @@ struct Fraction
     qint64 Denominator = 1;
 };
 
-Fraction NearestFraction(const QString &spec, double x)
+Fraction NearestFraction(const QString &pattern, double x)
 {
     qint64 denominator = 0;
-    if (spec.contains(u'?')) {
-        const qint64 limit = spec == u"??" ? 99 : spec == u"???" ? 999 : 9;
+    if (pattern.contains(u'?')) {
+        const qint64 limit = pattern == u"??" ? 99 : pattern == u"???" ? 999 : 9;
         double bestError = 0;
         for (qint64 d = limit; d >= 1; --d) {
             const double error = std::fabs(x - double(XLSRound(double(d) * x)) / double(d));
@@ -702,9 +702,9 @@ Fraction NearestFraction(const QString &spec, double x)
         }
     } else {
         bool ok = false;
-        denominator = spec.trimmed().toLongLong(&ok);
+        denominator = pattern.trimmed().toLongLong(&ok);
         if (!ok || denominator <= 0)
-            throw std::invalid_argument(("'" + spec + "' is not a valid integer value").toStdString());
+            throw std::invalid_argument(("'" + pattern + "' is not a valid integer value").toStdString());
     }
     return {XLSRound(double(denominator) * x), denominator};
 }
@@ -778,9 +778,9 @@ QString FormatDateTimeText(const QString &format, double x, const TRegionalSetti
     return FormatDateParts(format, *parts, x, settings, 0);
 }
 
-QString FractionText(const QString &spec, double x)
+QString FractionText(const QString &pattern, double x)
 {
-    const Fraction fraction = NearestFraction(spec, x);
+    const Fraction fraction = NearestFraction(pattern, x);
     if (fraction.Numerator == 0)
         return {};
     return QStringLiteral("%1/%2").arg(fraction.Numerator).arg(fraction.Denominator);
@@ -866,14 +866,14 @@ QString FormatNumberValue(double x, const QString &format, const TRegionalSettin
         qsizetype specEnd = fmt.indexOf(u' ', slash + 2);
         if (specEnd < 0)
             specEnd = fmt.size();
-        const QString spec = fmt.mid(slash + 2, specEnd - slash - 2);
+        const QString pattern = fmt.mid(slash + 2, specEnd - slash - 2);
         const QString before = fmt.left(slash);
         const bool hasWholePart = ContainsUnquoted(before, u'0') || ContainsUnquoted(before, u'#');
         const double magnitude = std::fabs(x);
         double whole = hasWholePart ? std::trunc(magnitude) : 0;
         std::optional<Fraction> fraction;
         try {
-            fraction = NearestFraction(spec, magnitude - whole);
+            fraction = NearestFraction(pattern, magnitude - whole);
         } catch (const std::invalid_argument &) {
             // a denominator that is not a number: the code shows as it stands
         }
@@ -883,7 +883,7 @@ QString FormatNumberValue(double x, const QString &format, const TRegionalSettin
                 whole += 1; // 0.99 to the nearest ninth is a whole one
             else if (fraction->Numerator != 0)
                 fractionText = QStringLiteral("%1/%2").arg(fraction->Numerator).arg(fraction->Denominator);
-            fmt.replace(QStringLiteral("?/") + spec, Quoted(fractionText));
+            fmt.replace(QStringLiteral("?/") + pattern, Quoted(fractionText));
             fmt = RemoveUnquoted(fmt, u'?');
             QString text = FormatSection(fmt, whole, settings);
             if (x < 0 && (whole != 0 || !fractionText.isEmpty())) { // one sign, before the first figure

@@ -42,11 +42,11 @@ QString FormatFloatText(const QString &format, double x, const TRegionalSettings
 /// 1..9999 shows its general number text.
 QString FormatDateTimeText(const QString &format, double x, const TRegionalSettings &settings);
 
-/// The fraction n/d nearest to x (0 <= x): spec "?", "??" or "???" picks the best
-/// denominator up to 9, 99 or 999 (the smaller of equally good ones), any other spec
+/// The fraction n/d nearest to x (0 <= x): pattern "?", "??" or "???" picks the best
+/// denominator up to 9, 99 or 999 (the smaller of equally good ones), any other pattern
 /// with a "?" up to 9, a number is the denominator. Empty when n is 0. Throws
-/// std::invalid_argument for a spec that is neither.
-QString FractionText(const QString &spec, double x);
+/// std::invalid_argument for a pattern that is neither.
+QString FractionText(const QString &pattern, double x);
 
 /// A spreadsheet number format code applied to x: the section for the sign (a
 /// negative or zero section shows the value without sign), percent, spacing and

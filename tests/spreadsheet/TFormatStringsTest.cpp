@@ -265,22 +265,22 @@ TEST(FormatValue, MatchesLibreOfficeAsShown)
 
     QTemporaryDir dir;
     const QString xls = dir.filePath(u"grid.xls"_s);
-    QJsonObject spec;
-    spec[u"formats"_s] = QJsonArray::fromStringList(formats);
+    QJsonObject request;
+    request[u"formats"_s] = QJsonArray::fromStringList(formats);
     QJsonArray jsonValues;
     for (const double v : values)
         jsonValues.append(v);
-    spec[u"values"_s] = jsonValues;
+    request[u"values"_s] = jsonValues;
     const QString specPath = dir.filePath(u"grid.json"_s);
-    ASSERT_TRUE(cfiletest::WriteFileBytes(specPath, QJsonDocument(spec).toJson()));
+    ASSERT_TRUE(cfiletest::WriteFileBytes(specPath, QJsonDocument(request).toJson()));
     const cfiletest::ProcessResult made = cfiletest::RunPython(uR"PY(
 import json, sys, xlwt
-spec = json.load(open(sys.argv[1]))
+request = json.load(open(sys.argv[1]))
 wb = xlwt.Workbook()
 ws = wb.add_sheet("Grid")
-for c, f in enumerate(spec["formats"]):
+for c, f in enumerate(request["formats"]):
     style = xlwt.easyxf(num_format_str=f)
-    for r, v in enumerate(spec["values"]):
+    for r, v in enumerate(request["values"]):
         ws.write(r, c, v, style)
 wb.save(sys.argv[2])
 )PY"_s,

@@ -103,7 +103,7 @@ TEST(FractionText, NearestFraction)
 {
     const struct
     {
-        QString spec;
+        QString pattern;
         double value;
         QString text;
     } cases[] = {
@@ -112,7 +112,7 @@ TEST(FractionText, NearestFraction)
         {u"?"_s, 0.99, u"1/1"_s},     {u"x?"_s, 0.3, u"2/7"_s},      {u"?"_s, 0, u""_s},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(FractionText(c.spec, c.value), c.text) << c.spec.toStdString() << " " << c.value;
+        EXPECT_EQ(FractionText(c.pattern, c.value), c.text) << c.pattern.toStdString() << " " << c.value;
     EXPECT_THROW(FractionText(u"x"_s, 0.5), std::invalid_argument);
 }
 

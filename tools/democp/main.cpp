@@ -15,10 +15,8 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("democp"));
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
-        "Serves a folder of setup packages and its /setupfiles.json over plain HTTP."));
-    parser.addHelpOption();
-    AddDemoServerOptions(parser, 8080);
+    AddDemoServerOptions(
+        parser, QStringLiteral("Serves a folder of setup packages and its /setupfiles.json over plain HTTP."), 8080);
     parser.addOption({QStringLiteral("folder"), QStringLiteral("Folder of setup packages (default: the current one)."),
                       QStringLiteral("folder"), QStringLiteral(".")});
     parser.process(app);

@@ -7,8 +7,10 @@
 #include <cstdio>
 #include <memory>
 
-void AddDemoServerOptions(QCommandLineParser &parser, int defaultPort)
+void AddDemoServerOptions(QCommandLineParser &parser, const QString &description, int defaultPort)
 {
+    parser.setApplicationDescription(description);
+    parser.addHelpOption();
     parser.addOption({QStringLiteral("host"), QStringLiteral("Address to listen on (default 127.0.0.1)."),
                       QStringLiteral("address"), QStringLiteral("127.0.0.1")});
     parser.addOption({QStringLiteral("port"), QStringLiteral("Port to listen on; 0 picks a free one."),

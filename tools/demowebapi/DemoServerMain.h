@@ -17,8 +17,8 @@ struct DemoServerOptions
     QString keyFile;
 };
 
-/// Adds --host, --port, --cert and --key to parser.
-void AddDemoServerOptions(QCommandLineParser &parser, int defaultPort);
+/// Sets parser's description and help, and adds --host, --port, --cert and --key.
+void AddDemoServerOptions(QCommandLineParser &parser, const QString &description, int defaultPort);
 
 /// The options parser holds.
 DemoServerOptions DemoServerOptionsFrom(const QCommandLineParser &parser);

@@ -16,10 +16,8 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("demowebapi"));
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
-        "Answers the customer web service's enciphered commands at /api/NuvatoApi/v1."));
-    parser.addHelpOption();
-    AddDemoServerOptions(parser, 8443);
+    AddDemoServerOptions(
+        parser, QStringLiteral("Answers the customer web service's enciphered commands at /api/NuvatoApi/v1."), 8443);
     parser.addOption({QStringLiteral("versions"),
                       QStringLiteral("JSON file: the array VERSIYON_LISTESI answers (PROG_KODU, VERSIYON, DOWNLOAD_URL)."),
                       QStringLiteral("file")});

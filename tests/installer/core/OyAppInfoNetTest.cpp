@@ -43,8 +43,20 @@ protected:
         ASSERT_TRUE(testsupport::WriteFileBytes(QDir(m_packages).filePath(name), text));
     }
 
+    // Starts the demo control-panel server on the packages folder; its address.
+    QString startPanel()
+    {
+        m_panel = std::make_unique<TDemoControlPanel>(m_packages);
+        m_panelServer = std::make_unique<testsupport::TestHttpServer>();
+        m_panel->Mount(m_panelServer->server());
+        m_panelServer->Start();
+        return m_panelServer->Url(QString());
+    }
+
     QTemporaryDir m_dir;
     QString m_packages;
+    std::unique_ptr<TDemoControlPanel> m_panel;
+    std::unique_ptr<testsupport::TestHttpServer> m_panelServer;
 };
 
 struct Offer
@@ -72,11 +84,7 @@ TEST_F(OyAppInfoNetTest, LoadKPVersiyonKeepsTheServersMemberOrder)
     // The administrator's own list, in no sorted order, with a name that is no product.
     writeText(QStringLiteral("setupfiles.json"),
               R"({"qcrsetup":"26.03.01","qalsetup":"26.02.01","nosuchsetup":"1.00.00","qdm9setup":"26.02.05"})");
-    TDemoControlPanel panel(m_packages);
-    testsupport::TestHttpServer server;
-    panel.Mount(server.server());
-    server.Start();
-    const QString baseUrl = server.Url(QString());
+    const QString baseUrl = startPanel();
 
     TAppInfoList rows;
     ASSERT_TRUE(rows.LoadKPVersiyon(baseUrl));
@@ -100,11 +108,7 @@ TEST_F(OyAppInfoNetTest, LoadKPVersiyonFromAFolderOfPackages)
     writeText(QStringLiteral("readme.txt"), "not a package");
     writeText(QStringLiteral("qefsetup.exe"), "a package without a version");
 
-    TDemoControlPanel panel(m_packages);
-    testsupport::TestHttpServer server;
-    panel.Mount(server.server());
-    server.Start();
-    const QString baseUrl = server.Url(QString());
+    const QString baseUrl = startPanel();
 
     TAppInfoList rows;
     ASSERT_TRUE(rows.LoadKPVersiyon(baseUrl));
