@@ -10,7 +10,7 @@ packages=(
   cmake ninja-build g++ pkg-config git
   qt6-base-dev libqt6sql6-sqlite
   libcurl4-openssl-dev libssl-dev
-  nlohmann-json3-dev libpugixml-dev libzip-dev
+  nlohmann-json3-dev libpugixml-dev libzip-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
   xvfb xauth fonts-liberation zip unzip
   # compound files and workbook streams: oracles of the tests, fuzzing with clang
@@ -24,6 +24,8 @@ packages=(
   fp-compiler lua5.4 libffi-dev
   # the web-service cipher's oracle in the tests
   openssl
+  # the download benchmark measures against the curl program
+  curl
 )
 
 install_packages() {

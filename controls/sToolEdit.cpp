@@ -615,8 +615,10 @@ void TsCustomDateEdit::keyPressEvent(QKeyEvent *event)
                                  || key == Qt::Key_Down || c == QLatin1Char('+') || c == QLatin1Char('-')
                                  || c == QLatin1Char('T') || c == QLatin1Char('t');
         if (calendarKey) {
-            QWidget *target = (key == Qt::Key_Escape || enter || !c.isNull()) ? static_cast<QWidget *>(m_popup)
-                                                                              : m_popup->Calendar();
+            QWidget *calendar = m_popup->Calendar();
+            QWidget *target = (key == Qt::Key_Escape || enter || !c.isNull())
+                                  ? static_cast<QWidget *>(m_popup)
+                                  : (calendar->focusProxy() ? calendar->focusProxy() : calendar);
             QKeyEvent copy(event->type(), key, event->modifiers(), typed);
             QCoreApplication::sendEvent(target, &copy);
             return;

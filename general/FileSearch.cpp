@@ -18,6 +18,7 @@
 #include <QTreeWidget>
 #include <QWidget>
 
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -28,6 +29,12 @@ const QString kLanguageComboName = QStringLiteral("ComboLANG");
 
 QString LineBreaksCoded(QString text)
 {
+    // Most texts hold nothing to code: they are given back without a copy.
+    const bool plain = std::none_of(text.cbegin(), text.cend(), [](QChar c) {
+        return c == u'\r' || c == u'\n' || c == u'\'' || c == u'=';
+    });
+    if (plain)
+        return text;
     text.replace(QStringLiteral("\r\n"), QStringLiteral("^M"));
     text.replace(u'\r', QStringLiteral("^M"));
     text.replace(u'\n', QStringLiteral("^M"));
@@ -66,10 +73,23 @@ void TBaseSearch::SetCaseSensitive(bool value)
 void TBaseSearch::SetPattern(const QString &key)
 {
     QMutexLocker lock(&FCriticalSection);
-    const QString pattern = key.isEmpty() ? QString() : u'\n' + key + u'=';
-    if (pattern != fPattern)
-        fPatInitialized = false;
-    fPattern = pattern;
+    SetPatternLocked(key);
+}
+
+void TBaseSearch::SetPatternLocked(const QString &key)
+{
+    // The decorated pattern is built only when the key changes.
+    if (key == fPatternKey)
+        return;
+    fPatternKey = key;
+    fPattern = key.isEmpty() ? QString() : u'\n' + key + u'=';
+    fPatInitialized = false;
+}
+
+QString TBaseSearch::Pattern() const
+{
+    QMutexLocker lock(&FCriticalSection);
+    return fPattern;
 }
 
 QString TBaseSearch::DonusDegeri() const
@@ -138,10 +158,7 @@ QString TBaseSearch::ValueAt(qsizetype valueStart) const
 QString TBaseSearch::Find(const QString &FindString, bool OrjMetniDondur)
 {
     QMutexLocker lock(&FCriticalSection);
-    const QString pattern = FindString.isEmpty() ? QString() : u'\n' + FindString + u'=';
-    if (pattern != fPattern)
-        fPatInitialized = false;
-    fPattern = pattern;
+    SetPatternLocked(FindString);
     FDonusDegeri.clear();
     fPos = fText.size();
 
@@ -159,7 +176,7 @@ QString TBaseSearch::Find(const QString &FindString, bool OrjMetniDondur)
     }
     if (span) {
         // The scan position moves past the match, as a scan would leave it.
-        fPos = span->start - 1 + fPattern.size();
+        fPos = span->start - 1 + FindString.size() + 2;
         if (FAyirac != QChar(0))
             FDonusDegeri = fText.mid(span->start, span->length);
     }
@@ -517,12 +534,15 @@ QString TFileSearch::EncodeKey(const QString &text)
 QString TFileSearch::EncodeTextKey(const QString &text)
 {
     QString key = LineBreaksCoded(text);
-    key.remove(u'&');
+    if (key.contains(u'&'))
+        key.remove(u'&');
     return key;
 }
 
 QString TFileSearch::DecodeValue(const QString &value)
 {
+    if (!value.contains(u'^'))
+        return value;
     QString text = value;
     text.replace(QStringLiteral("^M"), QStringLiteral("\r\n"));
     text.replace(QStringLiteral("^T"), QStringLiteral("'"));

@@ -53,7 +53,7 @@ public:
 
     /// The decorated pattern: LF + key + "=" (empty for an empty key). Setting it
     /// takes a key.
-    QString Pattern() const { return fPattern; }
+    QString Pattern() const;
     void SetPattern(const QString &key);
 
     /// The separator after a key; when it is NUL no value is taken by a scan.
@@ -93,6 +93,7 @@ private:
         qsizetype length = 0;
     };
 
+    void SetPatternLocked(const QString &key);
     void BuildIndex();
     void BuildFoldedIndex();
     void BuildShiftTable();
@@ -102,6 +103,7 @@ private:
 
     QString fText;
     qsizetype fPos = 0;
+    QString fPatternKey;
     QString fPattern;
     bool fPatInitialized = false;
     bool fCaseSensitive = true;

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QDate>
 #include <QFile>
+#include <QMutex>
 #include <QRegularExpression>
 #include <QUrl>
 
@@ -14,9 +15,23 @@
 
 namespace SurumKontrol {
 
+namespace {
+
+QMutex webHostLock;
+QString webHost;
+
+} // namespace
+
 QString MakerWebHost()
 {
-    return QStringLiteral("https://www.velmoran.com.tr");
+    QMutexLocker lock(&webHostLock);
+    return webHost.isEmpty() ? QStringLiteral("https://www.velmoran.com.tr") : webHost;
+}
+
+void SetMakerWebHost(const QString &address)
+{
+    QMutexLocker lock(&webHostLock);
+    webHost = address;
 }
 
 TVersionPageReply ParseReply(const QString &text)

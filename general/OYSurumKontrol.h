@@ -135,8 +135,12 @@ struct TVersionPageReply
 
 namespace SurumKontrol {
 
-/// The maker's web host, where the version page and the update news live.
+/// The maker's web address ("https://host"), where the version page and the update
+/// news live; components made afterwards take their version page from it.
 QString MakerWebHost();
+/// Points the version checks at another web address (a mirror, a test server); an
+/// empty text restores the maker's.
+void SetMakerWebHost(const QString &address);
 
 /// Reads the version page's text ("<br>" as line breaks, name=value lines). A reply
 /// without SURUM, or whose SURUM is not dotted numbers, is a failed check.

@@ -373,13 +373,20 @@ void TOyGenelCmp::DokunmatikMesajBuyut(QWidget *box) const
 {
     if (!TouchScreen || !box || !box->isVisible())
         return;
-    const QRect frame = box->geometry();
-    box->setGeometry(frame.x(), frame.y() - 25, frame.width(), frame.height() + 50);
+    // A message box sizes itself on every layout request: let it settle first, so the
+    // enlargement starts from its final size and is not undone.
+    QCoreApplication::sendPostedEvents(box, QEvent::LayoutRequest);
+    const QPoint at = box->pos();
+    box->setFixedSize(box->width(), box->height() + 50);
+    box->move(at.x(), at.y() - 25);
+    // The box is known to be ours (no search among the system's windows), so its
+    // buttons grow whether or not it has been activated yet. Taller buttons make the
+    // box's own layout 50 pixels taller as well, so it keeps the enlarged size when it
+    // lays itself out again.
     auto *messageBox = qobject_cast<QMessageBox *>(box);
-    if (!messageBox || QApplication::activeWindow() != box)
+    if (!messageBox)
         return;
-    for (QMessageBox::StandardButton which :
-         {QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel, QMessageBox::Ok})
+    for (QMessageBox::StandardButton which : {QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel, QMessageBox::Ok})
         if (QAbstractButton *button = messageBox->button(which))
             button->setFixedHeight(button->height() + 50);
 }

@@ -174,12 +174,12 @@ std::optional<HttpContentRange> HttpResponse::contentRange() const
     const QByteArray text = header("Content-Range").trimmed();
     if (!startsWithNoCase(text, "bytes "))
         return std::nullopt;
-    const QByteArray spec = text.mid(6).trimmed();
-    const qsizetype slash = spec.indexOf('/');
+    const QByteArray value = text.mid(6).trimmed();
+    const qsizetype slash = value.indexOf('/');
     if (slash < 0)
         return std::nullopt;
-    const QByteArray range = spec.left(slash).trimmed();
-    const QByteArray total = spec.mid(slash + 1).trimmed();
+    const QByteArray range = value.left(slash).trimmed();
+    const QByteArray total = value.mid(slash + 1).trimmed();
     HttpContentRange result;
     if (total != "*" && !parseNumber(total, result.total))
         return std::nullopt;

@@ -219,50 +219,19 @@ void SkinManager::ApplyToWidget(QWidget *widget, const QString &section)
     widget->update();
 }
 
-QString SkinManager::StyleSheet() const
-{
-    if (!m_active)
-        return QString();
-    QString sheet;
-    const QColor border = GlobalValue("BORDERCOLOR");
-    const QString borderRule = Given(border) ? QStringLiteral("border: 1px solid %1; ").arg(border.name()) : QString();
-    const QColor button = GlobalValue("BUTTONCOLOR");
-    const QColor buttonFont = GlobalValue("BUTTONFONTCOLOR");
-    if (Given(button)) {
-        sheet += QStringLiteral("QPushButton { background-color: %1; %2%3border-radius: 3px; padding: 4px 12px; }\n")
-                     .arg(button.name(),
-                          Given(buttonFont) ? QStringLiteral("color: %1; ").arg(buttonFont.name()) : QString(),
-                          borderRule);
-        sheet += QStringLiteral("QPushButton:hover { background-color: %1; }\n").arg(button.lighter(108).name());
-        sheet += QStringLiteral("QPushButton:pressed { background-color: %1; }\n").arg(button.darker(112).name());
-        sheet += QStringLiteral("QPushButton:default { border-width: 2px; }\n");
-    }
-    const QColor edit = GlobalValue("EDITCOLOR");
-    const QColor editFont = GlobalValue("EDITFONTCOLOR");
-    if (Given(edit)) {
-        sheet += QStringLiteral("QLineEdit { background-color: %1; %2%3border-radius: 2px; padding: 1px 2px; }\n")
-                     .arg(edit.name(), Given(editFont) ? QStringLiteral("color: %1; ").arg(editFont.name()) : QString(),
-                          borderRule);
-    }
-    return sheet;
-}
-
 void SkinManager::ApplyToApplication()
 {
-    QApplication *application = WidgetApplication();
-    if (!application)
+    if (!WidgetApplication())
         return;
     if (!m_active) {
         if (m_savedApplicationLook) {
             QApplication::setPalette(m_savedPalette);
-            application->setStyleSheet(m_savedStyleSheet);
             m_savedApplicationLook = false;
         }
         return;
     }
     if (!m_savedApplicationLook) {
         m_savedPalette = QApplication::palette();
-        m_savedStyleSheet = application->styleSheet();
         m_savedApplicationLook = true;
     }
     QPalette palette = m_savedPalette;
@@ -280,7 +249,6 @@ void SkinManager::ApplyToApplication()
     set(QPalette::Highlight, "SELECTIONCOLOR");
     set(QPalette::HighlightedText, "SELECTIONFONTCOLOR");
     QApplication::setPalette(palette);
-    application->setStyleSheet(m_savedStyleSheet + StyleSheet());
 }
 
 } // namespace platform

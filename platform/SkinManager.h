@@ -14,11 +14,13 @@ class QWidget;
 // with a skin file (the installer's is "QAL.oyz" beside the executable). Widgets name
 // the part of the skin they are drawn with, their skin section ("TOOLBAR" for title
 // bars, "DRAGBAR" and "SELECTION" for busy rows of the installer, ...); the manager
-// gives them that section's look through their palette, and gives the whole
-// application the skin's general colours through the application palette and a style
-// sheet for buttons and entry fields. Without an active skin the program keeps the
-// desktop style's look, and the sections that mark a state (DRAGBAR, SELECTION) still
-// get a look of their own taken from that style's highlight colours.
+// gives them that section's look through their palette, which their children inherit,
+// and gives the whole application the skin's general colours through the application
+// palette. (No style sheet: an application style sheet stops palettes from passing to
+// children, which the sections and the program's own coloured labels rely on.) Without
+// an active skin the program keeps the desktop style's look, and the sections that mark
+// a state (DRAGBAR, SELECTION) still get a look of their own taken from that style's
+// highlight colours.
 //
 // A skin file is an INI text in UTF-8 (read with platform::IniFile):
 //
@@ -35,7 +37,6 @@ class QWidget;
 //   EditFontColor=#000000
 //   SelectionColor=#3D6FA8       ; selected text and items (optional,
 //   SelectionFontColor=#FFFFFF   ; with SelectionFontColor)
-//   BorderColor=#8CA3BF          ; frames of buttons and entry fields (optional)
 //   [TOOLBAR]                    ; a section: title bars of forms
 //   Color=#3D6FA8                ; background
 //   GradientColor=#6F97C6        ; optional: background runs from Color at the top
@@ -122,9 +123,6 @@ public:
     /// inherited palette (resolve mask 0) when the section has no look of its own.
     QPalette SectionPalette(const QWidget *widget, const QString &section) const;
 
-    /// The application-wide style sheet of the active skin; empty without one.
-    QString StyleSheet() const;
-
 signals:
     /// The skin went on or off.
     void SkinChanged();
@@ -144,10 +142,9 @@ private:
     // Upper-cased section name -> upper-cased key -> value as written.
     QHash<QString, QHash<QString, QString>> m_values;
     QList<QPointer<QWidget>> m_sectionWidgets;
-    // The application palette and style sheet before the skin went on.
+    // The application palette before the skin went on.
     bool m_savedApplicationLook = false;
     QPalette m_savedPalette;
-    QString m_savedStyleSheet;
 };
 
 } // namespace platform

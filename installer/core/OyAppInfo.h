@@ -92,8 +92,8 @@ public:
     /// missing. The package must unpack before anything is replaced; the running
     /// program's executable is moved aside to ExeFile + ".old" only then, and put back
     /// when unpacking into AppFolder fails. Answers 0 when the product is not installed
-    /// or the update went through, 1 when the installed version is the latest (the
-    /// caller loads the web service's list first), -1 without a download address, -2
+    /// or the update went through, 1 when the installed version is the latest
+    /// (IsLastVersiyon), -1 without a download address, -2
     /// when the download failed, -3 when no package is there, -4 when it does not
     /// unpack. afterRun is not used.
     qint16 Update(bool afterRun = false);

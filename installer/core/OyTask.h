@@ -108,6 +108,7 @@ public:
     void Terminate();
     bool Terminated() const { return isInterruptionRequested(); }
 
+    /// Call it from the thread that created the task (normally the main thread).
     /// Starts the task and waits for its end while the calling thread keeps processing
     /// its events in a nested event loop (windows repaint, the task's callbacks run).
     /// timeoutMs: kNoTimeout for no limit. When the time runs out the task is asked to

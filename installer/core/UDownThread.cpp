@@ -27,6 +27,9 @@ public:
     explicit DownloadFailure(const QString &message) : std::runtime_error(message.toStdString()) {}
 };
 
+// How often the resume record follows the partial file during a transfer.
+constexpr std::chrono::seconds kRecordInterval{1};
+
 // Refetches from byte 0 within one try before the server's range answers count as a
 // failure of their own.
 constexpr int kMaxRefetches = 2;
@@ -122,7 +125,7 @@ private:
                     answer = Answer::Refetch;
                     return false;
                 }
-                writePos = offset;
+                writePos = range->first;
                 rangeEnd = range->last + 1;
                 total = range->total;
             } else if (head.status == 416) {
@@ -340,8 +343,9 @@ void TDownloadThread::Work(qint64 bytesRead)
         FProgressPercent = percent;
     }
     // The record follows the file in steps, so that even a killed process resumes
-    // close to where it stopped.
-    WriteDownInfo(bytesRead);
+    // close to where it stopped; not more often than that, as each write is synced.
+    if (std::chrono::steady_clock::now() - m_lastRecordWrite >= kRecordInterval)
+        WriteDownInfo(bytesRead);
     ReportProgress();
 }
 
@@ -366,8 +370,9 @@ void TDownloadThread::Deliver(const Snapshot &snapshot)
         onProgressAnon(snapshot.bytesRead, snapshot.totalBytes, snapshot.percent, snapshot.status, snapshot.errorMsg);
 }
 
-void TDownloadThread::WriteDownInfo(qint64 bytesRead) const
+void TDownloadThread::WriteDownInfo(qint64 bytesRead)
 {
+    m_lastRecordWrite = std::chrono::steady_clock::now();
     CompactJson::Json record = CompactJson::Json::object();
     record["URL"] = FURL.toStdString();
     record["FileName"] = FOriginalFileName.toStdString();
@@ -384,7 +389,7 @@ qint64 TDownloadThread::TakeOverPartialFile()
         if (record && record->is_object() && record->contains("URL") && record->contains("FileName")
             && record->contains("BytesRead") && (*record)["URL"].is_string() && (*record)["FileName"].is_string()
             && (*record)["BytesRead"].is_number_integer()
-            
+            && QString::fromStdString((*record)["URL"].get<std::string>()) == FURL
             && QString::fromStdString((*record)["FileName"].get<std::string>()) == FOriginalFileName)
             stored = qMax<qint64>(0, (*record)["BytesRead"].get<qint64>());
     }
@@ -398,9 +403,11 @@ qint64 TDownloadThread::TakeOverPartialFile()
 
 void TDownloadThread::run()
 {
+    // Stopped before it began: nothing has been touched, nothing is.
+    if (StopAsked())
+        return;
     try {
-        if (!StopAsked())
-            SetStored(TakeOverPartialFile(), 0, false);
+        SetStored(TakeOverPartialFile(), 0, false);
         int failures = 0;
         bool completed = false;
         while (!StopAsked()) {

@@ -4,6 +4,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -68,7 +69,8 @@ public:
     void SetOnProgressAnon(const TDownloadProgressAnonEvent &handler);
 
     /// Starts the download and waits for its end while the calling thread's events keep
-    /// running (progress reports arrive then). When AStop turns true meanwhile (set by an
+    /// running (progress reports arrive then). Call it from the thread that created the
+    /// object. When AStop turns true meanwhile (set by an
     /// event handler: a cancel button), the download is stopped and the wait goes on
     /// until the thread has wound up. Answers the final status; every progress report
     /// has been delivered by then.
@@ -77,6 +79,7 @@ public:
 
     /// Pauses the download: the transfer ends, the partial file and the resume record
     /// stay for a later resume, the status becomes dsPaused. Thread-safe; only asks.
+    /// Before the start it makes the run end at once without touching any file.
     void Stop();
     /// Ends the download: the status becomes dsIdle, and with DeleteFilesOnCancel the
     /// partial file and the record are deleted. Thread-safe; only asks.
@@ -134,7 +137,7 @@ private:
     void Work(qint64 bytesRead);
     void ReportProgress();
     void Deliver(const Snapshot &snapshot);
-    void WriteDownInfo(qint64 bytesRead) const;
+    void WriteDownInfo(qint64 bytesRead);
     qint64 TakeOverPartialFile();
     void Finish();
     void WindUp();
@@ -159,4 +162,5 @@ private:
     std::atomic<bool> m_cancelAsked{false};
     std::atomic<bool> FDeleteFilesOnCancel{false};
     std::atomic<int> m_retryDelayMs;
+    std::chrono::steady_clock::time_point m_lastRecordWrite;  // the worker's own
 };

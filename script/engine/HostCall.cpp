@@ -35,6 +35,8 @@ std::u16string u16(const QString &s)
     return s.toStdU16String();
 }
 
+QVariant arrayToQ(VarArrayRec *a, int32_t dim, int64_t first);
+
 QVariant variantToQ(const Variant *v)
 {
     switch (v->vt) {
@@ -49,14 +51,27 @@ QVariant variantToQ(const Variant *v)
     case varString: return QVariant(qstr(ansiToWide(ansiOf(v->s))));
     case varUString: case varOleStr: return QVariant(qstr(wideOf(v->s)));
     default:
-        if ((v->vt & varArray) && v->a) {
-            QVariantList list;
-            for (int64_t i = 0; i < v->a->count; ++i)
-                list << variantToQ(varArrayItems(v->a) + i);
-            return list;
-        }
+        if ((v->vt & varArray) && v->a)
+            return arrayToQ(v->a, 0, 0);
         return QVariant();
     }
+}
+
+// One dimension of a variant array as a list; the dimensions after it as nested lists.
+QVariant arrayToQ(VarArrayRec *a, int32_t dim, int64_t first)
+{
+    const VarArrayBound &b = varArrayBounds(a)[dim];
+    int64_t stride = 1;
+    for (int32_t k = dim + 1; k < a->dims; ++k)
+        stride *= varArrayBounds(a)[k].count;
+    QVariantList list;
+    for (int64_t i = 0; i < b.count; ++i) {
+        if (dim + 1 < a->dims)
+            list << arrayToQ(a, dim + 1, first + i * stride);
+        else
+            list << variantToQ(varArrayItems(a) + first + i);
+    }
+    return list;
 }
 
 void variantFromQ(Executor &exec, Variant *v, const QVariant &q)

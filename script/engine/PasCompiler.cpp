@@ -217,19 +217,28 @@ Type *Compiler::Impl::makeBase(Kind kind, uint32_t size, const std::string &name
     return t;
 }
 
-Type *Compiler::Impl::makeEnum(const std::string &name, const std::vector<std::string> &names, bool declareValues)
+Type *Compiler::Impl::makeEnum(const std::string &name, const std::vector<std::string> &names, bool declareValues,
+                               const std::vector<int64_t> &values)
 {
-    uint32_t size = names.size() <= 256 ? 1 : names.size() <= 65536 ? 2 : 4;
+    auto valueOf = [&](size_t i) { return values.empty() ? static_cast<int64_t>(i) : values[i]; };
+    int64_t low = 0, high = static_cast<int64_t>(names.size()) - 1;
+    if (!values.empty()) {
+        low = *std::min_element(values.begin(), values.end());
+        high = *std::max_element(values.begin(), values.end());
+    }
+    // Loads of 1- and 2-byte enumerations are unsigned: negative ordinals take 4 bytes.
+    uint32_t size = low < 0 ? 4 : high <= 255 ? 1 : high <= 65535 ? 2 : 4;
     Type *t = prog.newType(Kind::Enum, size, name);
-    t->low = 0;
-    t->high = static_cast<int64_t>(names.size()) - 1;
+    t->low = low;
+    t->high = high;
     t->enumNames = names;
+    t->enumValues = values;
     if (declareValues)
         for (size_t i = 0; i < names.size(); ++i) {
             Symbol *s = declare(Symbol::K::Const, names[i], tok.where);
             s->type = t;
             s->cv.type = t;
-            s->cv.i = static_cast<int64_t>(i);
+            s->cv.i = valueOf(i);
         }
     return t;
 }
@@ -284,6 +293,18 @@ void Compiler::Impl::declareBuiltins()
     alias("HResult", tInteger);
     alias("TColor", tInteger);
     alias("TTypeKindCode", tByte);
+    // typed pointers to the base types
+    for (auto [name, target] : std::initializer_list<std::pair<const char *, Type *>>{
+             {"PByte", tByte}, {"PShortInt", tShortInt}, {"PWord", tWord}, {"PSmallInt", tSmallInt},
+             {"PCardinal", tCardinal}, {"PLongWord", tCardinal}, {"PInteger", tInteger}, {"PLongInt", tInteger},
+             {"PInt64", tInt64}, {"PSingle", tSingle}, {"PDouble", tDouble}, {"PExtended", tExtended},
+             {"PCurrency", tCurrency}, {"PBoolean", tBoolean}, {"PAnsiString", tString},
+             {"PWideString", tWideString}, {"PUnicodeString", tUnicodeString}, {"PVariant", tVariant},
+             {"PPointer", tPointer}}) {
+        Type *p = prog.newType(Kind::Pointer, 8, name);
+        p->base = target;
+        alias(name, p);
+    }
     tDateTime = makeBase(Kind::Double, 8, "TDateTime");
     tDateTime->aliasOf = tDouble;
     makeBase(Kind::Double, 8, "TDate")->aliasOf = tDouble;
@@ -374,6 +395,9 @@ bool Compiler::Impl::typesEqual(const Type *a, const Type *b) const
         return a->cls == b->cls;
     case Kind::ProcPtr:
         return a->ofObject == b->ofObject;
+    case Kind::Pointer:
+        // an untyped pointer goes with every pointer type
+        return !a->base || !b->base || typesEqual(a->base, b->base);
     default:
         return true;
     }
@@ -448,27 +472,96 @@ Type *Compiler::Impl::subrangeType(int64_t low, int64_t high)
     return t;
 }
 
-void Compiler::Impl::finishRecord(Type *t)
+uint32_t Compiler::Impl::addField(Type *t, const std::string &name, const SourcePos &at, Type *ft, uint32_t offset)
 {
-    uint32_t offset = 0;
-    for (Field &f : t->fields) {
-        uint32_t a = std::min<uint32_t>(f.type->size >= 8 ? 8 : f.type->size >= 4 ? 4 : f.type->size >= 2 ? 2 : 1, 8);
-        if (f.type->kind == Kind::Record || f.type->kind == Kind::StaticArray || f.type->kind == Kind::Set)
-            a = 8;
-        offset = (offset + a - 1) / a * a;
-        f.offset = offset;
-        offset += f.type->size;
-        if (typeIsManaged(f.type)) {
-            t->managed = true;
-            if (f.type->kind == Kind::Record || f.type->kind == Kind::StaticArray) {
-                for (const ManagedPart &m : f.type->managedParts)
-                    t->managedParts.push_back({f.offset + m.offset, m.type});
-            } else {
-                t->managedParts.push_back({f.offset, f.type});
-            }
+    std::string key = upperName(name);
+    for (const Field &f : t->fields)
+        if (f.key == key)
+            fail(at, "Duplicate identifier '" + name + "'");
+    uint32_t a = ft->size >= 8 ? 8 : ft->size >= 4 ? 4 : ft->size >= 2 ? 2 : 1;
+    if (ft->kind == Kind::Record || ft->kind == Kind::StaticArray || ft->kind == Kind::Set)
+        a = 8;
+    offset = (offset + a - 1) / a * a;
+    t->fields.push_back({name, key, ft, offset});
+    return offset + ft->size;
+}
+
+// Fields up to the closing "end" or ")" of a variant; returns where they end.
+uint32_t Compiler::Impl::parseFieldList(Type *t, uint32_t offset, bool inVariant)
+{
+    while (tok.kind != Tok::End && tok.kind != Tok::RParen && tok.kind != Tok::Eof) {
+        if (tok.kind == Tok::Case)
+            return parseVariantPart(t, offset);
+        std::vector<std::pair<std::string, SourcePos>> names;
+        do {
+            SourcePos at = tok.where;
+            names.emplace_back(expectIdent(), at);
+        } while (accept(Tok::Comma));
+        expect(Tok::Colon);
+        SourcePos typeAt = tok.where;
+        Type *ft = parseType();
+        // Variants share their bytes: a reference overlaid by other bytes would be
+        // followed by the engine (or released) as if it were still one.
+        if (inVariant && ft->guarded())
+            fail(typeAt, "Type '" + typeDisplayName(ft) + "' is not allowed in a variant part");
+        for (auto &[n, at] : names)
+            offset = addField(t, n, at, ft, offset);
+        if (!accept(Tok::Semi))
+            break;
+    }
+    return offset;
+}
+
+// case [Tag:] Ordinal of Label, ...: (fields); ... -- every variant starts where the
+// fixed part ends, and the record is as long as its longest variant.
+uint32_t Compiler::Impl::parseVariantPart(Type *t, uint32_t offset)
+{
+    expect(Tok::Case);
+    SourcePos tagAt = tok.where;
+    Type *tagType;
+    if (tok.kind == Tok::Ident && peekToken().kind == Tok::Colon) {
+        std::string tagName = expectIdent();
+        expect(Tok::Colon);
+        tagType = parseTypeName();
+        offset = addField(t, tagName, tagAt, tagType, offset);
+    } else {
+        tagType = parseTypeName();
+    }
+    if (!tagType->isOrdinal())
+        fail(tagAt, "Ordinal type expected");
+    expect(Tok::Of);
+    uint32_t end = offset;
+    while (tok.kind != Tok::End && tok.kind != Tok::RParen && tok.kind != Tok::Eof) {
+        do {
+            SourcePos at = tok.where;
+            ConstValue label = parseConstExpr(tagType);
+            if (!label.type || !label.type->isOrdinal())
+                fail(at, "Ordinal constant expected");
+        } while (accept(Tok::Comma));
+        expect(Tok::Colon);
+        expect(Tok::LParen);
+        end = std::max(end, parseFieldList(t, offset, true));
+        expect(Tok::RParen);
+        if (!accept(Tok::Semi))
+            break;
+    }
+    return end;
+}
+
+void Compiler::Impl::finishRecord(Type *t, uint32_t end)
+{
+    for (const Field &f : t->fields) {
+        if (!typeIsManaged(f.type))
+            continue;
+        t->managed = true;
+        if (f.type->kind == Kind::Record || f.type->kind == Kind::StaticArray) {
+            for (const ManagedPart &m : f.type->managedParts)
+                t->managedParts.push_back({f.offset + m.offset, m.type});
+        } else {
+            t->managedParts.push_back({f.offset, f.type});
         }
     }
-    t->size = align8(std::max<uint32_t>(offset, 1));
+    t->size = align8(std::max<uint32_t>(end, 1));
 }
 
 Type *Compiler::Impl::parseTypeName()
@@ -499,13 +592,30 @@ Type *Compiler::Impl::parseType(const std::string &nameForNew)
     case Tok::LParen: {
         nextToken();
         std::vector<std::string> names;
+        std::vector<int64_t> values;
+        bool explicitValues = false;
+        int64_t next = 0;
         do {
             names.push_back(expectIdent());
-            if (accept(Tok::Eq))
-                fail(where, "Enumeration values with explicit ordinals are not supported");
+            if (tok.kind == Tok::Eq) {
+                SourcePos at = tok.where;
+                nextToken();
+                ConstValue v = parseConstExpr();
+                if (!v.type || !v.type->isInteger())
+                    fail(at, "Integer constant expected");
+                if (v.i < INT32_MIN || v.i > INT32_MAX)
+                    fail(at, "Enumeration value out of range");
+                next = v.i;
+                explicitValues = true;
+            }
+            if (next > INT32_MAX)
+                fail(where, "Enumeration value out of range");
+            values.push_back(next++);
         } while (accept(Tok::Comma));
         expect(Tok::RParen);
-        return makeEnum(nameForNew, names, true);
+        if (!explicitValues)
+            values.clear();
+        return makeEnum(nameForNew, names, true, values);
     }
     case Tok::Array: {
         nextToken();
@@ -563,28 +673,9 @@ Type *Compiler::Impl::parseType(const std::string &nameForNew)
     case Tok::Record: {
         nextToken();
         Type *t = prog.newType(Kind::Record, 0, nameForNew);
-        while (tok.kind != Tok::End) {
-            if (tok.kind == Tok::Case)
-                fail(tok.where, "Variant records are not supported");
-            std::vector<std::pair<std::string, SourcePos>> names;
-            do {
-                SourcePos at = tok.where;
-                names.emplace_back(expectIdent(), at);
-            } while (accept(Tok::Comma));
-            expect(Tok::Colon);
-            Type *ft = parseType();
-            for (auto &[n, at] : names) {
-                std::string key = upperName(n);
-                for (const Field &f : t->fields)
-                    if (f.key == key)
-                        fail(at, "Duplicate identifier '" + n + "'");
-                t->fields.push_back({n, key, ft, 0});
-            }
-            if (!accept(Tok::Semi))
-                break;
-        }
+        uint32_t end = parseFieldList(t, 0, false);
         expect(Tok::End);
-        finishRecord(t);
+        finishRecord(t, end);
         return t;
     }
     case Tok::Procedure:
@@ -615,8 +706,16 @@ Type *Compiler::Impl::parseType(const std::string &nameForNew)
     }
     case Tok::Caret: {
         nextToken();
-        parseTypeName();
-        return tPointer;
+        Type *t = prog.newType(Kind::Pointer, 8, nameForNew);
+        Symbol *target = tok.kind == Tok::Ident ? lookup(tok.ident) : nullptr;
+        if (tok.kind == Tok::Ident && pendingPointers && (!target || (target->k != Symbol::K::TypeName && target->k != Symbol::K::Class))) {
+            // ^TNode before TNode: resolved when the type section ends
+            pendingPointers->push_back({t, tok.ident, tok.spelling, tok.where});
+            nextToken();
+            return t;
+        }
+        t->base = parseTypeName();
+        return t;
     }
     default:
         break;
@@ -639,6 +738,7 @@ Type *Compiler::Impl::parseType(const std::string &nameForNew)
         t->low = lo.i;
         t->high = hi.i;
         t->enumNames = lo.type->enumNames;
+        t->enumValues = lo.type->enumValues;
         t->isBoolean = lo.type->isBoolean;
         return t;
     }
@@ -705,10 +805,24 @@ std::unique_ptr<Signature> Compiler::Impl::parseParams(bool allowDefaults)
         } else {
             failHere("Untyped parameters are not supported");
         }
-        if (accept(Tok::Eq)) {
+        std::optional<ConstValue> defaultValue;
+        if (tok.kind == Tok::Eq) {
+            SourcePos at = tok.where;
+            nextToken();
             if (!allowDefaults)
-                failHere("Default values are not allowed here");
-            parseConstExpr(type);   // default values are accepted and ignored: callers pass all
+                fail(at, "Default values are not allowed here");
+            if (open || (mode != ParamMode::Value && mode != ParamMode::Const))
+                fail(at, "Only value and const parameters can have default values");
+            ConstValue v = parseConstExpr(type);
+            Operand given;
+            given.k = v.type && v.type->kind == Kind::Nil ? Operand::K::Nil : Operand::K::Const;
+            given.type = v.type;
+            given.cv = v;
+            if (!assignable(type, given))
+                fail(at, "Incompatible types: '" + typeDisplayName(type) + "' and '" + typeDisplayName(v.type) + "'");
+            defaultValue = v;
+        } else if (!sig->params.empty() && sig->params.back().defaultValue) {
+            failHere("Default value required for '" + names.front() + "'");
         }
         for (const std::string &n : names) {
             Param p;
@@ -717,6 +831,7 @@ std::unique_ptr<Signature> Compiler::Impl::parseParams(bool allowDefaults)
             p.mode = mode;
             p.openArray = open;
             p.arrayOfConst = ofConst;
+            p.defaultValue = defaultValue;
             sig->params.push_back(p);
         }
         if (accept(Tok::RParen))
@@ -884,6 +999,8 @@ Symbol *Compiler::Impl::declareVariable(const std::string &name, Type *type, con
         s->storage = Symbol::Storage::Frame;
         s->offset = allocLocal(type->slotSize());
         s->level = proc->level;
+        if (proc->procIndex >= 0)
+            prog.procs[static_cast<size_t>(proc->procIndex)].variables.push_back({s->offset, type});
         if (typeIsManaged(type)) {
             if (type->kind == Kind::Record || type->kind == Kind::StaticArray)
                 for (const ManagedPart &m : type->managedParts)
@@ -918,6 +1035,30 @@ void Compiler::Impl::parseVarSection(bool topLevel)
 }
 
 void Compiler::Impl::parseTypeSection()
+{
+    std::vector<PendingPointer> pending;
+    std::vector<PendingPointer> *outer = pendingPointers;
+    pendingPointers = &pending;
+    auto resolve = [&]() {
+        pendingPointers = outer;
+        for (const PendingPointer &p : pending) {
+            Symbol *s = lookup(p.key);
+            if (s && (s->k == Symbol::K::TypeName || s->k == Symbol::K::Class))
+                p.type->base = s->type;
+            else
+                error(p.where, "Unknown type '" + p.spelling + "'");
+        }
+    };
+    try {
+        parseTypeDeclarations();
+    } catch (...) {
+        resolve();
+        throw;
+    }
+    resolve();
+}
+
+void Compiler::Impl::parseTypeDeclarations()
 {
     while (tok.kind == Tok::Ident) {
         SourcePos where = tok.where;
@@ -1093,6 +1234,8 @@ void Compiler::Impl::parseRoutineBody(Symbol *sym, Signature *sig, const SourceP
             ps->openArray = p.openArray;
             ps->arrayOfConst = p.arrayOfConst;
             ps->readOnly = p.mode == ParamMode::Const;
+            if (!p.byRef && !p.openArray)
+                prog.procs[static_cast<size_t>(procIndex)].variables.push_back({p.offset, p.type});
             if (!p.byRef && !p.openArray && typeIsManaged(p.type)) {
                 if (p.type->kind == Kind::Record || p.type->kind == Kind::StaticArray)
                     for (const ManagedPart &m : p.type->managedParts)
@@ -1109,6 +1252,7 @@ void Compiler::Impl::parseRoutineBody(Symbol *sym, Signature *sig, const SourceP
             r->level = proc->level;
             proc->result = r;
             ProcInfo &pi = prog.procs[static_cast<size_t>(procIndex)];
+            pi.variables.push_back({sig->resultOffset, sig->result});
             if (typeIsManaged(sig->result)) {
                 if (sig->result->kind == Kind::Record || sig->result->kind == Kind::StaticArray)
                     for (const ManagedPart &m : sig->result->managedParts)
@@ -1142,6 +1286,7 @@ void Compiler::Impl::parseRoutineBody(Symbol *sym, Signature *sig, const SourceP
 // written before they are read, so most calls clear a few bytes or none.
 void Compiler::Impl::finishFrame(ProcInfo &pi)
 {
+    std::sort(pi.variables.begin(), pi.variables.end(), [](const FrameVar &a, const FrameVar &b) { return a.offset < b.offset; });
     uint32_t from = pi.frameSize, to = 0;
     auto cover = [&](uint32_t a, uint32_t b) {
         from = std::min(from, a);

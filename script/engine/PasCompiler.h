@@ -26,14 +26,6 @@ struct CompilerMessage {
     std::string MessageToString() const;
 };
 
-struct ConstValue {
-    Type *type = nullptr;
-    int64_t i = 0;
-    double d = 0;
-    std::u16string w;        // strings and characters
-    std::string bytes;       // set constants
-};
-
 enum class Access { Read, Write, ReadWrite };
 
 class Compiler {

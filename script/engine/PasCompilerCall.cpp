@@ -209,8 +209,17 @@ Operand Compiler::Impl::callSignature(const Signature &sig, int kind, int target
         }
         expect(Tok::RParen);
     }
-    if (i < sig.params.size())
-        fail(where, "Not enough actual parameters");
+    // Trailing parameters the call leaves out take their declared default values.
+    for (; i < sig.params.size(); ++i) {
+        const Param &p = sig.params[i];
+        if (!p.defaultValue)
+            fail(where, "Not enough actual parameters");
+        Operand d;
+        d.k = p.defaultValue->type && p.defaultValue->type->kind == Kind::Nil ? Operand::K::Nil : Operand::K::Const;
+        d.type = p.defaultValue->type;
+        d.cv = *p.defaultValue;
+        passArgument(p, d, argBase, where);
+    }
     switch (kind) {
     case 0: emit(OP_CALL, {static_cast<uint32_t>(target), argBase}); break;
     case 1: emit(OP_CALLX, {static_cast<uint32_t>(target), argBase}); break;
@@ -290,8 +299,9 @@ int Compiler::Impl::trialScore(const Signature &sig, bool haveParens)
             if (ok)
                 expect(Tok::RParen);
         }
-        if (n != sig.params.size())
+        if (n < sig.requiredCount() || n > sig.params.size())
             ok = false;
+        score += static_cast<int>(sig.params.size() - std::min(n, sig.params.size()));   // exact arity first
     } catch (const CompileAbort &) {
         ok = false;
     }

@@ -402,12 +402,12 @@ Operand Compiler::Impl::toReg(Operand o)
         uint32_t t = allocTemp(8);
         uint32_t sreg = allocTemp(8);
         emit(OP_LD_64, {sreg, o.ptrReg, 0});
-        emit(o.type->kind == Kind::WideChar ? OP_WIDX : OP_SIDX, {t, sreg, o.reg});
+        emit(o.zeroBased ? OP_PCIDX : o.type->kind == Kind::WideChar ? OP_WIDX : OP_SIDX, {t, sreg, o.reg});
         return tempReg(o.type, t, true);
     }
     case Operand::K::VarElem: {
         uint32_t t = managedTemp(tVariant);
-        emit(OP_VIDX, {t, o.ptrReg, o.reg});
+        emit(OP_VIDX, {t, o.ptrReg, o.reg, o.indexCount});
         return tempReg(tVariant, t, false);
     }
     case Operand::K::Const: {
@@ -1037,7 +1037,7 @@ Operand Compiler::Impl::selectors(Operand o, Type *expected)
                 if (t->kind == Kind::Enum) {
                     for (size_t i = 0; i < t->enumNames.size(); ++i)
                         if (upperName(t->enumNames[i]) == key) {
-                            o = constOperand(t, static_cast<int64_t>(i));
+                            o = constOperand(t, t->enumValues.empty() ? static_cast<int64_t>(i) : t->enumValues[i]);
                             break;
                         }
                     if (o.k == Operand::K::Const)
@@ -1047,6 +1047,8 @@ Operand Compiler::Impl::selectors(Operand o, Type *expected)
             }
             if (!o.type)
                 fail(member.where, "Record or object expected");
+            if (o.type->kind == Kind::Pointer && o.type->base && o.type->base->kind == Kind::Record)
+                o = dereference(o, where);   // p.Field for p^.Field
             if (o.type->kind == Kind::Record) {
                 const Field *f = nullptr;
                 for (const Field &ff : o.type->fields)
@@ -1091,6 +1093,8 @@ Operand Compiler::Impl::selectors(Operand o, Type *expected)
                 o = readProperty(o, where);
             nextToken();
             for (;;) {
+                if (o.type && o.type->kind == Kind::Pointer && o.type->base && o.type->base->kind == Kind::StaticArray)
+                    o = dereference(o, where);   // p[i] for p^[i]
                 Type *t = o.type;
                 if (!t)
                     fail(where, "Array expected");
@@ -1118,7 +1122,9 @@ Operand Compiler::Impl::selectors(Operand o, Type *expected)
                         r.indexArgs.push_back(toReg(convert(ix, p->indexParams[i].type, where)));
                     }
                     o = r;
-                } else if (t->isString() || t->kind == Kind::PChar) {
+                } else if (t->kind == Kind::PChar) {
+                    o = pcharElement(o, toReg(convert(expression(tInteger), tInteger, where)));
+                } else if (t->isString()) {
                     Operand ix = toReg(convert(expression(tInteger), tInteger, where));
                     bool wide = t->isWide();
                     Operand r;
@@ -1135,14 +1141,28 @@ Operand Compiler::Impl::selectors(Operand o, Type *expected)
                     }
                     o = r;
                 } else if (t->kind == Kind::Variant) {
-                    Operand ix = toReg(convert(expression(tInteger), tInteger, where));
+                    // v[i, j, ...]: one index per dimension of the variant array
+                    std::vector<uint32_t> regs;
+                    do {
+                        regs.push_back(toReg(convert(expression(tInteger), tInteger, where)).reg);
+                        if (regs.size() > 64)
+                            fail(where, "Too many indices");
+                    } while (accept(Tok::Comma));
+                    uint32_t first = regs[0];
+                    if (regs.size() > 1) {
+                        first = allocTemp(8 * static_cast<uint32_t>(regs.size()));
+                        for (size_t k = 0; k < regs.size(); ++k)
+                            emit(OP_MOV4, {first + 8 * static_cast<uint32_t>(k), regs[k]});
+                    }
                     Operand r;
                     r.k = Operand::K::VarElem;
                     r.type = tVariant;
-                    r.reg = ix.reg;
+                    r.reg = first;
+                    r.indexCount = static_cast<uint32_t>(regs.size());
                     r.ptrReg = addressOf(o.k == Operand::K::Reg || o.k == Operand::K::Mem ? o : toReg(o));
                     r.writable = true;
                     o = r;
+                    break;
                 } else if (t->kind == Kind::StaticArray) {
                     Operand ix = expression(t->indexType);
                     Type *elem = t->base;
@@ -1211,10 +1231,57 @@ Operand Compiler::Impl::selectors(Operand o, Type *expected)
             }
             fail(where, "Routine or type expected before '('");
         }
-        if (tok.kind == Tok::Caret)
-            failHere("Pointer dereference is not supported in scripts");
+        if (tok.kind == Tok::Caret) {
+            nextToken();
+            if (o.k == Operand::K::Routine || o.k == Operand::K::Method)
+                o = callRoutine(o, nullptr, where, false);
+            if (o.k == Operand::K::Prop)
+                o = readProperty(o, where);
+            if (o.type && o.type->kind == Kind::PChar) {
+                o = pcharElement(o, toReg(constOperand(tInteger, 0)));
+                continue;
+            }
+            if (!o.type || o.type->kind != Kind::Pointer)
+                fail(where, "Pointer type required");
+            if (!o.type->base)
+                fail(where, "An untyped pointer cannot be dereferenced");
+            o = dereference(o, where);
+            continue;
+        }
         return o;
     }
+}
+
+// The variable a typed pointer points at. The executor checks at run time that the
+// pointer still leads to a live variable that the pointed-to type may be laid over.
+Operand Compiler::Impl::dereference(Operand o, const SourcePos &where)
+{
+    (void)where;
+    Type *target = o.type->base;
+    Operand p = toReg(o);
+    uint32_t r = allocTemp(8);
+    emit(OP_PDEREF, {r, p.reg, target->id});
+    return memOperand(Operand::Base::Ptr, r, 0, target, true);
+}
+
+// A character of a PChar: counted from 0, with the terminating #0 readable at the end.
+// The characters are read only: the text behind a PChar here is its own copy, so
+// writing into it could not change the string it was made from.
+Operand Compiler::Impl::pcharElement(Operand o, Operand index)
+{
+    Operand r;
+    r.k = Operand::K::StrChar;
+    r.type = tChar;
+    r.reg = index.reg;
+    r.writable = false;
+    r.zeroBased = true;
+    if ((o.k == Operand::K::Reg && !o.temp) || o.k == Operand::K::Mem) {
+        r.ptrReg = addressOf(o);
+    } else {
+        Operand s = toReg(o);
+        r.ptrReg = addressOf(s);
+    }
+    return r;
 }
 
 Operand Compiler::Impl::castTo(Type *t, const SourcePos &where)
@@ -1298,6 +1365,9 @@ Operand Compiler::Impl::castTo(Type *t, const SourcePos &where)
     if (t->kind == Kind::Pointer || t->kind == Kind::ClassRef) {
         if (v.k == Operand::K::Nil)
             return constOperand(t, 0);
+        // a class reference is the run time's own record of a class: never made from a number
+        if (t->kind == Kind::ClassRef && f->kind != Kind::ClassRef)
+            fail(where, "Invalid type cast from '" + typeDisplayName(f) + "' to '" + typeDisplayName(t) + "'");
         return convert(v, t, where, true);
     }
     if (t->isFloat() && (f->isFloat() || f->isInteger() || f->kind == Kind::Variant || f->kind == Kind::Currency))
@@ -1306,7 +1376,7 @@ Operand Compiler::Impl::castTo(Type *t, const SourcePos &where)
         return convert(v, t, where);
     if (t->kind == Kind::ProcPtr && v.k == Operand::K::Nil)
         return constOperand(t, 0);
-    if (typesEqual(t, f) || (t->kind == f->kind && t->size == f->size)) {
+    if ((typesEqual(t, f) || (t->kind == f->kind && t->size == f->size)) && sameReferenceLayout(t, f)) {
         Operand r = v;
         r.type = t;
         return r;

@@ -72,6 +72,9 @@ struct Operand {
     uint32_t ra = 0, rb = 0;
     bool rbImm = false;
     int32_t imm = 0;
+    // variant array element: `reg` is the first of `indexCount` index registers
+    uint32_t indexCount = 1;
+    bool zeroBased = false;          // a PChar character: index from 0, #0 at the end
     // routine name used before its call
     Symbol *sym = nullptr;
     std::string methodName;
@@ -178,7 +181,9 @@ struct Compiler::Impl {
     Symbol *lookupGlobal(const std::string &key) const;
     void declareBuiltins();
     Type *makeBase(Kind kind, uint32_t size, const std::string &name);
-    Type *makeEnum(const std::string &name, const std::vector<std::string> &names, bool declareValues);
+    /// An enumeration; `values` gives explicit ordinals (empty: 0, 1, 2, ...).
+    Type *makeEnum(const std::string &name, const std::vector<std::string> &names, bool declareValues,
+                   const std::vector<int64_t> &values = {});
     void noteUsedType(const Type *t);
 
     // ---- types ----
@@ -188,7 +193,10 @@ struct Compiler::Impl {
     Type *staticArrayOf(Type *index, int64_t low, int64_t high, Type *elem);
     Type *setOf(Type *elem);
     Type *subrangeType(int64_t low, int64_t high);
-    void finishRecord(Type *t);
+    uint32_t addField(Type *t, const std::string &name, const SourcePos &at, Type *ft, uint32_t offset);
+    uint32_t parseFieldList(Type *t, uint32_t offset, bool inVariant);
+    uint32_t parseVariantPart(Type *t, uint32_t offset);
+    void finishRecord(Type *t, uint32_t end);
     void layoutSignature(Signature &sig);
     std::unique_ptr<Signature> parseParams(bool allowDefaults = true);
     bool typesEqual(const Type *a, const Type *b) const;
@@ -199,6 +207,14 @@ struct Compiler::Impl {
     void finishFrame(ProcInfo &pi);
     void parseConstSection();
     void parseTypeSection();
+    void parseTypeDeclarations();
+    // pointer types whose target a later declaration of the same type section gives
+    struct PendingPointer {
+        Type *type;
+        std::string key, spelling;
+        SourcePos where;
+    };
+    std::vector<PendingPointer> *pendingPointers = nullptr;
     void parseVarSection(bool topLevel);
     void parseRoutine(bool isFunction);
     void parseRoutineBody(Symbol *sym, Signature *sig, const SourcePos &where);
@@ -272,6 +288,8 @@ struct Compiler::Impl {
                           std::vector<Operand> *preArgs, const SourcePos &where, bool haveParens);
     Operand callIntrinsic(Symbol *s, Type *expected, const SourcePos &where, bool asStatement);
     Operand castTo(Type *t, const SourcePos &where);
+    Operand dereference(Operand o, const SourcePos &where);
+    Operand pcharElement(Operand o, Operand index);
     bool argumentMatches(const Param &p, const Operand &arg, int &score) const;
     int trialScore(const Signature &sig, bool haveParens);
     void passArgument(const Param &p, Operand arg, uint32_t argBase, const SourcePos &where);

@@ -40,14 +40,14 @@ bool Compiler::Impl::assignable(const Type *to, const Operand &from) const
     if (to->isChar() && from.k == Operand::K::Const && f->isString() && from.cv.w.size() == 1)
         return true;
     if (to->kind == Kind::Enum && f->kind == Kind::Enum)
-        return to->enumNames == f->enumNames && to->isBoolean == f->isBoolean;
+        return to->enumNames == f->enumNames && to->enumValues == f->enumValues && to->isBoolean == f->isBoolean;
     if ((to->kind == Kind::Class || to->kind == Kind::Interface) && (f->kind == Kind::Class || f->kind == Kind::Interface))
         return f->cls && to->cls && f->cls->inheritsFrom(to->cls);
     if (to->kind == Kind::ClassRef && f->kind == Kind::ClassRef)
         return f->cls && to->cls && f->cls->inheritsFrom(to->cls);
     if (to->kind == Kind::Set && f->kind == Kind::Set)
         return !f->base || !to->base || f->base->isOrdinal();
-    if (to->kind == Kind::Pointer && (f->kind == Kind::Pointer || f->kind == Kind::ClassRef))
+    if (to->kind == Kind::Pointer && f->kind == Kind::ClassRef)
         return true;
     if (to->kind == Kind::DynArray && f->kind == Kind::DynArray)
         return typesEqual(to->base, f->base);
@@ -332,7 +332,7 @@ void Compiler::Impl::store(const Operand &dst, Operand src, const SourcePos &whe
     }
     if (dst.k == Operand::K::VarElem) {
         Operand v = toReg(convert(src, tVariant, where));
-        emit(OP_VSETIDX, {dst.ptrReg, dst.reg, v.reg});
+        emit(OP_VSETIDX, {dst.ptrReg, dst.reg, dst.indexCount, v.reg});
         return;
     }
     if (dst.k != Operand::K::Reg && dst.k != Operand::K::Mem)

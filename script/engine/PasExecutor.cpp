@@ -35,6 +35,28 @@ std::string hostErrorPrefix8()
     return wideToAnsi(QString::fromUtf8(kScriptErrorPrefix).toStdU16String()) + "\r\n";
 }
 
+// A parameter's default value as the host would have passed it.
+QVariant defaultArgument(const ConstValue &v, const Type *target)
+{
+    const Type *t = v.type ? v.type : target;
+    if (!t || t->kind == Kind::Nil)
+        return QVariant();
+    if (t->kind == Kind::Set) {
+        QVariantList list;
+        for (size_t i = 0; i < v.bytes.size() * 8; ++i)
+            if ((static_cast<unsigned char>(v.bytes[i / 8]) >> (i % 8)) & 1)
+                list << QVariant(static_cast<int>(i));
+        return list;
+    }
+    if (t->isString() || t->kind == Kind::PChar)
+        return QString::fromStdU16String(v.w);
+    if (t->isFloat())
+        return v.d;
+    if (t->kind == Kind::Currency)
+        return static_cast<double>(v.i) / 10000.0;
+    return static_cast<qlonglong>(v.i);
+}
+
 } // namespace
 
 const ExternalCallInfo &CurrentExternalCall()
@@ -142,6 +164,50 @@ Executor::Impl::Impl(Executor &owner, Program &program)
     globals = static_cast<uint8_t *>(std::calloc(1, std::max<uint32_t>(prog.globalsSize, 8)));
     if (!stack || !globals)
         throw std::bad_alloc();
+    for (const GlobalVar &g : prog.globals)
+        if (!g.indirect)
+            globalVars.push_back({g.offset, g.type});
+    std::sort(globalVars.begin(), globalVars.end(), [](const FrameVar &a, const FrameVar &b) { return a.offset < b.offset; });
+}
+
+uint8_t *Executor::Impl::checkedAddress(uint8_t *p, const Type *u) const
+{
+    if (!p)
+        raiseError("EAccessViolation", "Access violation: dereference of a nil pointer");
+    auto inVariable = [&](const std::vector<FrameVar> &vars, const uint8_t *base) {
+        size_t rel = static_cast<size_t>(p - base);
+        auto it = std::upper_bound(vars.begin(), vars.end(), rel, [](size_t r, const FrameVar &v) { return r < v.offset; });
+        if (it == vars.begin())
+            return false;
+        --it;
+        return rel - it->offset < it->type->size && overlayAllowed(it->type, static_cast<uint32_t>(rel - it->offset), u);
+    };
+    bool ok = false;
+    if (p >= globals && p < globals + prog.globalsSize) {
+        ok = inVariable(globalVars, globals);
+    } else if (p >= stack && p < stackTop()) {
+        // the frame that holds the address now: a pointer that outlived its routine meets
+        // the variables of whatever routine runs there today, and is checked against them
+        auto it = std::upper_bound(calls.begin(), calls.end(), p, [](const uint8_t *a, const CallInfo &c) { return a < c.fp; });
+        if (it != calls.begin()) {
+            --it;
+            const ProcInfo &pi = prog.procs[static_cast<size_t>(it->proc)];
+            ok = p < it->fp + pi.frameSize && inVariable(pi.variables, it->fp);
+        }
+    } else {
+        for (const GlobalVar &g : prog.globals) {
+            if (!g.indirect)
+                continue;
+            const uint8_t *data = rd<uint8_t *>(globals + g.offset);
+            if (data && p >= data && p < data + g.type->size && overlayAllowed(g.type, static_cast<uint32_t>(p - data), u)) {
+                ok = true;
+                break;
+            }
+        }
+    }
+    if (!ok)
+        raiseError("EAccessViolation", "Access violation: the pointer does not lead to a variable of type '" + typeDisplayName(u) + "'");
+    return p;
 }
 
 void Executor::Impl::shutdown()
@@ -475,12 +541,14 @@ QVariant Executor::CallProc(int proc, QVariantList &args, ReturnKind kind)
     if (fp + pi.frameSize > d->stack + d->stackSize || d->calls.size() >= d->maxDepth)
         throw ScriptRuntimeError(QStringLiteral("Stack overflow"));
     std::memset(fp, 0, pi.frameSize);
-    // Arguments the host did not pass keep their zero value; var parameters point at
-    // scratch cells whose values are handed back afterwards.
+    // Arguments the host did not pass take their default value or else zero; var
+    // parameters point at scratch cells whose values are handed back afterwards.
     std::vector<std::unique_ptr<uint8_t[]>> cells(sig.params.size());
     for (size_t i = 0; i < sig.params.size(); ++i) {
         const Param &p = sig.params[i];
-        QVariant v = i < static_cast<size_t>(args.size()) ? args[static_cast<qsizetype>(i)] : QVariant();
+        QVariant v = i < static_cast<size_t>(args.size()) ? args[static_cast<qsizetype>(i)]
+                     : p.defaultValue                      ? defaultArgument(*p.defaultValue, p.type)
+                                                           : QVariant();
         if (p.openArray) {
             // open arrays from the host: a scratch block of elements
             QVariantList list = v.toList();
@@ -931,6 +999,14 @@ void Executor::Impl::runLoop(size_t baseDepth)
             I32(1) = strData<char16_t>(s)[i - 1];
             NEXT(3);
         }
+        L_PCIDX: {
+            StrRec *s = STR(2);
+            int32_t i = I32(3);
+            if (i < 0 || i > strLength(s))
+                raiseError("ERangeError", "Range check error: PChar index " + std::to_string(i) + " out of 0.." + std::to_string(strLength(s)));
+            I32(1) = i == strLength(s) ? 0 : static_cast<unsigned char>(strData<char>(s)[i]);
+            NEXT(3);
+        }
         L_SSETC:
         L_WSETC: {
             auto **slot = reinterpret_cast<StrRec **>(PTR(1));
@@ -1057,25 +1133,23 @@ void Executor::Impl::runLoop(size_t baseDepth)
             NEXT(3);
         }
         L_VCMP: I32(1) = varCompare(VAR(2), VAR(3)); NEXT(3);
+        // variant array elements: the indices sit in consecutive 8-byte registers
         L_VIDX: {
-            auto *v = reinterpret_cast<Variant *>(PTR(2));
-            if (!(v->vt & varArray) || !v->a)
-                raiseError("EVariantError", "Variant is not an array");
-            int64_t i = I32(3) - v->a->low;
-            if (i < 0 || i >= v->a->count)
-                raiseError("EVariantError", "Variant array index out of bounds");
-            varCopy(VAR(1), varArrayItems(v->a) + i);
-            NEXT(3);
+            int32_t idx[64];
+            uint32_t n = std::min<uint32_t>(A(4), 64);
+            for (uint32_t k = 0; k < n; ++k)
+                idx[k] = rd<int32_t>(RP(3) + 8 * k);
+            varCopy(VAR(1), varArrayElement(reinterpret_cast<Variant *>(PTR(2)), idx, n));
+            NEXT(4);
         }
         L_VSETIDX: {
             auto *v = reinterpret_cast<Variant *>(PTR(1));
-            if (!(v->vt & varArray) || !v->a)
-                raiseError("EVariantError", "Variant is not an array");
-            int64_t i = I32(2) - v->a->low;
-            if (i < 0 || i >= v->a->count)
-                raiseError("EVariantError", "Variant array index out of bounds");
-            varCopy(varArrayItems(v->a) + i, VAR(3));
-            NEXT(3);
+            int32_t idx[64];
+            uint32_t n = std::min<uint32_t>(A(3), 64);
+            for (uint32_t k = 0; k < n; ++k)
+                idx[k] = rd<int32_t>(RP(2) + 8 * k);
+            varArrayStore(v->a, varArrayElement(v, idx, n), VAR(4));
+            NEXT(4);
         }
 
         // sets
@@ -1363,6 +1437,7 @@ void Executor::Impl::runLoop(size_t baseDepth)
             NEXT(2);
         }
         L_CHKRANGE: NEXT(3);
+        L_PDEREF: PTR(1) = checkedAddress(PTR(2), prog.types[A(3)].get()); NEXT(3);
         } catch (const ScriptError &e) {
             errorIp = ip;
             uint32_t h = exceptionFromError(e);

@@ -66,6 +66,9 @@ struct Executor::Impl {
     void recordError(uint32_t handle, const uint32_t *ip);
     uint32_t exceptionFromError(const ScriptError &e);
     uint8_t *stackTop() const;
+    /// `p` when it leads to a live variable of the script (or host data bound to one)
+    /// that a value of type `u` may be laid over; raises EAccessViolation otherwise.
+    uint8_t *checkedAddress(uint8_t *p, const Type *u) const;
 
     Executor &x;
     Program &prog;
@@ -85,6 +88,7 @@ struct Executor::Impl {
     bool loaded = false;
     size_t maxDepth = 100000;
     std::vector<void *> dllHandles;
+    std::vector<FrameVar> globalVars;   // by offset, the global variables in the global area
 };
 
 /// The standard routines every script may call without an import: declarations

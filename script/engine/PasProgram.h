@@ -38,9 +38,9 @@ namespace pas {
     X(JEQ_IK, 3) X(JNE_IK, 3) X(JLT_IK, 3) X(JLE_IK, 3) X(JGT_IK, 3) X(JGE_IK, 3) \
     X(FORUP_I, 3) X(FORDN_I, 3) X(FORUP_L, 3) X(FORDN_L, 3) \
     X(LDS, 2) X(SASSIGN, 2) X(SCAT, 3) X(WCAT, 3) X(SCATC, 3) X(WCATC, 3) X(SAPP, 2) X(WAPP, 2) X(SAPPC, 2) X(WAPPC, 2) \
-    X(SCMP, 3) X(WCMP, 3) X(SLEN, 2) X(SIDX, 3) X(WIDX, 3) X(SSETC, 3) X(WSETC, 3) X(C2S, 2) X(WC2W, 2) \
+    X(SCMP, 3) X(WCMP, 3) X(SLEN, 2) X(SIDX, 3) X(WIDX, 3) X(PCIDX, 3) X(SSETC, 3) X(WSETC, 3) X(C2S, 2) X(WC2W, 2) \
     X(SCOPY, 5) X(SDEL, 4) X(SINS, 4) X(SPOS, 4) X(SSETLEN, 3) \
-    X(VASSIGN, 2) X(VOP, 4) X(VUN, 3) X(VCMP, 3) X(VIDX, 3) X(VSETIDX, 3) \
+    X(VASSIGN, 2) X(VOP, 4) X(VUN, 3) X(VCMP, 3) X(VIDX, 4) X(VSETIDX, 4) \
     X(SETCLR, 2) X(SETINC, 3) X(SETEXC, 3) X(SETRNG, 4) X(SETIN, 4) X(SETOP, 5) X(SETCMP, 5) X(LDBLK, 3) \
     X(DYNLEN, 2) X(DYNSETLEN, 3) X(DYNIDX, 4) X(DYNLD_I, 3) X(DYNST_I, 3) X(DYNCOPY, 5) X(DYN2OPEN, 2) \
     X(ARRIDX, 6) X(OPENIDX, 4) X(OPENMK, 3) X(OPENLEN, 2) \
@@ -48,7 +48,7 @@ namespace pas {
     X(CALL, 2) X(CALLX, 2) X(CALLV, 2) X(CALLM, 2) X(RET, 0) X(HALT, 0) \
     X(TRY, 3) X(ENDTRY, 0) X(RAISE, 1) X(RERAISE, 0) X(EXCOBJ, 1) X(ENDEXC, 0) X(ENDFIN, 1) X(EXCIS, 2) \
     X(ISCLS, 3) X(ASCLS, 3) X(LDCLS, 2) X(CLSOF, 2) X(INHERITS, 3) X(NILCHK, 1) X(LDPROC, 2) X(LDMETH, 2) \
-    X(CHKRANGE, 3)
+    X(CHKRANGE, 3) X(PDEREF, 3)
 
 enum Op : uint32_t {
 #define PAS_OP_ENUM(name, n) OP_##name,
@@ -69,6 +69,12 @@ enum ConvCode : uint32_t {
 extern const uint8_t kOperandCount[OP_COUNT];
 extern const char *const kOpNames[OP_COUNT];
 
+/// A variable of a frame or of the global area, where a typed pointer may lead.
+struct FrameVar {
+    uint32_t offset;
+    Type *type;
+};
+
 struct ProcInfo {
     std::string name;
     Signature *sig = nullptr;
@@ -78,6 +84,7 @@ struct ProcInfo {
     uint32_t zeroTo = 0;              // end of the slots that must start as zero
     std::vector<ManagedPart> finalize;        // parameters, locals and temporaries
     std::vector<ManagedPart> finalizeOnUnwind; // the Result, when the routine fails
+    std::vector<FrameVar> variables;          // by offset: parameters by value, Result, locals
     SourcePos where;
     int level = 0;
     bool defined = false;

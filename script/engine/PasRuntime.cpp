@@ -405,18 +405,14 @@ void varCopy(Variant *dst, const Variant *src)
     if (src->vt == varString || src->vt == varUString || src->vt == varOleStr) {
         strAddRef(src->s);
     } else if ((src->vt & varArray) && src->a) {
-        const VarArrayRec *a = src->a;
-        auto *n = static_cast<VarArrayRec *>(std::malloc(sizeof(VarArrayRec) + static_cast<size_t>(a->count) * sizeof(Variant)));
+        VarArrayRec *a = src->a;
+        size_t head = sizeof(VarArrayRec) + static_cast<size_t>(a->dims) * sizeof(VarArrayBound);
+        auto *n = static_cast<VarArrayRec *>(std::calloc(1, head + static_cast<size_t>(a->count) * sizeof(Variant)));
         if (!n)
             raiseError("EOutOfMemory", "Out of memory");
-        n->low = a->low;
-        n->count = a->count;
-        for (int64_t i = 0; i < a->count; ++i) {
-            Variant *d = varArrayItems(n) + i;
-            d->vt = varEmpty;
-            d->i = 0;
-            varCopy(d, varArrayItems(const_cast<VarArrayRec *>(a)) + i);
-        }
+        std::memcpy(n, a, head);
+        for (int64_t i = 0; i < a->count; ++i)
+            varCopy(varArrayItems(n) + i, varArrayItems(a) + i);
         tmp.a = n;
     }
     varClear(dst);
@@ -462,17 +458,96 @@ void varFromWide(Variant *v, StrRec *s)
 
 void varMakeArray(Variant *v, int64_t low, int64_t high)
 {
-    varClear(v);
-    int64_t count = high - low + 1;
-    if (count < 0 || count > (int64_t(1) << 32))
+    VarArrayBound b{low, high - low + 1};
+    varMakeArray(v, &b, 1, varVariant);
+}
+
+void varMakeArray(Variant *v, const VarArrayBound *bounds, size_t dims, uint16_t elemType)
+{
+    switch (elemType) {
+    case varSmallint: case varInteger: case varSingle: case varDouble: case varCurrency: case varDate:
+    case varOleStr: case varBoolean: case varVariant: case varShortInt: case varByte: case varWord:
+    case varLongWord: case varInt64: case varString: case varUString:
+        break;
+    default:
+        raiseError("EVariantError", "Invalid variant array element type " + std::to_string(elemType));
+    }
+    if (dims < 1 || dims > 64)
         raiseError("EVariantError", "Invalid variant array bounds");
-    auto *a = static_cast<VarArrayRec *>(std::calloc(1, sizeof(VarArrayRec) + static_cast<size_t>(count) * sizeof(Variant)));
+    int64_t count = 1;
+    for (size_t k = 0; k < dims; ++k) {
+        if (bounds[k].count < 0 || bounds[k].count > (int64_t(1) << 32) || (bounds[k].count > 0 && count > (int64_t(1) << 32) / bounds[k].count))
+            raiseError("EVariantError", "Invalid variant array bounds");
+        count *= bounds[k].count;
+    }
+    size_t head = sizeof(VarArrayRec) + dims * sizeof(VarArrayBound);
+    auto *a = static_cast<VarArrayRec *>(std::calloc(1, head + static_cast<size_t>(count) * sizeof(Variant)));
     if (!a)
         raiseError("EOutOfMemory", "Out of memory");
-    a->low = low;
+    a->dims = static_cast<int32_t>(dims);
+    a->elemType = elemType;
     a->count = count;
-    v->vt = varArray | 12;
+    std::memcpy(varArrayBounds(a), bounds, dims * sizeof(VarArrayBound));
+    // typed elements start as their type's zero (all bits clear: 0, 0.0, False, '')
+    if (elemType != varVariant)
+        for (int64_t i = 0; i < count; ++i)
+            varArrayItems(a)[i].vt = elemType;
+    varClear(v);
+    v->vt = varArray | varVariant;
+    if (elemType != varVariant)
+        v->vt = static_cast<uint16_t>(varArray | elemType);
     v->a = a;
+}
+
+Variant *varArrayElement(Variant *array, const int32_t *indices, size_t count)
+{
+    if (!(array->vt & varArray) || !array->a)
+        raiseError("EVariantError", "Variant is not an array");
+    VarArrayRec *a = array->a;
+    if (count != static_cast<size_t>(a->dims))
+        raiseError("EVariantError", "Variant array has " + std::to_string(a->dims) + " dimension(s), indexed with " + std::to_string(count));
+    int64_t at = 0;
+    for (size_t k = 0; k < count; ++k) {
+        const VarArrayBound &b = varArrayBounds(a)[k];
+        int64_t i = indices[k] - b.low;
+        if (i < 0 || i >= b.count)
+            raiseError("EVariantError", "Variant array index out of bounds");
+        at = at * b.count + i;
+    }
+    return varArrayItems(a) + at;
+}
+
+void varArrayStore(VarArrayRec *a, Variant *element, const Variant *value)
+{
+    switch (a->elemType) {
+    case varVariant: varCopy(element, value); return;
+    case varSmallint: varFromInt(element, static_cast<int16_t>(varToInt(value)), varSmallint); return;
+    case varShortInt: varFromInt(element, static_cast<int8_t>(varToInt(value)), varShortInt); return;
+    case varByte: varFromInt(element, static_cast<uint8_t>(varToInt(value)), varByte); return;
+    case varWord: varFromInt(element, static_cast<uint16_t>(varToInt(value)), varWord); return;
+    case varInteger: varFromInt(element, static_cast<int32_t>(varToInt(value)), varInteger); return;
+    case varLongWord: varFromInt(element, static_cast<uint32_t>(varToInt(value)), varLongWord); return;
+    case varInt64: varFromInt(element, varToInt(value), varInt64); return;
+    case varSingle: varFromFloat(element, static_cast<float>(varToFloat(value)), varSingle); return;
+    case varDouble: case varDate: varFromFloat(element, varToFloat(value), a->elemType); return;
+    case varCurrency:
+        varFromInt(element, value->vt == varCurrency ? value->i : static_cast<int64_t>(std::nearbyint(varToFloat(value) * 10000.0)), varCurrency);
+        return;
+    case varBoolean: varFromBool(element, varToBool(value)); return;
+    case varOleStr: case varUString: {
+        StrRec *r = wideMake(varToWide(value));
+        varFromWide(element, r);
+        element->vt = a->elemType;
+        strRelease(r);
+        return;
+    }
+    default: {
+        StrRec *r = ansiMake(varToAnsi(value));
+        varFromAnsi(element, r);
+        strRelease(r);
+        return;
+    }
+    }
 }
 
 bool varIsInteger(const Variant *v)

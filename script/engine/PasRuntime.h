@@ -121,11 +121,27 @@ struct Variant {
 };
 static_assert(sizeof(Variant) == 16, "variants are two machine words");
 
-struct VarArrayRec {
+/// A variant array: the bounds of its dimensions follow the header, then the elements
+/// (the last index runs fastest).
+struct VarArrayBound {
     int64_t low;
     int64_t count;
 };
-inline Variant *varArrayItems(VarArrayRec *a) { return reinterpret_cast<Variant *>(a + 1); }
+struct VarArrayRec {
+    int32_t dims;
+    uint16_t elemType;   // varVariant, or the element type VarArrayCreate was given
+    uint16_t pad;
+    int64_t count;       // elements of all dimensions
+};
+constexpr uint16_t varVariant = 12;
+inline VarArrayBound *varArrayBounds(VarArrayRec *a) { return reinterpret_cast<VarArrayBound *>(a + 1); }
+inline const VarArrayBound *varArrayBounds(const VarArrayRec *a) { return reinterpret_cast<const VarArrayBound *>(a + 1); }
+inline Variant *varArrayItems(VarArrayRec *a) { return reinterpret_cast<Variant *>(varArrayBounds(a) + a->dims); }
+/// The element at `indices` (one per dimension); a wrong count or an index out of
+/// bounds raises EVariantError.
+Variant *varArrayElement(Variant *array, const int32_t *indices, size_t count);
+/// Stores `value` into an element, converted to the array's element type.
+void varArrayStore(VarArrayRec *a, Variant *element, const Variant *value);
 
 void varClear(Variant *v);
 void varCopy(Variant *dst, const Variant *src);        // dst holds a value already
@@ -135,6 +151,9 @@ void varFromBool(Variant *v, bool b);
 void varFromAnsi(Variant *v, StrRec *s);               // takes a new reference
 void varFromWide(Variant *v, StrRec *s);
 void varMakeArray(Variant *v, int64_t low, int64_t high);
+/// A variant array of one or more dimensions whose elements start as the zero value of
+/// `elemType` (varVariant: Empty).
+void varMakeArray(Variant *v, const VarArrayBound *bounds, size_t dims, uint16_t elemType);
 
 bool varIsInteger(const Variant *v);
 bool varIsFloat(const Variant *v);

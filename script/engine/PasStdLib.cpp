@@ -267,6 +267,16 @@ void declareStandardRoutines(Compiler &c)
     c.AddTypeS("TReplaceFlags", "set of TReplaceFlag");
     c.AddConstant("MaxInt", int64_t(2147483647), "Integer");
     c.AddConstant("sLineBreak", std::u16string(u"\r\n"), "String");
+    static const std::pair<const char *, int64_t> varTypes[] = {
+        {"varEmpty", varEmpty}, {"varNull", varNull}, {"varSmallint", varSmallint}, {"varInteger", varInteger},
+        {"varSingle", varSingle}, {"varDouble", varDouble}, {"varCurrency", varCurrency}, {"varDate", varDate},
+        {"varOleStr", varOleStr}, {"varDispatch", 9}, {"varError", varError}, {"varBoolean", varBoolean},
+        {"varVariant", varVariant}, {"varUnknown", 13}, {"varShortInt", varShortInt}, {"varByte", varByte},
+        {"varWord", varWord}, {"varLongWord", varLongWord}, {"varInt64", varInt64}, {"varString", varString},
+        {"varUString", varUString}, {"varTypeMask", 0xFFF}, {"varArray", varArray}, {"varByRef", 0x4000},
+    };
+    for (const auto &[name, value] : varTypes)
+        c.AddConstant(name, value, "Word");
     static const char *const decls[] = {
         "function IntToStr(Value: Int64): string;",
         "function StrToInt(const S: string): Integer;",
@@ -313,6 +323,7 @@ void declareStandardRoutines(Compiler &c)
         "function VarArrayCreate(const Bounds: array of Integer; VarType: Integer): Variant;",
         "function VarArrayHighBound(const A: Variant; Dim: Integer): Integer;",
         "function VarArrayLowBound(const A: Variant; Dim: Integer): Integer;",
+        "function VarArrayDimCount(const A: Variant): Integer;",
         "function VarIsArray(const V: Variant): Boolean;",
         "function VarIsNull(const V: Variant): Boolean;",
         "function VarIsEmpty(const V: Variant): Boolean;",
@@ -517,20 +528,34 @@ void bindStandardRoutines(Executor &x)
     });
     x.RegisterDelphiFunction("VarArrayOf", [](HostCall &c) { c.ReturnVar(c.OpenArray(0)); });
     x.RegisterDelphiFunction("VarArrayCreate", [](HostCall &c) {
+        // Bounds holds a low and a high bound for each dimension.
         QVariantList b = c.OpenArray(0);
-        if (b.size() != 2)
-            raiseError("EVariantError", "Only one-dimensional variant arrays are supported");
-        auto *v = static_cast<Variant *>(c.ResultData());
-        varMakeArray(v, b[0].toLongLong(), b[1].toLongLong());
+        if (b.isEmpty() || b.size() % 2 != 0)
+            raiseError("EVariantError", "Variant array bounds must come in pairs of low and high bounds");
+        std::vector<VarArrayBound> bounds;
+        for (qsizetype k = 0; k < b.size(); k += 2)
+            bounds.push_back({b[k].toLongLong(), b[k + 1].toLongLong() - b[k].toLongLong() + 1});
+        int64_t type = c.Int(1);
+        varMakeArray(static_cast<Variant *>(c.ResultData()), bounds.data(), bounds.size(), static_cast<uint16_t>(type & 0xFFFF));
     });
-    auto bound = [](HostCall &c, bool high) {
+    auto dimension = [](HostCall &c) -> const VarArrayBound & {
         const auto *v = static_cast<const Variant *>(c.Data(0));
         if (!(v->vt & varArray) || !v->a)
             raiseError("EVariantError", "Variant is not an array");
-        c.Return(high ? v->a->low + v->a->count - 1 : v->a->low);
+        int64_t dim = c.Int(1);
+        if (dim < 1 || dim > v->a->dims)
+            raiseError("EVariantError", "Variant array has no dimension " + std::to_string(dim));
+        return varArrayBounds(v->a)[dim - 1];
     };
-    x.RegisterDelphiFunction("VarArrayHighBound", [bound](HostCall &c) { bound(c, true); });
-    x.RegisterDelphiFunction("VarArrayLowBound", [bound](HostCall &c) { bound(c, false); });
+    x.RegisterDelphiFunction("VarArrayHighBound", [dimension](HostCall &c) {
+        const VarArrayBound &b = dimension(c);
+        c.Return(b.low + b.count - 1);
+    });
+    x.RegisterDelphiFunction("VarArrayLowBound", [dimension](HostCall &c) { c.Return(dimension(c).low); });
+    x.RegisterDelphiFunction("VarArrayDimCount", [](HostCall &c) {
+        const auto *v = static_cast<const Variant *>(c.Data(0));
+        c.Return((v->vt & varArray) && v->a ? v->a->dims : 0);
+    });
     x.RegisterDelphiFunction("VarIsArray", [](HostCall &c) { c.ReturnBool((static_cast<const Variant *>(c.Data(0))->vt & varArray) != 0); });
     x.RegisterDelphiFunction("VarIsNull", [](HostCall &c) { c.ReturnBool(static_cast<const Variant *>(c.Data(0))->vt == varNull); });
     x.RegisterDelphiFunction("VarIsEmpty", [](HostCall &c) { c.ReturnBool(static_cast<const Variant *>(c.Data(0))->vt == varEmpty); });

@@ -1,6 +1,69 @@
 #include "PasTypes.h"
 
+#include <algorithm>
+#include <utility>
+
 namespace pas {
+
+namespace {
+
+using Leaf = std::pair<uint64_t, const Type *>;
+
+// The references inside a value of type `t` at `base`, those overlapping [from, to).
+void referenceLeaves(const Type *t, uint64_t base, uint64_t from, uint64_t to, std::vector<Leaf> &out)
+{
+    if (base >= to || base + t->size <= from || !t->guarded())
+        return;
+    switch (t->kind) {
+    case Kind::Record:
+        for (const Field &f : t->fields)
+            referenceLeaves(f.type, base + f.offset, from, to, out);
+        return;
+    case Kind::StaticArray: {
+        uint64_t size = t->base->size;
+        if (size == 0)
+            return;
+        uint64_t count = t->size / size;
+        uint64_t first = from > base ? (from - base) / size : 0;
+        for (uint64_t i = first; i < count && base + i * size < to; ++i)
+            referenceLeaves(t->base, base + i * size, from, to, out);
+        return;
+    }
+    default:
+        out.emplace_back(base, t);
+    }
+}
+
+int referenceKind(const Type *t)
+{
+    switch (t->kind) {
+    case Kind::AnsiString: case Kind::PChar: return 1;
+    case Kind::WideString: case Kind::UnicodeString: return 2;
+    case Kind::Variant: return 3;
+    case Kind::DynArray: return 4;
+    case Kind::ClassRef: return 5;
+    case Kind::ProcPtr: return 6;
+    default: return 7;
+    }
+}
+
+bool sameLeaves(const std::vector<Leaf> &a, const std::vector<Leaf> &b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        const Type *x = a[i].second, *y = b[i].second;
+        if (a[i].first != b[i].first || referenceKind(x) != referenceKind(y) || x->size != y->size)
+            return false;
+        // the elements of a dynamic array are laid out by its element type
+        if ((x->kind == Kind::DynArray || x->kind == Kind::OpenArray)
+            && (x->base->size != y->base->size || !sameReferenceLayout(x->base, y->base)))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
 
 bool Type::isOrdinal() const
 {
@@ -19,6 +82,26 @@ bool Type::isInteger() const
     case Kind::U8: case Kind::S8: case Kind::U16: case Kind::S16: case Kind::U32:
     case Kind::S32: case Kind::S64:
         return true;
+    default:
+        return false;
+    }
+}
+
+bool Type::guarded() const
+{
+    switch (kind) {
+    case Kind::AnsiString: case Kind::WideString: case Kind::UnicodeString: case Kind::PChar:
+    case Kind::Variant: case Kind::DynArray: case Kind::ClassRef: case Kind::OpenArray:
+        return true;
+    case Kind::ProcPtr:
+        return ofObject;
+    case Kind::StaticArray:
+        return base && base->guarded();
+    case Kind::Record:
+        for (const Field &f : fields)
+            if (f.type->guarded())
+                return true;
+        return false;
     default:
         return false;
     }
@@ -90,6 +173,37 @@ BaseType Type::baseType() const
     if (kind == Kind::OpenArray)
         return BaseType::Array;
     return static_cast<BaseType>(kind);
+}
+
+bool sameReferenceLayout(const Type *a, const Type *b)
+{
+    if (a == b)
+        return true;
+    std::vector<Leaf> x, y;
+    referenceLeaves(a, 0, 0, a->size, x);
+    referenceLeaves(b, 0, 0, b->size, y);
+    return sameLeaves(x, y);
+}
+
+bool overlayAllowed(const Type *t, uint32_t at, const Type *u)
+{
+    uint64_t end = uint64_t(at) + u->size;
+    if (end > t->size)
+        return false;
+    if (t == u && at == 0)
+        return true;
+    std::vector<Leaf> x, y;
+    referenceLeaves(t, 0, at, end, x);
+    referenceLeaves(u, at, at, end, y);
+    return sameLeaves(x, y);
+}
+
+size_t Signature::requiredCount() const
+{
+    size_t n = params.size();
+    while (n > 0 && params[n - 1].defaultValue)
+        --n;
+    return n;
 }
 
 bool ClassDecl::inheritsFrom(const ClassDecl *other) const

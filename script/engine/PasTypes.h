@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,16 @@ struct ClassDecl;
 
 enum class ParamMode : uint8_t { Value, Const, Var, Out };
 
+/// A value known at compile time: constants, typed-constant initialisers, default
+/// parameter values.
+struct ConstValue {
+    Type *type = nullptr;
+    int64_t i = 0;
+    double d = 0;
+    std::u16string w;        // strings and characters
+    std::string bytes;       // set constants
+};
+
 struct Param {
     std::string name;
     Type *type = nullptr;            // element type for open arrays
@@ -50,6 +61,8 @@ struct Param {
     bool arrayOfConst = false;
     bool byRef = false;              // passed as a pointer (var, out, large const)
     uint32_t offset = 0;             // in the callee's argument area
+    /// The value a caller that omits this (trailing) parameter passes.
+    std::optional<ConstValue> defaultValue;
 };
 
 struct Signature {
@@ -59,6 +72,9 @@ struct Signature {
     bool hasLink = false;            // nested routines: the outer frame at offset 0
     uint32_t argSize = 0;            // size of the argument area, Result included
     uint32_t resultOffset = 0;
+
+    /// The parameters every call passes: those before the first one with a default value.
+    size_t requiredCount() const;
 };
 
 struct Field {
@@ -84,6 +100,7 @@ struct Type {
     int64_t high = 0;
     bool isBoolean = false;
     std::vector<std::string> enumNames;
+    std::vector<int64_t> enumValues;   // the ordinal of each name; empty: 0, 1, 2, ...
     Type *base = nullptr;            // subrange: its host type; set: element; arrays: element
     // static arrays
     Type *indexType = nullptr;
@@ -106,6 +123,10 @@ struct Type {
     bool isString() const { return kind == Kind::AnsiString || kind == Kind::WideString || kind == Kind::UnicodeString; }
     bool isWide() const { return kind == Kind::WideString || kind == Kind::UnicodeString; }
     bool isChar() const { return kind == Kind::Char || kind == Kind::WideChar; }
+    /// Whether the value holds a reference the engine follows or releases (strings,
+    /// variants, dynamic arrays, class references, method pointers, open arrays), so that
+    /// other bytes must never be laid over it.
+    bool guarded() const;
     RegClass regClass() const;
     /// Bytes of a standalone variable or parameter slot of this type.
     uint32_t slotSize() const;
@@ -148,6 +169,14 @@ struct ClassDecl {
     bool inheritsFrom(const ClassDecl *other) const;
     const PropertyDecl *findDefaultProperty() const;
 };
+
+/// Whether values of the two types hold their references (see Type::guarded) at the
+/// same places in the same kinds, so that one may be read as the other.
+bool sameReferenceLayout(const Type *a, const Type *b);
+/// Whether a value of type `u` may be laid over the bytes at offset `at` of a value of
+/// type `t`: it stays inside, and every reference it covers is one of the same kind
+/// at the same place in `u`.
+bool overlayAllowed(const Type *t, uint32_t at, const Type *u);
 
 /// Case-insensitive name hash of the engine: rotate left by 7 and add each byte of
 /// the upper-cased 8-bit name.

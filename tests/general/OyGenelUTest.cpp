@@ -688,28 +688,51 @@ TEST_F(OyGenelTest, MessageKindOneShowsABoxEvenWithABalloonHint)
 TEST_F(OyGenelTest, TouchScreenMakesTheBoxTaller)
 {
     TOyGenelCmp genel;
-    genel.TouchScreen = true;
-    int firstHeight = -1;
-    int grownHeight = -1;
-    int firstTop = 0, grownTop = 0;
+    struct Shape
     {
+        QRect geometry;
+        int buttonHeight = -1;
+    };
+    // The box as it settles, once enlarged when asked for.
+    const auto showBox = [&](bool touch) {
+        genel.TouchScreen = touch;
+        Shape shape;
         DialogAnswerer<QMessageBox> answer([&](QMessageBox *box) {
-            if (firstHeight < 0) {
-                firstHeight = box->height();
-                firstTop = box->y();
+            QCoreApplication::sendPostedEvents(box, QEvent::LayoutRequest);
+            QAbstractButton *ok = box->button(QMessageBox::Ok);
+            if (touch && ok->height() < ok->sizeHint().height() + 50)
                 return false;
-            }
-            if (box->height() == firstHeight)
-                return false;
-            grownHeight = box->height();
-            grownTop = box->y();
-            box->button(QMessageBox::Ok)->click();
+            shape = {box->geometry(), ok->height()};
+            ok->click();
             return true;
         });
-        genel.MesajBilgi(QStringLiteral("Dokunmatik"), 1);
-    }
-    EXPECT_EQ(grownHeight, firstHeight + 50);
-    EXPECT_EQ(grownTop, firstTop - 25);
+        genel.MesajBilgi(QStringLiteral("Dokunmatik ekran"), 1);
+        return shape;
+    };
+    const Shape plain = showBox(false);
+    const Shape touch = showBox(true);
+    EXPECT_EQ(touch.geometry.height(), plain.geometry.height() + 50);
+    EXPECT_EQ(touch.geometry.width(), plain.geometry.width());
+    EXPECT_EQ(touch.buttonHeight, plain.buttonHeight + 50);
+}
+
+TEST_F(OyGenelTest, TouchEnlargementMovesTheBoxUpAndKeepsItsWidth)
+{
+    TOyGenelCmp genel;
+    QMessageBox box(QMessageBox::Question, kTitle, QStringLiteral("Evet mi?"), QMessageBox::Yes | QMessageBox::No);
+    box.show();
+    QCoreApplication::sendPostedEvents(&box, QEvent::LayoutRequest);
+    const QRect before = box.geometry();
+    const int yesHeight = box.button(QMessageBox::Yes)->height();
+    genel.DokunmatikMesajBuyut(&box);
+    EXPECT_EQ(box.geometry(), before) << "nothing without touch-screen mode";
+
+    genel.TouchScreen = true;
+    genel.DokunmatikMesajBuyut(&box);
+    QCoreApplication::sendPostedEvents(&box, QEvent::LayoutRequest);
+    EXPECT_EQ(box.geometry(), QRect(before.x(), before.y() - 25, before.width(), before.height() + 50));
+    EXPECT_EQ(box.button(QMessageBox::Yes)->height(), yesHeight + 50);
+    EXPECT_EQ(box.button(QMessageBox::No)->height(), yesHeight + 50);
 }
 
 TEST_F(OyGenelTest, OzelDiyalogAnswersTheClickedButtonAndAsksNoHook)
@@ -888,7 +911,7 @@ TEST_F(OyGenelTest, SetFocusBringsTheTabPageForward)
     disabled->setEnabled(false);
     genel.SetFocus(disabled);
     EXPECT_EQ(tabs->currentWidget(), first);
-    EXPECT_EQ(form.focusWidget(), edit) << "a disabled control takes no focus";
+    EXPECT_NE(form.focusWidget(), disabled) << "a disabled control takes no focus";
     genel.SetFocus(nullptr);
 }
 

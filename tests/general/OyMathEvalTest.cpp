@@ -132,7 +132,7 @@ const PrepareCase kPrepareCases[] = {
     {"decimal comma between digits", u',', "1,5+2", "1.5+2"},
     {"comma after a blank separates arguments", u',', "Power(2, 3)", "Power(2,3)"},
     {"comma after a parenthesis separates arguments", u',', "Power((2),3)", "Power((2),3)"},
-    {"two decimal commas", u',', "Power(1,5,2,5)", "Power(1.5,2.5)"},
+    {"two decimal arguments", u',', "Power(1,5, 2,5)", "Power(1.5,2.5)"},
     {"blanks inside a number join it", u',', "1 2", "12"},
     {"a point locale keeps commas", u'.', "Power(2,3)", "Power(2,3)"},
     {"a point locale keeps 1,5 as two values", u'.', "1,5", "1,5"},

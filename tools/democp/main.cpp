@@ -1,5 +1,5 @@
 // democp: a stand-in for the control-panel server of a customer's network, serving a
-// folder of setup packages. See the README's "Demo servers" section.
+// folder of setup packages. See tools/demo-servers.md.
 #include "DemoControlPanel.h"
 #include "DemoServerMain.h"
 

@@ -271,6 +271,11 @@ struct FaultCase
     const char *message; // nullptr: not checked
 };
 
+void PrintTo(const FaultCase &c, std::ostream *out)
+{
+    *out << c.what;
+}
+
 class HelperOyWebApiFaultTest : public HelperOyWebApiTest, public testing::WithParamInterface<FaultCase>
 {
 };

@@ -5,8 +5,17 @@
 #include "PeFixture.h"
 #include "RegistryStore.h"
 
+#include "FileTestSupport.h"
+#include "HttpTestSupport.h"
+#include "UDownThread.h"
+
 #include <QDir>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
+
+#include <map>
+#include <mutex>
 
 #include <gtest/gtest.h>
 
@@ -275,6 +284,197 @@ TEST_F(OyAppInfoTest, WebVersionList)
     EXPECT_EQ(global.Find(QStringLiteral("QJK"))->vWeb()->FVersiyonInt, 260601u);
     EXPECT_FALSE(global.Find(QStringLiteral("ZZZ")));
     EXPECT_FALSE(qhj->IsLastVersiyon());
+}
+
+// --- Update: packages served from 127.0.0.1 -------------------------------------------
+
+// Serves the packages the test puts in place at "/<name>" (404 for others) and counts
+// the requests.
+class AppUpdateTest : public OyAppInfoTest
+{
+protected:
+    void SetUp() override
+    {
+        OyAppInfoTest::SetUp();
+        if (QStandardPaths::findExecutable(QStringLiteral("zip")).isEmpty())
+            GTEST_SKIP() << "the zip program is needed to build the test packages";
+        m_server.server().Get(R"(/(.+))", [this](const httplib::Request &request, httplib::Response &response) {
+            std::lock_guard lock(m_mutex);
+            ++m_requests;
+            const auto found = m_packages.find(request.matches[1].str());
+            if (found == m_packages.end()) {
+                response.status = 404;
+                return;
+            }
+            response.set_content(found->second.constData(), size_t(found->second.size()), "application/zip");
+        });
+        m_server.Start();
+        m_retryDelay = TDownloadThread::DefaultRetryDelay();
+        TDownloadThread::SetDefaultRetryDelay(0);
+        // The offered versions are the test's own: no web service is asked.
+        m_listLoaded = TAppInfoList::Global().IsLoadLastVersions();
+        TAppInfoList::Global().SetIsLoadLastVersions(true);
+    }
+    void TearDown() override
+    {
+        TAppInfoList::Global().SetIsLoadLastVersions(m_listLoaded);
+        TDownloadThread::SetDefaultRetryDelay(m_retryDelay);
+        OyAppInfoTest::TearDown();
+    }
+
+    // A zip package of files (name to content) served as name; answers its address.
+    QString servePackage(const QString &name, const std::map<QString, QByteArray> &files)
+    {
+        QTemporaryDir content;
+        for (const auto &[file, bytes] : files) {
+            const QString path = content.filePath(file);
+            EXPECT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+            EXPECT_TRUE(testsupport::WriteFileBytes(path, bytes));
+        }
+        const QString zipFile = m_dir.filePath(name);
+        QProcess zip;
+        zip.setWorkingDirectory(content.path());
+        zip.start(QStringLiteral("zip"), {QStringLiteral("-q"), QStringLiteral("-r"), zipFile, QStringLiteral(".")});
+        EXPECT_TRUE(zip.waitForFinished(30000) && zip.exitCode() == 0) << zip.readAllStandardError().toStdString();
+        return serveBytes(name, testsupport::ReadFileBytes(zipFile));
+    }
+    QString serveBytes(const QString &name, const QByteArray &bytes)
+    {
+        std::lock_guard lock(m_mutex);
+        m_packages[name.toStdString()] = bytes;
+        return m_server.Url(QLatin1Char('/') + name);
+    }
+    int requests()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_requests;
+    }
+
+    // The product installed (its executable holding exeContent) and offered in version
+    // by the web service and from url.
+    static TAppInfoPtr offered(const QString &code, const QByteArray &exeContent, const QString &version,
+                               const QString &url)
+    {
+        const TAppInfoPtr record = TAppInfo::News(code, 9);
+        if (!exeContent.isNull()) {
+            EXPECT_TRUE(QDir().mkpath(record->AppFolder()));
+            EXPECT_TRUE(testsupport::WriteFileBytes(record->ExeFile(), exeContent));
+        }
+        if (!version.isEmpty()) {
+            SetVersiyon(*record->vWeb(), version, url);
+            if (!url.isEmpty())
+                record->AddVersions(version, url);
+        }
+        return record;
+    }
+
+    testsupport::TestHttpServer m_server;
+    std::mutex m_mutex;
+    std::map<std::string, QByteArray> m_packages;
+    int m_requests = 0;
+    int m_retryDelay = 0;
+    bool m_listLoaded = false;
+};
+
+TEST_F(AppUpdateTest, InstallsTheLargestOfferedVersionFromItsPackage)
+{
+    const QString url = servePackage(QStringLiteral("visitors.zip"),
+                                     {{QStringLiteral("nvisitors.exe"), "new program"},
+                                      {QStringLiteral("lang/tr.txt"), "merhaba"}});
+    const TAppInfoPtr record = offered(QStringLiteral("QEF"), "old program", QStringLiteral("26.05.01"), url);
+    record->AddVersions(QStringLiteral("26.04.01"), m_server.Url(QStringLiteral("/older.zip")));
+
+    EXPECT_EQ(record->Update(), 0);
+    EXPECT_EQ(testsupport::ReadFileBytes(record->ExeFile()), QByteArray("new program"));
+    EXPECT_EQ(testsupport::ReadFileBytes(record->AppFolder() + QStringLiteral("lang/tr.txt")), QByteArray("merhaba"));
+    // Named after the version it holds.
+    EXPECT_TRUE(QFileInfo::exists(record->AppFolder() + QStringLiteral("Updates/QEF9s26.05.01.zip")));
+    EXPECT_EQ(testsupport::FolderEntries(record->AppFolder() + QStringLiteral("Updates")),
+              QStringList{QStringLiteral("QEF9s26.05.01.zip")});
+    EXPECT_FALSE(QFileInfo::exists(record->ExeFile() + QStringLiteral(".old")));
+}
+
+TEST_F(AppUpdateTest, AnswersOfEachCase)
+{
+    const QString good = servePackage(QStringLiteral("good.zip"), {{QStringLiteral("program.txt"), "new"}});
+    const QString notZip = serveBytes(QStringLiteral("notzip.zip"), "<html>this is no package</html>");
+    const QString missing = m_server.Url(QStringLiteral("/missing.zip"));
+    struct Case
+    {
+        const char *what;
+        const char *code;
+        QByteArray exe;        // null: not installed
+        const char *version;   // offered by the web service; empty: none
+        QString url;
+        qint16 expected;
+        bool downloads;
+    };
+    const Case cases[] = {
+        {"not installed", "QFG", QByteArray(), "26.05.01", good, 0, false},
+        {"installed version is the latest", "QGH", "old", "", QString(), 1, false},
+        {"no download address", "QKL", "old", "26.05.01", QString(), -1, false},
+        {"download fails", "QMN", "old", "26.05.01", missing, -2, true},
+        {"package is no zip archive", "QNP", "old", "26.05.01", notZip, -4, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const int before = requests();
+        const TAppInfoPtr record = offered(QString::fromLatin1(c.code), c.exe, QString::fromLatin1(c.version), c.url);
+        EXPECT_EQ(record->Update(), c.expected);
+        EXPECT_EQ(requests() > before, c.downloads);
+        if (!c.exe.isNull())
+            EXPECT_EQ(testsupport::ReadFileBytes(record->ExeFile()), c.exe) << "the program stays as it was";
+    }
+
+    // A package already in place is used without downloading.
+    const TAppInfoPtr record = offered(QStringLiteral("QPR"), "old", QStringLiteral("26.05.01"), missing);
+    const QString package = record->AppFolder() + QStringLiteral("Updates/QPR9s26.05.01.zip");
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(package).path()));
+    ASSERT_TRUE(QFile::copy(m_dir.filePath(QStringLiteral("good.zip")), package));
+    const int before = requests();
+    EXPECT_EQ(record->Update(), 0);
+    EXPECT_EQ(requests(), before);
+    EXPECT_EQ(testsupport::ReadFileBytes(record->AppFolder() + QStringLiteral("program.txt")), QByteArray("new"));
+}
+
+TEST_F(AppUpdateTest, RunningProgramIsMovedAsideOnlyOnceThePackageUnpacks)
+{
+    const TAppInfoPtr record = TAppInfo::News(QStringLiteral("QTU"), 9);
+    record->SetIsSelf(true);
+    const QString exe = record->ExeFile();
+    const QString program = QFileInfo(exe).fileName();
+    ASSERT_TRUE(QDir().mkpath(record->AppFolder()));
+    // A file where the package wants a folder: the package unpacks on its own, but not
+    // into the program's folder.
+    ASSERT_TRUE(testsupport::WriteFileBytes(record->AppFolder() + QStringLiteral("blocked"), "a file"));
+
+    struct Case
+    {
+        const char *what;
+        const char *version;
+        QString url;
+        qint16 expected;
+        QByteArray programAfter;
+    };
+    const Case cases[] = {
+        {"package is no zip archive", "26.05.01", serveBytes(QStringLiteral("bad.zip"), "no zip"), -4, "old"},
+        {"unpacking into the program's folder fails", "26.06.01",
+         servePackage(QStringLiteral("blocked.zip"), {{program, "new"}, {QStringLiteral("blocked/x.txt"), "x"}}), -4,
+         "old"},
+        {"package without the program", "26.07.01",
+         servePackage(QStringLiteral("noprogram.zip"), {{QStringLiteral("readme.txt"), "read me"}}), 0, "old"},
+        {"good package", "26.08.01", servePackage(QStringLiteral("new.zip"), {{program, "new"}}), 0, "new"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(testsupport::WriteFileBytes(exe, "old"));
+        SetVersiyon(*record->vWeb(), QString::fromLatin1(c.version), c.url);
+        record->AddVersions(QString::fromLatin1(c.version), c.url);
+        EXPECT_EQ(record->Update(), c.expected);
+        EXPECT_EQ(testsupport::ReadFileBytes(exe), c.programAfter);
+        EXPECT_FALSE(QFileInfo::exists(exe + QStringLiteral(".old")));
+    }
+    record->SetIsSelf(false);
 }
 
 } // namespace

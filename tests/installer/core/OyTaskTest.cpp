@@ -64,6 +64,11 @@ struct RepeatCase
     QStringList expected;
 };
 
+void PrintTo(const RepeatCase &c, std::ostream *out)
+{
+    *out << c.what;
+}
+
 class OyTaskRepeatTest : public OyTaskTest, public testing::WithParamInterface<RepeatCase>
 {
 };

@@ -483,6 +483,27 @@ TEST_P(DownloadTest, StopOrCancelDuringThePauseIsHonoured)
     }
 }
 
+TEST_P(DownloadTest, StopBeforeTheStartTouchesNothing)
+{
+    const QByteArray data = randomBytes(20 * 1000, 9);
+    auto server = startServer(data);
+    ASSERT_TRUE(WriteFileBytes(m_target + QStringLiteral(".down"), data.left(1000)));
+    writeDownInfo(m_target, server->Url(), QFileInfo(m_target).absoluteFilePath(), 1000);
+    const QByteArray record = ReadFileBytes(m_target + QStringLiteral(".downinfo"));
+
+    auto stopped = makeDownload(server->Url());
+    stopped->Stop();
+    EXPECT_EQ(stopped->StartWait(), dsIdle);
+    EXPECT_TRUE(server->Ranges().empty());
+    EXPECT_EQ(ReadFileBytes(m_target + QStringLiteral(".down")), data.left(1000));
+    EXPECT_EQ(ReadFileBytes(m_target + QStringLiteral(".downinfo")), record);
+
+    // The next download takes over where the record says.
+    EXPECT_EQ(download(server->Url()), dsCompleted);
+    EXPECT_EQ(ReadFileBytes(m_target), data);
+    EXPECT_EQ(server->Ranges(), std::vector<std::string>{"bytes=1000-"});
+}
+
 // The owner lets go of a running download: the thread is stopped and waited for, the
 // partial file and its record stay consistent.
 TEST_P(DownloadTest, DestroyingTheOwnerStopsAndWaits)

@@ -1,0 +1,279 @@
+#include "TCellValidation.h"
+
+#include "EasyStream.h"
+#include "TPtgParser.h"
+#include "TXLSFormulaParser.h"
+#include "XLSError.h"
+#include "XLSStrings.h"
+
+#include <stdexcept>
+
+namespace {
+
+// DV option flags
+constexpr quint32 explicitListFlag = 0x00000080;
+constexpr quint32 allowBlankFlag = 0x00000100;
+constexpr quint32 suppressDropdownFlag = 0x00000200;
+constexpr quint32 showInputFlag = 0x00040000;
+constexpr quint32 showErrorFlag = 0x00080000;
+constexpr int errorStyleShift = 4;
+constexpr int operationShift = 20;
+
+constexpr quint8 typeCodes[] = {0, 1, 2, 3, 3, 4, 5, 6, 7}; // by TCellValidationType
+constexpr TCellValidationType typesOfCodes[] = {cvtNone, cvtIsInteger, cvtIsNumber, cvtInList,
+                                                cvtIsDate, cvtIsTime, cvtTextLength, cvtCustomFormula};
+constexpr quint8 operationCodes[] = {0, 0, 1, 2, 3, 4, 5, 6, 7}; // by TCellValidationOperation
+constexpr TCellValidationOperation operationsOfCodes[] = {cvoBetween, cvoNotBetween, cvoEqual, cvoNotEqual,
+                                                          cvoGT, cvoLT, cvoGTE, cvoLTE};
+
+void AppendWord(QByteArray &bytes, quint16 value)
+{
+    bytes += char(value & 0xFF);
+    bytes += char(value >> 8);
+}
+
+// An empty text is stored as the single NUL character other programs expect.
+void AppendText(QByteArray &body, const QString &text)
+{
+    if (text.isEmpty()) {
+        body += QByteArray("\x01\x00\x00\x00", 4);
+        return;
+    }
+    AppendWord(body, quint16(text.size()));
+    body += char(BIFFStrUnicode);
+    body += WideToUTF16Bytes(text);
+}
+
+QString ReadText(TBodyReader &reader)
+{
+    const quint16 length = reader.Word();
+    const quint8 options = reader.Byte();
+    const bool wide = options & BIFFStrUnicode;
+    const QString text = BIFFCharsToWide(reader.Bytes(qint64(length) * (wide ? 2 : 1)), wide);
+    // the NUL that stands for an empty text ends it
+    return text.left(text.indexOf(QChar(u'\0')));
+}
+
+bool IsQuoted(const QString &text)
+{
+    return text.size() >= 2 && text.startsWith(u'"') && text.endsWith(u'"');
+}
+
+// The values of an explicit list as the one string constant of its formula: quotes
+// doubled, the values separated by NUL characters.
+QString ExplicitListFormula(const QString &values)
+{
+    QString inner = IsQuoted(values) ? values.mid(1, values.size() - 2) : QString(values).replace(u'"', QStringLiteral("\"\""));
+    inner.replace(FormulaListSeparator(), QChar(u'\0'));
+    return u'"' + inner + u'"';
+}
+
+QString ExplicitListValues(const QString &formula)
+{
+    QString values = formula;
+    if (values.startsWith(u'"'))
+        values.remove(0, 1);
+    if (values.endsWith(u'"'))
+        values.chop(1);
+    return values.replace(QStringLiteral("\"\""), QStringLiteral("\"")).replace(QChar(u'\0'), FormulaListSeparator());
+}
+
+QByteArray CompileFormula(const QString &expression, const TCellValidation &validation, quint16 baseRow,
+                          quint8 baseColumn, TXLSFormulaParser &compiler)
+{
+    QString text = TrimBelow33(expression);
+    if (text.isEmpty())
+        return {};
+    if (validation.ValidationType() == cvtInExplicitList)
+        text = ExplicitListFormula(text);
+    return compiler.ParseForSharedFormula(text, baseRow, baseColumn);
+}
+
+QString DecodeFormula(const QByteArray &bytes, const TCellValidation &validation, quint16 baseRow, quint8 baseColumn,
+                      TPtgParser &decoder, bool raiseErrorOnReadUnknownFormula, quint16 sheetIndex)
+{
+    if (bytes.isEmpty())
+        return {};
+    bool decoded = false;
+    try {
+        decoded = decoder.Parse(sheetIndex, baseRow, baseColumn, 0, bytes) == 0;
+    } catch (const std::exception &) {
+        decoded = false;
+    }
+    if (!decoded) {
+        if (raiseErrorOnReadUnknownFormula)
+            throw EXLSError(EXLS_UNKNOWNFORMULA);
+        return {};
+    }
+    const QString text = decoder.Expression();
+    return validation.ValidationType() == cvtInExplicitList ? ExplicitListValues(text) : text;
+}
+
+} // namespace
+
+TCellValidation &TCellValidations::AddValidation(
+    TCellValidationType validationType, TCellValidationOperation operation, const QString &expression1,
+    const QString &expression2, bool allowBlank, bool showInputMessage, bool showErrorMessage,
+    TCellValidationErrorStyle errorStyle, const QString &inputTitle, const QString &inputMessage,
+    const QString &errorTitle, const QString &errorMessage, quint16 areaRowFrom, quint16 areaRowTo,
+    quint8 areaColumnFrom, quint8 areaColumnTo)
+{
+    if (validationType == cvtInList)
+        throw std::runtime_error("Use AddListValidation method for list validations.");
+    if (validationType == cvtInExplicitList)
+        throw std::runtime_error("Use AddExplicitListValidation method for list validations.");
+    auto validation = std::make_unique<TCellValidation>();
+    validation->SetValidationType(validationType);
+    validation->SetValidationOperation(operation);
+    validation->SetExpression1(expression1);
+    validation->SetExpression2(expression2);
+    validation->SetAllowBlank(allowBlank);
+    validation->SetShowInputMessage(showInputMessage);
+    validation->SetShowErrorMessage(showErrorMessage);
+    validation->SetErrorStyle(errorStyle);
+    validation->SetInputTitle(inputTitle);
+    validation->SetInputMessage(inputMessage);
+    validation->SetErrorTitle(errorTitle);
+    validation->SetErrorMessage(errorMessage);
+    validation->Rects().AddRect(areaRowFrom, areaRowTo, areaColumnFrom, areaColumnTo);
+    return AddItem(std::move(validation));
+}
+
+TCellValidation &TCellValidations::AddListValidation(
+    const QString &listAreaFormula, bool allowBlank, bool inCellDropdown, bool showInputMessage,
+    bool showErrorMessage, TCellValidationErrorStyle errorStyle, const QString &inputTitle,
+    const QString &inputMessage, const QString &errorTitle, const QString &errorMessage, quint16 areaRowFrom,
+    quint16 areaRowTo, quint8 areaColumnFrom, quint8 areaColumnTo)
+{
+    auto validation = std::make_unique<TCellValidation>();
+    validation->SetValidationType(cvtInList);
+    validation->SetValidationOperation(cvoNone);
+    validation->SetExpression1(listAreaFormula);
+    validation->SetAllowBlank(allowBlank);
+    validation->SetInCellDropdown(inCellDropdown);
+    validation->SetShowInputMessage(showInputMessage);
+    validation->SetShowErrorMessage(showErrorMessage);
+    validation->SetErrorStyle(errorStyle);
+    validation->SetInputTitle(inputTitle);
+    validation->SetInputMessage(inputMessage);
+    validation->SetErrorTitle(errorTitle);
+    validation->SetErrorMessage(errorMessage);
+    validation->Rects().AddRect(areaRowFrom, areaRowTo, areaColumnFrom, areaColumnTo);
+    return AddItem(std::move(validation));
+}
+
+TCellValidation &TCellValidations::AddExplicitListValidation(
+    const QString &listValues, QChar listSeparator, bool allowBlank, bool inCellDropdown, bool showInputMessage,
+    bool showErrorMessage, TCellValidationErrorStyle errorStyle, const QString &inputTitle,
+    const QString &inputMessage, const QString &errorTitle, const QString &errorMessage, quint16 areaRowFrom,
+    quint16 areaRowTo, quint8 areaColumnFrom, quint8 areaColumnTo)
+{
+    TCellValidation &validation =
+        AddListValidation(QString(listValues).replace(listSeparator, FormulaListSeparator()), allowBlank,
+                          inCellDropdown, showInputMessage, showErrorMessage, errorStyle, inputTitle, inputMessage,
+                          errorTitle, errorMessage, areaRowFrom, areaRowTo, areaColumnFrom, areaColumnTo);
+    validation.SetValidationType(cvtInExplicitList);
+    return validation;
+}
+
+TCellValidation &TCellValidations::AddItem(std::unique_ptr<TCellValidation> validation)
+{
+    m_validations.push_back(std::move(validation));
+    return *m_validations.back();
+}
+
+TCellValidation &TCellValidations::Items(qsizetype index) const
+{
+    CheckListIndex(index, Count());
+    return *m_validations[size_t(index)];
+}
+
+QByteArray ValidationToRecord(const TCellValidation &validation, TXLSFormulaParser &compiler)
+{
+    quint32 flags = typeCodes[validation.ValidationType()];
+    if (validation.ValidationType() == cvtInExplicitList)
+        flags |= explicitListFlag;
+    flags |= quint32(validation.ErrorStyle()) << errorStyleShift;
+    if (validation.AllowBlank())
+        flags |= allowBlankFlag;
+    if (!validation.InCellDropdown())
+        flags |= suppressDropdownFlag;
+    if (validation.ShowInputMessage())
+        flags |= showInputFlag;
+    if (validation.ShowErrorMessage())
+        flags |= showErrorFlag;
+    flags |= quint32(operationCodes[validation.ValidationOperation()]) << operationShift;
+
+    QByteArray body;
+    AppendWord(body, quint16(flags & 0xFFFF));
+    AppendWord(body, quint16(flags >> 16));
+    AppendText(body, validation.InputTitle());
+    AppendText(body, validation.ErrorTitle());
+    AppendText(body, validation.InputMessage());
+    AppendText(body, validation.ErrorMessage());
+
+    const TRangeRects &rects = validation.Rects();
+    const TRangeRect base = rects.RectsCount() > 0 ? rects.Rects(0) : TRangeRect();
+    for (const QString &expression : {validation.Expression1(), validation.Expression2()}) {
+        const QByteArray formula = CompileFormula(expression, validation, base.RowFrom, base.ColumnFrom, compiler);
+        AppendWord(body, quint16(formula.size()));
+        AppendWord(body, 0);
+        body += formula;
+    }
+
+    AppendWord(body, quint16(rects.RectsCount()));
+    for (qsizetype i = 0; i < rects.RectsCount(); ++i) {
+        const TRangeRect rect = rects.Rects(i);
+        AppendWord(body, rect.RowFrom);
+        AppendWord(body, rect.RowTo);
+        AppendWord(body, rect.ColumnFrom);
+        AppendWord(body, rect.ColumnTo);
+    }
+    return body;
+}
+
+void RecordToValidation(const QByteArray &body, TCellValidation &validation, TPtgParser &decoder,
+                        bool raiseErrorOnReadUnknownFormula, quint16 sheetIndex)
+{
+    TBodyReader reader(body, EXLS_NOTENOUGHBUFFER);
+    const quint32 flags = reader.DWord();
+    TCellValidationType type = typesOfCodes[flags & 0x07];
+    if (type == cvtInList && (flags & explicitListFlag))
+        type = cvtInExplicitList;
+    validation.SetValidationType(type);
+    const quint32 errorStyle = (flags >> errorStyleShift) & 0x03;
+    if (errorStyle <= cveInfo)
+        validation.SetErrorStyle(TCellValidationErrorStyle(errorStyle));
+    validation.SetValidationOperation(operationsOfCodes[(flags >> operationShift) & 0x07]);
+    validation.SetAllowBlank(flags & allowBlankFlag);
+    validation.SetInCellDropdown(!(flags & suppressDropdownFlag));
+    validation.SetShowInputMessage(flags & showInputFlag);
+    validation.SetShowErrorMessage(flags & showErrorFlag);
+
+    validation.SetInputTitle(ReadText(reader));
+    validation.SetErrorTitle(ReadText(reader));
+    validation.SetInputMessage(ReadText(reader));
+    validation.SetErrorMessage(ReadText(reader));
+
+    QByteArray formulas[2];
+    for (QByteArray &formula : formulas) {
+        const quint16 size = reader.Word();
+        reader.Skip(2);
+        formula = reader.Bytes(size);
+    }
+
+    const quint16 count = reader.Word();
+    for (quint16 i = 0; i < count; ++i) {
+        const quint16 rowFrom = reader.Word();
+        const quint16 rowTo = reader.Word();
+        const quint16 columnFrom = reader.Word();
+        const quint16 columnTo = reader.Word();
+        validation.Rects().AddRect(rowFrom, rowTo, quint8(columnFrom), quint8(columnTo));
+    }
+    const TRangeRect base = count > 0 ? validation.Rects().Rects(0) : TRangeRect();
+
+    validation.SetExpression1(DecodeFormula(formulas[0], validation, base.RowFrom, base.ColumnFrom, decoder,
+                                            raiseErrorOnReadUnknownFormula, sheetIndex));
+    validation.SetExpression2(DecodeFormula(formulas[1], validation, base.RowFrom, base.ColumnFrom, decoder,
+                                            raiseErrorOnReadUnknownFormula, sheetIndex));
+}

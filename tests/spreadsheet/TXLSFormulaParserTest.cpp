@@ -1,0 +1,260 @@
+#include "TXLSFormulaParser.h"
+
+#include "XLSError.h"
+#include "XLSFunctions.h"
+#include "spreadsheet/BiffTestBytes.h"
+#include "spreadsheet/FormulaTestSupport.h"
+
+#include <QtEndian>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace bifftest;
+using formulatest::FormulaWorkbook;
+
+QByteArray Num(double value)
+{
+    QByteArray bytes(9, '\x1F');
+    qToLittleEndian(value, bytes.data() + 1);
+    return bytes;
+}
+
+// A cell token: ptg, row, column, flags.
+QByteArray Cell(quint8 ptg, quint16 row, quint8 column, quint8 flags)
+{
+    return QByteArray(1, char(ptg)) + Word(row) + char(column) + char(flags);
+}
+
+QByteArray Func(quint8 argc, quint16 code)
+{
+    return QByteArray("\x42", 1) + char(argc) + Word(code);
+}
+
+struct BytesCase
+{
+    const char *what;
+    const char *formula;
+    QByteArray bytes;
+};
+
+// Formula text and the bytes it compiles to, built token by token.
+const BytesCase bytesCases[] = {
+    {"cells as function arguments", "=SUM(A1,B1)", Cell(0x44, 0, 0, 0xC0) + Cell(0x44, 0, 1, 0xC0) + Func(2, 4)},
+    {"absolute cell", "$A$1", Cell(0x44, 0, 0, 0)},
+    {"mixed cell", "B$3+$C4", Cell(0x44, 2, 1, 0x40) + Cell(0x44, 3, 2, 0x80) + Hex("03")},
+    {"area", "A1:B2", Hex("25") + Word(0) + Word(1) + Hex("00C001C0")},
+    {"one-cell area is a cell", "A1:A1", Cell(0x24, 0, 0, 0xC0)},
+    {"no arguments", "NOW()", Func(0, 74)},
+    {"missing argument", "IF(A1,,1)", Cell(0x44, 0, 0, 0xC0) + Hex("16") + Num(1) + Func(3, 1)},
+    {"missing first argument", "IF(,A1,1)", Hex("16") + Cell(0x44, 0, 0, 0xC0) + Num(1) + Func(3, 1)},
+    {"missing last argument", "IF(A1,1,)", Cell(0x44, 0, 0, 0xC0) + Num(1) + Hex("16") + Func(3, 1)},
+    {"unary minus", "-A1", Cell(0x44, 0, 0, 0xC0) + Hex("13")},
+    {"unary plus", "+A1", Cell(0x44, 0, 0, 0xC0) + Hex("12")},
+    {"sign after an operator", "2*-3", Num(2) + Num(3) + Hex("13") + Hex("05")},
+    {"sign before a product", "-2*3", Num(2) + Hex("13") + Num(3) + Hex("05")},
+    {"two signs", "--1", Num(1) + Hex("1313")},
+    {"sign of a bracket", "-(A1+1)", Cell(0x44, 0, 0, 0xC0) + Num(1) + Hex("03") + Hex("15") + Hex("13")},
+    {"divide then multiply from the left", "2/3*4", Num(2) + Num(3) + Hex("06") + Num(4) + Hex("05")},
+    {"multiply then divide from the left", "2*3/4", Num(2) + Num(3) + Hex("05") + Num(4) + Hex("06")},
+    {"subtract then add from the left", "1-2+3", Num(1) + Num(2) + Hex("04") + Num(3) + Hex("03")},
+    {"sum before concatenation", "\"a\"&1+2", Hex("17010161 00") + Num(1) + Num(2) + Hex("03") + Hex("08")},
+    {"concatenation before comparison", "1=2&3", Num(1) + Num(2) + Num(3) + Hex("08") + Hex("0B")},
+    {"comparisons", "A1<=1", Cell(0x44, 0, 0, 0xC0) + Num(1) + Hex("0A")},
+    {"not equal", "A1<>1", Cell(0x44, 0, 0, 0xC0) + Num(1) + Hex("0E")},
+    {"exponent with sign", "1.5E-3+1E+2", Num(1.5e-3) + Num(100) + Hex("03")},
+    {"doubled quotes", "\"say \"\"hi\"\"\"", Hex("170801") + Utf16(QStringLiteral("say \"hi\""))},
+    {"empty string", "\"\"", Hex("170001")},
+    {"Booleans", "TRUE<>false", Hex("1D01") + Hex("1D00") + Hex("0E")},
+    {"defined name", "Total*2", Hex("23") + Word(1) + Word(0) + Num(2) + Hex("05")},
+    {"second defined name", "Rates", Hex("23") + Word(2) + Word(0)},
+    {"range operator under a function", "SUM(INDEX(A1:B2,1):B2)",
+     Hex("29") + Word(28) + Hex("25") + Word(0) + Word(1) + Hex("00C001C0") + Num(1) + Hex("22021D00")
+         + Cell(0x24, 1, 1, 0xC0) + Hex("11") + Func(1, 4)},
+    {"range operator ending the formula", "(A1):B2",
+     Cell(0x24, 0, 0, 0xC0) + Hex("15") + Cell(0x24, 1, 1, 0xC0) + Hex("11")},
+    {"blanks and the equals sign", "  = SUM( A1 , 2 ) ", Cell(0x44, 0, 0, 0xC0) + Num(2) + Func(2, 4)},
+};
+
+TEST(TXLSFormulaParser, CompilesToTheExpectedBytes)
+{
+    FormulaWorkbook book;
+    for (const BytesCase &c : bytesCases)
+        EXPECT_EQ(book.compiler.Parse(QString::fromUtf8(c.formula)).toHex(' '), c.bytes.toHex(' ')) << c.what;
+}
+
+TEST(TXLSFormulaParser, EmptyTextGivesNoBytes)
+{
+    FormulaWorkbook book;
+    EXPECT_TRUE(book.compiler.Parse(QString()).isEmpty());
+    EXPECT_TRUE(book.compiler.Parse(QStringLiteral(" \t")).isEmpty());
+    EXPECT_TRUE(book.compiler.Parse(QStringLiteral("=")).isEmpty());
+}
+
+// Every operand kind, operator and form of call, compiled and decoded back.
+const char *const roundTripCorpus[] = {
+    "1", "1.5", "0.25", "1000000", "3.14159265358979", "1E+20", "2.5E-07",
+    "\"text\"", "\"\"", "\"say \"\"hi\"\"\"", "\"çğışöü\"",
+    "TRUE", "FALSE",
+    "A1", "$A$1", "B$3", "$C4", "IV65536", "A1:B2", "$A$1:$B$10", "A$1:$B2",
+    "'Sheet2'!A1", "'Sheet2'!$B$2", "'My Sheet'!C3", "'Sheet2'!A1:B5", "'Sheet1:Sheet2'!B3",
+    "'Sheet1:My Sheet'!A1:C3", "'C:\\dir\\[Book.xls]Data'!A1", "'C:\\dir\\[Book.xls]Data'!A1:B2",
+    "Total", "Rates", "SUM(Total)",
+    "'C:\\dir\\Book.xls'!Price", "FOO", "FOO(1,2)", "FOO()", "BAR(A1:B2,\"x\",FOO(3))",
+    "IF(A1,,1)", "IF(,,)", "SUM(A1,,)",
+    "1+2", "1-2", "2*3", "2/3", "\"a\"&\"b\"", "A1<B1", "A1<=B1", "A1=B1", "A1>=B1", "A1>B1", "A1<>B1",
+    "-A1", "+A1", "-(A1+1)", "--1", "2*-3", "1-2+3", "2/3*4", "2*3/4", "1&2+3", "(1&2)+3", "1-(2-3)",
+    "(1+2)*3", "((1))", "\"a\"&1+2", "A1=1&2", "-A1:B2", "(A1):B2", "SUM(INDEX(A1:B2,1):B2)",
+    "SUM(A1:B2)*2+MAX(1,2,3)/MIN(A1,B1)", "IF(AND(A1>1,B1<2),\"yes\",\"no\")",
+    "VLOOKUP(A1,'Sheet2'!$A$1:$C$10,3,FALSE)", "ROUND(SUM(A1:A10)/COUNT(A1:A10),2)",
+    "CONCATENATE(\"a\",UPPER(\"b\"),LEFT(\"cd\",1))",
+};
+
+TEST(TXLSFormulaParser, CorpusDecodesToTheSameText)
+{
+    FormulaWorkbook book;
+    for (const char *formula : roundTripCorpus) {
+        const QString text = QString::fromUtf8(formula);
+        EXPECT_EQ(book.RoundTrip(text), text);
+    }
+}
+
+// Each function of the table called with its fixed count of arguments (two when the
+// count varies): the call's token carries the count and the function's number.
+TEST(TXLSFormulaParser, EveryFunctionOfTheTable)
+{
+    FormulaWorkbook book;
+    const char *const arguments[] = {"A1", "2", "\"x\"", "B$3:C4", "TRUE"};
+    for (int i = 0; i < XLSFunctionsCount; ++i) {
+        if (i == XLSUserFunctionIndex)
+            continue;
+        const TXLSFunctionRec &function = XLSFunction(i);
+        const int count = function.ArgsCount < 0 ? 2 : function.ArgsCount;
+        QStringList parts;
+        for (int a = 0; a < count; ++a)
+            parts << QString::fromLatin1(arguments[a % 5]);
+        const QString formula = QString::fromLatin1(function.Name) + u'(' + parts.join(u',') + u')';
+        const QByteArray bytes = book.compiler.Parse(formula);
+        EXPECT_EQ(bytes.right(4).toHex(), Func(quint8(count), quint16(function.Code)).toHex()) << function.Name;
+        EXPECT_EQ(book.Decode(bytes), formula);
+        EXPECT_EQ(book.RoundTrip(formula.toLower()), formula) << "names are found in any case";
+    }
+}
+
+TEST(TXLSFormulaParser, AddinCallGoesThroughAnExternalName)
+{
+    FormulaWorkbook book;
+    const QByteArray bytes = book.compiler.Parse(QStringLiteral("FOO(1,2)"));
+    ASSERT_EQ(bytes.size(), 7 + 9 + 9 + 4);
+    EXPECT_EQ(quint8(bytes[0]), 0x39);
+    const quint16 externSheet = qFromLittleEndian<quint16>(bytes.constData() + 1);
+    EXPECT_EQ(qFromLittleEndian<quint16>(bytes.constData() + 3), 1) << "the first name of its document";
+    EXPECT_EQ(bytes.mid(7), Num(1) + Num(2) + Hex("4203FF00"));
+    const TXLSExternSheet entry = book.linkTable.Items(externSheet);
+    EXPECT_EQ(entry.FirstSheet, 0xFFFE);
+    EXPECT_EQ(entry.LastSheet, 0xFFFE);
+    EXPECT_TRUE(book.linkTable.Documents(entry.DocumentIndex)->IsAddin());
+    EXPECT_EQ(book.linkTable.Documents(entry.DocumentIndex)->Names(0)->Name(), QStringLiteral("FOO"));
+}
+
+TEST(TXLSFormulaParser, ReferencesToOtherSheetsAndDocuments)
+{
+    FormulaWorkbook book;
+    const QByteArray sheet2 = book.compiler.Parse(QStringLiteral("'Sheet2'!B3"));
+    const quint16 sheet2Entry = qFromLittleEndian<quint16>(sheet2.constData() + 1);
+    EXPECT_EQ(sheet2, QByteArray("\x5A", 1) + Word(sheet2Entry) + Word(2) + Hex("01C0"));
+    EXPECT_EQ(book.linkTable.Items(sheet2Entry), (TXLSExternSheet{book.linkTable.LocalDocumentIndex(), 1, 1}));
+
+    const QByteArray range = book.compiler.Parse(QStringLiteral("'Sheet1:Sheet2'!B3"));
+    EXPECT_EQ(quint8(range[0]), 0x3A) << "a sheet range is always in reference class";
+    EXPECT_EQ(book.linkTable.Items(qFromLittleEndian<quint16>(range.constData() + 1)),
+              (TXLSExternSheet{book.linkTable.LocalDocumentIndex(), 0, 1}));
+
+    const QByteArray area = book.compiler.Parse(QStringLiteral("Sheet2!$A$1:B2"));
+    EXPECT_EQ(area, QByteArray("\x3B", 1) + Word(sheet2Entry) + Word(0) + Word(1) + Hex("000001C0"));
+
+    const QByteArray external = book.compiler.Parse(QStringLiteral("'C:\\dir\\[Book.xls]Data'!A1"));
+    const TXLSExternSheet entry = book.linkTable.Items(qFromLittleEndian<quint16>(external.constData() + 1));
+    EXPECT_EQ(book.linkTable.Documents(entry.DocumentIndex)->DocumentName(), QStringLiteral("C:\\dir\\Book.xls"));
+    EXPECT_EQ(book.linkTable.Documents(entry.DocumentIndex)->SheetNames(entry.FirstSheet), QStringLiteral("Data"));
+}
+
+TEST(TXLSFormulaParser, SharedFormulaWritesOffsetsFromTheBaseCell)
+{
+    FormulaWorkbook book;
+    const QByteArray bytes = book.compiler.ParseForSharedFormula(QStringLiteral("A1+$B$2+C$1:$D9"), 5, 2);
+    EXPECT_EQ(bytes.toHex(' '), (Cell(0x4C, quint16(0 - 5), quint8(0 - 2), 0xC0) + Cell(0x44, 1, 1, 0)
+                                 + Hex("03") + Hex("2D") + Word(0) + Word(quint16(8 - 5)) + Hex("0040") + Hex("0380")
+                                 + Hex("03"))
+                                    .toHex(' '));
+    EXPECT_EQ(book.decoder.Parse(0, 5, 2, 0, bytes), 0);
+    EXPECT_EQ(book.decoder.Expression(), QStringLiteral("A1+$B$2+C$1:$D9"));
+    EXPECT_EQ(book.compiler.ParseForSharedFormula(QStringLiteral("$A$1:$A$1"), 5, 2), Cell(0x24, 0, 0, 0))
+        << "an absolute area keeps its plain form";
+    EXPECT_EQ(book.compiler.Parse(QStringLiteral("A1")), Cell(0x44, 0, 0, 0xC0)) << "a plain compilation again";
+}
+
+TEST(TXLSFormulaParser, StringConstantsUpTo255Characters)
+{
+    FormulaWorkbook book;
+    const QString longest = u'"' + QString(255, u'ğ') + u'"';
+    const QByteArray bytes = book.compiler.Parse(longest);
+    EXPECT_EQ(bytes.left(3), Hex("17FF01"));
+    EXPECT_EQ(book.Decode(bytes), longest);
+    const QString tooLong = u'"' + QString(256, u'x') + u'"';
+    try {
+        book.compiler.Parse(tooLong);
+        ADD_FAILURE() << "a string of 256 characters compiled";
+    } catch (const EXLSError &e) {
+        EXPECT_EQ(e.ErrorCode(), EXLS_BADFORMULA);
+    }
+}
+
+// What the grammar does not have, and text that is no expression, fail with the
+// formula in the message; nothing is written silently.
+const char *const negativeCorpus[] = {
+    "2^3", "10%", "A1 A2", "(A1,B1)", "SUM((A1,B1))", "#N/A", "{1,2}", "A1:B2:C3",
+    "SUM(A1", "1+2)", "(1+2", "1+", "*1", "1+*2", "()", "1 2", "(1)(2)", "SUM+1", "\"abc", "'Sheet2!A1",
+    "Sheet9!A1", "A1!", "@A1", "1E", "1.2.3", "SUM(1)(2)",
+};
+
+TEST(TXLSFormulaParser, RejectsWhatIsNoFormula)
+{
+    FormulaWorkbook book;
+    for (const char *formula : negativeCorpus) {
+        const QString text = QString::fromUtf8(formula);
+        try {
+            const QByteArray bytes = book.compiler.Parse(text);
+            ADD_FAILURE() << formula << " compiled to " << bytes.toHex(' ').toStdString();
+        } catch (const EXLSError &e) {
+            EXPECT_EQ(e.ErrorCode(), EXLS_BADFORMULA) << formula;
+            EXPECT_EQ(e.Message(), QStringLiteral("Invalid formula. ") + text);
+        }
+    }
+    EXPECT_EQ(book.RoundTrip(QStringLiteral("A1+1")), QStringLiteral("A1+1")) << "usable after failures";
+}
+
+TEST(TXLSFormulaParser, SemicolonAndDecimalCommaOfTheRegion)
+{
+    TRegionalSettings turkish;
+    turkish.DecimalSeparator = u',';
+    turkish.ThousandSeparator = u'.';
+    FormulaWorkbook book(';');
+    sheettest::ScopedRegionalSettings region(turkish);
+    const QString formula = QStringLiteral("SUM(A1;2,25;1,5E-20)");
+    const QByteArray bytes = book.compiler.Parse(formula);
+    EXPECT_EQ(bytes, Cell(0x44, 0, 0, 0xC0) + Num(2.25) + Num(1.5e-20) + Func(3, 4));
+    EXPECT_EQ(book.Decode(bytes), formula);
+    EXPECT_THROW(book.compiler.Parse(QStringLiteral("SUM(A1,B1)")), EXLSError) << "a comma is no separator here";
+}
+
+TEST(TXLSFormulaParser, ListSeparatorIsTakenWhenTheCompilerIsMade)
+{
+    FormulaWorkbook book(',');
+    formulatest::ScopedListSeparator later(';');
+    EXPECT_EQ(book.compiler.ListSeparator(), u',');
+    EXPECT_EQ(book.compiler.Parse(QStringLiteral("SUM(1,2)")), Num(1) + Num(2) + Func(2, 4));
+}
+
+} // namespace
