@@ -1,5 +1,5 @@
 // democp: a stand-in for the control-panel server of a customer's network, serving a
-// folder of setup packages. See tools/demo-servers.md.
+// folder of setup packages. See README.md, "Demo servers".
 #include "DemoControlPanel.h"
 #include "DemoServerMain.h"
 

@@ -1,5 +1,5 @@
 // demowebapi: a stand-in for the maker's customer web service, for trying the
-// installer and for tests. See tools/demo-servers.md.
+// installer and for tests. See README.md, "Demo servers".
 #include "DemoServerMain.h"
 #include "DemoWebApi.h"
 
