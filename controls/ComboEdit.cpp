@@ -71,6 +71,8 @@ void TsCustomComboEdit::DropDown()
             m_watchedPopup->removeEventFilter(this);
         m_watchedPopup = popup;
         popup->installEventFilter(this);
+        // A drop-down window has no frame, on any platform.
+        popup->setWindowFlags(popup->windowFlags() | Qt::Popup | Qt::FramelessWindowHint);
     }
     popup->adjustSize();
     // Under the edit, or above it when the screen has no room below.

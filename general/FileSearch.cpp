@@ -78,18 +78,27 @@ void TBaseSearch::SetPattern(const QString &key)
 
 void TBaseSearch::SetPatternLocked(const QString &key)
 {
-    // The decorated pattern is built only when the key changes.
+    // The decorated pattern is built when a scan or a reader needs it, not per lookup.
     if (key == fPatternKey)
         return;
     fPatternKey = key;
-    fPattern = key.isEmpty() ? QString() : u'\n' + key + u'=';
+    fPatternBuilt = false;
     fPatInitialized = false;
+}
+
+const QString &TBaseSearch::DecoratedPattern() const
+{
+    if (!fPatternBuilt) {
+        fPattern = fPatternKey.isEmpty() ? QString() : u'\n' + fPatternKey + u'=';
+        fPatternBuilt = true;
+    }
+    return fPattern;
 }
 
 QString TBaseSearch::Pattern() const
 {
     QMutexLocker lock(&FCriticalSection);
-    return fPattern;
+    return DecoratedPattern();
 }
 
 QString TBaseSearch::DonusDegeri() const
@@ -201,7 +210,7 @@ void TBaseSearch::BuildShiftTable()
 int TBaseSearch::FindNext()
 {
     QMutexLocker lock(&FCriticalSection);
-    const qsizetype m = fPattern.size();
+    const qsizetype m = DecoratedPattern().size();
     const qsizetype end = fText.size();
     if (m == 0 || end < m || fPos >= end) {
         fPos = end;
@@ -235,7 +244,7 @@ int TBaseSearch::FindFrom(int StartPos)
 {
     {
         QMutexLocker lock(&FCriticalSection);
-        fPos = qMax<qsizetype>(StartPos, fPattern.size() - 1);
+        fPos = qMax<qsizetype>(StartPos, DecoratedPattern().size() - 1);
     }
     return FindNext();
 }
@@ -517,9 +526,14 @@ void TFileSearch::SetFilename(const QString &value)
     SetTextBuffer(text->constData(), text->size());
 }
 
+QString TFileSearch::LanguageFileKey(const QString &fileName)
+{
+    return AsciiLower(QFileInfo(fileName).fileName());
+}
+
 bool TFileSearch::IsTurkishFile() const
 {
-    return AsciiLower(QFileInfo(fFilename).fileName()) == QStringLiteral("türkçe.lng");
+    return LanguageFileKey(fFilename) == QStringLiteral("türkçe.lng");
 }
 
 QString TFileSearch::EncodeKey(const QString &text)

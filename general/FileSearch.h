@@ -94,6 +94,7 @@ private:
     };
 
     void SetPatternLocked(const QString &key);
+    const QString &DecoratedPattern() const;
     void BuildIndex();
     void BuildFoldedIndex();
     void BuildShiftTable();
@@ -104,7 +105,8 @@ private:
     QString fText;
     qsizetype fPos = 0;
     QString fPatternKey;
-    QString fPattern;
+    mutable QString fPattern;
+    mutable bool fPatternBuilt = true;
     bool fPatInitialized = false;
     bool fCaseSensitive = true;
     qsizetype JumpShift = 0;
@@ -186,6 +188,9 @@ public:
     /// Whether the file is the Turkish one ("türkçe.lng", ASCII letters in any case),
     /// whose forms keep their texts.
     bool IsTurkishFile() const;
+    /// A language file's name as the Turkish-file tests compare it: the folder
+    /// dropped, the ASCII letters lowered (so "Ç" stays as it is).
+    static QString LanguageFileKey(const QString &fileName);
 
     /// Translates every text of Control and its descendants; with BackupOriginal and
     /// a window, records the texts so that ReLoadOrginal can put them back.

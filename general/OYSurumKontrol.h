@@ -1,7 +1,7 @@
 #pragma once
 
 #include <QObject>
-#include <QPixmap>
+#include <QImage>
 #include <QPointer>
 #include <QString>
 
@@ -15,7 +15,7 @@ class TOYSurumKontrol : public QObject
 {
     Q_OBJECT
     Q_PROPERTY(QString Caption READ Caption WRITE SetCaption)
-    Q_PROPERTY(QPixmap Picture READ Picture WRITE SetPicture)
+    Q_PROPERTY(QImage Picture READ Picture WRITE SetPicture)
     Q_PROPERTY(QString Host READ Host WRITE SetHost)
     Q_PROPERTY(QString UserName READ UserName WRITE SetUserName)
     Q_PROPERTY(QString Password READ Password WRITE SetPassword)
@@ -41,8 +41,8 @@ public:
     QString Caption() const { return FCaption; }
     void SetCaption(const QString &value) { FCaption = value; }
     /// The picture of the dialog's header; assigning copies it.
-    QPixmap Picture() const { return FPicture; }
-    void SetPicture(const QPixmap &value) { FPicture = value; }
+    QImage Picture() const { return FPicture; }
+    void SetPicture(const QImage &value) { FPicture = value; }
     QString Host() const { return FHost; }
     void SetHost(const QString &value) { FHost = value; }
     QString UserName() const { return FUserName; }
@@ -106,7 +106,7 @@ public:
 
 private:
     QString FCaption;
-    QPixmap FPicture;
+    QImage FPicture;
     QString FHost;
     QString FUserName = QStringLiteral("vemtu");
     QString FPassword = QStringLiteral("vemtu");

@@ -36,14 +36,6 @@ QString ApplicationTitle()
     return QGuiApplication::applicationDisplayName();
 }
 
-QString AsciiLower(QString text)
-{
-    for (QChar &c : text)
-        if (c >= u'A' && c <= u'Z')
-            c = QChar(c.unicode() + 32);
-    return text;
-}
-
 bool TurkishCasing()
 {
     const QLocale::Language language = QLocale().language();
@@ -269,7 +261,7 @@ bool TOyGenelCmp::TurkceAraYuz() const
     TFileSearch *search = FFileSearch;
     if (!search)
         return true;
-    const QString name = AsciiLower(QFileInfo(search->Filename()).fileName());
+    const QString name = TFileSearch::LanguageFileKey(search->Filename());
     return name.isEmpty() || name == QStringLiteral("türkçe.lng") || name == QStringLiteral("turkce.lng");
 }
 
@@ -282,7 +274,7 @@ void TOyGenelCmp::IlkCalistirmaDilAyarla(QObject *StoredComp, const QString &Fie
     const QStringList lines = TUtils::FileToStr(fileName).split(QStringLiteral("\r\n"));
     for (const QString &line : lines) {
         const qsizetype eq = line.indexOf(u'=');
-        if (eq >= 0 && AsciiLower(line.left(eq)) == QStringLiteral("languagefile")) {
+        if (eq >= 0 && line.left(eq).compare(QLatin1String("LANGUAGEFILE"), Qt::CaseInsensitive) == 0) {
             language = line.mid(eq + 1);
             break;
         }

@@ -15,7 +15,6 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
-#include <QSet>
 #include <QSysInfo>
 #include <QTimer>
 

@@ -46,7 +46,7 @@ public:
         layout->addWidget(title);
     }
 
-    QPixmap picture;
+    QImage picture;
     QLabel *title = nullptr;
 
 protected:
@@ -55,7 +55,7 @@ protected:
         if (picture.isNull())
             return;
         QPainter painter(this);
-        painter.drawPixmap(rect(), picture);
+        painter.drawImage(rect(), picture);
     }
 };
 
@@ -172,7 +172,7 @@ TSurumKontrolF::TSurumKontrolF(QWidget *parent)
 
 TSurumKontrolF::~TSurumKontrolF() = default;
 
-void TSurumKontrolF::SetHeaderPicture(const QPixmap &picture)
+void TSurumKontrolF::SetHeaderPicture(const QImage &picture)
 {
     static_cast<HeaderPanel *>(FHeader)->picture = picture;
     FHeader->update();

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <QDialog>
-#include <QPixmap>
+#include <QImage>
 #include <QString>
 
 class QCheckBox;
@@ -44,7 +44,7 @@ public:
     /// The address the update button opens (DOWNLOADLINK of the version page).
     QString UpdateAddress() const { return FUpdateAddress; }
 
-    void SetHeaderPicture(const QPixmap &picture);
+    void SetHeaderPicture(const QImage &picture);
     void SetAutoCheckPanelVisible(bool visible);
 
     /// Prepares the dialog as it shows: the automatic-check settings from the settings

@@ -307,7 +307,7 @@ QByteArray PictureNameBytes(const QString &fileName)
 constexpr qint32 commentContainerLength = 16 + 62 + 26 + 8 + 8; // FSP, FOPT, anchor, data, text box
 constexpr qint32 frameLength = 16 + 8 + 48;                      // FDG, SpgrContainer header, group shape
 constexpr int textUnitsPerContinue = (maxRecordBody - 1) / 2;
-constexpr int maxAuthorUnits = (maxRecordBody - 13) / 2;
+constexpr int maxAuthorUnits = (maxRecordBody - 12) / 2;
 
 qint32 ImageContainerLength(qint32 nameBytes)
 {
@@ -443,7 +443,7 @@ void WriteNote(TEasyStream &stream, const TMSOShapeComment &shape)
     stream.WriteWord(quint16(author.size()));
     stream.WriteByte(BIFFStrUnicode);
     stream.WriteBytes(WideToUTF16Bytes(author));
-    stream.WriteWord(0);
+    stream.WriteByte(0); // one padding byte: readers refuse more
 }
 
 } // namespace

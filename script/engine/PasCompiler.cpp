@@ -530,6 +530,8 @@ uint32_t Compiler::Impl::parseVariantPart(Type *t, uint32_t offset)
     if (!tagType->isOrdinal())
         fail(tagAt, "Ordinal type expected");
     expect(Tok::Of);
+    // All variants start at one place, aligned for any field they may hold.
+    offset = align8(offset);
     uint32_t end = offset;
     while (tok.kind != Tok::End && tok.kind != Tok::RParen && tok.kind != Tok::Eof) {
         do {

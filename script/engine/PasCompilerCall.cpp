@@ -29,6 +29,8 @@ bool Compiler::Impl::argumentMatches(const Param &p, const Operand &arg, int &sc
         }
         return false;
     }
+    if (arg.k == Operand::K::TypeRef && arg.type->kind == Kind::Class && p.type->kind == Kind::ClassRef)
+        return arg.type->cls->inheritsFrom(p.type->cls);
     if (typesEqual(p.type, arg.type)) {
         return true;
     }

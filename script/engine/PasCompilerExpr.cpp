@@ -453,6 +453,14 @@ Operand Compiler::Impl::toReg(Operand o)
             r.reg = allocTemp(8);
             emit(OP_LDL, {r.reg, k64(o.cv.i)});
             break;
+        case RegClass::Method:
+        case RegClass::Dyn:
+            // nil: an empty method pointer, an empty dynamic array
+            if (o.cv.i != 0)
+                fail(tok.where, "Constant of this type cannot be used here");
+            r.reg = allocTemp(16);
+            emit(OP_SETCLR, {r.reg, 16});
+            break;
         case RegClass::Var: {
             // a constant variant: build it from the typed constant
             fail(tok.where, "Variant constants are not supported");
@@ -1368,7 +1376,9 @@ Operand Compiler::Impl::castTo(Type *t, const SourcePos &where)
         // a class reference is the run time's own record of a class: never made from a number
         if (t->kind == Kind::ClassRef && f->kind != Kind::ClassRef)
             fail(where, "Invalid type cast from '" + typeDisplayName(f) + "' to '" + typeDisplayName(t) + "'");
-        return convert(v, t, where, true);
+        Operand r = convert(v, t, where, true);
+        r.type = t;
+        return r;
     }
     if (t->isFloat() && (f->isFloat() || f->isInteger() || f->kind == Kind::Variant || f->kind == Kind::Currency))
         return convert(v, t, where);

@@ -73,6 +73,8 @@ Operand Compiler::Impl::convert(Operand o, Type *target, const SourcePos &where,
         o = toReg(o);
     if (o.k == Operand::K::Cmp)
         o = materializeBool(o);
+    if (o.k == Operand::K::TypeRef && o.type && o.type->kind == Kind::Class && target->kind != Kind::Class)
+        o = toReg(o);   // a class name as a value: its class reference
     Type *from = o.type;
     if (!from)
         fail(where, "Expression has no value");

@@ -104,6 +104,8 @@ void Compiler::Impl::assignmentOrCall()
         nextToken();
         bool writable = lhs.k == Operand::K::Prop || lhs.k == Operand::K::StrChar || lhs.k == Operand::K::VarElem
                         || (lhs.k == Operand::K::Mem && lhs.writable) || (lhs.k == Operand::K::Reg && !lhs.temp && lhs.writable);
+        if (lhs.k == Operand::K::StrChar && lhs.zeroBased)
+            fail(at, "The characters of a PChar cannot be assigned");
         if (lhs.k == Operand::K::StrChar && !lhs.writable)
             writable = false;
         if (!writable)

@@ -51,8 +51,6 @@ TEST_F(TsComboEditTest, ButtonDropsTheWindowDownAndUp)
 {
     QTest::mouseClick(m_edit->Button(), Qt::LeftButton);
     ASSERT_TRUE(m_edit->DroppedDown());
-    // Under the edit.
-    EXPECT_EQ(m_edit->DroppedDown(), true);
     m_edit->CloseUp();
     EXPECT_FALSE(m_edit->DroppedDown());
     EXPECT_EQ(m_closeUps, 1);
@@ -69,7 +67,7 @@ TEST_F(TsComboEditTest, DropDownWindowStandsUnderTheEdit)
     m_edit->DropDown();
     QWidget *popup = m_edit->findChild<QFrame *>();
     ASSERT_NE(popup, nullptr);
-    EXPECT_EQ(popup->geometry().topLeft(), m_edit->mapToGlobal(QPoint(0, m_edit->height())));
+    EXPECT_EQ(popup->frameGeometry().topLeft(), m_edit->mapToGlobal(QPoint(0, m_edit->height())));
 }
 
 TEST_F(TsComboEditTest, ButtonClickHandlerReplacesTheDropDown)

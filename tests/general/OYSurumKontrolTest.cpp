@@ -173,8 +173,6 @@ protected:
         return QString::number(part[0] == 'G' ? date.day() : part[0] == 'A' ? date.month() : date.year());
     }
 
-    // The application first: the component holds a picture.
-    bool m_application = (testsupport::Application(), true);
     QTemporaryDir m_dir;
     TOyGenelCmp genel;
     TOYSurumKontrol check;

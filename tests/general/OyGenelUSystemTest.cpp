@@ -6,6 +6,7 @@
 #include "RegistryStore.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLocalServer>
@@ -36,7 +37,8 @@ namespace {
 //   restart    the first copy restarts itself (ApplicationRestart); the restarted copy
 //              reports its arguments;
 //   terminate  writes to standard output and ends with ApplicationTerminate, with a
-//              clean-up handler that would write the file OYSYS_MARKER.
+//              clean-up handler that would write the file OYSYS_MARKER;
+//   terserv    reports its GetTerServExeCount.
 
 QStringList OwnArguments()
 {
@@ -50,17 +52,19 @@ QStringList OwnArguments()
     return arguments;
 }
 
-[[noreturn]] void ReportArgumentsAndExit()
+[[noreturn]] void ReportAndExit(const QString &text)
 {
     QLocalSocket socket;
     socket.connectToServer(qEnvironmentVariable("OYSYS_SERVER"));
     if (socket.waitForConnected(10000)) {
-        socket.write(OwnArguments().join(u'\n').toUtf8());
+        socket.write(text.toUtf8());
         socket.waitForBytesWritten(10000);
         socket.disconnectFromServer();
     }
     std::_Exit(0);
 }
+
+[[noreturn]] void ReportArgumentsAndExit() { ReportAndExit(OwnArguments().join(u'\n')); }
 
 void WriteMarker()
 {
@@ -85,6 +89,8 @@ const bool kChildDone = [] {
         qputenv("OYSYS_RESTARTED", "1");
         TOyGenelCmp genel;
         genel.ApplicationRestart();
+    } else if (mode == "terserv") {
+        ReportAndExit(QString::number(TOyGenelCmp::GetTerServExeCount()));
     } else if (mode == "terminate") {
         std::atexit(WriteMarker);
         std::fputs("before the end", stdout);
@@ -285,24 +291,47 @@ TEST_F(SystemTest, CalisanProgramSayCountsProcessesByProgramName)
     EXPECT_EQ(TOyGenelCmp::CalisanProgramSay(QStringLiteral("smsserver.exe")), 0);
 }
 
-TEST(SystemFacts, GetTerServExeCountCountsOnlyInRemoteSessions)
+TEST_F(SystemTest, GetTerServExeCountCountsOnlyInRemoteSessions)
 {
-    const char *remoteVariables[] = {"SSH_CONNECTION", "SSH_CLIENT", "XRDP_SESSION"};
-    QList<QPair<const char *, QByteArray>> saved;
-    for (const char *name : remoteVariables) {
-        if (qEnvironmentVariableIsSet(name))
-            saved.append({name, qgetenv(name)});
-        qunsetenv(name);
+    // A copy of this program under a name of its own, and two other programs of that
+    // name, so that nothing else running here is counted.
+    ASSERT_TRUE(QDir().mkpath(m_dir.filePath(QStringLiteral("other"))));
+    const QString copy = m_dir.filePath(QStringLiteral("TerServKopya"));
+    const QString other = m_dir.filePath(QStringLiteral("other/terservkopya"));
+    ASSERT_TRUE(QFile::copy(TestProgram(), copy));
+    ASSERT_TRUE(QFile::copy(QStringLiteral("/bin/sleep"), other));
+    QProcess first, second;
+    for (QProcess *process : {&first, &second}) {
+        process->start(other, {QStringLiteral("60")});
+        ASSERT_TRUE(process->waitForStarted(10000));
     }
-    EXPECT_EQ(TOyGenelCmp::GetTerServExeCount(), 0);
-    qputenv("SSH_CONNECTION", "10.0.0.2 50000 10.0.0.1 22");
-    const QString ownName = TestProgram().section(u'/', -1);
-    const int count = TOyGenelCmp::GetTerServExeCount();
-    EXPECT_GE(count, 1);
-    EXPECT_EQ(count, TOyGenelCmp::CalisanProgramSay(ownName));
-    qunsetenv("SSH_CONNECTION");
-    for (const auto &[name, value] : saved)
-        qputenv(name, value);
+    struct Case
+    {
+        const char *what;
+        const char *variable;
+        const char *count;
+    } const cases[] = {
+        {"a local session", nullptr, "0"},
+        {"an SSH session", "SSH_CONNECTION", "3"},
+        {"an xrdp desktop", "XRDP_SESSION", "3"},
+    };
+    for (const Case &c : cases) {
+        ReportServer server;
+        QProcessEnvironment environment = server.Environment("terserv");
+        for (const char *name : {"SSH_CONNECTION", "SSH_CLIENT", "XRDP_SESSION"})
+            environment.remove(QLatin1String(name));
+        if (c.variable)
+            environment.insert(QLatin1String(c.variable), QStringLiteral("1"));
+        QProcess child;
+        child.setProcessEnvironment(environment);
+        child.start(copy, {});
+        EXPECT_EQ(server.WaitForReport(), QStringList(QLatin1String(c.count))) << c.what;
+        EXPECT_TRUE(child.waitForFinished(15000)) << c.what;
+    }
+    first.kill();
+    second.kill();
+    first.waitForFinished();
+    second.waitForFinished();
 }
 
 // --- waiting, restarting, ending -------------------------------------------------------------

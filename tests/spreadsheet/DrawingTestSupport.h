@@ -18,15 +18,13 @@
 namespace drawingtest {
 
 /// A picture of width x height in an image format Qt writes ("PNG", "JPG", "BMP"),
-/// with a pattern that differs with seed; an indexed BMP when indexed is set.
-inline QByteArray MakePicture(const char *format, int width, int height, int seed = 1, bool indexed = false)
+/// with a pattern that differs with seed.
+inline QByteArray MakePicture(const char *format, int width, int height, int seed = 1)
 {
     QImage image(width, height, QImage::Format_RGB32);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
             image.setPixel(x, y, qRgb((x * 9 + seed * 40) % 256, (y * 13 + seed * 7) % 256, ((x ^ y) * 5) % 256));
-    if (indexed)
-        image = image.convertToFormat(QImage::Format_Indexed8);
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, format);

@@ -1,6 +1,7 @@
 // Runs a script the way a host does: the script text with a main block appended,
 // Write and WriteLn printing to standard output, then the script's Main when it has one.
-//   exit 0: ran; 1: compile error (row:col: message on stderr); 2: run error.
+//   exit 0: ran (or ended by Abort); 1: compile error (row:col: message on stderr);
+//   2: run error.
 
 #include "ScriptEngine.h"
 
@@ -89,6 +90,10 @@ int main(int argc, char **argv)
         std::fputs(pas::disassemble(engine.Exec()->program()).c_str(), stderr);
     auto fail = [&](const QString &text, pas::SourcePos where) {
         std::fflush(stdout);
+        // the silent abort ends the run without a message, as it ends a host's call
+        auto exec = engine.Exec();
+        if (exec && exec->ErrorWasRaised() && exec->ErrorClass().compare(QLatin1String("EAbort"), Qt::CaseInsensitive) == 0)
+            return 0;
         std::fprintf(stderr, "%u:%u: %s\n", where.row, where.col, text.toUtf8().constData());
         return 2;
     };

@@ -428,6 +428,185 @@ TEST(ScriptEngineTest, LibraryRoutinesThroughDlopenAndLibffi)
     EXPECT_TRUE(seen[0].contains(QStringLiteral("no_such_symbol"))) << seen[0].toStdString();
 }
 
+TEST(ScriptEngineTest, DefaultParametersOfHostAndScriptRoutines)
+{
+    pas::ScriptEngine engine;
+    // the host's routine sees every argument: the compiler passes the defaults
+    engine.AddFunction("function Pad(const S: string; Width: Integer = 6; Fill: Char = '.'): string;", [](pas::HostCall &c) {
+        EXPECT_EQ(c.Count(), 3);
+        c.ReturnStr(c.Str(0).leftJustified(static_cast<int>(c.Int(1)), c.Str(2).at(0)));
+    });
+    // repeated names are overloads; defaults take part in choosing one
+    engine.AddFunction("function Pick(A: Integer; B: Integer = 100): string; overload;",
+                       [](pas::HostCall &c) { c.ReturnStr(QStringLiteral("int %1").arg(c.Int(0) + c.Int(1))); });
+    engine.AddFunction("function Pick(const A: string): string; overload;",
+                       [](pas::HostCall &c) { c.ReturnStr(QStringLiteral("str ") + c.Str(0)); });
+    addCounterClass(engine);
+    engine.AddClass("TCounter").Method("function Stepped(By: Integer = 10): Integer;", [](pas::HostCall &c) {
+        c.Return(c.SelfAs<Counter>()->value += static_cast<int>(c.Int(0)));
+    });
+    ASSERT_TRUE(compileScript(engine, QStringLiteral(
+        "function Label(const Name: string; N: Integer = 1; const Suffix: string = '!'): string;\n"
+        "begin\n"
+        "  Result := Name + IntToStr(N) + Suffix;\n"
+        "end;\n"
+        "function Run(Which: Integer): string;\n"
+        "var c: TCounter;\n"
+        "begin\n"
+        "  case Which of\n"
+        "    0: Result := Pad('ab');\n"
+        "    1: Result := Pad('ab', 4);\n"
+        "    2: Result := Pad('ab', 5, '-');\n"
+        "    3: Result := Pick(1);\n"
+        "    4: Result := Pick(1, 2);\n"
+        "    5: Result := Pick('x');\n"
+        "    6: Result := Label('n');\n"
+        "    7: begin\n"
+        "         c := TCounter.Create('c');\n"
+        "         try Result := IntToStr(c.Stepped) + ' ' + IntToStr(c.Stepped(5)); finally c.Free; end;\n"
+        "       end;\n"
+        "  end;\n"
+        "end;")))
+        << engine.CompilerErrorText().toStdString();
+    ASSERT_TRUE(engine.Execute());
+    struct Row {
+        int which;
+        const char *expected;
+    } rows[] = {
+        {0, "ab...."}, {1, "ab.."}, {2, "ab---"}, {3, "int 101"}, {4, "int 3"}, {5, "str x"}, {6, "n1!"}, {7, "10 15"},
+    };
+    pas::ScriptMethod run = engine.GetProcMethod(QStringLiteral("Run"));
+    for (const Row &r : rows)
+        EXPECT_EQ(run.Call({r.which}).toString(), QString::fromLatin1(r.expected)) << "case " << r.which;
+    // the host may leave out trailing arguments that have defaults, too
+    pas::ScriptMethod label = engine.GetProcMethod(QStringLiteral("Label"));
+    EXPECT_EQ(label.Call({QStringLiteral("a")}).toString(), QStringLiteral("a1!"));
+    EXPECT_EQ(label.Call({QStringLiteral("b"), 7}).toString(), QStringLiteral("b7!"));
+    EXPECT_EQ(label.Call({QStringLiteral("c"), 8, QStringLiteral("?")}).toString(), QStringLiteral("c8?"));
+}
+
+TEST(ScriptEngineTest, DefaultValuesThatDoNotFitAreCompileErrors)
+{
+    struct Row {
+        const char *name;
+        const char *declaration;
+        const char *message;
+    } rows[] = {
+        {"wrong type", "procedure P(A: Integer = 'text'); begin end;", "Incompatible types"},
+        {"default before a plain parameter", "procedure P(A: Integer = 1; B: Integer); begin end;", "Default value required for 'B'"},
+        {"var parameter", "procedure P(var A: Integer = 1); begin end;", "Only value and const parameters"},
+    };
+    for (const Row &r : rows) {
+        pas::ScriptEngine engine;
+        EXPECT_FALSE(compileScript(engine, QString::fromLatin1(r.declaration))) << r.name;
+        EXPECT_TRUE(engine.CompilerErrorText().contains(QString::fromLatin1(r.message))) << r.name << ": " << engine.CompilerErrorText().toStdString();
+    }
+    // a host declaration that does not fit is refused, nothing is declared
+    pas::Program program;
+    pas::Compiler compiler(program);
+    EXPECT_FALSE(compiler.AddFunction("procedure Q(A: Integer = 1; B: string);"));
+    EXPECT_TRUE(compiler.AddFunction("procedure Q(A: Integer; B: string = '');"));
+}
+
+TEST(ScriptEngineTest, HostTypesWithExplicitOrdinalsAndVariantParts)
+{
+    pas::ScriptEngine engine;
+    engine.OnCompImport = [](pas::ScriptEngine &, pas::Compiler &c) {
+        ASSERT_TRUE(c.AddTypeS("TMode", "(mdNone = 0, mdRead = 4, mdWrite, mdAll = 16)"));
+        ASSERT_TRUE(c.AddTypeS("TCell", "record Kind: Byte; case Integer of 0: (AsInt: Integer); 1: (AsBytes: array[0..3] of Byte); end"));
+        // references must not share bytes with other fields
+        EXPECT_EQ(c.AddTypeS("TBad", "record case Integer of 0: (S: string); 1: (I: Int64); end"), nullptr);
+    };
+    engine.AddFunction("function ModeValue(M: TMode): Integer;", [](pas::HostCall &c) { c.Return(c.Int(0)); });
+    ASSERT_TRUE(compileScript(engine, QStringLiteral(
+        "function Run: string;\n"
+        "var c: TCell;\n"
+        "begin\n"
+        "  c.AsInt := 258;\n"
+        "  Result := IntToStr(ModeValue(mdWrite)) + ' ' + IntToStr(Ord(High(TMode))) + ' '\n"
+        "    + IntToStr(c.AsBytes[0]) + ' ' + IntToStr(c.AsBytes[1]);\n"
+        "end;")))
+        << engine.CompilerErrorText().toStdString();
+    ASSERT_TRUE(engine.Execute());
+    EXPECT_EQ(engine.GetProcMethod(QStringLiteral("Run")).Call({}).toString(), QStringLiteral("5 16 2 1"));
+}
+
+TEST(ScriptEngineTest, VariantArraysOfTwoDimensionsReachTheHostAsNestedLists)
+{
+    pas::ScriptEngine engine;
+    QVariant seen;
+    engine.AddFunction("procedure Take(const V: Variant);", [&](pas::HostCall &c) { seen = c.Var(0); });
+    ASSERT_TRUE(compileScript(engine, QStringLiteral(
+        "procedure Run;\n"
+        "var v: Variant; i, j: Integer;\n"
+        "begin\n"
+        "  v := VarArrayCreate([1, 2, 0, 2], varVariant);\n"
+        "  for i := 1 to 2 do for j := 0 to 2 do v[i, j] := i * 10 + j;\n"
+        "  Take(v);\n"
+        "end;")))
+        << engine.CompilerErrorText().toStdString();
+    ASSERT_TRUE(engine.Execute());
+    engine.GetProcMethod(QStringLiteral("Run")).Call({});
+    const QVariantList rows = seen.toList();
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[0].toList(), (QVariantList{10, 11, 12}));
+    EXPECT_EQ(rows[1].toList(), (QVariantList{20, 21, 22}));
+}
+
+TEST(ScriptEngineTest, PointersReachHostDataBoundToAVariableAndNothingElse)
+{
+    pas::ScriptEngine engine;
+    int32_t hostValue = 5;
+    double hostDouble = 0;
+    engine.OnCompile = [](pas::ScriptEngine &, pas::Compiler &c) {
+        c.AddRegisteredPTRVariable("Shared", "Integer");
+        c.AddRegisteredPTRVariable("Ratio", "Double");
+    };
+    engine.OnExecute = [&](pas::ScriptEngine &, pas::Executor &x) {
+        x.SetPointerToData("Shared", &hostValue, pas::BaseType::S32);
+        x.SetPointerToData("Ratio", &hostDouble, pas::BaseType::Double);
+    };
+    engine.AddFunction("function HostAddress: Pointer;", [&](pas::HostCall &c) {
+        // an address the host never bound to a script variable
+        static int32_t unbound = 0;
+        c.ReturnVar(QVariant(static_cast<qulonglong>(reinterpret_cast<uintptr_t>(&unbound))));
+    });
+    ASSERT_TRUE(compileScript(engine, QStringLiteral(
+        "procedure Touch;\n"
+        "var p: PInteger; d: PDouble;\n"
+        "begin\n"
+        "  p := @Shared; p^ := p^ * 10;\n"
+        "  d := @Ratio; d^ := 0.25;\n"
+        "end;\n"
+        "procedure Stray;\n"
+        "var p: PInteger;\n"
+        "begin\n"
+        "  p := HostAddress; p^ := 1;\n"
+        "end;\n"
+        "procedure Mismatch;\n"
+        "var p: PInt64;\n"
+        "begin\n"
+        "  p := @Shared; p^ := 1;\n"
+        "end;")))
+        << engine.CompilerErrorText().toStdString();
+    ASSERT_TRUE(engine.Execute());
+    engine.GetProcMethod(QStringLiteral("Touch")).Call({});
+    EXPECT_EQ(hostValue, 50);
+    EXPECT_EQ(hostDouble, 0.25);
+    struct Row {
+        const char *routine;
+    } rows[] = {{"Stray"}, {"Mismatch"}};
+    for (const Row &r : rows) {
+        try {
+            engine.GetProcMethod(QString::fromLatin1(r.routine)).Call({});
+            ADD_FAILURE() << r.routine << ": no error";
+        } catch (const pas::ScriptRuntimeError &e) {
+            EXPECT_TRUE(e.text().contains(QStringLiteral("Access violation"))) << r.routine << ": " << e.text().toStdString();
+        }
+    }
+    EXPECT_EQ(hostValue, 50);
+}
+
 TEST(ScriptEngineTest, RunErrorOfTheMainBlockHasItsPosition)
 {
     pas::ScriptEngine engine;
