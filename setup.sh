@@ -14,7 +14,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
   xvfb xauth fonts-liberation zip unzip
   # compound files and workbook streams: oracles of the tests, fuzzing with clang
-  python3-olefile libgsf-bin python3-xlwt python3-msoffcrypto-tool
+  python3-olefile libgsf-bin python3-xlwt python3-xlrd python3-msoffcrypto-tool
   libreoffice-calc-nogui libreoffice-script-provider-python clang libclang-rt-14-dev
   # version resources: an independent PE reader that checks our PE fixtures
   python3-pefile

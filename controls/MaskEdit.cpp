@@ -1,5 +1,7 @@
 #include "MaskEdit.h"
 
+#include "App.Global.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -7,6 +9,7 @@
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMouseEvent>
 
 // ---------------------------------------------------------------------------------------
 // InputMask
@@ -246,6 +249,8 @@ void TsMaskEdit::SetEditMask(const QString &mask, QChar dateSeparator, QChar tim
     const QString value = Text();
     m_mask = InputMask::Parse(mask, dateSeparator, timeSeparator);
     MaskChanged();
+    // Dropped text would bypass the mask's rules.
+    setAcceptDrops(m_mask.IsEmpty());
     if (m_mask.IsEmpty()) {
         setMaxLength(32767);
         return;
@@ -384,7 +389,7 @@ void TsMaskEdit::inputMethodEvent(QInputMethodEvent *event)
     event->accept();
 }
 
-bool TsMaskEdit::FocusLeavesWithinWindow(const QFocusEvent *event)
+bool TsMaskEdit::FocusMovesWithinWindow(const QFocusEvent *event)
 {
     return event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason;
 }
@@ -394,14 +399,14 @@ void TsMaskEdit::focusInEvent(QFocusEvent *event)
     QLineEdit::focusInEvent(event);
     if (!m_autoSelect && (event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason))
         deselect();
-    if (FocusLeavesWithinWindow(event))
+    if (FocusMovesWithinWindow(event))
         DoEnter();
 }
 
 void TsMaskEdit::focusOutEvent(QFocusEvent *event)
 {
     QLineEdit::focusOutEvent(event);
-    if (FocusLeavesWithinWindow(event))
+    if (FocusMovesWithinWindow(event))
         DoExit();
 }
 
@@ -410,13 +415,29 @@ void TsMaskEdit::contextMenuEvent(QContextMenuEvent *event)
     // The line edit's own menu would edit the text past the mask and past our paste.
     QMenu menu(this);
     const bool editable = !isReadOnly();
-    QAction *cutAction = menu.addAction(tr("Cu&t"), this, &TsMaskEdit::CutToClipboard);
-    cutAction->setEnabled(editable && hasSelectedText());
-    QAction *copyAction = menu.addAction(tr("&Copy"), this, &QLineEdit::copy);
-    copyAction->setEnabled(hasSelectedText() && echoMode() == Normal);
-    QAction *pasteAction = menu.addAction(tr("&Paste"), this, &TsMaskEdit::PasteFromClipboard);
-    pasteAction->setEnabled(editable && !QGuiApplication::clipboard()->text().isEmpty());
+    menu.addAction(TranslateText(QStringLiteral("Kes")), this, &TsMaskEdit::CutToClipboard)
+        ->setEnabled(editable && hasSelectedText());
+    menu.addAction(TranslateText(QStringLiteral("Kopyala")), this, &QLineEdit::copy)
+        ->setEnabled(hasSelectedText() && echoMode() == Normal);
+    menu.addAction(TranslateText(QStringLiteral("Yapıştır")), this, &TsMaskEdit::PasteFromClipboard)
+        ->setEnabled(editable && !QGuiApplication::clipboard()->text().isEmpty());
     menu.addSeparator();
-    menu.addAction(tr("Select All"), this, &QLineEdit::selectAll)->setEnabled(!text().isEmpty());
+    menu.addAction(TranslateText(QStringLiteral("Tümünü Seç")), this, &QLineEdit::selectAll)
+        ->setEnabled(!text().isEmpty());
     menu.exec(event->globalPos());
+}
+
+void TsMaskEdit::mouseReleaseEvent(QMouseEvent *event)
+{
+    // The middle button pastes the desktop's selection; with a mask it goes through the
+    // mask's rules like any paste.
+    if (event->button() == Qt::MiddleButton && !m_mask.IsEmpty()) {
+        if (!isReadOnly() && QGuiApplication::clipboard()->supportsSelection()) {
+            setCursorPosition(cursorPositionAt(event->position().toPoint()));
+            TypeText(QGuiApplication::clipboard()->text(QClipboard::Selection));
+        }
+        event->accept();
+        return;
+    }
+    QLineEdit::mouseReleaseEvent(event);
 }

@@ -158,15 +158,17 @@ protected:
     /// Puts an edit into the control and marks the text as changed by the user.
     void ApplyEdit(const InputMask::Edit &edit);
 
-    /// Whether a focus change leaves the control for another control, rather than the
-    /// whole window losing the activation (a menu, another window, a message box).
-    static bool FocusLeavesWithinWindow(const QFocusEvent *event);
+    /// Whether a focus change moves between controls of the window, rather than the
+    /// whole window losing or regaining the activation (a menu, a drop-down, another
+    /// window, a message box).
+    static bool FocusMovesWithinWindow(const QFocusEvent *event);
 
     void keyPressEvent(QKeyEvent *event) override;
     void inputMethodEvent(QInputMethodEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
     void TypeText(const QString &text);

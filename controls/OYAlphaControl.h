@@ -1,12 +1,13 @@
 #pragma once
 
+#include "ImageList.h"
+
 #include <QPointer>
 #include <QPushButton>
 
 #include <functional>
 
 class QAction;
-class TImageList;
 
 /// The library's skinned bit button. It ignores a click that comes less than 500 ms
 /// after the previous accepted one, so that a double click, or a key held down, does

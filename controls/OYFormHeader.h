@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ImageList.h"
+
 #include <QAction>
 #include <QColor>
 #include <QFont>
@@ -9,7 +11,6 @@
 
 #include <functional>
 
-class TImageList;
 
 /// The title bar of the maker's forms: a panel at the top of a form showing a title, an
 /// optional image from an image list (or a small filled circle) and, when no skin is

@@ -170,7 +170,7 @@ void TOyBtnEdit::PasteFromClipboard()
 void TOyBtnEdit::focusInEvent(QFocusEvent *event)
 {
     TsComboEdit::focusInEvent(event);
-    if (AutoSelect() && !(QGuiApplication::mouseButtons() & Qt::LeftButton))
+    if (FocusMovesWithinWindow(event) && AutoSelect() && !(QGuiApplication::mouseButtons() & Qt::LeftButton))
         selectAll();
 }
 

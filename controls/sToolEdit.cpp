@@ -713,13 +713,14 @@ void TsCustomDateEdit::ConfigureCalendar()
     DateEditPopup *popup = m_popup;
     QCalendarWidget *calendar = popup->Calendar();
 
+    popup->setWindowTitle(m_dialogTitle);
     QFont font = this->font();
     if (m_onGetPopupFont)
         m_onGetPopupFont(this, font);
     popup->setFont(font);
 
-    calendar->setMinimumDate(m_minDate != 0 ? DaySerial::ToDate(m_minDate) : QDate(100, 1, 1));
-    calendar->setMaximumDate(m_maxDate != 0 ? DaySerial::ToDate(m_maxDate) : QDate(9999, 12, 31));
+    calendar->setDateRange(m_minDate != 0 ? DaySerial::ToDate(m_minDate) : QDate(1, 1, 1),
+                           m_maxDate != 0 ? DaySerial::ToDate(m_maxDate) : QDate(9999, 12, 31));
     const double date = Date();
     calendar->setSelectedDate(DaySerial::ToDate(date != 0 ? date : Today()));
 

@@ -177,6 +177,7 @@ public:
     void SetBlanksChar(QChar c);
     TYearDigits YearDigits() const { return m_yearDigits; }
     void SetYearDigits(TYearDigits digits);
+    /// The calendar window's title.
     QString DialogTitle() const { return m_dialogTitle; }
     void SetDialogTitle(const QString &title) { m_dialogTitle = title; }
     QStringList CalendarHints() const { return m_calendarHints; }
@@ -194,6 +195,7 @@ public:
     void SetShowWeeks(bool on) { m_showWeeks = on; }
     bool ShowTodayBtn() const { return m_showTodayBtn; }
     void SetShowTodayBtn(bool on) { m_showTodayBtn = on; }
+    /// Kept for the forms that set it; the calendar opens at once.
     bool Animated() const { return m_animated; }
     void SetAnimated(bool on) { m_animated = on; }
 

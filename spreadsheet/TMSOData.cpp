@@ -355,15 +355,21 @@ void WriteImageShape(TEasyStream &stream, const TMSOShapeImage &shape, const QBy
     WriteAnchor(stream, shape.Anchor);
 }
 
+// An OBJ record's first sub-record: the common object data.
+void WriteCommonObjectData(TEasyStream &stream, quint16 objectType, qint32 objectId, quint16 flags)
+{
+    stream.WriteWord(0x0015);
+    stream.WriteWord(0x0012);
+    stream.WriteWord(objectType);
+    stream.WriteWord(quint16(objectId));
+    stream.WriteWord(flags);
+    stream.WriteBytes(QByteArray(12, '\0'));
+}
+
 void WriteImageObj(TEasyStream &stream, const TMSOShape &shape)
 {
     RecordWriter obj(stream, rtObj);
-    stream.WriteWord(0x0015);
-    stream.WriteWord(0x0012);
-    stream.WriteWord(objTypePicture);
-    stream.WriteWord(quint16(shape.ObjectID));
-    stream.WriteWord(0x6011);
-    stream.WriteBytes(QByteArray(12, '\0'));
+    WriteCommonObjectData(stream, objTypePicture, shape.ObjectID, 0x6011);
     for (const quint16 word : {0x0007, 0x0002, 0xFFFF, 0x0008, 0x0002, 0x0001, 0x0000, 0x0000})
         stream.WriteWord(word);
 }
@@ -393,12 +399,7 @@ void WriteCommentRecords(TEasyStream &stream, const TMSOShapeComment &shape)
 {
     {
         RecordWriter obj(stream, rtObj);
-        stream.WriteWord(0x0015);
-        stream.WriteWord(0x0012);
-        stream.WriteWord(objTypeComment);
-        stream.WriteWord(quint16(shape.ObjectID));
-        stream.WriteWord(0x4011);
-        stream.WriteBytes(QByteArray(12, '\0'));
+        WriteCommonObjectData(stream, objTypeComment, shape.ObjectID, 0x4011);
         stream.WriteWord(0x000D);
         stream.WriteWord(0x0016);
         stream.WriteBytes(QByteArray::fromHex("3898EB79192D9242BE497764E2C418ED000010000000"));

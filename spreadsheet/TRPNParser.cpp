@@ -99,8 +99,13 @@ void TRPNParser::Parse(const QString &expression, const QStringList &separators,
     m_stringQuote = stringQuote;
     m_nameQuote = u'\'';
     m_decimalSeparator = XLSRegionalSettings()->DecimalSeparator;
+    m_separatorChars.fill(false);
+    for (const QString &separator : separators)
+        if (separator.size() == 1 && separator[0].unicode() < 256)
+            m_separatorChars[separator[0].unicode()] = true;
     Tokenise();
     MakeUserFunctionCalls();
+    CheckSequence();
     Order();
     CountSubtrees();
     MarkRangeOperands();
@@ -182,10 +187,7 @@ bool TRPNParser::BufferIsMantissaWithExponent() const
 
 bool TRPNParser::IsSeparatorChar(QChar c) const
 {
-    for (const QString &separator : m_separators)
-        if (separator.size() == 1 && separator[0] == c)
-            return true;
-    return false;
+    return c.unicode() < 256 && m_separatorChars[c.unicode()];
 }
 
 void TRPNParser::Tokenise()
@@ -274,6 +276,55 @@ void TRPNParser::MakeUserFunctionCalls()
         m_in.insert(m_in.begin() + qsizetype(i), replacement.begin(), replacement.end());
         i += replacement.size() - 1;
     }
+}
+
+// Operands and operators must alternate: an operand (a function call, a bracketed
+// expression) where one may stand, a binary operator or separator after one. Counting
+// operands alone would let "SUM(INDEX(A1)1,:B2)" through.
+void TRPNParser::CheckSequence()
+{
+    bool operandDue = true;
+    for (size_t i = 0; i < m_in.size(); ++i) {
+        const TToken &token = m_tokens[m_in[i]];
+        switch (token.TokenType) {
+        case ttOperand:
+            if (!operandDue)
+                Fail();
+            operandDue = false;
+            break;
+        case ttFunction:
+            if (!operandDue)
+                Fail();
+            break;
+        case ttArgSeparator:
+            if (operandDue)
+                Fail();
+            operandDue = true;
+            break;
+        case ttOperator:
+            if (token.IsOperator("(")) {
+                if (!operandDue)
+                    Fail();
+            } else if (token.IsOperator(")")) {
+                // only a function's brackets may be empty
+                const bool emptyCall = i > 1 && m_tokens[m_in[i - 1]].IsOperator("(")
+                                       && m_tokens[m_in[i - 2]].TokenType == ttFunction;
+                if (operandDue && !emptyCall)
+                    Fail();
+                operandDue = false;
+            } else if (token.IsUnarySign()) {
+                if (!operandDue)
+                    Fail();
+            } else {
+                if (operandDue)
+                    Fail();
+                operandDue = true;
+            }
+            break;
+        }
+    }
+    if (operandDue)
+        Fail();
 }
 
 void TRPNParser::Order()

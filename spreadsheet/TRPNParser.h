@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <functional>
 #include <vector>
 
@@ -128,6 +129,7 @@ private:
     bool BufferIsMantissaWithExponent() const;
     bool IsSeparatorChar(QChar c) const;
     void MakeUserFunctionCalls();
+    void CheckSequence();
     void Order();
     void CountSubtrees();
     void MarkRangeOperands();
@@ -140,6 +142,7 @@ private:
     QChar m_nameQuote = u'\'';
     QString m_buffer;
     QChar m_decimalSeparator;
+    std::array<bool, 256> m_separatorChars{}; // the one-character separators
 
     std::vector<TToken> m_tokens; // every token; the lists below hold positions in it
     std::vector<int> m_in;

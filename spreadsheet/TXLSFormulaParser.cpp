@@ -44,6 +44,8 @@ void AppendWord(QByteArray &bytes, quint16 value)
 // text or nothing. Signs are operators and never reach here.
 bool ReadNumber(const QString &text, QChar decimalSeparator, double &value)
 {
+    if (text.isEmpty() || !((text[0] >= u'0' && text[0] <= u'9') || text[0] == decimalSeparator))
+        return false;
     QByteArray plain;
     plain.reserve(text.size());
     qsizetype i = 0;
@@ -95,27 +97,43 @@ bool IsPlainName(const QString &text)
     return true;
 }
 
-// The part of a link text after its document or sheet part.
-QString LinkTail(const QString &text)
-{
-    return text.mid(text.lastIndexOf(u'!') + 1);
-}
-
 bool IsAreaText(const QString &text)
 {
     TRangeRect rect;
     return ParseAreaRef(text, rect);
 }
 
-// Whether text can stand for a reference or a name at all: a cell or area, a name
-// made of name characters, or a name in apostrophes. Anything else (2^3, 10%, A1 A2,
-// #N/A) would otherwise become an add-in name silently.
-bool CanBeLinkText(const QString &text)
+// The reference or name of a link text: what follows its document or sheet part and
+// "!". False for text with more than one "!" (the link table cuts at the first, even
+// between apostrophes), control characters, an empty part, or apostrophes other
+// than around a whole part.
+bool LinkTextTail(const QString &text, QString &tail)
 {
-    if (text.endsWith(u'\''))
-        return true;
-    const QString tail = LinkTail(text);
-    return IsAreaText(tail) || IsPlainName(tail);
+    const QStringList parts = text.split(u'!');
+    if (parts.size() > 2)
+        return false;
+    for (const QString &part : parts) {
+        if (part.isEmpty())
+            return false;
+        for (const QChar c : part)
+            if (c.unicode() < 32)
+                return false;
+        const bool wholeQuoted = part.size() >= 2 && part.front() == u'\'' && part.back() == u'\'';
+        if (part.count(u'\'') != (wholeQuoted ? 2 : 0))
+            return false;
+    }
+    tail = parts.last();
+    return true;
+}
+
+// Whether text can stand for a reference or a name at all: a cell or area, a name of
+// name characters, or any name in apostrophes, after an optional document or sheet
+// part. Anything else (2^3, 10%, A1 A2, #N/A) would become an add-in name silently.
+bool CanBeLinkText(const QString &text, QString &tail)
+{
+    if (!LinkTextTail(text, tail))
+        return false;
+    return tail.startsWith(u'\'') || IsAreaText(tail) || IsPlainName(tail);
 }
 
 TOperandKind KindOfLink(TXLSLinkType type)
@@ -217,28 +235,25 @@ void TXLSFormulaParser::ClassifyToken(TToken &token)
         token.TokenSubtype = okString;
         return;
     }
-    const QString upper = text.toUpper();
-    if (upper == QLatin1String("TRUE") || upper == QLatin1String("FALSE")) {
+    const bool isTrue = text.compare(QLatin1String("TRUE"), Qt::CaseInsensitive) == 0;
+    if (isTrue || text.compare(QLatin1String("FALSE"), Qt::CaseInsensitive) == 0) {
         token.TokenSubtype = okBoolean;
-        token.Boolean = upper == QLatin1String("TRUE");
+        token.Boolean = isTrue;
         return;
     }
-    if (upper == QLatin1String("<MISARG>")) {
-        token.TokenSubtype = okMissingArgument;
-        return;
-    }
-    if (XLSFunctionIndexByName(upper) >= 0) {
+    if (XLSFunctionIndexByName(text) >= 0) {
         token.TokenType = ttFunction;
         return;
     }
-    if (!CanBeLinkText(text))
+    QString tail;
+    if (!CanBeLinkText(text, tail))
         throw EXLSError(EXLS_BADFORMULA);
     token.Link = TXLSLinkParameters();
     token.Link.LinkText = text;
     if (!m_linkTable.ParseLinkText(token.Link))
         throw EXLSError(EXLS_BADFORMULA);
     // a reference to a sheet that does not exist is no add-in name
-    if (token.Link.LinkType == tlExternalName && !text.endsWith(u'\'') && IsAreaText(LinkTail(text)))
+    if (token.Link.LinkType == tlExternalName && IsAreaText(tail))
         throw EXLSError(EXLS_BADFORMULA);
     token.TokenSubtype = KindOfLink(token.Link.LinkType);
     if (token.TokenSubtype == okNone)

@@ -50,8 +50,11 @@ int XLSFunctionIndexByName(const QString &name)
 {
     const QHash<QString, int> &byName = IndexByName();
     auto found = byName.constFind(name);
-    if (found == byName.cend())
-        found = byName.constFind(name.toUpper());
+    if (found == byName.cend()) {
+        const QString upper = name.toUpper();
+        if (upper != name)
+            found = byName.constFind(upper);
+    }
     return found == byName.cend() ? -1 : *found;
 }
 

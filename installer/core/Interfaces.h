@@ -18,7 +18,8 @@ public:
     virtual ITranslate *ToOrginal(QWidget *form) = 0;
     /// Translates every text of a control and its descendants; answers the translator.
     virtual ITranslate *Translate(QWidget *control, bool backupOriginal) = 0;
-    /// The translation of one text (in its coded form).
+    /// The translation of one text, given plain or with its line-break and apostrophe
+    /// codings; answers the text as the user reads it.
     virtual QString Translate(const QString &text) = 0;
     /// The translator object itself.
     virtual QObject *GetObject() = 0;

@@ -1288,6 +1288,10 @@ void Compiler::Impl::parseRoutineBody(Symbol *sym, Signature *sig, const SourceP
 // written before they are read, so most calls clear a few bytes or none.
 void Compiler::Impl::finishFrame(ProcInfo &pi)
 {
+    if (pi.sig && pi.sig->result) {
+        pi.resultOffset = pi.sig->resultOffset;
+        pi.resultSize = pi.sig->result->slotSize();
+    }
     std::sort(pi.variables.begin(), pi.variables.end(), [](const FrameVar &a, const FrameVar &b) { return a.offset < b.offset; });
     uint32_t from = pi.frameSize, to = 0;
     auto cover = [&](uint32_t a, uint32_t b) {

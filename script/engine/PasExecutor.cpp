@@ -347,6 +347,15 @@ bool Executor::Impl::load(std::string &error)
         Binding &b = bindings[i];
         b.ref = &e;
         std::string key = upperName(e.name);
+        if (!e.declaration.empty()) {
+            auto own = byDeclaration.find(declarationKey(e.className, e.declaration));
+            if (own != byDeclaration.end()) {
+                b.fn = &own->second;
+                if (!e.className.empty())
+                    b.cls = x.FindClass(e.className);
+                continue;
+            }
+        }
         switch (e.role) {
         case ExternalRef::Role::Function: {
             auto it = functions.find(key);
@@ -1349,8 +1358,10 @@ void Executor::Impl::runLoop(size_t baseDepth)
             if (ci.hostEntry || calls.size() <= baseDepth)
                 return;
             fp = calls.back().fp;
-            if (pi.sig->result)
-                std::memcpy(fp + ci.argOff + pi.sig->resultOffset, ci.fp + pi.sig->resultOffset, pi.sig->result->slotSize());
+            if (pi.resultSize == 8)
+                std::memcpy(fp + ci.argOff + pi.resultOffset, ci.fp + pi.resultOffset, 8);
+            else if (pi.resultSize)
+                std::memcpy(fp + ci.argOff + pi.resultOffset, ci.fp + pi.resultOffset, pi.resultSize);
             ip = ci.retIp;
             DISPATCH();
         }

@@ -73,6 +73,13 @@ struct Executor::Impl {
     Executor &x;
     Program &prog;
     std::unordered_map<std::string, HostFunction> functions;
+    // callbacks given with their declaration: overloads of one name keep their own
+    // (key: the upper-cased class name, a line break and the declaration text)
+    std::unordered_map<std::string, HostFunction> byDeclaration;
+    static std::string declarationKey(const std::string &className, const std::string &declaration)
+    {
+        return upperName(className) + "\n" + declaration;
+    }
     std::vector<std::unique_ptr<RuntimeClass>> classes;
     std::unordered_map<std::string, RuntimeClass *> classByKey;
     std::vector<const RuntimeClass *> byClassId;

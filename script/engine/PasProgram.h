@@ -82,6 +82,8 @@ struct ProcInfo {
     uint32_t frameSize = 0;
     uint32_t zeroFrom = 0;            // Result and locals start here
     uint32_t zeroTo = 0;              // end of the slots that must start as zero
+    uint32_t resultOffset = 0;        // where the Result slot is, and its size (0: no Result),
+    uint32_t resultSize = 0;          // copied back to the caller on return
     std::vector<ManagedPart> finalize;        // parameters, locals and temporaries
     std::vector<ManagedPart> finalizeOnUnwind; // the Result, when the routine fails
     std::vector<FrameVar> variables;          // by offset: parameters by value, Result, locals

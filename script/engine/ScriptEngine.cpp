@@ -136,8 +136,10 @@ bool ScriptEngine::Compile(bool debugMode, QStringList *usedClassList)
     auto exec = std::make_shared<Executor>(program, this);
     bindStandardRoutines(*exec);
     bindDllRoutines(*exec);
-    for (const auto &[decl, fn] : m_functions)
+    for (const auto &[decl, fn] : m_functions) {
         exec->RegisterDelphiFunction(declaredName(decl), fn);
+        exec->d->byDeclaration[Executor::Impl::declarationKey({}, decl)] = fn;
+    }
     for (const auto &cls : m_classes) {
         RuntimeClass *rc = exec->AddClass(cls->m_name, cls->m_parent);
         for (const auto &m : cls->m_members) {
@@ -147,6 +149,8 @@ bool ScriptEngine::Compile(bool debugMode, QStringList *usedClassList)
                 rc->RegisterConstructor(m.name, m.fn);
             else
                 rc->RegisterPropertyHelper(m.name, m.fn, m.write);
+            if (m.kind != 2)
+                exec->d->byDeclaration[Executor::Impl::declarationKey(cls->m_name, m.declaration)] = m.fn;
         }
         if (cls->m_destructor)
             rc->SetDestructor(cls->m_destructor);

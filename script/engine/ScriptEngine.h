@@ -7,6 +7,10 @@
 //                      [](pas::HostCall &c) { qInfo() << c.Str(0); });
 //   engine.Script() << "procedure Main; begin Say('hello'); end;" << "begin Main; end.";
 //   if (engine.Compile() && engine.Execute()) ...
+//
+// Typed pointers (@ and ^) reach the script's own variables and host data bound with
+// SetPointerToData: each dereference is checked against the variable that lives there
+// now, so a stale or made-up pointer is a script error, never a stray access.
 
 #include "PasCompiler.h"
 #include "PasProgram.h"
@@ -33,6 +37,9 @@ struct RuntimeClass;
 using HostFunction = std::function<void(HostCall &)>;
 
 /// A host object as scripts hold it: the host's pointer and the script class it has.
+/// Host interfaces travel the same way: a script holds a handle (see HandleTable), not a
+/// counted reference, so the host keeps the object alive while scripts may use it and
+/// calls ForgetObject when it goes. Scripts declare no classes or interfaces of their own.
 struct ObjectRef {
     void *object = nullptr;
     const RuntimeClass *cls = nullptr;
@@ -269,6 +276,7 @@ public:
     std::function<void(const QString &)> OnException;
 
     // ---- declarations kept for every compile (both halves at once) ----
+    /// Each declaration keeps its own callback, also among overloads of one name.
     void AddFunction(const std::string &declaration, HostFunction fn);
     class HostClass {
     public:

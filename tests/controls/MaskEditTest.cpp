@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace {
 
 // --- the mask's rules, without a widget ---------------------------------------------
@@ -54,6 +56,12 @@ struct TypingCase
     const char *after;
     int cursorAfter;
 };
+
+// Names the case in the test's output.
+void PrintTo(const TypingCase &c, std::ostream *os)
+{
+    *os << c.what;
+}
 
 const TypingCase kTypingCases[] = {
     {"a digit fills the position and the caret moves", "__:__", 0, 0, 0, '1', "1_:__", 1},

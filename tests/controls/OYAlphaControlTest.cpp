@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <vector>
 
 namespace {
@@ -19,6 +21,12 @@ struct ClickCase
     std::vector<quint32> ticks; // the clock at each click
     int accepted;
 };
+
+// Names the case in the test's output.
+void PrintTo(const ClickCase &c, std::ostream *os)
+{
+    *os << c.what;
+}
 
 const ClickCase kClickCases[] = {
     {"two clicks 300 ms apart run once", {100000, 100300}, 1},

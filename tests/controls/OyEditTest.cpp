@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 using testsupport::FocusByTab;
 using testsupport::TestWindow;
 
@@ -27,6 +29,12 @@ struct NormalizeCase
     const char *before;
     const char *after;
 };
+
+// Names the case in the test's output.
+void PrintTo(const NormalizeCase &c, std::ostream *os)
+{
+    *os << c.what;
+}
 
 const NormalizeCase kNormalizeCases[] = {
     {"an hour digit followed by a blank reads 70, above 23", false, "7 :30", "00:30"},

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 using testsupport::FocusByTab;
 using testsupport::TestWindow;
 
@@ -34,6 +36,12 @@ struct LayoutCase
     const char *format;
     const char *mask;
 };
+
+// Names the case in the test's output.
+void PrintTo(const LayoutCase &c, std::ostream *os)
+{
+    *os << c.what;
+}
 
 const LayoutCase kLayoutCases[] = {
     {"Turkish", "d.MM.yyyy", DateEditText::Order::DayMonthYear, QLatin1Char('.'), true, "DD/MM/YYYY",

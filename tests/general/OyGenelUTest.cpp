@@ -30,6 +30,8 @@
 #include <memory>
 #include <thread>
 
+#include <unistd.h>
+
 namespace {
 
 const QString kTitle = QStringLiteral("Nuvato Deneme");
@@ -477,6 +479,17 @@ TEST_F(OyGenelTest, AddErrorAppendsDatedLines)
     EXPECT_EQ(line.match(lines[0]).captured(1), QStringLiteral("birinci hata"));
     EXPECT_EQ(line.match(lines[1]).captured(1), QStringLiteral("ikinci hata"));
     EXPECT_TRUE(lines[2].isEmpty());
+}
+
+TEST_F(OyGenelTest, OutputStringNamesTheProgram)
+{
+    if (::access("/dev/log", W_OK) == 0)
+        GTEST_SKIP() << "the system logger takes the debug output here";
+    TOyGenelCmp genel;
+    testing::internal::CaptureStderr();
+    genel.OutputString(QStringLiteral("hazır"));
+    const QString written = QString::fromStdString(testing::internal::GetCapturedStderr());
+    EXPECT_EQ(written, TUtils::Folder()->ExeFileName() + QStringLiteral(" - hazır\n"));
 }
 
 // --- messages and the hook -----------------------------------------------------------------

@@ -224,7 +224,7 @@ TEST(ValidationRecord, CompressedTextsAreLatin1)
     FormulaWorkbook book;
     const QByteArray latin1 = Word(3) + '\x00' + QByteArray("\xE7\xFC\xDF", 3);
     const QByteArray body = Body(0x00000103, {latin1, Hex("01000000"), Hex("0000 00"), Word(2) + '\x00' + "ok"},
-                                 Hex("2500000200000000"), {}, {{0, 0, 0, 0, 0}});
+                                 Hex("250000020000000000"), {}, {{0, 0, 0, 0, 0}});
     TCellValidation v;
     RecordToValidation(body, v, book.decoder, false, 0);
     EXPECT_EQ(v.InputTitle(), QStringLiteral("çüß"));

@@ -121,7 +121,7 @@ TEST(TRPNParser, RejectsTextThatIsNoExpression)
     Parser parser;
     const char *const broken[] = {
         "(1+2", "1+2)", "SUM(1", "SUM(1))", "1+", "*1", "1*/2", "()", "(1)(2)", "SUM+1", "SUM", "(1,2)",
-        "SUM((1,2))", "\"abc", "'abc", "1,2",
+        "SUM((1,2))", "\"abc", "'abc", "1,2", "(1)SUM(2)", "1(2)", "SUM(1,:2)",
     };
     for (const char *expression : broken) {
         try {

@@ -5,6 +5,7 @@
 #include "HandleTable.h"
 #include "ScriptEngine.h"
 
+#include <QMap>
 #include <QString>
 
 #include <gtest/gtest.h>
@@ -77,6 +78,21 @@ bool compileScript(pas::ScriptEngine &engine, const QString &declarations)
     return engine.Compile();
 }
 
+// Compiles the declarations with an empty main block, runs it, then calls the script's
+// function Run; a compile or run error fails the test and gives an empty text.
+QString runScript(pas::ScriptEngine &engine, const QString &declarations)
+{
+    if (!compileScript(engine, declarations)) {
+        ADD_FAILURE() << engine.CompilerErrorText().toStdString();
+        return {};
+    }
+    if (!engine.Execute()) {
+        ADD_FAILURE() << engine.ExecErrorText().toStdString();
+        return {};
+    }
+    return engine.GetProcMethod(QStringLiteral("Run")).Call({}).toString();
+}
+
 TEST(ScriptEngineTest, HostFunctionFromDeclarationText)
 {
     pas::ScriptEngine engine;
@@ -101,7 +117,7 @@ TEST(ScriptEngineTest, HostClassPropertiesMethodsAndDefaultProperty)
     Counter::destroyed = 0;
     pas::ScriptEngine engine;
     addCounterClass(engine);
-    ASSERT_TRUE(compileScript(engine, QStringLiteral(
+    EXPECT_EQ(runScript(engine, QStringLiteral(
         "function Run: string;\n"
         "var c: TCounter;\n"
         "begin\n"
@@ -114,10 +130,7 @@ TEST(ScriptEngineTest, HostClassPropertiesMethodsAndDefaultProperty)
         "  finally\n"
         "    c.Free;\n"
         "  end;\n"
-        "end;")))
-        << engine.CompilerErrorText().toStdString();
-    ASSERT_TRUE(engine.Execute());
-    EXPECT_EQ(engine.GetProcMethod(QStringLiteral("Run")).Call({}).toString(), QStringLiteral("hits=8 hits 40 TCounter.Where"));
+        "end;")), QStringLiteral("hits=8 hits 40 TCounter.Where"));
     EXPECT_EQ(Counter::destroyed, 1);
 }
 
@@ -202,15 +215,13 @@ TEST(ScriptEngineTest, SwitchDropsTheHostErrorOfOneCall)
         pas::SetReportHostErrors(!c.Bool(0));
         throw std::runtime_error("ignored or not");
     });
-    ASSERT_TRUE(compileScript(engine, QStringLiteral(
+    EXPECT_EQ(runScript(engine, QStringLiteral(
         "function Run: string;\n"
         "begin\n"
         "  Quiet(True);\n"
         "  Result := 'went on';\n"
         "  try Quiet(False); except on E: Exception do Result := Result + ', then caught'; end;\n"
-        "end;")));
-    ASSERT_TRUE(engine.Execute());
-    EXPECT_EQ(engine.GetProcMethod(QStringLiteral("Run")).Call({}).toString(), QStringLiteral("went on, then caught"));
+        "end;")), QStringLiteral("went on, then caught"));
     EXPECT_TRUE(pas::ReportHostErrors());
 }
 
@@ -408,7 +419,7 @@ TEST(ScriptEngineTest, DeepRecursionIsAScriptError)
 TEST(ScriptEngineTest, LibraryRoutinesThroughDlopenAndLibffi)
 {
     pas::ScriptEngine engine;
-    ASSERT_TRUE(compileScript(engine, QStringLiteral(
+    EXPECT_EQ(runScript(engine, QStringLiteral(
         "function CAbs(x: Integer): Integer; external 'abs@libc.so.6';\n"
         "function CStrLen(s: PChar): Cardinal; external 'strlen@libc.so.6';\n"
         "function CPow(x, y: Double): Double; external 'pow@libm.so.6';\n"
@@ -417,10 +428,7 @@ TEST(ScriptEngineTest, LibraryRoutinesThroughDlopenAndLibffi)
         "begin\n"
         "  Result := IntToStr(CAbs(-42)) + ' ' + IntToStr(CStrLen('hello')) + ' ' + Format('%.0f', [CPow(2, 10)]);\n"
         "end;\n"
-        "function CallMissing: Integer; begin Result := Missing(1); end;")))
-        << engine.CompilerErrorText().toStdString();
-    ASSERT_TRUE(engine.Execute());
-    EXPECT_EQ(engine.GetProcMethod(QStringLiteral("Run")).Call({}).toString(), QStringLiteral("42 5 1024"));
+        "function CallMissing: Integer; begin Result := Missing(1); end;")), QStringLiteral("42 5 1024"));
     QStringList seen;
     engine.OnException = [&](const QString &text) { seen << text; };
     engine.GetProcMethod(QStringLiteral("CallMissing")).Call({});
@@ -446,7 +454,7 @@ TEST(ScriptEngineTest, DefaultParametersOfHostAndScriptRoutines)
         c.Return(c.SelfAs<Counter>()->value += static_cast<int>(c.Int(0)));
     });
     ASSERT_TRUE(compileScript(engine, QStringLiteral(
-        "function Label(const Name: string; N: Integer = 1; const Suffix: string = '!'): string;\n"
+        "function Caption(const Name: string; N: Integer = 1; const Suffix: string = '!'): string;\n"
         "begin\n"
         "  Result := Name + IntToStr(N) + Suffix;\n"
         "end;\n"
@@ -460,7 +468,7 @@ TEST(ScriptEngineTest, DefaultParametersOfHostAndScriptRoutines)
         "    3: Result := Pick(1);\n"
         "    4: Result := Pick(1, 2);\n"
         "    5: Result := Pick('x');\n"
-        "    6: Result := Label('n');\n"
+        "    6: Result := Caption('n');\n"
         "    7: begin\n"
         "         c := TCounter.Create('c');\n"
         "         try Result := IntToStr(c.Stepped) + ' ' + IntToStr(c.Stepped(5)); finally c.Free; end;\n"
@@ -479,10 +487,10 @@ TEST(ScriptEngineTest, DefaultParametersOfHostAndScriptRoutines)
     for (const Row &r : rows)
         EXPECT_EQ(run.Call({r.which}).toString(), QString::fromLatin1(r.expected)) << "case " << r.which;
     // the host may leave out trailing arguments that have defaults, too
-    pas::ScriptMethod label = engine.GetProcMethod(QStringLiteral("Label"));
-    EXPECT_EQ(label.Call({QStringLiteral("a")}).toString(), QStringLiteral("a1!"));
-    EXPECT_EQ(label.Call({QStringLiteral("b"), 7}).toString(), QStringLiteral("b7!"));
-    EXPECT_EQ(label.Call({QStringLiteral("c"), 8, QStringLiteral("?")}).toString(), QStringLiteral("c8?"));
+    pas::ScriptMethod caption = engine.GetProcMethod(QStringLiteral("Caption"));
+    EXPECT_EQ(caption.Call({QStringLiteral("a")}).toString(), QStringLiteral("a1!"));
+    EXPECT_EQ(caption.Call({QStringLiteral("b"), 7}).toString(), QStringLiteral("b7!"));
+    EXPECT_EQ(caption.Call({QStringLiteral("c"), 8, QStringLiteral("?")}).toString(), QStringLiteral("c8?"));
 }
 
 TEST(ScriptEngineTest, DefaultValuesThatDoNotFitAreCompileErrors)
@@ -516,19 +524,19 @@ TEST(ScriptEngineTest, HostTypesWithExplicitOrdinalsAndVariantParts)
         ASSERT_TRUE(c.AddTypeS("TCell", "record Kind: Byte; case Integer of 0: (AsInt: Integer); 1: (AsBytes: array[0..3] of Byte); end"));
         // references must not share bytes with other fields
         EXPECT_EQ(c.AddTypeS("TBad", "record case Integer of 0: (S: string); 1: (I: Int64); end"), nullptr);
+        ASSERT_TRUE(c.AddFunction("function ModeValue(M: TMode): Integer;"));
     };
-    engine.AddFunction("function ModeValue(M: TMode): Integer;", [](pas::HostCall &c) { c.Return(c.Int(0)); });
-    ASSERT_TRUE(compileScript(engine, QStringLiteral(
+    engine.OnExecImport = [](pas::ScriptEngine &, pas::Executor &x) {
+        x.RegisterDelphiFunction("ModeValue", [](pas::HostCall &c) { c.Return(c.Int(0)); });
+    };
+    EXPECT_EQ(runScript(engine, QStringLiteral(
         "function Run: string;\n"
         "var c: TCell;\n"
         "begin\n"
         "  c.AsInt := 258;\n"
         "  Result := IntToStr(ModeValue(mdWrite)) + ' ' + IntToStr(Ord(High(TMode))) + ' '\n"
         "    + IntToStr(c.AsBytes[0]) + ' ' + IntToStr(c.AsBytes[1]);\n"
-        "end;")))
-        << engine.CompilerErrorText().toStdString();
-    ASSERT_TRUE(engine.Execute());
-    EXPECT_EQ(engine.GetProcMethod(QStringLiteral("Run")).Call({}).toString(), QStringLiteral("5 16 2 1"));
+        "end;")), QStringLiteral("5 16 2 1"));
 }
 
 TEST(ScriptEngineTest, VariantArraysOfTwoDimensionsReachTheHostAsNestedLists)
@@ -605,6 +613,34 @@ TEST(ScriptEngineTest, PointersReachHostDataBoundToAVariableAndNothingElse)
         }
     }
     EXPECT_EQ(hostValue, 50);
+}
+
+TEST(ScriptEngineTest, DefaultPropertyWithAStringIndex)
+{
+    pas::ScriptEngine engine;
+    struct Bag {
+        QMap<QString, int> items;
+    };
+    engine.AddClass("TBag")
+        .Constructor("constructor Create;", [](pas::HostCall &c) { c.ReturnObj({new Bag, c.SelfClass()}); })
+        .Property("Item", "Integer string",
+                  [](pas::HostCall &c) { c.Return(c.SelfAs<Bag>()->items.value(c.Str(0).toLower(), -1)); },
+                  [](pas::HostCall &c) { c.SelfAs<Bag>()->items[c.Str(0).toLower()] = static_cast<int>(c.Int(1)); })
+        .DefaultProperty("Item")
+        .Destructor([](pas::HostCall &c) { delete c.SelfAs<Bag>(); });
+    EXPECT_EQ(runScript(engine, QStringLiteral(
+        "function Run: string;\n"
+        "var b: TBag;\n"
+        "begin\n"
+        "  b := TBag.Create;\n"
+        "  try\n"
+        "    b['apples'] := 3;\n"
+        "    b.Item['Pears'] := b['APPLES'] * 2;\n"
+        "    Result := IntToStr(b['pears']) + ' ' + IntToStr(b['plums']);\n"
+        "  finally\n"
+        "    b.Free;\n"
+        "  end;\n"
+        "end;")), QStringLiteral("6 -1"));
 }
 
 TEST(ScriptEngineTest, RunErrorOfTheMainBlockHasItsPosition)

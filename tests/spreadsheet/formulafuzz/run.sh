@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Builds the formula decoder and compiler fuzz target with clang and runs it for a
+# bounded time over seeds compiled from a few formulas (new inputs go to a scratch
+# folder).
+#   FUZZ_SECONDS   how long to run (default 40)
+#   FUZZ_BUILD_DIR where to build (default build-fuzz-formula in the repository)
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+repo=$(cd "$here/../../.." && pwd)
+build=${FUZZ_BUILD_DIR:-$repo/build-fuzz-formula}
+seconds=${FUZZ_SECONDS:-40}
+
+CC=clang CXX=clang++ cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$build" --target FormulaFuzz FormulaSeeds -j "$(nproc)"
+
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+mkdir "$scratch/new" "$scratch/seeds"
+"$build/FormulaSeeds" "$scratch/seeds"
+"$build/FormulaFuzz" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=4096 \
+  -artifact_prefix="$build/" -print_final_stats=1 "$scratch/new" "$scratch/seeds"
