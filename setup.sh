@@ -68,6 +68,7 @@ case "${1:-}" in
     cmake --build --preset tsan -j "$jobs"
     ctest --preset tsan -j "$jobs"
     tests/spreadsheet/fuzz/run.sh
+    tests/spreadsheet/formulafuzz/run.sh
     tests/platform/fuzz/run.sh
     tests/script/engine/fuzz/run.sh
     ctest --preset default -j "$jobs"

@@ -26,22 +26,16 @@ constexpr quint8 operationCodes[] = {0, 0, 1, 2, 3, 4, 5, 6, 7}; // by TCellVali
 constexpr TCellValidationOperation operationsOfCodes[] = {cvoBetween, cvoNotBetween, cvoEqual, cvoNotEqual,
                                                           cvoGT, cvoLT, cvoGTE, cvoLTE};
 
-void AppendWord(QByteArray &bytes, quint16 value)
-{
-    bytes += char(value & 0xFF);
-    bytes += char(value >> 8);
-}
-
 // An empty text is stored as the single NUL character other programs expect.
-void AppendText(QByteArray &body, const QString &text)
+void WriteText(TEasyStream &body, const QString &text)
 {
     if (text.isEmpty()) {
-        body += QByteArray("\x01\x00\x00\x00", 4);
+        body.WriteBytes(QByteArray("\x01\x00\x00\x00", 4));
         return;
     }
-    AppendWord(body, quint16(text.size()));
-    body += char(BIFFStrUnicode);
-    body += WideToUTF16Bytes(text);
+    body.WriteWord(quint16(text.size()));
+    body.WriteByte(BIFFStrUnicode);
+    body.WriteBytes(WideToUTF16Bytes(text));
 }
 
 QString ReadText(TBodyReader &reader)
@@ -122,21 +116,13 @@ TCellValidation &TCellValidations::AddValidation(
         throw std::runtime_error("Use AddListValidation method for list validations.");
     if (validationType == cvtInExplicitList)
         throw std::runtime_error("Use AddExplicitListValidation method for list validations.");
-    auto validation = std::make_unique<TCellValidation>();
-    validation->SetValidationType(validationType);
-    validation->SetValidationOperation(operation);
-    validation->SetExpression1(expression1);
-    validation->SetExpression2(expression2);
-    validation->SetAllowBlank(allowBlank);
-    validation->SetShowInputMessage(showInputMessage);
-    validation->SetShowErrorMessage(showErrorMessage);
-    validation->SetErrorStyle(errorStyle);
-    validation->SetInputTitle(inputTitle);
-    validation->SetInputMessage(inputMessage);
-    validation->SetErrorTitle(errorTitle);
-    validation->SetErrorMessage(errorMessage);
-    validation->Rects().AddRect(areaRowFrom, areaRowTo, areaColumnFrom, areaColumnTo);
-    return AddItem(std::move(validation));
+    TCellValidation &validation =
+        AddListValidation(expression1, allowBlank, true, showInputMessage, showErrorMessage, errorStyle, inputTitle,
+                          inputMessage, errorTitle, errorMessage, areaRowFrom, areaRowTo, areaColumnFrom, areaColumnTo);
+    validation.SetValidationType(validationType);
+    validation.SetValidationOperation(operation);
+    validation.SetExpression2(expression2);
+    return validation;
 }
 
 TCellValidation &TCellValidations::AddListValidation(
@@ -204,32 +190,31 @@ QByteArray ValidationToRecord(const TCellValidation &validation, TXLSFormulaPars
         flags |= showErrorFlag;
     flags |= quint32(operationCodes[validation.ValidationOperation()]) << operationShift;
 
-    QByteArray body;
-    AppendWord(body, quint16(flags & 0xFFFF));
-    AppendWord(body, quint16(flags >> 16));
-    AppendText(body, validation.InputTitle());
-    AppendText(body, validation.ErrorTitle());
-    AppendText(body, validation.InputMessage());
-    AppendText(body, validation.ErrorMessage());
+    TEasyStream body;
+    body.WriteDWord(flags);
+    WriteText(body, validation.InputTitle());
+    WriteText(body, validation.ErrorTitle());
+    WriteText(body, validation.InputMessage());
+    WriteText(body, validation.ErrorMessage());
 
     const TRangeRects &rects = validation.Rects();
     const TRangeRect base = rects.RectsCount() > 0 ? rects.Rects(0) : TRangeRect();
     for (const QString &expression : {validation.Expression1(), validation.Expression2()}) {
         const QByteArray formula = CompileFormula(expression, validation, base.RowFrom, base.ColumnFrom, compiler);
-        AppendWord(body, quint16(formula.size()));
-        AppendWord(body, 0);
-        body += formula;
+        body.WriteWord(quint16(formula.size()));
+        body.WriteWord(0);
+        body.WriteBytes(formula);
     }
 
-    AppendWord(body, quint16(rects.RectsCount()));
+    body.WriteWord(quint16(rects.RectsCount()));
     for (qsizetype i = 0; i < rects.RectsCount(); ++i) {
         const TRangeRect rect = rects.Rects(i);
-        AppendWord(body, rect.RowFrom);
-        AppendWord(body, rect.RowTo);
-        AppendWord(body, rect.ColumnFrom);
-        AppendWord(body, rect.ColumnTo);
+        body.WriteWord(rect.RowFrom);
+        body.WriteWord(rect.RowTo);
+        body.WriteWord(rect.ColumnFrom);
+        body.WriteWord(rect.ColumnTo);
     }
-    return body;
+    return body.Data();
 }
 
 void RecordToValidation(const QByteArray &body, TCellValidation &validation, TPtgParser &decoder,

@@ -1196,6 +1196,7 @@ void Compiler::Impl::parseRoutine(bool isFunction)
         pi.sig = prog.signatures.back().get();
         pi.level = level;
         pi.where = where;
+        pi.shapeId = shapeId(*pi.sig);
     }
     sym->forward = isForward;
     if (isForward)

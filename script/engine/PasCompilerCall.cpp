@@ -225,8 +225,8 @@ Operand Compiler::Impl::callSignature(const Signature &sig, int kind, int target
     switch (kind) {
     case 0: emit(OP_CALL, {static_cast<uint32_t>(target), argBase}); break;
     case 1: emit(OP_CALLX, {static_cast<uint32_t>(target), argBase}); break;
-    case 2: emit(OP_CALLV, {static_cast<uint32_t>(target), argBase}); break;
-    default: emit(OP_CALLM, {static_cast<uint32_t>(target), argBase}); break;
+    case 2: emit(OP_CALLV, {static_cast<uint32_t>(target), argBase, shapeId(sig)}); break;
+    default: emit(OP_CALLM, {static_cast<uint32_t>(target), argBase, shapeId(sig)}); break;
     }
     Operand r;
     if (!sig.result) {

@@ -143,6 +143,11 @@ uint32_t Compiler::Impl::blob(const std::string &bytes)
     return static_cast<uint32_t>(prog.blobs.size() - 1);
 }
 
+uint32_t Compiler::Impl::shapeId(const Signature &sig)
+{
+    return shapeIds.emplace(signatureShape(sig), static_cast<uint32_t>(shapeIds.size())).first->second;
+}
+
 int Compiler::Impl::classRefIndex(ClassDecl *cls)
 {
     if (cls->classRefIndex < 0) {
@@ -745,6 +750,8 @@ Operand Compiler::Impl::factor(Type *expected)
             Signature *ps = prog.procs[static_cast<size_t>(s->proc)].sig;
             if (ps->hasLink)
                 fail(where, "Local routines cannot be referenced");
+            if (expected && expected->kind == Kind::ProcPtr && expected->sig && shapeId(*ps) != shapeId(*expected->sig))
+                fail(where, "Incompatible types: '" + typeDisplayName(expected) + "' and routine '" + s->name + "'");
             bool method = expected && expected->kind == Kind::ProcPtr && expected->ofObject;
             uint32_t r = allocTemp(16);
             emit(method ? OP_LDMETH : OP_LDPROC, {r, static_cast<uint32_t>(s->proc)});

@@ -248,6 +248,9 @@ struct Compiler::Impl {
     uint32_t literal(const std::u16string &w, bool wide);
     uint32_t blob(const std::string &bytes);
     int classRefIndex(ClassDecl *cls);
+    std::map<std::string, uint32_t> shapeIds;
+    /// The number standing for a signature's shape (see signatureShape).
+    uint32_t shapeId(const Signature &sig);
     int externalFor(HostFuncDecl *h);
     int externalForMethod(ClassDecl *cls, MethodDecl *m);
     int externalForProperty(ClassDecl *cls, const PropertyDecl *p, bool setter);

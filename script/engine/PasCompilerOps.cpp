@@ -346,7 +346,7 @@ void Compiler::Impl::store(const Operand &dst, Operand src, const SourcePos &whe
         Signature *ps = prog.procs[static_cast<size_t>(s->proc)].sig;
         if (ps->hasLink)
             fail(where, "Local routines cannot be assigned");
-        if (t->sig && (ps->params.size() != t->sig->params.size() || (ps->result == nullptr) != (t->sig->result == nullptr)))
+        if (t->sig && shapeId(*ps) != shapeId(*t->sig))
             fail(where, "Incompatible types: '" + typeDisplayName(t) + "' and routine '" + s->name + "'");
         uint32_t r = allocTemp(16);
         emit(t->ofObject ? OP_LDMETH : OP_LDPROC, {r, static_cast<uint32_t>(s->proc)});

@@ -1332,13 +1332,17 @@ void Executor::Impl::runLoop(size_t baseDepth)
             uint32_t target = static_cast<uint32_t>(ref - 1);
             uint32_t argOff = A(2);
             const ProcInfo &callee = prog.procs[target];
+            // the arguments were laid out for the variable's type: only a routine of
+            // the same shape may read them
+            if (callee.shapeId != A(3))
+                raiseError("EInvalidCast", "Invalid procedure call: the variable holds '" + callee.name + "', a routine of another kind");
             const ProcInfo &cur = prog.procs[static_cast<size_t>(calls.back().proc)];
             uint8_t *nfp = fp + cur.frameSize;
             if (nfp + callee.frameSize > stack + stackSize || calls.size() >= maxDepth)
                 raiseError("EStackOverflow", "Stack overflow: recursion too deep");
             std::memcpy(nfp, fp + argOff, callee.sig->argSize);
             std::memset(nfp + callee.zeroFrom, 0, callee.zeroTo - callee.zeroFrom);
-            calls.push_back({static_cast<int>(target), nfp, ip + 3, argOff, false});
+            calls.push_back({static_cast<int>(target), nfp, ip + 4, argOff, false});
             fp = nfp;
             ip = code + callee.entry;
             DISPATCH();

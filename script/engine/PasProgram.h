@@ -45,7 +45,7 @@ namespace pas {
     X(DYNLEN, 2) X(DYNSETLEN, 3) X(DYNIDX, 4) X(DYNLD_I, 3) X(DYNST_I, 3) X(DYNCOPY, 5) X(DYN2OPEN, 2) \
     X(ARRIDX, 6) X(OPENIDX, 4) X(OPENMK, 3) X(OPENLEN, 2) \
     X(COPYT, 3) X(PCOPYT, 3) X(TAKE, 3) X(FIN, 2) X(PFIN, 2) X(LOADT, 4) X(STORET, 4) \
-    X(CALL, 2) X(CALLX, 2) X(CALLV, 2) X(CALLM, 2) X(RET, 0) X(HALT, 0) \
+    X(CALL, 2) X(CALLX, 2) X(CALLV, 3) X(CALLM, 3) X(RET, 0) X(HALT, 0) \
     X(TRY, 3) X(ENDTRY, 0) X(RAISE, 1) X(RERAISE, 0) X(EXCOBJ, 1) X(ENDEXC, 0) X(ENDFIN, 1) X(EXCIS, 2) \
     X(ISCLS, 3) X(ASCLS, 3) X(LDCLS, 2) X(CLSOF, 2) X(INHERITS, 3) X(NILCHK, 1) X(LDPROC, 2) X(LDMETH, 2) \
     X(CHKRANGE, 3) X(PDEREF, 3)
@@ -84,6 +84,7 @@ struct ProcInfo {
     uint32_t zeroTo = 0;              // end of the slots that must start as zero
     uint32_t resultOffset = 0;        // where the Result slot is, and its size (0: no Result),
     uint32_t resultSize = 0;          // copied back to the caller on return
+    uint32_t shapeId = UINT32_MAX;    // calls through procedure variables must match it
     std::vector<ManagedPart> finalize;        // parameters, locals and temporaries
     std::vector<ManagedPart> finalizeOnUnwind; // the Result, when the routine fails
     std::vector<FrameVar> variables;          // by offset: parameters by value, Result, locals

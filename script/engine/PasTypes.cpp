@@ -175,6 +175,39 @@ BaseType Type::baseType() const
     return static_cast<BaseType>(kind);
 }
 
+namespace {
+
+std::string typeShape(const Type *t)
+{
+    std::string s = std::to_string(t->size);
+    std::vector<Leaf> leaves;
+    referenceLeaves(t, 0, 0, t->size, leaves);
+    for (const Leaf &l : leaves) {
+        s += "," + std::to_string(referenceKind(l.second)) + "@" + std::to_string(l.first);
+        if (l.second->kind == Kind::DynArray || l.second->kind == Kind::OpenArray)
+            s += "[" + typeShape(l.second->base) + "]";
+    }
+    return s;
+}
+
+} // namespace
+
+std::string signatureShape(const Signature &sig)
+{
+    std::string s = sig.hasSelf ? "S" : "";
+    if (sig.hasLink)
+        s += "L";
+    s += "(";
+    for (const Param &p : sig.params) {
+        s += p.byRef ? 'r' : p.openArray ? 'o' : 'v';
+        s += std::to_string(p.offset) + ":" + typeShape(p.type) + ";";
+    }
+    s += ")";
+    if (sig.result)
+        s += std::to_string(sig.resultOffset) + ":" + typeShape(sig.result);
+    return s + "/" + std::to_string(sig.argSize);
+}
+
 bool sameReferenceLayout(const Type *a, const Type *b)
 {
     if (a == b)
@@ -249,6 +282,7 @@ std::string typeDisplayName(const Type *t)
     case Kind::ProcPtr: return t->ofObject ? "method pointer" : "procedure pointer";
     case Kind::Enum: return "enumeration";
     case Kind::ClassRef: return t->cls ? "class of " + t->cls->name : "class reference";
+    case Kind::Pointer: return t->base ? "^" + typeDisplayName(t->base) : "Pointer";
     default: return "type";
     }
 }

@@ -178,6 +178,10 @@ bool sameReferenceLayout(const Type *a, const Type *b);
 /// at the same place in `u`.
 bool overlayAllowed(const Type *t, uint32_t at, const Type *u);
 
+/// A text equal for two signatures exactly when a call laid out for one may run the
+/// other: the same argument area, with references of the same kinds at the same places.
+std::string signatureShape(const Signature &sig);
+
 /// Case-insensitive name hash of the engine: rotate left by 7 and add each byte of
 /// the upper-cased 8-bit name.
 uint32_t nameHash(const std::string &name8bit);

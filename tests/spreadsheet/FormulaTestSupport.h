@@ -16,6 +16,7 @@
 #include <QRegularExpression>
 #include <QString>
 #include <QXmlStreamReader>
+#include <QtEndian>
 
 #include <gtest/gtest.h>
 
@@ -24,6 +25,42 @@
 #include <vector>
 
 namespace formulatest {
+
+// Tokens of parsed expressions, built byte by byte.
+
+/// A number token.
+inline QByteArray Num(double value)
+{
+    QByteArray bytes(9, '\x1F');
+    qToLittleEndian(value, bytes.data() + 1);
+    return bytes;
+}
+
+/// An integer token.
+inline QByteArray Int(quint16 value)
+{
+    return QByteArray("\x1E", 1) + char(value & 0xFF) + char(value >> 8);
+}
+
+/// A cell token: ptg, row, column, flags (0x80 row relative, 0x40 column relative).
+inline QByteArray Cell(quint8 ptg, quint16 row, quint8 column, quint8 flags)
+{
+    return QByteArray(1, char(ptg)) + char(row & 0xFF) + char(row >> 8) + char(column) + char(flags);
+}
+
+/// An area token whose corners share their flags.
+inline QByteArray Area(quint8 ptg, quint16 rowFrom, quint16 rowTo, quint8 columnFrom, quint8 columnTo,
+                       quint8 flags = 0xC0)
+{
+    return QByteArray(1, char(ptg)) + char(rowFrom & 0xFF) + char(rowFrom >> 8) + char(rowTo & 0xFF)
+           + char(rowTo >> 8) + char(columnFrom) + char(flags) + char(columnTo) + char(flags);
+}
+
+/// A call with a variable argument count, in value class.
+inline QByteArray Func(quint8 argc, quint16 code)
+{
+    return QByteArray("\x42", 1) + char(argc) + char(code & 0xFF) + char(code >> 8);
+}
 
 /// Pins the library's list separator until the end of the scope.
 class ScopedListSeparator

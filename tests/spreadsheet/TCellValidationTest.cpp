@@ -16,13 +16,7 @@ namespace {
 
 using namespace bifftest;
 using formulatest::FormulaWorkbook;
-
-QByteArray Num(double value)
-{
-    QByteArray bytes(9, '\x1F');
-    qToLittleEndian(value, bytes.data() + 1);
-    return bytes;
-}
+using formulatest::Num;
 
 TCellValidation &AddNumberValidation(TCellValidations &validations, TCellValidationType type)
 {

@@ -13,29 +13,10 @@ namespace {
 
 using namespace bifftest;
 using formulatest::FormulaWorkbook;
-
-QByteArray Num(double value)
-{
-    QByteArray bytes(9, '\x1F');
-    qToLittleEndian(value, bytes.data() + 1);
-    return bytes;
-}
-
-QByteArray Int(quint16 value)
-{
-    return QByteArray("\x1E", 1) + Word(value);
-}
-
-QByteArray Cell(quint8 ptg, quint16 row, quint8 column, quint8 flags)
-{
-    return QByteArray(1, char(ptg)) + Word(row) + char(column) + char(flags);
-}
-
-QByteArray Area(quint8 ptg, quint16 rowFrom, quint16 rowTo, quint8 columnFrom, quint8 columnTo, quint8 flags = 0xC0)
-{
-    return QByteArray(1, char(ptg)) + Word(rowFrom) + Word(rowTo) + char(columnFrom) + char(flags) + char(columnTo)
-           + char(flags);
-}
+using formulatest::Num;
+using formulatest::Int;
+using formulatest::Cell;
+using formulatest::Area;
 
 struct DecodeCase
 {

@@ -13,24 +13,9 @@ namespace {
 
 using namespace bifftest;
 using formulatest::FormulaWorkbook;
-
-QByteArray Num(double value)
-{
-    QByteArray bytes(9, '\x1F');
-    qToLittleEndian(value, bytes.data() + 1);
-    return bytes;
-}
-
-// A cell token: ptg, row, column, flags.
-QByteArray Cell(quint8 ptg, quint16 row, quint8 column, quint8 flags)
-{
-    return QByteArray(1, char(ptg)) + Word(row) + char(column) + char(flags);
-}
-
-QByteArray Func(quint8 argc, quint16 code)
-{
-    return QByteArray("\x42", 1) + char(argc) + Word(code);
-}
+using formulatest::Num;
+using formulatest::Cell;
+using formulatest::Func;
 
 struct BytesCase
 {
