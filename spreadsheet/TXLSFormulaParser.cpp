@@ -21,7 +21,7 @@ struct OperatorPtg
     quint8 Ptg;
 };
 
-const OperatorPtg binaryOperatorPtgs[] = {
+const OperatorPtg operatorPtgs[] = {
     {"+", 0x03}, {"-", 0x04}, {"*", 0x05}, {"/", 0x06}, {"(", 0x15}, {")", 0x15}, {"<", 0x09}, {"<=", 0x0A},
     {"=", 0x0B}, {">=", 0x0C}, {">", 0x0D}, {"<>", 0x0E}, {"&", 0x08}, {":", 0x11},
 };
@@ -270,7 +270,7 @@ void TXLSFormulaParser::EmitToken(TToken &token)
             raw += char(token.Value == QLatin1String("+") ? 0x12 : 0x13);
             return;
         }
-        for (const OperatorPtg &op : binaryOperatorPtgs) {
+        for (const OperatorPtg &op : operatorPtgs) {
             if (token.Value == QLatin1String(op.Text)) {
                 raw += char(op.Ptg);
                 return;

@@ -38,8 +38,6 @@ public:
     /// (the form of shared formulas and validation formulas).
     QByteArray ParseForSharedFormula(const QString &formula, quint16 baseRow, quint8 baseColumn);
 
-    /// The tokeniser of the last compilation, for looking at its tokens.
-    TRPNParser &Parser() { return m_parser; }
     /// The character that separates arguments.
     QChar ListSeparator() const { return m_listSeparator; }
 

@@ -75,6 +75,23 @@ TEST(TPtgParser, DecodesTokens)
     }
 }
 
+TEST(TPtgParser, KeepsTheTokensItDoesNotDrop)
+{
+    FormulaWorkbook book;
+    ASSERT_EQ(book.Decode(Hex("19400100") + Int(1) + Hex("290300") + Hex("1D01") + Hex("08")), QStringLiteral("1&TRUE"));
+    ASSERT_EQ(book.decoder.TokensCount(), 3) << "the space and the memory function are dropped";
+    const TPtgToken &last = book.decoder.Tokens(2);
+    EXPECT_EQ(last.TokenType, ptgOperator);
+    EXPECT_EQ(last.Ptg, 0x08);
+    EXPECT_EQ(last.Expression, QStringLiteral("&"));
+    EXPECT_EQ(last.ArgsCount, 2);
+    EXPECT_EQ(book.decoder.Tokens(0).BinaryData, Word(1));
+    EXPECT_THROW(book.decoder.Tokens(3), EListError);
+    book.decoder.Clear();
+    EXPECT_EQ(book.decoder.TokensCount(), 0);
+    EXPECT_EQ(book.decoder.Expression(), QString());
+}
+
 TEST(TPtgParser, ListSeparatorAndDecimalSeparatorOfTheRegion)
 {
     TRegionalSettings turkish;
