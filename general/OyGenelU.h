@@ -82,6 +82,8 @@ class TOyGenelCmp : public QObject
     Q_PROPERTY(int MesajTipi READ MesajTipi WRITE SetMesajTipi)
     Q_PROPERTY(bool Analyzer_Unique READ Analyzer_Unique WRITE SetAnalyzer_Unique)
     Q_PROPERTY(bool Analyzer_Counter READ Analyzer_Counter WRITE SetAnalyzer_Counter)
+    // Read by the base form, which must not link this library: it asks by name.
+    Q_PROPERTY(int FormGosterimTipi READ FormGosterimTipiInt WRITE SetFormGosterimTipiInt)
 
 public:
     explicit TOyGenelCmp(QObject *owner = nullptr);
@@ -427,6 +429,8 @@ public:
     QDateTime ServerDate;
     bool ProgramiKapat = false;
     TOyFormGosterimTipi FormGosterimTipi = ofgtNull;
+    int FormGosterimTipiInt() const { return int(FormGosterimTipi); }
+    void SetFormGosterimTipiInt(int value) { FormGosterimTipi = TOyFormGosterimTipi(value); }
     bool FormMaximized = false;
     bool FilterForm_PSRC = false;
     bool VeritabaniDilIslemi = false;

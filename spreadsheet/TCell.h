@@ -104,4 +104,20 @@ public:
     void RemoveCell(TCell &cell);
     /// Moves the stored cell at a position to another row and column.
     void ChangeCellKey(qsizetype index, quint16 row, quint16 col);
+
+    /// Moves the stored cells of rows topRow..bottomRow, columns leftColumn..rightColumn
+    /// so that the block's top-left cell lands on destTopRow, destLeftColumn. Cells it
+    /// lands on are replaced, cells pushed off the sheet dropped; merged ranges inside
+    /// the block follow it.
+    void MoveCellsRange(quint16 topRow, quint16 bottomRow, quint16 leftColumn, quint16 rightColumn,
+                        quint16 destTopRow, quint16 destLeftColumn);
+    /// The same, copying: destination cells without a source cell keep their content;
+    /// merged ranges inside the block are duplicated at the destination.
+    void CopyCellsRange(quint16 topRow, quint16 bottomRow, quint16 leftColumn, quint16 rightColumn,
+                        quint16 destTopRow, quint16 destLeftColumn);
+    /// Moves (move) or copies a block of cells to a corner that may lie past the sheet's
+    /// end (counted in 32 bits, so nothing wraps round); with shiftMerged the sheet's
+    /// merged ranges inside the block follow. Overlapping blocks are safe.
+    void MoveCopyCells(int topRow, int bottomRow, int leftColumn, int rightColumn, int destTopRow,
+                       int destLeftColumn, bool move, bool shiftMerged);
 };

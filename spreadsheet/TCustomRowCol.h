@@ -137,6 +137,10 @@ public:
 
 protected:
     using TCustomXLSItems::TCustomXLSItems;
+    /// Moves (move) or copies the items first..last with their cells to start at dest
+    /// (counted in 32 bits: what lands past the last row or column is dropped); a move
+    /// takes the sheet's ranges along.
+    void MoveCopyRowCols(int first, int last, int dest, bool move);
 };
 
 class TRows : public TCustomRowCols
@@ -152,6 +156,15 @@ public:
     /// Resets the stored rows top..bottom (they stay stored, outline levels kept) and
     /// removes their cells.
     void ClearRows(quint16 topRow, quint16 bottomRow);
+
+    /// Rows topRow..bottomRow with their cells to start at destTopRow; rows pushed past
+    /// row 65535 are dropped.
+    void MoveRows(quint16 topRow, quint16 bottomRow, quint16 destTopRow);
+    void CopyRows(quint16 topRow, quint16 bottomRow, quint16 destTopRow);
+    /// Moves the rows below rowAfter down by count; nothing after row 65535.
+    void InsertRows(quint16 rowAfter, quint16 count);
+    /// Clears the rows, then moves the rows below them up.
+    void DeleteRows(quint16 topRow, quint16 bottomRow);
 };
 
 class TColumns : public TCustomRowCols
@@ -165,6 +178,12 @@ public:
     TColumn &ItemByIndex(qsizetype index) const { return static_cast<TColumn &>(TCustomXLSItems::ItemByIndex(index)); }
     /// Resets the stored columns left..right and removes their cells.
     void ClearColumns(quint16 leftColumn, quint16 rightColumn);
+
+    /// The same as the row operations, for columns 0..255.
+    void MoveColumns(quint16 leftColumn, quint16 rightColumn, quint16 destLeftColumn);
+    void CopyColumns(quint16 leftColumn, quint16 rightColumn, quint16 destLeftColumn);
+    void InsertColumns(quint16 columnAfter, quint16 count);
+    void DeleteColumns(quint16 leftColumn, quint16 rightColumn);
 
     /// Sets each of the columns left..right that has stored cells in rows top..bottom
     /// to the width of its widest cell text (drawn with the cell's font, rotation and

@@ -9,6 +9,7 @@
 #include "TPageSetup.h"
 #include "TRange.h"
 #include "TXLSImage.h"
+#include "TXLSWriterTXT.h"
 #include "XLSLinkTable.h"
 
 #include <QByteArray>
@@ -108,6 +109,19 @@ public:
     /// The rows and columns the stored cells span; false, leaving rect alone, when
     /// the sheet has none. The relative flags stay as they are.
     bool GetUsedRect(TRangeRect &rect);
+
+    /// The used rectangle as an HTML table (TXLSWriterHTML); a sheet without stored
+    /// cells writes nothing and creates no file.
+    void SaveAsHTML(const QString &fileName);
+    void SaveToStreamAsHTML(QIODevice &stream);
+    /// The given rectangle, always.
+    void SaveRectAsHTML(const QString &fileName, const TRangeRect &rect);
+    void SaveRectToStreamAsHTML(QIODevice &stream, const TRangeRect &rect);
+    /// The same as delimited text (TXLSWriterTXT).
+    void SaveAsTXT(const QString &fileName, TTXTFileType fileType);
+    void SaveToStreamAsTXT(QIODevice &stream, TTXTFileType fileType);
+    void SaveRectAsTXT(const QString &fileName, TTXTFileType fileType, const TRangeRect &rect);
+    void SaveRectToStreamAsTXT(QIODevice &stream, TTXTFileType fileType, const TRangeRect &rect);
 
     /// Freezes the rows above and the columns left of a cell.
     void Freeze(quint16 row, quint8 column);

@@ -1,0 +1,1240 @@
+#include "TXLSReader.h"
+
+#include "TCFile.h"
+#include "TCellComment.h"
+#include "TCellValidation.h"
+#include "TMSOData.h"
+#include "TPtgParser.h"
+#include "TWorkbook.h"
+#include "XLSFormatRender.h"
+#include "XLSMetrics.h"
+#include "XLSRichText.h"
+
+#include <QIODevice>
+#include <QtEndian>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <stdexcept>
+#include <vector>
+
+namespace {
+
+enum : quint16 {
+    recFormula = 0x0006,
+    recEOF = 0x000A,
+    recPassword = 0x0013,
+    recHeader = 0x0014,
+    recFooter = 0x0015,
+    recExternSheet = 0x0017,
+    recName = 0x0018,
+    recNote = 0x001C,
+    recDateMode = 0x0022,
+    recExternName = 0x0023,
+    recLeftMargin = 0x0026,
+    recRightMargin = 0x0027,
+    recTopMargin = 0x0028,
+    recBottomMargin = 0x0029,
+    recPrintHeaders = 0x002A,
+    recPrintGridLines = 0x002B,
+    recFilePass = 0x002F,
+    recFont = 0x0031,
+    recContinue = 0x003C,
+    recPane = 0x0041,
+    recObj = 0x005D,
+    recColInfo = 0x007D,
+    recWSBool = 0x0081,
+    recHCenter = 0x0083,
+    recVCenter = 0x0084,
+    recBoundSheet = 0x0085,
+    recPalette = 0x0092,
+    recScl = 0x00A0,
+    recSetup = 0x00A1,
+    recMulRK = 0x00BD,
+    recMulBlank = 0x00BE,
+    recXF = 0x00E0,
+    recMergeCells = 0x00E5,
+    recMSODrawingGroup = 0x00EB,
+    recMSODrawing = 0x00EC,
+    recSST = 0x00FC,
+    recLabelSST = 0x00FD,
+    recSupBook = 0x01AE,
+    recTxo = 0x01B6,
+    recHLink = 0x01B8,
+    recDV = 0x01BE,
+    recBlank = 0x0201,
+    recNumber = 0x0203,
+    recLabel = 0x0204,
+    recBoolErr = 0x0205,
+    recString = 0x0207,
+    recRow = 0x0208,
+    recWindow2 = 0x023E,
+    recRK = 0x027E,
+    recFormat = 0x041E,
+    recShrFmla = 0x04BC,
+    recBOF = 0x0809,
+    recSheetProtection = 0x0867,
+};
+
+const QString defaultPassword = QStringLiteral("VelvetSweatshop");
+
+// Merged areas and hyperlinks are put on every cell they cover; beyond this many cells
+// in one read only their top-left cells get them (the rectangle itself is kept), so a
+// file full of whole-sheet rectangles can't make the reader create millions of cells.
+constexpr qint64 cellWalkBudget = 1 << 20;
+
+// How many CONTINUE records a TXO may have before the next one is taken as drawing data.
+constexpr int maxTextObjectParts = 255;
+
+double ReadDouble(TBodyReader &reader)
+{
+    const QByteArray bytes = reader.Bytes(8);
+    return qFromLittleEndian<double>(bytes.constData());
+}
+
+double RKToDouble(quint32 rk)
+{
+    double value;
+    if (rk & 0x02) {
+        value = double(qint32(rk) >> 2);
+    } else {
+        const quint64 bits = quint64(rk & 0xFFFFFFFCu) << 32;
+        std::memcpy(&value, &bits, sizeof value);
+    }
+    return (rk & 0x01) ? value / 100 : value;
+}
+
+quint8 RequireColumn(quint32 column)
+{
+    if (column > 255)
+        throw EXLSError(EXLS_BADROWCOL);
+    return quint8(column);
+}
+
+// The text after the first "&" + code up to the next of the two other section codes.
+void TakeSection(const QString &text, QChar code, QChar other1, QChar other2, QString &target)
+{
+    const qsizetype at = text.indexOf(QString(u'&') + code);
+    if (at < 0)
+        return;
+    const qsizetype start = at + 2;
+    qsizetype end = text.size();
+    for (QChar other : {other1, other2}) {
+        const qsizetype next = text.indexOf(QString(u'&') + other, start);
+        if (next >= 0 && next < end)
+            end = next;
+    }
+    target = text.mid(start, end - start);
+}
+
+// Rich-format text of formatting runs of runSize bytes (first character, font), each
+// run reaching to the next one's first character and the last one to lastEnd.
+QString RunsToRichFormat(const QByteArray &runs, int runSize, int lastEnd, TWorkbook &workbook)
+{
+    QString richFormat;
+    const qsizetype count = runs.size() / runSize;
+    auto word = [&](qsizetype at) { return int(qFromLittleEndian<quint16>(runs.constData() + at)); };
+    for (qsizetype k = 0; k < count; ++k) {
+        const int first = word(k * runSize);
+        int font = word(k * runSize + 2);
+        if (font > 3)
+            --font;
+        const int end = k + 1 < count ? word((k + 1) * runSize) : lastEnd;
+        if (font == 0 || end < first + 1)
+            continue;
+        richFormat += FontToRichRun(first + 1, end, font, workbook.FontTable(), workbook.Palette());
+    }
+    return richFormat;
+}
+
+// Pixel positions of the starts of rows and columns of one sheet, for placing shapes.
+struct SheetGrid
+{
+    std::vector<qint64> RowStart;    // 65537 entries
+    std::vector<qint64> ColumnStart; // 257 entries
+
+    explicit SheetGrid(TSheet &sheet)
+        : RowStart(65537, 0), ColumnStart(257, 0)
+    {
+        const TRow defaultRow(&sheet.Rows(), 0);
+        for (int r = 0; r < 65536; ++r) {
+            const TRow *row = sheet.Rows().FindItem(quint16(r));
+            RowStart[r + 1] = RowStart[r] + (row ? row->VisibleHeightPx() : defaultRow.VisibleHeightPx());
+        }
+        const TColumn defaultColumn(&sheet.Columns(), 0);
+        for (int c = 0; c < 256; ++c) {
+            const TColumn *column = sheet.Columns().FindItem(quint16(c));
+            ColumnStart[c + 1] = ColumnStart[c] + (column ? column->VisibleWidthPx() : defaultColumn.VisibleWidthPx());
+        }
+    }
+
+    qint32 RowPx(int row) const { return qint32(RowStart[row + 1] - RowStart[row]); }
+    qint32 ColumnPx(int column) const { return qint32(ColumnStart[column + 1] - ColumnStart[column]); }
+
+    /// Offset, width and height in pixels of an anchor whose cells are valid.
+    void Place(const TMSOClientAnchor &a, qint32 &left, qint32 &top, qint32 &width, qint32 &height) const
+    {
+        left = ColumnAdditionToPx(a.ColumnFromAddition, ColumnPx(a.ColumnFrom));
+        top = RowAdditionToPx(a.RowFromAddition, RowPx(a.RowFrom));
+        const qint64 columnsBetween = a.ColumnTo > a.ColumnFrom ? ColumnStart[a.ColumnTo] - ColumnStart[a.ColumnFrom] : 0;
+        const qint64 rowsBetween = a.RowTo > a.RowFrom ? RowStart[a.RowTo] - RowStart[a.RowFrom] : 0;
+        const qint64 w = ColumnAdditionToPx(a.ColumnToAddition, ColumnPx(a.ColumnTo)) - left + columnsBetween;
+        const qint64 h = RowAdditionToPx(a.RowToAddition, RowPx(a.RowTo)) - top + rowsBetween;
+        width = qint32(std::clamp<qint64>(w, 1, 65535));
+        height = qint32(std::clamp<qint64>(h, 1, 65535));
+    }
+};
+
+bool ValidAnchor(const TMSOClientAnchor &a)
+{
+    auto row = [](qint32 r) { return r >= 0 && r <= 65535; };
+    auto column = [](qint32 c) { return c >= 0 && c <= 255; };
+    auto fraction = [](qint32 f, qint32 limit) { return f >= 0 && f <= limit; };
+    return row(a.RowFrom) && row(a.RowTo) && column(a.ColumnFrom) && column(a.ColumnTo)
+           && fraction(a.ColumnFromAddition, 1024) && fraction(a.ColumnToAddition, 1024)
+           && fraction(a.RowFromAddition, 256) && fraction(a.RowToAddition, 256);
+}
+
+} // namespace
+
+TXLSReader::TXLSReader(TWorkbook &workbook)
+    : m_workbook(workbook), m_msoData(std::make_unique<TMSOData>())
+{
+}
+
+TXLSReader::~TXLSReader() = default;
+
+// --- entry points ---------------------------------------------------------------------
+
+void TXLSReader::ReadFromFile(const QString &fileName, const QString &password, const TReaderOptions &options)
+{
+    m_options = options;
+    m_password = password;
+    m_workbook.Clear();
+    m_workbook.Palette().SetDefault();
+    TCFile file(cfCreateFromFile, fileName);
+    Read(file);
+}
+
+void TXLSReader::ReadFromStream(QIODevice *stream, const QString &password, const TReaderOptions &options)
+{
+    if (!stream)
+        return;
+    m_options = options;
+    m_password = password;
+    m_workbook.Clear();
+    m_workbook.Palette().SetDefault();
+    const std::unique_ptr<TCFile> file = TCFile::CreateFromStream(*stream);
+    Read(*file);
+}
+
+quint8 TXLSReader::GetFileVersion(const QString &fileName)
+{
+    try {
+        TCFile file(cfCreateFromFile, fileName);
+        const TCFileItem *item = file.Root()->FindItem("Workbook");
+        return item && !item->IsStorage() ? 8 : 0;
+    } catch (const std::exception &) {
+        return 0;
+    }
+}
+
+int TXLSReader::GetFileProtectionMethod(const QString &fileName)
+{
+    TCFile file(cfCreateFromFile, fileName);
+    TCFileItem *item = file.Root()->FindItem("Workbook");
+    if (!item || item->IsStorage())
+        throw EXLSError::CreateFmt(EXLS_STREAMNOTFOUND, QStringLiteral("Workbook"));
+    TBIFFStream stream(static_cast<TCFileStream *>(item));
+    stream.Reset();
+    for (int i = 0; i < 5; ++i) {
+        try {
+            if (!stream.ReadBIFFRecord())
+                return 0;
+        } catch (const std::runtime_error &) {
+            return 0;
+        }
+        if (stream.BIFFRecord().RecNum() != recFilePass)
+            continue;
+        const QByteArray body = stream.BIFFRecord().Data().Data();
+        if (body.size() < 54 || qFromLittleEndian<quint16>(body.constData()) != 1
+            || qFromLittleEndian<quint16>(body.constData() + 4) != 1)
+            return -1;
+        TBIFF8Block salt, verifier, verifierHash;
+        std::memcpy(salt.data(), body.constData() + 6, 16);
+        std::memcpy(verifier.data(), body.constData() + 22, 16);
+        std::memcpy(verifierHash.data(), body.constData() + 38, 16);
+        TMD5Digest digest;
+        return CheckBIFF8Password(defaultPassword, salt, verifier, verifierHash, digest) ? 0 : 10;
+    }
+    return 0;
+}
+
+void TXLSReader::Read(TCFile &file)
+{
+    TCFileItem *item = file.Root()->FindItem("Workbook");
+    if (!item || item->IsStorage())
+        throw EXLSError::CreateFmt(EXLS_STREAMNOTFOUND, QStringLiteral("Workbook"));
+
+    m_ptgParser = std::make_unique<TPtgParser>(m_workbook.LinkTable());
+    m_workbook.SetProcessingState(psReading);
+    m_workbookStream = std::make_unique<TBIFFStream>(static_cast<TCFileStream *>(item));
+    m_workbookStream->Reset();
+    m_record = &m_workbookStream->BIFFRecord();
+    m_recordProcessed = true;
+    m_cellWalkBudget = cellWalkBudget;
+    try {
+        ReadRecords();
+    } catch (...) {
+        m_workbookStream.reset();
+        m_record = nullptr;
+        m_workbook.SetProcessingState(psDataFromFile);
+        throw;
+    }
+    m_workbookStream.reset();
+    m_record = nullptr;
+    m_workbook.SetProcessingState(psDataFromFile);
+
+    ResolveNames();
+    if (!m_formulas.isEmpty())
+        DecodeFormulas();
+    m_workbook.XFTable().UpdateDefaultIndex();
+    if (m_options.ReadDrawings)
+        PlaceDrawings();
+}
+
+// --- the record loop ------------------------------------------------------------------
+
+bool TXLSReader::FetchRecord()
+{
+    if (!m_recordProcessed) {
+        if (++m_recordFetchCount > 1)
+            throw std::runtime_error("Error: BIFF record can not be processed");
+        return true;
+    }
+    try {
+        if (!m_workbookStream->ReadBIFFRecord())
+            return false;
+    } catch (const std::runtime_error &) {
+        // A record cut off by the end of the stream ends the read like the end itself.
+        return false;
+    }
+    m_recordProcessed = false;
+    m_recordFetchCount = 0;
+    if (m_onProgress) {
+        const qint64 size = m_workbookStream->Size();
+        m_onProgress(size == 0 ? 1.0 : double(m_workbookStream->Position()) / double(size));
+    }
+    return true;
+}
+
+bool TXLSReader::FetchNextRecord()
+{
+    Consume();
+    return FetchRecord();
+}
+
+void TXLSReader::ReadRecords()
+{
+    while (FetchRecord())
+        DispatchRecord();
+}
+
+TSheet *TXLSReader::CurrentSheet() const
+{
+    TSheets &sheets = m_workbook.Sheets();
+    return m_currentSheetIndex < sheets.Count() ? &sheets.Items(m_currentSheetIndex) : nullptr;
+}
+
+TSheet &TXLSReader::RequireSheet() const
+{
+    TSheet *sheet = CurrentSheet();
+    if (!sheet)
+        throw EXLSError(EXLS_NOSHEETS);
+    return *sheet;
+}
+
+void TXLSReader::DispatchRecord()
+{
+    const int recNum = m_record->RecNum();
+    const QByteArray body = m_record->Data().Data();
+    TBodyReader reader(body, EXLS_NOTENOUGHBUFFER);
+
+    // Records that look ahead consume (or hand back) their records themselves.
+    switch (recNum) {
+    case recSST:
+        ReadSST();
+        return;
+    case recString:
+        ReadString();
+        return;
+    case recMSODrawingGroup:
+        if (m_options.ReadDrawings) {
+            ReadDrawingGroup();
+            return;
+        }
+        break;
+    case recObj:
+        if (m_options.ReadDrawings) {
+            ReadObject();
+            return;
+        }
+        break;
+    case recTxo:
+        if (m_options.ReadDrawings) {
+            ReadTextObject();
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+
+    Consume();
+    TSheet *sheet = CurrentSheet();
+    switch (recNum) {
+    case recBOF:
+        ++m_bofEofCounter;
+        break;
+    case recEOF:
+        if (--m_bofEofCounter == 0) {
+            if (!m_globalSubstreamRead)
+                m_globalSubstreamRead = true;
+            else
+                ++m_currentSheetIndex;
+        }
+        break;
+    case recFilePass:
+        ReadFilePass(body);
+        break;
+    case recBoundSheet:
+        ReadBoundSheet(body);
+        break;
+    case recFont:
+        ReadFont(body);
+        break;
+    case recFormat:
+        ReadFormat(body);
+        break;
+    case recXF:
+        ReadXF(body);
+        break;
+    case recPalette:
+        ReadPalette(body);
+        break;
+    case recDateMode:
+        m_dateMode1904 = reader.Word() == 1;
+        break;
+    case recName:
+        m_workbook.LinkTable().AddName(body);
+        break;
+    case recExternSheet:
+        m_workbook.LinkTable().AddExternsheet(body);
+        break;
+    case recExternName:
+        m_workbook.LinkTable().AddExternname(body);
+        break;
+    case recSupBook:
+        m_workbook.LinkTable().AddSupbook(body);
+        break;
+    case recPassword:
+        if (!m_globalSubstreamRead)
+            m_workbook.SetProtectPasswordHash(reader.Word());
+        else if (sheet)
+            sheet->SetProtectPasswordHash(reader.Word());
+        break;
+    case recSheetProtection:
+        if (sheet && body.size() > 20) {
+            reader.Seek(19);
+            sheet->SetProtectMode(reader.Word());
+        }
+        break;
+    case recSetup:
+        ReadSetup(body);
+        break;
+    case recWSBool:
+        if (sheet) {
+            const quint16 options = reader.Word();
+            sheet->PageSetup().RowGroupAtTop = !(options & 0x40);
+            sheet->PageSetup().ColumnGroupAtLeft = !(options & 0x80);
+            sheet->PageSetup().Zoom = !(options & 0x100);
+        }
+        break;
+    case recPrintHeaders:
+        if (sheet)
+            sheet->PageSetup().PrintRowColLabels = reader.Word() == 1;
+        break;
+    case recPrintGridLines:
+        if (sheet)
+            sheet->PageSetup().PrintGrid = reader.Word() == 1;
+        break;
+    case recHCenter:
+        if (sheet)
+            sheet->PageSetup().CenterHorizontally = reader.Word() == 1;
+        break;
+    case recVCenter:
+        if (sheet)
+            sheet->PageSetup().CenterVertically = reader.Word() == 1;
+        break;
+    case recTopMargin:
+        if (sheet)
+            sheet->PageSetup().TopMargin = ReadDouble(reader);
+        break;
+    case recBottomMargin:
+        if (sheet)
+            sheet->PageSetup().BottomMargin = ReadDouble(reader);
+        break;
+    case recLeftMargin:
+        if (sheet)
+            sheet->PageSetup().LeftMargin = ReadDouble(reader);
+        break;
+    case recRightMargin:
+        if (sheet)
+            sheet->PageSetup().RightMargin = ReadDouble(reader);
+        break;
+    case recHeader:
+    case recFooter:
+        ReadHeaderFooter(body, recNum == recHeader);
+        break;
+    case recColInfo:
+        if (m_options.ReadColumnFormats)
+            ReadColInfo(body);
+        break;
+    case recRow:
+        if (m_options.ReadRowFormats)
+            ReadRow(body);
+        break;
+    case recBlank:
+        if (m_options.ReadEmptyCells)
+            ReadBlank(body);
+        break;
+    case recMulBlank:
+        if (m_options.ReadEmptyCells)
+            ReadMulBlank(body);
+        break;
+    case recNumber:
+        ReadNumber(body);
+        break;
+    case recRK:
+        ReadRK(body);
+        break;
+    case recMulRK:
+        ReadMulRK(body);
+        break;
+    case recLabel:
+        ReadLabel(body);
+        break;
+    case recLabelSST:
+        ReadLabelSST(body);
+        break;
+    case recBoolErr:
+        ReadBoolErr(body);
+        break;
+    case recFormula:
+        ReadFormula(body);
+        break;
+    case recShrFmla:
+        if (m_options.ReadFormulas)
+            m_ptgParser->SharedFormulas().AddSharedFormula(quint16(m_currentSheetIndex), body);
+        break;
+    case recMergeCells:
+        ReadMergeCells(body);
+        break;
+    case recWindow2:
+        ReadWindow2(body);
+        break;
+    case recScl:
+        if (sheet) {
+            const quint16 numerator = reader.Word();
+            const quint16 denominator = reader.Word();
+            if (denominator != 0)
+                sheet->WindowOptions.ZoomPercent = quint8(qMin(255, numerator * 100 / denominator));
+        }
+        break;
+    case recPane:
+        if (sheet) {
+            const quint16 column = reader.Word();
+            const quint16 row = reader.Word();
+            sheet->Freeze(row, quint8(column & 0xFF));
+        }
+        break;
+    case recHLink:
+        ReadHyperlink(body);
+        break;
+    case recDV:
+        ReadValidation(body);
+        break;
+    case recMSODrawing:
+        if (m_options.ReadDrawings) {
+            TEasyStream stream(body);
+            m_msoData->AddMSODrawingData(stream, m_currentSheetIndex);
+        }
+        break;
+    case recNote:
+        if (m_options.ReadDrawings) {
+            TEasyStream stream(body);
+            m_msoData->AddCommentData(stream, m_currentSheetIndex);
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+// --- globals --------------------------------------------------------------------------
+
+void TXLSReader::ReadFilePass(const QByteArray &body)
+{
+    TBodyReader reader(body, EXLS_NOTENOUGHBUFFER);
+    if (reader.Word() != 1)
+        throw std::runtime_error("Error: data is protected, and this encryption type not supported.");
+    reader.Word(); // major version
+    if (reader.Word() != 1)
+        throw std::runtime_error("Error: strong encryption not supported.");
+    TBIFF8Block salt, verifier, verifierHash;
+    for (TBIFF8Block *block : {&salt, &verifier, &verifierHash}) {
+        const QByteArray bytes = reader.Bytes(16);
+        std::memcpy(block->data(), bytes.constData(), 16);
+    }
+    TMD5Digest digest;
+    if (!CheckBIFF8Password(m_password, salt, verifier, verifierHash, digest)
+        && !CheckBIFF8Password(defaultPassword, salt, verifier, verifierHash, digest))
+        throw std::runtime_error("Error: file is protected, and password is invalid!");
+    m_workbookStream->SetBIFF8Encryption(digest);
+}
+
+void TXLSReader::ReadBoundSheet(const QByteArray &body)
+{
+    TBodyReader reader(body, EXLS_NOTENOUGHBUFFER);
+    reader.Skip(4);
+    const quint16 options = reader.Word();
+    const quint8 length = reader.Byte();
+    const QString name = reader.BIFFCharacters(length);
+    TSheet &sheet = m_workbook.Sheets().Add(name);
+    m_workbook.LinkTable().LocalDocument()->AddSheetName(name);
+    sheet.SetVisible(!(options & 0x0001));
+}
+
+void TXLSReader::ReadFont(const QByteArray &body)
+{
+    TVirtualFontTable &fonts = m_workbook.FontTable();
+    if (!m_fontRecordsExist) {
+        m_fontRecordsExist = true;
+        fonts.Clear();
+    }
+    *fonts.ClearBuffer() = RecordToFontData(body);
+    fonts.SaveChangedBufferWithDuplicates();
+}
+
+void TXLSReader::ReadFormat(const QByteArray &body)
+{
+    TBodyReader reader(body, EXLS_NOTENOUGHBUFFER);
+    const quint16 ifmt = reader.Word();
+    const quint16 count = reader.Word();
+    m_workbook.FormatStrings().AddFormatAndIfmt(reader.BIFFCharacters(count), ifmt);
+}
+
+void TXLSReader::ReadXF(const QByteArray &body)
+{
+    TVirtualXFTable &xfs = m_workbook.XFTable();
+    if (!m_xfRecordsExist) {
+        m_xfRecordsExist = true;
+        xfs.Clear();
+    }
+    TXFData xf = RecordToXFData(body);
+    if (xf.FontIndex > 3)
+        --xf.FontIndex;
+    if (xf.FontIndex >= m_workbook.FontTable().Count())
+        xf.FontIndex = 0;
+    xf.FormatIndex = quint16(qMax<qsizetype>(0, m_workbook.FormatStrings().IndexOfIfmt(xf.FormatIndex)));
+    *xfs.ClearBuffer() = xf;
+    xfs.SaveChangedBufferWithDuplicates();
+    m_cacheXFIndex = -1;
+}
+
+void TXLSReader::ReadPalette(const QByteArray &body)
+{
+    TBodyReader reader(body, EXLS_NOTENOUGHBUFFER);
+    const quint16 count = reader.Word();
+    TXLPalette &palette = m_workbook.Palette();
+    for (int k = 0; k < count && reader.ReadableSize() >= 4; ++k) {
+        const quint32 color = reader.DWord() & 0x00FFFFFFu; // red, green, blue: 0x00BBGGRR
+        if (k < palette.ColorCount())
+            palette.SetColors(k, color);
+    }
+}
+
+bool TXLSReader::ReadContinuedString(TEasyStream &stream, TBIFFRichString &value)
+{
+    m_lookAheadHandedBack = false;
+    return ReadBIFFRichString(stream, value, [this](TEasyStream &next) {
+        if (!FetchNextRecord())
+            return false;
+        if (m_record->RecNum() != recContinue) {
+            m_lookAheadHandedBack = true; // left unconsumed: the loop dispatches it next
+            return false;
+        }
+        next.SetData(m_record->Data().Data());
+        return true;
+    });
+}
+
+void TXLSReader::ReadSST()
+{
+    m_lookAheadHandedBack = false;
+    TEasyStream stream(m_record->Data().Data());
+    if (!stream.SkipBytes(8)) {
+        Consume();
+        throw EXLSError(EXLS_NOTENOUGHBUFFER);
+    }
+    for (;;) {
+        if (m_recordProcessed)
+            break; // a look-ahead met the end of the stream
+        if (m_lookAheadHandedBack)
+            return;
+        if (stream.ReadableSize() == 0) {
+            if (!FetchNextRecord())
+                break;
+            if (m_record->RecNum() != recContinue)
+                return;
+            stream.SetData(m_record->Data().Data());
+            continue;
+        }
+        TBIFFRichString value;
+        ReadContinuedString(stream, value);
+        SharedString entry{value.Text, QString()};
+        if (!value.Runs.isEmpty())
+            entry.RichFormat = RunsToRichFormat(value.Runs, 4, int(value.Text.size()), m_workbook);
+        m_sst.append(entry);
+    }
+    Consume();
+}
+
+void TXLSReader::ReadDrawingGroup()
+{
+    QByteArray data = m_record->Data().Data();
+    while (FetchNextRecord()) {
+        const int recNum = m_record->RecNum();
+        if (recNum != recContinue && recNum != recMSODrawingGroup) {
+            TEasyStream stream(data);
+            m_msoData->AddMSODrawingGroupData(stream);
+            return; // the record after the group is handed back
+        }
+        data += m_record->Data().Data();
+    }
+    TEasyStream stream(data);
+    m_msoData->AddMSODrawingGroupData(stream);
+}
+
+void TXLSReader::ReadObject()
+{
+    {
+        TEasyStream stream(m_record->Data().Data());
+        m_msoData->AddDescribesObjectData(stream, m_currentSheetIndex);
+    }
+    if (FetchNextRecord() && m_record->RecNum() == recContinue)
+        m_record->SetRecNum(recMSODrawing);
+}
+
+void TXLSReader::ReadTextObject()
+{
+    TEasyStream stream(m_record->Data().Data());
+    m_msoData->AddTextObjectData(stream, m_currentSheetIndex, 0);
+    // The text and then its formatting runs follow in CONTINUE records; a text longer
+    // than one record takes several.
+    for (int part = 1; FetchNextRecord() && m_record->RecNum() == recContinue; ++part) {
+        if (part > maxTextObjectParts) {
+            m_record->SetRecNum(recMSODrawing);
+            return;
+        }
+        TEasyStream continued(m_record->Data().Data());
+        m_msoData->AddTextObjectData(continued, m_currentSheetIndex, quint8(part));
+    }
+}
+
+// --- sheets ---------------------------------------------------------------------------
+
+void TXLSReader::ReadHeaderFooter(const QByteArray &body, bool header)
+{
+    TSheet *sheet = CurrentSheet();
+    if (!sheet || body.isEmpty())
+        return;
+    TBodyReader reader(body, EXLS_NOTENOUGHBUFFER);
+    const QString text = reader.BIFFString(2);
+    TPageSetup &setup = sheet->PageSetup();
+    TakeSection(text, u'L', u'C', u'R', header ? setup.HeaderTextLeft : setup.FooterTextLeft);
+    TakeSection(text, u'C', u'L', u'R', header ? setup.HeaderText : setup.FooterText);
+    TakeSection(text, u'R', u'L', u'C', header ? setup.HeaderTextRight : setup.FooterTextRight);
+}
+
+void TXLSReader::ReadSetup(const QByteArray &body)
+{
+    TSheet *sheet = CurrentSheet();
+    if (!sheet)
+        return;
+    TBodyReader reader(body, EXLS_NOTENOUGHBUFFER);
+    TPageSetup &setup = sheet->PageSetup();
+    setup.PaperSize = TXLPaperSize(reader.Word() & 0xFF);
+    setup.Scale = reader.Word();
+    setup.StartPageNum = reader.Word();
+    setup.FitPagesWidth = reader.Word();
+    setup.FitPagesHeight = reader.Word();
+    const quint16 options = reader.Word();
+    setup.PrintPagesOrder = (options & 0x01) ? xlOverDown : xlDownOver;
+    setup.Orientation = (options & 0x02) ? xlPortrait : xlLandscape;
+    setup.BlackAndWhite = options & 0x08;
+    setup.Draft = options & 0x10;
+    if (!(options & 0x80))
+        setup.StartPageNum = 65535;
+    reader.Skip(4);
+    setup.HeaderMargin = ReadDouble(reader);
+    setup.FooterMargin = ReadDouble(reader);
+}
+
+void TXLSReader::ReadColInfo(const QByteArray &body)
+{
+    TSheet *sheet = CurrentSheet();
+    if (!sheet)
+        return;
+    TBodyReader reader(body, EXLS_NOTENOUGHBUFFER);
+    const quint16 first = reader.Word();
+    const quint16 last = qMin<quint16>(reader.Word(), 255);
+    const quint16 width = reader.Word();
+    const quint16 xf = reader.Word();
+    const quint16 options = reader.Word();
+    if (first > last)
+        return;
+    for (int c = first; c <= last; ++c) {
+        TColumn &column = sheet->Columns().Items(quint16(c));
+        column.SetWidth(ColumnWidthToChars(width));
+        column.SetHidden(options & 0x0001);
+        if (xf < m_workbook.XFTable().Count())
+            column.SetXFTableIndex(xf);
+    }
+    for (int level = (options >> 8) & 0x07; level > 0; --level)
+        sheet->GroupColumns(quint8(first), quint8(last));
+}
+
+void TXLSReader::ReadRow(const QByteArray &body)
+{
+    TSheet *sheet = CurrentSheet();
+    if (!sheet)
+        return;
+    TBodyReader reader(body, EXLS_NOTENOUGHBUFFER);
+    const quint16 index = reader.Word();
+    reader.Skip(4);
+    const quint16 height = reader.Word();
+    reader.Skip(4);
+    const quint16 options = reader.Word();
+    const quint16 xf = reader.Word() & 0x0FFF;
+    TRow &row = sheet->Rows().Items(index);
+    row.SetHeight((height & 0x7FFF) / 20.0);
+    row.SetHidden(options & 0x20);
+    if (!(options & 0x40))
+        row.AutoFit();
+    if ((options & 0x80) && xf < m_workbook.XFTable().Count())
+        row.SetXFTableIndex(xf);
+    for (int level = options & 0x07; level > 0; --level)
+        sheet->GroupRows(index, index);
+}
+
+void TXLSReader::ReadBlank(const QByteArray &body)
+{
+    TBodyReader reader(body, EXLS_NOTENOUGHBUFFER);
+    const quint16 row = reader.Word();
+    const quint8 column = RequireColumn(reader.Word());
+    const quint16 xf = reader.Word();
+    TSheet *sheet = CurrentSheet();
+    if (sheet && xf < m_workbook.XFTable().Count() && !IsPlainXF(m_workbook.XFTable().Items(xf)))
+        sheet->Cells().Items(row, column).SetXFTableIndex(xf);
+}
+
+void TXLSReader::ReadMulBlank(const QByteArray &body)
+{
+    TBodyReader reader(body, EXLS_NOTENOUGHBUFFER);
+    const quint16 row = reader.Word();
+    quint32 column = reader.Word();
+    TSheet *sheet = CurrentSheet();
+    for (; reader.ReadableSize() > 2; ++column) {
+        const quint16 xf = reader.Word();
+        const quint8 at = RequireColumn(column);
+        if (sheet && xf < m_workbook.XFTable().Count() && !IsPlainXF(m_workbook.XFTable().Items(xf)))
+            sheet->Cells().Items(row, at).SetXFTableIndex(xf);
+    }
+}
+
+void TXLSReader::ReadNumber(const QByteArray &body)
+{
+    TBodyReader reader(body, EXLS_NOTENOUGHBUFFER);
+    const quint16 row = reader.Word();
+    const quint16 column = reader.Word();
+    const quint16 xf = reader.Word();
+    SetCell(row, column, xf, ReadDouble(reader));
+}
+
+void TXLSReader::ReadRK(const QByteArray &body)
+{
+    TBodyReader reader(body, EXLS_NOTENOUGHBUFFER);
+    const quint16 row = reader.Word();
+    const quint16 column = reader.Word();
+    const quint16 xf = reader.Word();
+    SetCell(row, column, xf, RKToDouble(reader.DWord()));
+}
+
+void TXLSReader::ReadMulRK(const QByteArray &body)
+{
+    TBodyReader reader(body, EXLS_NOTENOUGHBUFFER);
+    const quint16 row = reader.Word();
+    quint32 column = reader.Word();
+    for (; reader.ReadableSize() > 6; ++column) {
+        const quint16 xf = reader.Word();
+        SetCell(row, RequireColumn(column), xf, RKToDouble(reader.DWord()));
+    }
+}
+
+void TXLSReader::ReadLabel(const QByteArray &body)
+{
+    TBodyReader reader(body, EXLS_NOTENOUGHBUFFER);
+    const quint16 row = reader.Word();
+    const quint16 column = reader.Word();
+    const quint16 xf = reader.Word();
+    const quint16 count = reader.Word();
+    SetCell(row, column, xf, count == 0 ? QStringLiteral("") : reader.BIFFCharacters(count));
+}
+
+void TXLSReader::ReadLabelSST(const QByteArray &body)
+{
+    TBodyReader reader(body, EXLS_NOTENOUGHBUFFER);
+    const quint16 row = reader.Word();
+    const quint16 column = reader.Word();
+    const quint16 xf = reader.Word();
+    const quint32 index = reader.DWord();
+    if (index >= quint32(m_sst.size()))
+        throw EXLSError(EXLS_BADCELLVALUE);
+    const SharedString &entry = m_sst[qsizetype(index)];
+    TCell &cell = SetCell(row, column, xf, entry.Text);
+    if (!entry.RichFormat.isEmpty())
+        cell.SetRichFormat(entry.RichFormat);
+}
+
+void TXLSReader::ReadBoolErr(const QByteArray &body)
+{
+    TBodyReader reader(body, EXLS_NOTENOUGHBUFFER);
+    const quint16 row = reader.Word();
+    const quint16 column = reader.Word();
+    const quint16 xf = reader.Word();
+    const quint16 value = reader.Word(); // the value byte, then the error flag
+    if (value <= 1)
+        SetCell(row, column, xf, value == 1);
+}
+
+void TXLSReader::ReadFormula(const QByteArray &body)
+{
+    TBodyReader reader(body, EXLS_NOTENOUGHBUFFER);
+    const quint16 row = reader.Word();
+    const quint16 column = reader.Word();
+    const quint16 xf = reader.Word();
+    const QByteArray result = reader.Bytes(8);
+    QVariant value;
+    bool waitsForString = false;
+    if (quint8(result[6]) == 0xFF && quint8(result[7]) == 0xFF) {
+        if (result[0] == 0)
+            waitsForString = true;
+        else if (result[0] == 1)
+            value = result[2] == 1;
+    } else {
+        value = qFromLittleEndian<double>(result.constData());
+    }
+    const QByteArray options = reader.Bytes(2);
+    reader.Skip(4);
+    QByteArray tokens;
+    if (m_options.ReadFormulas)
+        tokens = reader.Bytes(reader.Word());
+
+    TCell &cell = SetCell(row, column, xf, value);
+    if (m_options.ReadFormulas) {
+        m_formulas.append(options + tokens);
+        cell.SetFormula(QString::number(m_formulas.size() - 1));
+    }
+    m_row = waitsForString ? row : -1;
+    m_column = waitsForString ? column : -1;
+    m_xfIndex = waitsForString ? xf : -1;
+}
+
+void TXLSReader::ReadString()
+{
+    if (m_row < 0) {
+        Consume();
+        return;
+    }
+    TEasyStream stream(m_record->Data().Data());
+    TBIFFRichString value;
+    ReadContinuedString(stream, value);
+    if (!m_lookAheadHandedBack)
+        Consume();
+    const quint16 row = quint16(m_row), column = quint16(m_column), xf = quint16(m_xfIndex);
+    m_row = m_column = m_xfIndex = -1;
+    if (!value.Text.isEmpty())
+        SetCell(row, column, xf, value.Text);
+}
+
+void TXLSReader::ReadMergeCells(const QByteArray &body)
+{
+    TSheet *sheet = CurrentSheet();
+    if (!sheet)
+        return;
+    TBodyReader reader(body, EXLS_NOTENOUGHBUFFER);
+    reader.Skip(2);
+    while (reader.ReadableSize() > 7) {
+        const quint16 rowFrom = reader.Word();
+        const quint16 rowTo = reader.Word();
+        const quint8 columnFrom = RequireColumn(reader.Word());
+        const quint8 columnTo = quint8(qMin<quint16>(reader.Word(), 255));
+        TRange &range = sheet->Ranges().Add();
+        const qint64 cells = qint64(rowTo - rowFrom + 1) * (columnTo - columnFrom + 1);
+        if (rowTo < rowFrom || columnTo < columnFrom) {
+            range.AddRect(rowFrom, rowTo, columnFrom, columnTo);
+            range.MergeCells();
+        } else if (cells <= m_cellWalkBudget) {
+            m_cellWalkBudget -= cells;
+            range.AddRect(rowFrom, rowTo, columnFrom, columnTo);
+            range.MergeCells();
+        } else {
+            range.MergeCells(); // marks the range, walking no cell yet
+            range.AddRect(rowFrom, rowTo, columnFrom, columnTo);
+            sheet->Cells().Items(rowFrom, columnFrom).SetMerged(true);
+        }
+    }
+}
+
+void TXLSReader::ReadWindow2(const QByteArray &body)
+{
+    TSheet *sheet = CurrentSheet();
+    if (!sheet)
+        return;
+    TBodyReader reader(body, EXLS_NOTENOUGHBUFFER);
+    const quint16 options = reader.Word();
+    TSheetWindowOptions &window = sheet->WindowOptions;
+    window.DisplayGrids = options & 0x0002;
+    window.DisplayRowColHeaders = options & 0x0004;
+    window.DisplayZero = options & 0x0010;
+    window.DisplayRightToLeft = options & 0x0040;
+    window.PageBreakPreview = options & 0x0800;
+    sheet->SetSelected(options & 0x0200);
+}
+
+void TXLSReader::ReadHyperlink(const QByteArray &body)
+{
+    TSheet *sheet = CurrentSheet();
+    if (!sheet)
+        return;
+    const THyperlinkRecord link = RecordDataToHyperlink(body);
+    if (link.Target.isEmpty())
+        return;
+    const quint8 columnFrom = RequireColumn(link.FirstColumn);
+    const quint8 columnTo = quint8(qMin<quint16>(link.LastColumn, 255));
+    if (link.LastRow < link.FirstRow || columnTo < columnFrom)
+        return;
+    const qint64 cells = qint64(link.LastRow - link.FirstRow + 1) * (columnTo - columnFrom + 1);
+    const bool everyCell = cells <= m_cellWalkBudget;
+    if (everyCell)
+        m_cellWalkBudget -= cells;
+    const int rowTo = everyCell ? link.LastRow : link.FirstRow;
+    const int lastColumn = everyCell ? columnTo : columnFrom;
+    for (int row = link.FirstRow; row <= rowTo; ++row) {
+        for (int column = columnFrom; column <= lastColumn; ++column) {
+            TCell &cell = sheet->Cells().Items(quint16(row), quint16(column));
+            cell.SetHyperlink(link.Target);
+            cell.SetHyperlinkType(link.Kind);
+        }
+    }
+}
+
+void TXLSReader::ReadValidation(const QByteArray &body)
+{
+    TSheet *sheet = CurrentSheet();
+    if (!sheet)
+        return;
+    auto validation = std::make_unique<TCellValidation>();
+    RecordToValidation(body, *validation, *m_ptgParser, m_options.RaiseErrorOnReadUnknownFormula,
+                       quint16(m_currentSheetIndex));
+    sheet->CellValidations().AddItem(std::move(validation));
+}
+
+// --- cells ----------------------------------------------------------------------------
+
+TCell &TXLSReader::SetCell(quint16 row, quint16 column, quint16 xf, const QVariant &value)
+{
+    TCell &cell = RequireSheet().Cells().Items(row, RequireColumn(column));
+    ApplyXF(cell, xf);
+    const bool numeric = value.typeId() == QMetaType::Double;
+    cell.SetValue(numeric && IsDateXF(xf) ? SerialToDate(value.toDouble()) : value);
+    return cell;
+}
+
+void TXLSReader::ApplyXF(TCell &cell, quint16 xf)
+{
+    if (xf < m_workbook.XFTable().Count())
+        cell.SetXFTableIndex(xf);
+}
+
+bool TXLSReader::IsDateXF(quint16 xf)
+{
+    if (xf == m_cacheXFIndex)
+        return m_cacheIsDate;
+    bool isDate = false;
+    if (xf < m_workbook.XFTable().Count()) {
+        const TNumberFormat format = m_workbook.FormatStrings().GetFormat(m_workbook.XFTable().Items(xf).FormatIndex);
+        QString kind = BuiltInFormatKind(format.ifmt);
+        if (kind.isEmpty())
+            kind = FormatKind(format.FormatString);
+        isDate = kind == QLatin1String("date");
+    }
+    m_cacheXFIndex = xf;
+    m_cacheIsDate = isDate;
+    return isDate;
+}
+
+QVariant TXLSReader::SerialToDate(double serial) const
+{
+    // A workbook counting from 1904 keeps its dates: its serials are 1,462 days
+    // (four years and a day) behind the 1900 count.
+    const double serial1900 = m_dateMode1904 ? serial + 1462 : serial;
+    // The 1900 count has a 29 February 1900 that never was: serials 60 and 61 are
+    // both 1 March.
+    double days = serial1900 + 1;
+    if (std::floor(days) > 61)
+        days -= 1;
+    const QDateTime date = std::isfinite(days) ? XLSDaysToDateTime(days) : QDateTime();
+    return date.isValid() ? QVariant(date) : QVariant(serial);
+}
+
+// --- after the records ----------------------------------------------------------------
+
+void TXLSReader::ResolveNames()
+{
+    TXLSLinkTable &linkTable = m_workbook.LinkTable();
+    TXLSLinkDocument *local = linkTable.LocalDocument();
+    std::vector<std::unique_ptr<TXLSLinkName>> kept;
+    for (qsizetype i = 0; i < local->NamesCount(); ++i) {
+        const TXLSLinkName &name = *local->Names(i);
+        const bool onSheet = name.SheetIndex() < m_workbook.Sheets().Count();
+        const bool asRange = onSheet && name.Area().RectsCount() > 0
+                             && (name.BuiltInName() == binNoName || name.BuiltInName() == binPrintArea
+                                 || name.BuiltInName() == binPrintTitles);
+        if (!asRange) {
+            // Names that are formulas, constants, hidden or of no sheet stay names,
+            // written back as they were read.
+            auto copy = std::make_unique<TXLSLinkName>();
+            copy->SetName(name.Name());
+            copy->SetSheetIndex(name.SheetIndex());
+            copy->Area().AddRangeRects(name.Area());
+            copy->SetBuiltInName(name.BuiltInName());
+            copy->SetRawData(name.RawData());
+            kept.push_back(std::move(copy));
+            continue;
+        }
+        TSheet &sheet = m_workbook.Sheets().Items(name.SheetIndex());
+        switch (name.BuiltInName()) {
+        case binPrintArea:
+            sheet.PageSetup().PrintArea().AddRangeRects(name.Area());
+            break;
+        case binPrintTitles: {
+            const TRangeRect rows = name.Area().Rects(0);
+            sheet.PageSetup().SetPrintRowsOnEachPageFrom(rows.RowFrom);
+            sheet.PageSetup().SetPrintRowsOnEachPageTo(rows.RowTo);
+            if (name.Area().RectsCount() > 1) {
+                const TRangeRect columns = name.Area().Rects(1);
+                sheet.PageSetup().SetPrintColumnsOnEachPageFrom(columns.ColumnFrom);
+                sheet.PageSetup().SetPrintColumnsOnEachPageTo(columns.ColumnTo);
+            }
+            break;
+        }
+        default: {
+            TRange &range = sheet.Ranges().Add();
+            range.AddRangeRects(name.Area());
+            range.SetName(name.Name());
+            break;
+        }
+        }
+    }
+    linkTable.ClearLocalDocumentData();
+    for (auto &name : kept)
+        local->AddNameObject(std::move(name));
+}
+
+void TXLSReader::DecodeFormulas()
+{
+    TSheets &sheets = m_workbook.Sheets();
+    for (qsizetype s = 0; s < sheets.Count(); ++s) {
+        TCells &cells = sheets.Items(s).Cells();
+        for (qsizetype i = 0; i < cells.Count(); ++i) {
+            TCell &cell = cells.ItemByIndex(i);
+            const QString stored = cell.Formula();
+            if (stored.isEmpty())
+                continue;
+            bool known = false;
+            const qsizetype index = stored.toLongLong(&known);
+            int result = -1;
+            if (known && index >= 0 && index < m_formulas.size()) {
+                const QByteArray &entry = m_formulas[index];
+                const quint16 options = qFromLittleEndian<quint16>(entry.constData());
+                try {
+                    result = m_ptgParser->Parse(quint16(s), cell.Row(), quint8(cell.Col()), options, entry.mid(2));
+                } catch (const std::exception &) {
+                    result = -1;
+                }
+            }
+            if (result == 0) {
+                cell.SetFormula(m_ptgParser->Expression());
+            } else {
+                if (m_options.RaiseErrorOnReadUnknownFormula)
+                    throw EXLSError(EXLS_UNKNOWNFORMULA);
+                cell.SetFormula(QString());
+            }
+        }
+    }
+}
+
+void TXLSReader::PlaceDrawings()
+{
+    m_msoData->DeleteUnconfirmedShapes();
+    TSheets &sheets = m_workbook.Sheets();
+    std::vector<std::unique_ptr<SheetGrid>> grids(size_t(sheets.Count()));
+    auto gridOf = [&](qint32 sheetIndex) -> const SheetGrid & {
+        auto &grid = grids[size_t(sheetIndex)];
+        if (!grid)
+            grid = std::make_unique<SheetGrid>(sheets.Items(sheetIndex));
+        return *grid;
+    };
+    for (qint32 i = 0; i < m_msoData->ShapesCount(); ++i) {
+        TMSOShape &shape = m_msoData->Shapes(i);
+        if (shape.SheetIndex < 0 || shape.SheetIndex >= sheets.Count() || !ValidAnchor(shape.Anchor))
+            throw EXLSError(EXLS_INVALIDDRAWING);
+        TSheet &sheet = sheets.Items(shape.SheetIndex);
+        qint32 left, top, width, height;
+        gridOf(shape.SheetIndex).Place(shape.Anchor, left, top, width, height);
+        if (auto *image = dynamic_cast<TMSOShapeImage *>(&shape)) {
+            if (image->BLIPID < 1 || image->BLIPID > m_msoData->BLIPCount())
+                throw EXLSError(EXLS_INVALIDDRAWING);
+            TEasyStream data(m_msoData->BLIPs(image->BLIPID - 1).ImageData().Data());
+            sheet.Images().AddStretchFromStreamPx(data, 0, data.Size(), shape.Anchor.ColumnFrom, shape.Anchor.RowFrom,
+                                                  left, top, width, height);
+        } else if (auto *comment = dynamic_cast<TMSOShapeComment *>(&shape)) {
+            if (comment->LinkedToRow < 0 || comment->LinkedToRow > 65535 || comment->LinkedToColumn < 0
+                || comment->LinkedToColumn > 255)
+                throw EXLSError(EXLS_INVALIDDRAWING);
+            TCellComment &target =
+                sheet.CellComments().Items(quint16(comment->LinkedToRow), quint16(comment->LinkedToColumn));
+            target.SetText(comment->Text);
+            target.SetAuthor(comment->Author);
+            target.SetWidthPx(quint16(width));
+            target.SetHeightPx(quint16(height));
+            const QString richFormat =
+                RunsToRichFormat(comment->RichFormat, 8, int(comment->Text.size()) + 1, m_workbook);
+            if (!richFormat.isEmpty())
+                target.SetRichFormat(richFormat);
+        }
+    }
+}

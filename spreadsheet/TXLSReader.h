@@ -1,0 +1,183 @@
+#pragma once
+
+// Reading an Excel 97-2003 workbook (a compound file with a BIFF8 "Workbook" stream,
+// optionally RC4-encrypted) into a workbook: record by record, then names, formulas,
+// the default cell format and the drawings once everything is known.
+
+#include "TBIFFStream.h"
+#include "XLSStrings.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class QIODevice;
+class TCFile;
+class TCell;
+class TMSOData;
+class TPtgParser;
+class TSheet;
+class TWorkbook;
+
+/// What a read takes from the file.
+struct TReaderOptions
+{
+    /// Blank cells that carry formatting become cells.
+    bool ReadEmptyCells = true;
+    /// Row heights, hidden rows, outline levels and row formats.
+    bool ReadRowFormats = true;
+    /// Column widths, hidden columns, outline levels and column formats.
+    bool ReadColumnFormats = true;
+    /// Formulas are kept and decoded; off, formula cells keep only their results.
+    bool ReadFormulas = true;
+    /// A formula that can't be decoded raises EXLS_UNKNOWNFORMULA instead of being
+    /// dropped (its cached result stays).
+    bool RaiseErrorOnReadUnknownFormula = false;
+    /// Pictures and cell comments.
+    bool ReadDrawings = true;
+};
+
+/// Reads one workbook file into a workbook. One reader serves one read.
+///
+/// Everything a file says is checked before it is used: a record too short for its
+/// fields, an index into a table the file did not fill, a row or column outside a
+/// sheet gives EXLSError, never a crash or an unbounded amount of work or memory.
+class TXLSReader
+{
+public:
+    /// progress: the part of the workbook stream read so far, 0..1.
+    using TProgressEvent = std::function<void(double progress)>;
+
+    /// A reader that fills workbook (not owned).
+    explicit TXLSReader(TWorkbook &workbook);
+    ~TXLSReader();
+    TXLSReader(const TXLSReader &) = delete;
+    TXLSReader &operator=(const TXLSReader &) = delete;
+
+    const TProgressEvent &OnProgress() const { return m_onProgress; }
+    void SetOnProgress(TProgressEvent handler) { m_onProgress = std::move(handler); }
+
+    /// Empties the workbook and reads the file into it. password opens an encrypted
+    /// file (the format's default password is tried after it). Throws ECFileError
+    /// when the file can't be opened as a compound file, EXLSError
+    /// EXLS_STREAMNOTFOUND when it has no "Workbook" stream, EXLSError or
+    /// std::runtime_error for what it holds. A failed read leaves the workbook as far
+    /// as it was filled.
+    void ReadFromFile(const QString &fileName, const QString &password, const TReaderOptions &options);
+    /// The same from the whole of a stream (from its first byte); a null stream does
+    /// nothing, the workbook is not even emptied.
+    void ReadFromStream(QIODevice *stream, const QString &password, const TReaderOptions &options);
+
+    /// 8 for a compound file whose root holds a "Workbook" stream (any letter case),
+    /// else 0; never throws.
+    static quint8 GetFileVersion(const QString &fileName);
+    /// 0 when the file is not encrypted or opens with the default password, 10 when
+    /// it is RC4-encrypted with a password of its own, -1 for any other encryption.
+    /// Throws EXLSError EXLS_STREAMNOTFOUND without a "Workbook" stream and
+    /// ECFileError when the file can't be opened.
+    static int GetFileProtectionMethod(const QString &fileName);
+
+private:
+    struct SharedString
+    {
+        QString Text;
+        QString RichFormat;
+    };
+
+    void Read(TCFile &file);
+    void ReadRecords();
+    bool FetchRecord();
+    /// Consumes the current record and reads the next one; false at the end of the
+    /// stream. The record read is not consumed.
+    bool FetchNextRecord();
+    void Consume() { m_recordProcessed = true; }
+    void DispatchRecord();
+
+    TSheet *CurrentSheet() const;
+    TSheet &RequireSheet() const;
+
+    // globals
+    void ReadFilePass(const QByteArray &body);
+    void ReadBoundSheet(const QByteArray &body);
+    void ReadFont(const QByteArray &body);
+    void ReadFormat(const QByteArray &body);
+    void ReadXF(const QByteArray &body);
+    void ReadPalette(const QByteArray &body);
+    void ReadSST();
+    void ReadDrawingGroup();
+
+    // sheets
+    void ReadHeaderFooter(const QByteArray &body, bool header);
+    void ReadSetup(const QByteArray &body);
+    void ReadColInfo(const QByteArray &body);
+    void ReadRow(const QByteArray &body);
+    void ReadBlank(const QByteArray &body);
+    void ReadMulBlank(const QByteArray &body);
+    void ReadNumber(const QByteArray &body);
+    void ReadRK(const QByteArray &body);
+    void ReadMulRK(const QByteArray &body);
+    void ReadLabel(const QByteArray &body);
+    void ReadLabelSST(const QByteArray &body);
+    void ReadBoolErr(const QByteArray &body);
+    void ReadFormula(const QByteArray &body);
+    void ReadString();
+    void ReadMergeCells(const QByteArray &body);
+    void ReadWindow2(const QByteArray &body);
+    void ReadHyperlink(const QByteArray &body);
+    void ReadValidation(const QByteArray &body);
+    void ReadObject();
+    void ReadTextObject();
+
+    /// Reads a string that may run on into CONTINUE records (SST entries, STRING).
+    bool ReadContinuedString(TEasyStream &stream, TBIFFRichString &value);
+
+    /// The cell at (row, column) of the current sheet with the XF applied and the
+    /// value set, numbers in date formats as dates.
+    TCell &SetCell(quint16 row, quint16 column, quint16 xf, const QVariant &value);
+    void ApplyXF(TCell &cell, quint16 xf);
+    bool IsDateXF(quint16 xf);
+    QVariant SerialToDate(double serial) const;
+
+    // post-processing
+    void ResolveNames();
+    void DecodeFormulas();
+    void PlaceDrawings();
+
+    TWorkbook &m_workbook;
+    TProgressEvent m_onProgress;
+    TReaderOptions m_options;
+    QString m_password;
+
+    std::unique_ptr<TBIFFStream> m_workbookStream;
+    TBIFFRecord *m_record = nullptr;
+    bool m_recordProcessed = true;
+    quint8 m_recordFetchCount = 0;
+
+    int m_bofEofCounter = 0;
+    bool m_globalSubstreamRead = false;
+    int m_currentSheetIndex = 0;
+    bool m_fontRecordsExist = false;
+    bool m_xfRecordsExist = false;
+    bool m_dateMode1904 = false;
+
+    // the cell waiting for the STRING record of its formula
+    qint32 m_row = -1;
+    qint32 m_column = -1;
+    qint32 m_xfIndex = -1;
+
+    // cells merged areas and hyperlinks may still create one by one in this read
+    qint64 m_cellWalkBudget = 0;
+    // a look-ahead for a CONTINUE met another record and left it for the loop
+    bool m_lookAheadHandedBack = false;
+
+    qint32 m_cacheXFIndex = -1;
+    bool m_cacheIsDate = false;
+
+    QList<SharedString> m_sst;
+    QList<QByteArray> m_formulas;
+    std::unique_ptr<TPtgParser> m_ptgParser;
+    std::unique_ptr<TMSOData> m_msoData;
+};

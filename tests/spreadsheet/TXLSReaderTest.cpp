@@ -1,0 +1,640 @@
+#include "TXLSReader.h"
+
+#include "BiffTestBytes.h"
+#include "FormulaTestSupport.h"
+#include "TCFile.h"
+#include "TWorkbook.h"
+#include "XLSHyperlink.h"
+
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+using bifftest::DWord;
+using bifftest::Word;
+using formulatest::BiffRecord;
+using Records = std::vector<BiffRecord>;
+
+QByteArray Bytes(std::initializer_list<QByteArray> parts)
+{
+    QByteArray all;
+    for (const QByteArray &part : parts)
+        all += part;
+    return all;
+}
+
+QByteArray Double(double value)
+{
+    QByteArray bytes(8, '\0');
+    qToLittleEndian(value, bytes.data());
+    return bytes;
+}
+
+BiffRecord Bof(quint16 kind) { return {0x0809, Bytes({Word(0x0600), Word(kind), QByteArray(12, '\0')})}; }
+BiffRecord Eof() { return {0x000A, {}}; }
+BiffRecord BoundSheet(const QByteArray &latin1Name, quint16 options = 0)
+{
+    return {0x0085, Bytes({DWord(0), Word(options), QByteArray(1, char(latin1Name.size())), QByteArray(1, '\0'), latin1Name})};
+}
+BiffRecord Cell(quint16 num, quint16 row, quint16 column, quint16 xf, const QByteArray &rest)
+{
+    return {num, Bytes({Word(row), Word(column), Word(xf), rest})};
+}
+BiffRecord Number(quint16 row, quint16 column, double value, quint16 xf = 0)
+{
+    return Cell(0x0203, row, column, xf, Double(value));
+}
+/// XF 0 plain, XF 1 with the built-in date format 14.
+Records PlainAndDateXFs()
+{
+    return {{0x00E0, QByteArray(20, '\0')}, {0x00E0, Bytes({Word(0), Word(14), QByteArray(16, '\0')})}};
+}
+
+/// A workbook of one sheet "Sheet1": the globals, then the sheet's records.
+Records Book(const Records &globals, const Records &sheet)
+{
+    Records all{Bof(0x0005)};
+    all.insert(all.end(), globals.begin(), globals.end());
+    all.push_back(BoundSheet("Sheet1"));
+    all.push_back(Eof());
+    all.push_back(Bof(0x0010));
+    all.insert(all.end(), sheet.begin(), sheet.end());
+    all.push_back(Eof());
+    return all;
+}
+
+/// The records written as a file's "Workbook" stream; everything after FILEPASS
+/// enciphered with the password when one is given.
+void WriteBook(const QString &path, Records records, const QString *password = nullptr)
+{
+    TCFile file(cfCreateNew, path);
+    TCFileStream *stream = file.Root()->AddNewStream("Workbook");
+    TMD5Digest digest;
+    if (password) {
+        TBIFF8Block salt, verifier, hash;
+        MakeBIFF8Verifier(*password, salt, verifier, hash, digest);
+        auto block = [](const TBIFF8Block &b) { return QByteArray(reinterpret_cast<const char *>(b.data()), 16); };
+        records.insert(records.begin() + 1, BiffRecord{0x002F, Bytes({Word(1), Word(1), Word(1), block(salt), block(verifier), block(hash)})});
+    }
+    TBIFFStream biff(stream);
+    for (const BiffRecord &record : records) {
+        biff.BIFFRecord().SetRecNum(record.num);
+        biff.BIFFRecord().Data().SetData(record.body);
+        biff.WriteBIFFRecord();
+    }
+    biff.WriteBIFFRecordFinal();
+    if (password)
+        EncryptBIFF8WorkbookStream(*stream, digest);
+    file.Close();
+}
+
+class ReaderTest : public ::testing::Test
+{
+protected:
+    QString PathOf(const QString &name) const { return dir.filePath(name); }
+
+    /// Writes the records and reads them into the test's workbook.
+    void ReadRecords(const Records &records, const TReaderOptions &options = {}, const QString &password = {})
+    {
+        const QString path = PathOf(QStringLiteral("book.xls"));
+        WriteBook(path, records);
+        TXLSReader(workbook).ReadFromFile(path, password, options);
+    }
+
+    /// The code of the EXLSError reading the records throws; EXLS_NOERROR when none.
+    TXLSErrorCode ReadError(const Records &records, const TReaderOptions &options = {})
+    {
+        try {
+            ReadRecords(records, options);
+        } catch (const EXLSError &e) {
+            return e.ErrorCode();
+        }
+        return EXLS_NOERROR;
+    }
+
+    QVariant ValueAt(quint16 row, quint16 column, int sheet = 0)
+    {
+        TCell *cell = workbook.Sheets().Items(sheet).Cells().FindCell(row, column);
+        return cell ? cell->Value() : QVariant::fromValue(nullptr);
+    }
+
+    QTemporaryDir dir;
+    TWorkbook workbook;
+};
+
+// --- values from records --------------------------------------------------------------
+
+struct ValueCase
+{
+    const char *what;
+    Records globals;
+    Records sheet;
+    QVariant expected; // null: no cell
+};
+
+QVariant Date(int y, int m, int d, int h = 0, int min = 0)
+{
+    return QDateTime(QDate(y, m, d), QTime(h, min));
+}
+
+QByteArray Sst(std::initializer_list<QByteArray> strings)
+{
+    QByteArray body = Bytes({DWord(quint32(strings.size())), DWord(quint32(strings.size()))});
+    for (const QByteArray &s : strings)
+        body += s;
+    return body;
+}
+
+QByteArray Rk(quint32 rk) { return DWord(rk); }
+
+std::vector<ValueCase> ValueCases()
+{
+    const QByteArray latin = QByteArray("caf\xE9 \xFE", 6);
+    std::vector<ValueCase> cases;
+    cases.push_back({"number", {}, {Number(0, 0, -2.5)}, -2.5});
+    cases.push_back({"compressed LABEL characters are Latin-1",
+                     {}, {Cell(0x0204, 0, 0, 0, Bytes({Word(6), QByteArray(1, '\0'), latin}))},
+                     QString::fromLatin1(latin)});
+    cases.push_back({"empty LABEL is an empty text", {}, {Cell(0x0204, 0, 0, 0, Word(0))}, QString(QLatin1String(""))});
+    cases.push_back({"compressed SST entry is Latin-1",
+                     {{0x00FC, Sst({Bytes({Word(4), QByteArray(1, '\0'), QByteArray("\xE7\xF0\xFD\xFE", 4)})})}},
+                     {Cell(0x00FD, 0, 0, 0, DWord(0))}, QString::fromLatin1("\xE7\xF0\xFD\xFE")});
+    // "ab" in the SST, "\u011F\u0131" in a CONTINUE that switches to 16-bit characters
+    cases.push_back({"SST string continued in 16 bits is one wide string",
+                     {{0x00FC, Sst({Bytes({Word(4), QByteArray(1, '\0'), "ab"})})},
+                      {0x003C, Bytes({QByteArray(1, '\1'), bifftest::Utf16(QStringLiteral(u"\u011F\u0131"))})}},
+                     {Cell(0x00FD, 0, 0, 0, DWord(0))}, QStringLiteral(u"ab\u011F\u0131")});
+    cases.push_back({"RK integer", {}, {Cell(0x027E, 0, 0, 0, Rk((123u << 2) | 2))}, 123.0});
+    cases.push_back({"RK integer in hundredths", {}, {Cell(0x027E, 0, 0, 0, Rk((-12345u << 2) | 3))}, -123.45});
+    cases.push_back({"MULRK second column",
+                     {}, {{0x00BD, Bytes({Word(0), Word(0), Word(0), Rk((7u << 2) | 2), Word(0), Rk((9u << 2) | 2), Word(1)})}, Number(0, 5, 1)},
+                     7.0});
+    cases.push_back({"BOOLERR true", {}, {Cell(0x0205, 0, 0, 0, Bytes({QByteArray(1, '\1'), QByteArray(1, '\0')}))}, true});
+    cases.push_back({"BOOLERR holding an error makes no cell",
+                     {}, {Cell(0x0205, 0, 0, 0, Bytes({QByteArray(1, '\x07'), QByteArray(1, '\1')}))},
+                     QVariant::fromValue(nullptr)});
+    cases.push_back({"serial 59 is 28 February 1900", PlainAndDateXFs(), {Number(0, 0, 59, 1)}, Date(1900, 2, 28)});
+    cases.push_back({"serial 60 is 1 March 1900", PlainAndDateXFs(), {Number(0, 0, 60, 1)}, Date(1900, 3, 1)});
+    cases.push_back({"serial 61 is 1 March 1900", PlainAndDateXFs(), {Number(0, 0, 61, 1)}, Date(1900, 3, 1)});
+    cases.push_back({"a date with its time", PlainAndDateXFs(), {Number(0, 0, 45351.75, 1)}, Date(2024, 2, 29, 18)});
+    Records dates1904 = PlainAndDateXFs();
+    dates1904.push_back({0x0022, Word(1)});
+    cases.push_back({"a 1904 workbook keeps its dates", dates1904, {Number(0, 0, 43889, 1)}, Date(2024, 2, 29)});
+    const QByteArray stringResult = Bytes({QByteArray(6, '\0'), QByteArray("\xFF\xFF", 2)});
+    cases.push_back({"formula string result from STRING",
+                     {}, {Cell(0x0006, 0, 0, 0, Bytes({stringResult, Word(2), DWord(0), Word(3), bifftest::Hex("1E0100")})),
+                          {0x0207, Bytes({Word(3), QByteArray(1, '\0'), "abc"})}},
+                     QStringLiteral("abc")});
+    const QByteArray boolResult = bifftest::Hex("010001000000FFFF");
+    cases.push_back({"formula Boolean result",
+                     {}, {Cell(0x0006, 0, 0, 0, Bytes({boolResult, Word(2), DWord(0), Word(1), bifftest::Hex("1D")}))},
+                     true});
+    return cases;
+}
+
+TEST_F(ReaderTest, ValuesOfRecords)
+{
+    for (const ValueCase &c : ValueCases()) {
+        SCOPED_TRACE(c.what);
+        ReadRecords(Book(c.globals, c.sheet));
+        EXPECT_EQ(ValueAt(0, 0), c.expected);
+    }
+}
+
+TEST_F(ReaderTest, FormulasAreDecodedOrDroppedByOption)
+{
+    const Records sheet{
+        Cell(0x0006, 0, 0, 0, Bytes({Double(7), Word(2), DWord(0), Word(9), formulatest::Area(0x25, 0, 2, 1, 1, 0)})),
+        Cell(0x0006, 1, 0, 0, Bytes({Double(8), Word(2), DWord(0), Word(2), bifftest::Hex("FFFF")}))};
+    const Records book = Book({}, sheet);
+    struct Case
+    {
+        const char *what;
+        bool readFormulas;
+        QString first;
+    } cases[] = {{"decoded", true, QStringLiteral("$B$1:$B$3")}, {"off", false, QString()}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TReaderOptions options;
+        options.ReadFormulas = c.readFormulas;
+        ReadRecords(book, options);
+        TCells &cells = workbook.Sheets().Items(0).Cells();
+        EXPECT_EQ(cells.FindCell(0, 0)->Formula(), c.first);
+        EXPECT_EQ(cells.FindCell(0, 0)->Value(), QVariant(7.0));
+        EXPECT_EQ(cells.FindCell(1, 0)->Formula(), QString()) << "the unknown token is dropped";
+        EXPECT_EQ(cells.FindCell(1, 0)->Value(), QVariant(8.0));
+    }
+    TReaderOptions raise;
+    raise.RaiseErrorOnReadUnknownFormula = true;
+    EXPECT_EQ(ReadError(book, raise), EXLS_UNKNOWNFORMULA);
+}
+
+TEST_F(ReaderTest, SheetsHeaderPaletteAndWindow)
+{
+    QByteArray palette = Word(56);
+    for (int k = 0; k < 56; ++k)
+        palette += Bytes({QByteArray(1, char(k)), QByteArray(1, char(0x22)), QByteArray(1, char(0x33)), QByteArray(1, '\0')});
+    Records all{Bof(5), {0x0092, palette}, BoundSheet("Sayfa\xFD"), BoundSheet("Gizli", 1), BoundSheet("\xC7ok", 2), Eof()};
+    const Records first{{0x0014, Bytes({Word(19), QByteArray(1, '\0'), "&LSol&CMerkez\xE7&RSa\xF0"})},
+                        {0x0015, Bytes({Word(5), QByteArray(1, '\0'), "plain"})},
+                        {0x023E, Bytes({Word(0x0200 | 0x0010 | 0x0004), QByteArray(16, '\0')})},
+                        {0x00A0, Bytes({Word(3), Word(2)})},
+                        {0x0041, Bytes({Word(2), Word(4), Word(4), Word(2), Word(0)})},
+                        Number(0, 0, 1)};
+    for (const Records &sheet : {first, Records{Number(0, 0, 2)}, Records{Number(0, 0, 3)}}) {
+        all.push_back(Bof(0x10));
+        all.insert(all.end(), sheet.begin(), sheet.end());
+        all.push_back(Eof());
+    }
+    ReadRecords(all);
+
+    TSheets &sheets = workbook.Sheets();
+    ASSERT_EQ(sheets.Count(), 3);
+    EXPECT_EQ(sheets.Items(0).Name(), QString::fromLatin1("Sayfa\xFD"));
+    EXPECT_EQ(sheets.Items(2).Name(), QString::fromLatin1("\xC7ok"));
+    EXPECT_TRUE(sheets.Items(0).Visible());
+    EXPECT_FALSE(sheets.Items(1).Visible());
+    EXPECT_TRUE(sheets.Items(2).Visible()) << "a very hidden sheet reads as visible";
+    EXPECT_EQ(ValueAt(0, 0, 2), QVariant(3.0)) << "sheets follow the substreams";
+
+    const TPageSetup &setup = sheets.Items(0).PageSetup();
+    EXPECT_EQ(setup.HeaderTextLeft, QStringLiteral("Sol"));
+    EXPECT_EQ(setup.HeaderText, QString::fromLatin1("Merkez\xE7"));
+    EXPECT_EQ(setup.HeaderTextRight, QString::fromLatin1("Sa\xF0"));
+    EXPECT_EQ(setup.FooterText, QString()) << "a text without sections sets nothing";
+
+    const TSheetWindowOptions &window = sheets.Items(0).WindowOptions;
+    EXPECT_FALSE(window.DisplayGrids);
+    EXPECT_TRUE(window.DisplayRowColHeaders);
+    EXPECT_TRUE(sheets.Items(0).Selected());
+    EXPECT_EQ(window.ZoomPercent, 150);
+    EXPECT_EQ(window.FreezePoint.Row, 4);
+    EXPECT_EQ(window.FreezePoint.Column, 2);
+
+    EXPECT_EQ(workbook.Palette().Colors(0), TColor(0x00332200));
+    EXPECT_EQ(workbook.Palette().Colors(9), TColor(0x00332209));
+    EXPECT_EQ(TWorkbook().Palette().Colors(0), StandardColorOfIndex(1)) << "another workbook keeps its colours";
+    WriteBook(PathOf(QStringLiteral("plain.xls")), Book({}, {Number(0, 0, 1)}));
+    TXLSReader(workbook).ReadFromFile(PathOf(QStringLiteral("plain.xls")), {}, {});
+    EXPECT_EQ(workbook.Palette().Colors(0), StandardColorOfIndex(1)) << "a new read starts from the standard colours";
+}
+
+// --- hostile files --------------------------------------------------------------------
+
+struct HostileCase
+{
+    const char *what;
+    Records globals;
+    Records sheet;
+    TXLSErrorCode expected;
+};
+
+TEST_F(ReaderTest, HostileRecordsGiveErrors)
+{
+    const HostileCase cases[] = {
+        {"SST index past the table", {{0x00FC, Sst({Bytes({Word(1), QByteArray(1, '\0'), "a"})})}},
+         {Cell(0x00FD, 0, 0, 0, DWord(5))}, EXLS_BADCELLVALUE},
+        {"MULRK shorter than its header", {}, {{0x00BD, Bytes({Word(0), QByteArray(1, '\0')})}}, EXLS_NOTENOUGHBUFFER},
+        {"MULRK running past column IV", {}, {{0x00BD, Bytes({Word(0), Word(255), Word(0), Rk(2), Word(0), Rk(2), Word(256)})}},
+         EXLS_BADROWCOL},
+        {"MULBLANK running past column IV", {}, {{0x00BE, Bytes({Word(0), Word(254), Word(0), Word(0), Word(0), Word(256)})}},
+         EXLS_BADROWCOL},
+        {"NUMBER in column 300", {}, {Number(0, 300, 1)}, EXLS_BADROWCOL},
+        {"NUMBER cut short", {}, {{0x0203, Bytes({Word(0), Word(0), Word(0), QByteArray(3, '\0')})}}, EXLS_NOTENOUGHBUFFER},
+        {"FORMULA tokens longer than the record", {}, {Cell(0x0006, 0, 0, 0, Bytes({Double(1), Word(0), DWord(0), Word(400), "\x1E"}))},
+         EXLS_NOTENOUGHBUFFER},
+        {"BOUNDSHEET name longer than the record", {{0x0085, Bytes({DWord(0), Word(0), QByteArray(1, '\x50'), QByteArray(1, '\0'), "ab"})}},
+         {}, EXLS_NOTENOUGHBUFFER},
+        {"HLINK body cut short", {}, {{0x01B8, Bytes({Word(0), Word(0), Word(0), Word(0), QByteArray(10, '\0')})}}, EXLS_INVALIDHLINK},
+        {"LABEL count past the record", {}, {Cell(0x0204, 0, 0, 0, Bytes({Word(900), QByteArray(1, '\0'), "abc"}))},
+         EXLS_NOTENOUGHBUFFER},
+        {"well-formed records", {}, {Number(0, 0, 1)}, EXLS_NOERROR},
+    };
+    for (const HostileCase &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(ReadError(Book(c.globals, c.sheet)), c.expected);
+    }
+}
+
+TEST_F(ReaderTest, WholeSheetRectanglesKeepTheirRectanglesWithoutMakingEveryCell)
+{
+    QByteArray merges = Word(1024);
+    for (int i = 0; i < 1024; ++i)
+        merges += Bytes({Word(0), Word(65535), Word(0), Word(255)});
+    QByteArray link = Bytes({Word(0), Word(65535), Word(3), Word(3), HyperlinkToRecordData(QStringLiteral("http://example.com/"), hltURL)});
+    Records sheet{Number(0, 0, 1), {0x01B8, link}};
+    for (int i = 0; i < 20; ++i)
+        sheet.push_back({0x00E5, merges});
+    ReadRecords(Book({}, sheet));
+
+    TSheet &read = workbook.Sheets().Items(0);
+    ASSERT_EQ(read.Ranges().RangesCount(), 20 * 1024);
+    EXPECT_TRUE(read.Ranges().Items(0).Merged());
+    EXPECT_EQ(read.Ranges().Items(20 * 1024 - 1).Rects(0), (TRangeRect{0, 65535, 0, 255, 0}));
+    EXPECT_LT(read.Cells().Count(), 100000) << "no cell per covered position";
+    EXPECT_EQ(read.Cells().FindCell(0, 3)->Hyperlink(), QStringLiteral("http://example.com/"));
+    EXPECT_TRUE(read.Cells().FindCell(0, 0)->Merged());
+}
+
+TEST_F(ReaderTest, SmallRectanglesReachEveryCell)
+{
+    const QByteArray link = Bytes({Word(1), Word(2), Word(1), Word(2), HyperlinkToRecordData(QStringLiteral("Sheet1!A1"), hltCurrentWorkbook)});
+    ReadRecords(Book({}, {{0x00E5, Bytes({Word(1), Word(4), Word(5), Word(0), Word(1)})}, {0x01B8, link}}));
+    TSheet &read = workbook.Sheets().Items(0);
+    TRangeRect merged;
+    EXPECT_TRUE(read.FindMergedRectContainingCellCoord(5, 1, merged));
+    for (int row = 4; row <= 5; ++row)
+        for (int column = 0; column <= 1; ++column)
+            EXPECT_TRUE(read.Cells().FindCell(quint16(row), quint16(column))->Merged()) << row << "," << column;
+    for (int row = 1; row <= 2; ++row)
+        for (int column = 1; column <= 2; ++column)
+            EXPECT_EQ(read.Cells().FindCell(quint16(row), quint16(column))->Hyperlink(), QStringLiteral("Sheet1!A1"));
+}
+
+TEST_F(ReaderTest, StreamEndingMidRecordKeepsWhatWasRead)
+{
+    const QString path = PathOf(QStringLiteral("cut.xls"));
+    Records records = Book({}, {Number(0, 0, 1), Number(1, 0, 2)});
+    records.pop_back(); // no EOF: the stream ends after the cells
+    WriteBook(path, records);
+    TCFile file(cfCreateFromFile, path);
+    QByteArray stream = cfiletest::ReadAll(*static_cast<TCFileStream *>(file.Root()->FindItem("Workbook")));
+    stream += bifftest::Hex("030214000000"); // a NUMBER whose body is missing
+    const QString cutPath = PathOf(QStringLiteral("cut2.xls"));
+    {
+        TCFile cut(cfCreateNew, cutPath);
+        TCFileStream *s = cut.Root()->AddNewStream("Workbook");
+        s->WriteBytes(stream.constData(), stream.size());
+        cut.Close();
+    }
+    TXLSReader(workbook).ReadFromFile(cutPath, {}, {});
+    EXPECT_EQ(ValueAt(1, 0), QVariant(2.0));
+}
+
+// --- probes and encryption ------------------------------------------------------------
+
+TEST_F(ReaderTest, FileVersionAndProtection)
+{
+    const QString plain = PathOf(QStringLiteral("plain.xls"));
+    const QString byDefault = PathOf(QStringLiteral("default.xls"));
+    const QString secret = PathOf(QStringLiteral("secret.xls"));
+    const QString text = PathOf(QStringLiteral("text.xls"));
+    const QString other = PathOf(QStringLiteral("other.xls"));
+    const Records book = Book({}, {Number(0, 0, 42)});
+    const QString velvet = QStringLiteral("VelvetSweatshop"), password = QStringLiteral("gizli");
+    WriteBook(plain, book);
+    WriteBook(byDefault, book, &velvet);
+    WriteBook(secret, book, &password);
+    ASSERT_TRUE(cfiletest::WriteFileBytes(text, "a,b\n1,2\n"));
+    {
+        TCFile file(cfCreateNew, other);
+        file.Root()->AddNewStream("Book");
+        file.Close();
+    }
+    struct Case
+    {
+        QString path;
+        int version;
+        int protection;
+    } cases[] = {{plain, 8, 0}, {byDefault, 8, 0}, {secret, 8, 10}, {text, 0, 99}, {other, 0, 98}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        EXPECT_EQ(TXLSReader::GetFileVersion(c.path), c.version);
+        if (c.protection == 99)
+            EXPECT_THROW(TXLSReader::GetFileProtectionMethod(c.path), ECFileError);
+        else if (c.protection == 98)
+            EXPECT_THROW(TXLSReader::GetFileProtectionMethod(c.path), EXLSError);
+        else
+            EXPECT_EQ(TXLSReader::GetFileProtectionMethod(c.path), c.protection);
+    }
+
+    TXLSReader(workbook).ReadFromFile(byDefault, {}, {});
+    EXPECT_EQ(ValueAt(0, 0), QVariant(42.0)) << "the default password opens without one";
+    TXLSReader(workbook).ReadFromFile(secret, password, {});
+    EXPECT_EQ(ValueAt(0, 0), QVariant(42.0));
+
+    struct Failure
+    {
+        QString password;
+        const char *message;
+    } failures[] = {{QStringLiteral("wrong"), "Error: file is protected, and password is invalid!"},
+                    {QStringLiteral("0123456789abcdef"), "File protection password must have 0-15 characters."}};
+    for (const Failure &f : failures) {
+        try {
+            TXLSReader(workbook).ReadFromFile(secret, f.password, {});
+            ADD_FAILURE() << "no error for " << f.message;
+        } catch (const std::runtime_error &e) {
+            EXPECT_STREQ(e.what(), f.message);
+        }
+    }
+    try {
+        TXLSReader(workbook).ReadFromFile(other, {}, {});
+        ADD_FAILURE() << "no error without a Workbook stream";
+    } catch (const EXLSError &e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Stream not found: Workbook. File format is not Excel 97 or higher."));
+    }
+}
+
+TEST_F(ReaderTest, OtherEncryptionIsRefused)
+{
+    struct Case
+    {
+        QByteArray filePass;
+        int protection;
+        const char *message;
+    } cases[] = {
+        {Bytes({Word(0), Word(0x1234), Word(0x5678)}), -1, "Error: data is protected, and this encryption type not supported."},
+        {Bytes({Word(1), Word(2), Word(2), QByteArray(48, '\0')}), -1, "Error: strong encryption not supported."},
+    };
+    for (const Case &c : cases) {
+        Records records = Book({}, {Number(0, 0, 1)});
+        records.insert(records.begin() + 1, BiffRecord{0x002F, c.filePass});
+        const QString path = PathOf(QStringLiteral("strong.xls"));
+        WriteBook(path, records);
+        EXPECT_EQ(TXLSReader::GetFileProtectionMethod(path), c.protection);
+        try {
+            TXLSReader(workbook).ReadFromFile(path, {}, {});
+            ADD_FAILURE() << "no error";
+        } catch (const std::runtime_error &e) {
+            EXPECT_STREQ(e.what(), c.message);
+        }
+    }
+}
+
+TEST_F(ReaderTest, ProgressRunsToTheEnd)
+{
+    WriteBook(PathOf(QStringLiteral("p.xls")), Book({}, {Number(0, 0, 1), Number(1, 0, 2)}));
+    QList<double> seen;
+    TXLSReader reader(workbook);
+    reader.SetOnProgress([&](double rate) { seen.append(rate); });
+    reader.ReadFromFile(PathOf(QStringLiteral("p.xls")), {}, {});
+    ASSERT_FALSE(seen.isEmpty());
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+    EXPECT_GT(seen.last(), 0.9);
+}
+
+// --- files of other programs, against xlrd ---------------------------------------------
+
+/// The cells of every sheet as xlrd reads them: [sheet, row, column, type, value], a
+/// date as [y, m, d, h, min, s]; and each sheet's name and visibility.
+QJsonObject ReadWithXlrd(const QString &path, QString *why)
+{
+    const char *script = R"PY(
+import sys, json, xlrd
+book = xlrd.open_workbook(sys.argv[1], formatting_info=True)
+out = {"sheets": [], "cells": []}
+for s, sheet in enumerate(book.sheets()):
+    out["sheets"].append([sheet.name, sheet.visibility])
+    for r in range(sheet.nrows):
+        for c in range(sheet.ncols):
+            cell = sheet.cell(r, c)
+            if cell.ctype in (1, 2, 4):
+                out["cells"].append([s, r, c, cell.ctype, cell.value])
+            elif cell.ctype == 3:
+                out["cells"].append([s, r, c, 3, list(xlrd.xldate_as_tuple(cell.value, book.datemode))])
+json.dump(out, sys.stdout)
+)PY";
+    const cfiletest::ProcessResult r = cfiletest::RunPython(QString::fromLatin1(script), {path});
+    if (!r.finished || r.exitCode != 0) {
+        *why = QString::fromUtf8(r.err);
+        return {};
+    }
+    return QJsonDocument::fromJson(r.out).object();
+}
+
+/// Every value cell xlrd sees has our value, and we hold no other values.
+void ExpectSameAsXlrd(TWorkbook &workbook, const QJsonObject &xlrd)
+{
+    const QJsonArray sheets = xlrd[QStringLiteral("sheets")].toArray();
+    ASSERT_EQ(workbook.Sheets().Count(), sheets.size());
+    for (qsizetype s = 0; s < sheets.size(); ++s) {
+        EXPECT_EQ(workbook.Sheets().Items(s).Name(), sheets[s].toArray()[0].toString());
+        EXPECT_EQ(workbook.Sheets().Items(s).Visible(), sheets[s].toArray()[1].toInt() == 0);
+    }
+    qsizetype valueCells = 0;
+    for (qsizetype s = 0; s < workbook.Sheets().Count(); ++s) {
+        TCells &cells = workbook.Sheets().Items(s).Cells();
+        for (qsizetype i = 0; i < cells.Count(); ++i) {
+            const QVariant &v = cells.ItemByIndex(i).Value();
+            valueCells += v.isValid() && !(v.typeId() == QMetaType::QString && v.toString().isEmpty());
+        }
+    }
+    // an empty text (a formula's empty result) is no value on either side
+    QJsonArray cells;
+    for (const QJsonValue &entry : xlrd[QStringLiteral("cells")].toArray())
+        if (!(entry.toArray()[3].toInt() == 1 && entry.toArray()[4].toString().isEmpty()))
+            cells.append(entry);
+    EXPECT_EQ(valueCells, cells.size());
+    for (const QJsonValue &entry : cells) {
+        const QJsonArray c = entry.toArray();
+        const int s = c[0].toInt(), row = c[1].toInt(), column = c[2].toInt(), type = c[3].toInt();
+        SCOPED_TRACE(QStringLiteral("sheet %1 row %2 column %3").arg(s).arg(row).arg(column).toStdString());
+        TCell *cell = workbook.Sheets().Items(s).Cells().FindCell(quint16(row), quint16(column));
+        ASSERT_NE(cell, nullptr);
+        const QVariant &v = cell->Value();
+        switch (type) {
+        case 1:
+            EXPECT_EQ(v.toString(), c[4].toString());
+            break;
+        case 2:
+            EXPECT_EQ(v.toDouble(), c[4].toDouble());
+            break;
+        case 4:
+            EXPECT_EQ(v, QVariant(c[4].toInt() != 0));
+            break;
+        case 3: {
+            const QJsonArray t = c[4].toArray();
+            QDate date = QDate(t[0].toInt(), t[1].toInt(), t[2].toInt());
+            if (t[0].toInt() == 0) // a time alone: xlrd gives no date
+                date = v.toDateTime().date();
+            const QDateTime expected(date, QTime(t[3].toInt(), t[4].toInt(), t[5].toInt()));
+            EXPECT_EQ(v.toDateTime(), expected);
+            break;
+        }
+        }
+    }
+}
+
+TEST_F(ReaderTest, XlwtWorkbookReadsAsXlrdReadsIt)
+{
+    CFILE_REQUIRE_PYTHON_MODULE("xlwt");
+    CFILE_REQUIRE_PYTHON_MODULE("xlrd");
+    const char *script = R"PY(
+import sys, datetime, xlwt
+for path, epoch in ((sys.argv[1], False), (sys.argv[2], True)):
+    wb = xlwt.Workbook()
+    wb.dates_1904 = epoch
+    ws = wb.add_sheet("Veriler")
+    date = xlwt.easyxf(num_format_str="YYYY-MM-DD")
+    stamp = xlwt.easyxf(num_format_str="DD.MM.YYYY HH:MM")
+    bold = xlwt.easyxf("font: bold on")
+    for r, v in enumerate([1.5, -3, 1e20, 123456789, 0.1]):
+        ws.write(r, 0, v)
+    for r, v in enumerate(["\u0130\u015f\u00e7i \u011f\u00fc\u015f", "caf\u00e9 na\u00efve", "\u041f\u0440\u0438\u0432\u0435\u0442",
+                           "\u6f22\u5b57", "plain"]):
+        ws.write(r, 1, v, bold if r == 4 else xlwt.Style.default_style)
+    ws.write(0, 2, datetime.date(2024, 2, 29), date)
+    ws.write(1, 2, datetime.datetime(1999, 12, 31, 23, 59), stamp)
+    ws.write(2, 2, datetime.date(1904, 3, 1), date)
+    ws.write(0, 3, True)
+    ws.write(1, 3, False)
+    ws.write(0, 4, xlwt.Formula("SUM(A1:A2)"))
+    ws.write_merge(6, 7, 0, 2, "merged")
+    ws.col(0).width = 5000
+    hidden = wb.add_sheet("Gizli")
+    hidden.visibility = 1
+    for r in range(300):
+        hidden.write(r, 0, "row %d \u00e7" % r)
+        hidden.write(r, 1, r * 7)
+    wb.save(path)
+)PY";
+    const QString path = PathOf(QStringLiteral("xlwt.xls")), path1904 = PathOf(QStringLiteral("xlwt1904.xls"));
+    const cfiletest::ProcessResult made = cfiletest::RunPython(QString::fromLatin1(script), {path, path1904});
+    ASSERT_TRUE(made.finished && made.exitCode == 0) << made.err.toStdString();
+    for (const QString &file : {path, path1904}) {
+        SCOPED_TRACE(file.toStdString());
+        QString why;
+        const QJsonObject xlrd = ReadWithXlrd(file, &why);
+        ASSERT_FALSE(xlrd.isEmpty()) << why.toStdString();
+        TXLSReader(workbook).ReadFromFile(file, {}, {});
+        ExpectSameAsXlrd(workbook, xlrd);
+
+        TSheet &sheet = workbook.Sheets().Items(0);
+        EXPECT_EQ(sheet.Cells().FindCell(0, 4)->Formula(), QStringLiteral("SUM(A1:A2)"));
+        EXPECT_TRUE(sheet.Cells().FindCell(4, 1)->FontBold());
+        EXPECT_EQ(sheet.Cells().FindCell(0, 2)->ValueAsString(), QStringLiteral("2024-02-29"));
+        TRangeRect merged;
+        ASSERT_TRUE(sheet.FindMergedRectContainingCellCoord(7, 1, merged));
+        EXPECT_EQ(merged, (TRangeRect{6, 7, 0, 2, 0}));
+        EXPECT_NEAR(sheet.Columns().FindItem(0)->Width(), ColumnWidthToChars(5000), 1e-9);
+    }
+}
+
+TEST_F(ReaderTest, LibreOfficeWorkbooksReadAsXlrdReadsThem)
+{
+    CFILE_REQUIRE_PYTHON_MODULE("xlrd");
+    const QString plain = PathOf(QStringLiteral("lo.xls")), secret = PathOf(QStringLiteral("lo-secret.xls"));
+    QString why;
+    if (!cfiletest::MakeLibreOfficeWorkbook(dir.path(), plain, 2000, {}, &why)
+        || !cfiletest::MakeLibreOfficeWorkbook(dir.path(), secret, 2000, QStringLiteral("parola"), &why))
+        GTEST_SKIP() << why.toStdString();
+    const QJsonObject xlrd = ReadWithXlrd(plain, &why);
+    ASSERT_FALSE(xlrd.isEmpty()) << why.toStdString();
+    TXLSReader(workbook).ReadFromFile(plain, {}, {});
+    ExpectSameAsXlrd(workbook, xlrd);
+
+    EXPECT_EQ(TXLSReader::GetFileProtectionMethod(secret), 10);
+    TWorkbook decrypted;
+    TXLSReader(decrypted).ReadFromFile(secret, QStringLiteral("parola"), {});
+    ExpectSameAsXlrd(decrypted, xlrd);
+}
+
+} // namespace

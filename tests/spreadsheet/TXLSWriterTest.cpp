@@ -1,0 +1,320 @@
+#include "TXLSWriter.h"
+
+#include "WorkbookFileTestSupport.h"
+#include "XLSError.h"
+#include "XLSMetrics.h"
+#include "XLSRecords.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QTemporaryDir>
+#include <QtEndian>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+using drawingtest::Record;
+using drawingtest::SplitRecords;
+using namespace workbookfiletest;
+
+QList<Record> Find(const QList<Record> &records, quint16 number)
+{
+    QList<Record> found;
+    for (const Record &r : records)
+        if (r.number == number)
+            found.append(r);
+    return found;
+}
+
+/// The records of one sheet's substream, from the BOF a BOUNDSHEET points to.
+QList<Record> SheetRecords(const QByteArray &stream, quint32 position)
+{
+    QList<Record> records;
+    for (const Record &r : SplitRecords(stream.mid(position))) {
+        records.append(r);
+        if (r.number == BIFF_EOF)
+            break;
+    }
+    return records;
+}
+
+QByteArray StreamOf(TWorkbook &workbook, bool dataFromFile = false)
+{
+    TXLSWriter writer(workbook, dataFromFile);
+    return writer.MakeWorkbookStream(QString());
+}
+
+TEST(TXLSWriterTest, OneEmptySheetWritesGlobalsAndABareSubstream)
+{
+    TWorkbook workbook(1);
+    workbook.Sheets().Items(0).SetSelected(false);
+    const QByteArray stream = StreamOf(workbook);
+    EXPECT_EQ(stream.size() % 512, 0);
+    EXPECT_TRUE(workbook.Sheets().Items(0).Selected()) << "sheet 0 is selected when none is";
+    const QList<Record> all = SplitRecords(stream);
+    ASSERT_FALSE(all.isEmpty());
+    EXPECT_EQ(all.first().number, BIFF_BOF);
+    EXPECT_EQ(TBOFRecord::Read(all.first().body).Type, BOFWorkbookGlobals);
+    EXPECT_EQ(Find(all, BIFF_XF).size(), DefaultXFCount + 1);
+    EXPECT_GE(Find(all, BIFF_FONT).size(), 4) << "the default XFs' font 1 exists";
+    ASSERT_EQ(Find(all, BIFF_PALETTE).size(), 1);
+    EXPECT_EQ(TPaletteRecord::Read(Find(all, BIFF_PALETTE).first().body).Colors.size(), PaletteRecordColors);
+    EXPECT_EQ(Find(all, BIFF_STYLE).size(), 6);
+
+    const QList<Record> bound = Find(all, BIFF_BOUNDSHEET);
+    ASSERT_EQ(bound.size(), 1);
+    const QList<Record> sheet = SheetRecords(stream, TBoundSheetRecord::Read(bound[0].body).Position);
+    ASSERT_FALSE(sheet.isEmpty());
+    EXPECT_EQ(TBOFRecord::Read(sheet.first().body).Type, BOFWorksheet);
+    for (quint16 absent : {BIFF_DIMENSIONS, BIFF_ROW, BIFF_BLANK, BIFF_NUMBER, BIFF_LABELSST, BIFF_MERGECELLS,
+                           BIFF_SCL, BIFF_PANE})
+        EXPECT_TRUE(Find(sheet, absent).isEmpty()) << std::hex << absent;
+    ASSERT_EQ(Find(sheet, BIFF_HORIZONTALPAGEBREAKS).size(), 1);
+    EXPECT_TRUE(ReadPageBreaks(Find(sheet, BIFF_HORIZONTALPAGEBREAKS)[0].body).isEmpty());
+    EXPECT_EQ(Find(sheet, BIFF_VERTICALPAGEBREAKS).size(), 1);
+}
+
+TEST(TXLSWriterTest, SheetRecordsFollowTheModel)
+{
+    TWorkbook workbook(2);
+    TSheet &first = workbook.Sheets().Items(0);
+    first.Cells().Items(0, 0).SetValue(1.0);
+    first.Cells().Items(0, 1).SetValue(QStringLiteral("same"));
+    first.Cells().Items(1, 1).SetValue(QStringLiteral("same"));
+    first.Cells().Items(2, 1).SetValue(QStringLiteral("same"));
+    first.Cells().Items(2, 1).SetRichFormat(QStringLiteral("1-2(style:b;);"));
+    first.Cells().Items(3, 3).SetValue(QVariant());
+    first.Cells().Items(3, 3).SetFontItalic(true);
+    first.Freeze(3, 0);
+    TSheet &second = workbook.Sheets().Items(1);
+    second.SetVisible(false);
+    second.WindowOptions.ZoomPercent = 150;
+    second.Cells().Items(0, 0).SetValue(QDate(1900, 3, 1));
+
+    const QByteArray stream = StreamOf(workbook);
+    const QList<Record> all = SplitRecords(stream);
+    const QList<Record> bound = Find(all, BIFF_BOUNDSHEET);
+    ASSERT_EQ(bound.size(), 2);
+    EXPECT_EQ(TBoundSheetRecord::Read(bound[0].body).Visibility, 0);
+    EXPECT_EQ(TBoundSheetRecord::Read(bound[1].body).Visibility, 1);
+
+    const QList<Record> sheet1 = SheetRecords(stream, TBoundSheetRecord::Read(bound[0].body).Position);
+    const TWindow2Record window = TWindow2Record::Read(Find(sheet1, BIFF_WINDOW2).value(0).body);
+    EXPECT_TRUE(window.Options & Window2Frozen);
+    EXPECT_TRUE(window.Options & Window2FrozenNoSplit);
+    ASSERT_EQ(Find(sheet1, BIFF_PANE).size(), 1);
+    const TPaneRecord pane = TPaneRecord::Read(Find(sheet1, BIFF_PANE)[0].body);
+    EXPECT_EQ(pane.Row, 3);
+    EXPECT_EQ(pane.ActivePane, 2);
+    EXPECT_TRUE(Find(sheet1, BIFF_SCL).isEmpty());
+
+    // Two plain "same" share an entry; the rich one has its own.
+    const QList<Record> labels = Find(sheet1, BIFF_LABELSST);
+    ASSERT_EQ(labels.size(), 3);
+    const auto sstIndex = [](const Record &r) { return qFromLittleEndian<quint32>(r.body.constData() + 6); };
+    EXPECT_EQ(sstIndex(labels[0]), sstIndex(labels[1]));
+    EXPECT_NE(sstIndex(labels[0]), sstIndex(labels[2]));
+    // A new workbook's own formats come after the 21 default XFs.
+    const QList<Record> numbers = Find(sheet1, BIFF_NUMBER);
+    ASSERT_EQ(numbers.size(), 1);
+    EXPECT_EQ(qFromLittleEndian<quint16>(numbers[0].body.constData() + 4), DefaultXFCount);
+    const QList<Record> blanks = Find(sheet1, BIFF_BLANK);
+    ASSERT_EQ(blanks.size(), 1);
+    EXPECT_GT(qFromLittleEndian<quint16>(blanks[0].body.constData() + 4), DefaultXFCount);
+
+    const QList<Record> sheet2 = SheetRecords(stream, TBoundSheetRecord::Read(bound[1].body).Position);
+    ASSERT_EQ(Find(sheet2, BIFF_SCL).size(), 1);
+    EXPECT_EQ(ReadScl(Find(sheet2, BIFF_SCL)[0].body), 150);
+    const QList<Record> date = Find(sheet2, BIFF_NUMBER);
+    ASSERT_EQ(date.size(), 1);
+    double serial;
+    const quint64 bits = qFromLittleEndian<quint64>(date[0].body.constData() + 6);
+    std::memcpy(&serial, &bits, 8);
+    EXPECT_DOUBLE_EQ(serial, 61);
+}
+
+TEST(TXLSWriterTest, WorkbookFromAFileKeepsItsXFIndexes)
+{
+    TWorkbook workbook(1);
+    workbook.Sheets().Items(0).Cells().Items(0, 0).SetValue(5);
+    const QList<Record> all = SplitRecords(StreamOf(workbook, true));
+    EXPECT_EQ(Find(all, BIFF_XF).size(), workbook.XFTable().Count());
+    const QList<Record> numbers = Find(all, BIFF_NUMBER);
+    ASSERT_EQ(numbers.size(), 1);
+    EXPECT_EQ(qFromLittleEndian<quint16>(numbers[0].body.constData() + 4), 0);
+}
+
+TEST(TXLSWriterTest, NoSheetsIsRefusedBeforeTheFileIsTouched)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("old.xls"));
+    ASSERT_TRUE(cfiletest::WriteFileBytes(path, "old contents"));
+    TWorkbook workbook(0);
+    TXLSWriter writer(workbook, false);
+    try {
+        writer.SaveAs(path);
+        FAIL() << "saved a workbook without sheets";
+    } catch (const EXLSError &e) {
+        EXPECT_EQ(e.ErrorCode(), EXLS_NOSHEETS);
+        EXPECT_EQ(e.Message(), QStringLiteral("There are no sheets in the workbook."));
+    }
+    EXPECT_EQ(cfiletest::ReadFileBytes(path), QByteArray("old contents"));
+}
+
+TEST(TXLSWriterTest, AFormulaThatDoesNotCompileKeepsTheOldFile)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("old.xls"));
+    ASSERT_TRUE(cfiletest::WriteFileBytes(path, "old contents"));
+    TWorkbook workbook(1);
+    workbook.Sheets().Items(0).Cells().Items(0, 0).SetFormula(QStringLiteral("SUM(("));
+    EXPECT_THROW({ TXLSWriter writer(workbook, false); writer.SaveAs(path); }, EXLSError);
+    EXPECT_EQ(cfiletest::ReadFileBytes(path), QByteArray("old contents"));
+}
+
+TEST(TXLSWriterTest, ProgressRunsFromZeroToOne)
+{
+    TWorkbook workbook(1);
+    for (int i = 0; i < 50; ++i)
+        workbook.Sheets().Items(0).Cells().Items(quint16(i), 0).SetValue(i);
+    TXLSWriter writer(workbook, false);
+    QList<double> seen;
+    writer.SetOnProgress([&seen](double rate) { seen.append(rate); });
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    writer.SaveToStream(buffer);
+    ASSERT_FALSE(seen.isEmpty());
+    EXPECT_EQ(seen.first(), 0.0);
+    EXPECT_EQ(seen.last(), 1.0);
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+    EXPECT_GT(buffer.data().size(), 512);
+}
+
+// --- independent readers -----------------------------------------------------------------
+
+TEST(TXLSWriterTest, XlrdReadsValuesAndFormats)
+{
+    CFILE_REQUIRE_PYTHON_MODULE("xlrd");
+    QTemporaryDir dir;
+    TWorkbook workbook(1);
+    FillSampleWorkbook(workbook, dir.path());
+    const QString path = dir.filePath(QStringLiteral("sample.xls"));
+    {
+        TXLSWriter writer(workbook, false);
+        writer.SaveAs(path);
+    }
+    QString why;
+    const QJsonObject book = ReadWithXlrd(path, &why);
+    ASSERT_TRUE(why.isEmpty()) << why.toStdString();
+    const QJsonArray sheets = book[QStringLiteral("sheets")].toArray();
+    ASSERT_EQ(sheets.size(), 2);
+    const QJsonObject first = sheets[0].toObject();
+    EXPECT_EQ(first[QStringLiteral("name")].toString(), QStringLiteral("Veri"));
+    for (int i = 0; i < SampleTexts().size(); ++i)
+        EXPECT_EQ(XlrdCell(first, i, 0)[3].toString(), SampleTexts()[i]);
+    EXPECT_DOUBLE_EQ(XlrdCell(first, 0, 1)[3].toDouble(), 2.5);
+    EXPECT_DOUBLE_EQ(XlrdCell(first, 1, 1)[3].toDouble(), -1234567);
+    EXPECT_EQ(XlrdCell(first, 3, 1)[3].toString(), QStringLiteral("2024-02-29"));
+    EXPECT_EQ(XlrdCell(first, 3, 1)[4].toString(), QStringLiteral("yyyy-mm-dd"));
+    EXPECT_EQ(XlrdCell(first, 0, 2)[2].toInt(), 4) << "Boolean";
+    EXPECT_EQ(XlrdCell(first, 0, 2)[3].toInt(), 1);
+    EXPECT_EQ(XlrdCell(first, 1, 2)[3].toInt(), 0);
+    EXPECT_EQ(XlrdCell(first, 2, 2)[4].toString(), QStringLiteral("#,##0.00"));
+    EXPECT_TRUE(XlrdCell(first, 2, 2)[5].toBool()) << "bold";
+    EXPECT_DOUBLE_EQ(XlrdCell(first, 4, 1)[3].toDouble(), 2.5 - 1234567 + 1e-3);
+    EXPECT_EQ(XlrdCell(first, 4, 2)[3].toString(), SampleTexts()[0] + u'!');
+    EXPECT_EQ(first[QStringLiteral("merged")].toArray(), (QJsonArray{QJsonArray{6, 8, 0, 2}}));
+    EXPECT_EQ(first[QStringLiteral("width0")].toInt(), CharsToColumnWidth(24));
+    const QJsonObject second = sheets[1].toObject();
+    EXPECT_EQ(second[QStringLiteral("hidden")].toInt(), 1);
+    EXPECT_EQ(XlrdCell(second, 1, 0)[3].toString(), QString::fromUtf8("code page ığ"));
+}
+
+TEST(TXLSWriterTest, EncryptedSaveOpensWithItsPassword)
+{
+    CFILE_REQUIRE_PYTHON_MODULE("msoffcrypto");
+    CFILE_REQUIRE_PYTHON_MODULE("xlrd");
+    QTemporaryDir dir;
+    struct Case
+    {
+        const char *name;
+        bool protect;
+        QString password; // given to the writer; empty: SaveAs
+        QString opens;
+    };
+    const Case cases[] = {
+        {"own password", false, QStringLiteral("gizli şifre"), QStringLiteral("gizli şifre")},
+        {"protected workbook, default password", true, QString(), QStringLiteral("VelvetSweatshop")},
+    };
+    for (const Case &c : cases) {
+        TWorkbook workbook(1);
+        FillSampleWorkbook(workbook, dir.path());
+        if (c.protect)
+            workbook.Protect("abc");
+        const QString path = dir.filePath(QStringLiteral("enc.xls"));
+        const QString plain = dir.filePath(QStringLiteral("plain.xls"));
+        {
+            TXLSWriter writer(workbook, false);
+            if (c.password.isEmpty())
+                writer.SaveAs(path);
+            else
+                writer.SaveAsProtected(path, c.password);
+        }
+        const cfiletest::ProcessResult r = cfiletest::RunPython(
+            QStringLiteral("import sys, msoffcrypto\n"
+                           "f = msoffcrypto.OfficeFile(open(sys.argv[1], 'rb'))\n"
+                           "f.load_key(password=sys.argv[2])\n"
+                           "f.decrypt(open(sys.argv[3], 'wb'))\n"),
+            {path, c.opens, plain});
+        ASSERT_EQ(r.exitCode, 0) << c.name << ": " << r.err.toStdString();
+        QString why;
+        const QJsonObject book = ReadWithXlrd(plain, &why);
+        ASSERT_TRUE(why.isEmpty()) << c.name << ": " << why.toStdString();
+        const QJsonObject first = book[QStringLiteral("sheets")].toArray()[0].toObject();
+        EXPECT_EQ(XlrdCell(first, 1, 0)[3].toString(), SampleTexts()[1]) << c.name;
+        EXPECT_EQ(XlrdCell(first, 3, 1)[3].toString(), QStringLiteral("2024-02-29")) << c.name;
+    }
+}
+
+TEST(TXLSWriterTest, LibreOfficeShowsTheSameValues)
+{
+    QTemporaryDir dir;
+    TWorkbook workbook(1);
+    FillSampleWorkbook(workbook, dir.path());
+    workbook.Sheets().Items(1).SetVisible(true);
+    const QString path = dir.filePath(QStringLiteral("sample.xls"));
+    {
+        TXLSWriter writer(workbook, false);
+        writer.SaveAs(path);
+    }
+    QString why;
+    // All sheets, UTF-8, values as shown.
+    if (!cfiletest::RunSoffice(dir.filePath(QStringLiteral("profile")),
+                               {QStringLiteral("--convert-to"),
+                                QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,true,false,false,-1"),
+                                QStringLiteral("--outdir"), dir.path(), path},
+                               &why)) {
+        if (cfiletest::FindProgram(QStringLiteral("soffice")).isEmpty())
+            GTEST_SKIP() << why.toStdString();
+        FAIL() << why.toStdString();
+    }
+    const QString csv = QString::fromUtf8(cfiletest::ReadFileBytes(dir.filePath(QStringLiteral("sample-Veri.csv"))));
+    ASSERT_FALSE(csv.isEmpty()) << "LibreOffice wrote no sheet file";
+    const QStringList lines = csv.split(u'\n');
+    ASSERT_GE(lines.size(), 7);
+    // LibreOffice shows a Boolean in a "General" cell as 1 or 0 (as it does xlwt's).
+    EXPECT_EQ(lines[0], SampleTexts()[0] + QStringLiteral(",2.5,1"));
+    EXPECT_TRUE(lines[1].startsWith(SampleTexts()[1].contains(u',') ? u'"' + SampleTexts()[1] + u'"' : SampleTexts()[1]));
+    EXPECT_EQ(lines[2], SampleTexts()[2] + QStringLiteral(",0.001,\"1,234.50\""));
+    EXPECT_EQ(lines[3], SampleTexts()[3] + QStringLiteral(",2024-02-29,"));
+    EXPECT_TRUE(lines[4].endsWith(u',' + SampleTexts()[0] + u'!'));
+    EXPECT_TRUE(lines[6].startsWith(QStringLiteral("merged")));
+    const QString second = QString::fromUtf8(cfiletest::ReadFileBytes(dir.filePath(QStringLiteral("sample-Gizli.csv"))));
+    EXPECT_TRUE(second.startsWith(QStringLiteral("ikinci\ncode page ığ"))) << second.toStdString();
+}
+
+} // namespace

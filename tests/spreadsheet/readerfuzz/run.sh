@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Builds the workbook reader fuzz target with clang and runs it for a bounded time over
+# the workbook seeds of the compound-file fuzz target (new inputs go to a scratch
+# folder).
+#   FUZZ_SECONDS   how long to run (default 40)
+#   FUZZ_BUILD_DIR where to build (default build-fuzz-reader in the repository)
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+repo=$(cd "$here/../../.." && pwd)
+build=${FUZZ_BUILD_DIR:-$repo/build-fuzz-reader}
+seconds=${FUZZ_SECONDS:-40}
+
+CC=clang CXX=clang++ cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$build" --target ReaderFuzz -j "$(nproc)"
+
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+QT_QPA_PLATFORM=offscreen "$build/ReaderFuzz" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+  -max_len=65536 -artifact_prefix="$build/" -print_final_stats=1 "$scratch" "$here/../fuzz/corpus"
