@@ -1107,7 +1107,10 @@ QVariant TXLSReader::SerialToDate(double serial) const
     if (std::floor(days) > 61)
         days -= 1;
     const QDateTime date = std::isfinite(days) ? XLSDaysToDateTime(days) : QDateTime();
-    return date.isValid() ? QVariant(date) : QVariant(serial);
+    if (!date.isValid())
+        return serial;
+    // A whole day stays a date: no time of day (and no time zone) to carry.
+    return days == std::floor(days) ? QVariant(date.date()) : QVariant(date);
 }
 
 // --- after the records ----------------------------------------------------------------

@@ -140,9 +140,10 @@ struct ValueCase
     QVariant expected; // null: no cell
 };
 
+/// A whole day is a date, a day with a time of day a date and time.
 QVariant Date(int y, int m, int d, int h = 0, int min = 0)
 {
-    return QDateTime(QDate(y, m, d), QTime(h, min));
+    return h == 0 && min == 0 ? QVariant(QDate(y, m, d)) : QVariant(QDateTime(QDate(y, m, d), QTime(h, min)));
 }
 
 QByteArray Sst(std::initializer_list<QByteArray> strings)

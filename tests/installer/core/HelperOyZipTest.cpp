@@ -14,6 +14,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include "PythonTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <iterator>
@@ -120,7 +122,7 @@ protected:
     /// Builds every archive at once: Python takes a while to start.
     static void SetUpTestSuite()
     {
-        if (QStandardPaths::findExecutable(QStringLiteral("python3")).isEmpty())
+        if (!testsupport::HasPython())
             return;
         s_archives = std::make_unique<QTemporaryDir>();
         QJsonArray archives;
@@ -134,7 +136,7 @@ protected:
             archives.append(QJsonObject{{"path", s_archives->filePath(name)}, {"entries", list}});
         }
         QProcess python;
-        python.start(QStringLiteral("python3"), {QStringLiteral("-c"), QString::fromLatin1(kMakeZips)});
+        python.start(testsupport::PythonPath(), {QStringLiteral("-c"), QString::fromLatin1(kMakeZips)});
         python.write(QJsonDocument(archives).toJson());
         python.closeWriteChannel();
         if (!python.waitForFinished(60000) || python.exitCode() != 0)
