@@ -15,6 +15,9 @@ packages=(
   xvfb xauth fonts-liberation zip unzip
   # compound files and workbook streams: oracles of the tests, fuzzing with clang
   python3-olefile libgsf-bin python3-xlwt python3-xlrd python3-msoffcrypto-tool
+  # the workbook read benchmark measures against catdoc's xls2csv and libfreexl
+  catdoc libfreexl-dev
+  libxlsxwriter-dev
   libreoffice-calc-nogui libreoffice-script-provider-python clang libclang-rt-14-dev
   # version resources: an independent PE reader that checks our PE fixtures
   python3-pefile
@@ -69,6 +72,7 @@ case "${1:-}" in
     ctest --preset tsan -j "$jobs"
     tests/spreadsheet/fuzz/run.sh
     tests/spreadsheet/formulafuzz/run.sh
+    tests/spreadsheet/readerfuzz/run.sh
     tests/platform/fuzz/run.sh
     tests/script/engine/fuzz/run.sh
     ctest --preset default -j "$jobs"

@@ -1106,11 +1106,15 @@ QVariant TXLSReader::SerialToDate(double serial) const
     double days = serial1900 + 1;
     if (std::floor(days) > 61)
         days -= 1;
-    const QDateTime date = std::isfinite(days) ? XLSDaysToDateTime(days) : QDateTime();
-    if (!date.isValid())
+    if (!std::isfinite(days) || std::fabs(days) > 3.0e6)
         return serial;
     // A whole day stays a date: no time of day (and no time zone) to carry.
-    return days == std::floor(days) ? QVariant(date.date()) : QVariant(date);
+    if (days == std::floor(days)) {
+        const QDate date = QDate(1899, 12, 30).addDays(qint64(days));
+        return date.isValid() && date.year() >= 1 && date.year() <= 9999 ? QVariant(date) : QVariant(serial);
+    }
+    const QDateTime date = XLSDaysToDateTime(days);
+    return date.isValid() ? QVariant(date) : QVariant(serial);
 }
 
 // --- after the records ----------------------------------------------------------------

@@ -15,7 +15,7 @@ void TXLSWriterTXT::SaveToStream(QIODevice &stream, TTXTFileType fileType, const
 {
     if (rect.RowTo < rect.RowFrom)
         return;
-    const TLocaleTextEncoder encoder;
+    const TLocaleTextEncoder encoder(m_charset);
     TCells &cells = m_sheet->Cells();
     const QString quote = QStringLiteral("\"");
     const QString doubledQuote = QStringLiteral("\"\"");

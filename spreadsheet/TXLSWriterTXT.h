@@ -5,6 +5,7 @@
 
 #include "RangeRects.h"
 
+#include <QByteArray>
 #include <QString>
 
 class QIODevice;
@@ -23,6 +24,11 @@ class TXLSWriterTXT
 public:
     explicit TXLSWriterTXT(TSheet *sheet) : m_sheet(sheet) {}
 
+    /// The character set written (an iconv name such as "UTF-8"); empty, the default,
+    /// for the locale's.
+    QByteArray Charset() const { return m_charset; }
+    void SetCharset(const QByteArray &charset) { m_charset = charset; }
+
     /// Creates or truncates the file and writes the rectangle to it; std::runtime_error
     /// when the file cannot be created or written (what was written stays).
     void Save(const QString &fileName, TTXTFileType fileType, const TRangeRect &rect);
@@ -32,4 +38,5 @@ public:
 
 private:
     TSheet *m_sheet;
+    QByteArray m_charset;
 };

@@ -45,8 +45,8 @@ int SequenceLength(unsigned char lead)
 
 } // namespace
 
-TLocaleTextEncoder::TLocaleTextEncoder()
-    : m_charset(EnvironmentCharset())
+TLocaleTextEncoder::TLocaleTextEncoder(const QByteArray &charset)
+    : m_charset(charset.isEmpty() ? EnvironmentCharset() : charset)
 {
     if (IsUtf8Name(m_charset))
         return;

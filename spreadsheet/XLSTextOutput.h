@@ -12,12 +12,13 @@ class QFile;
 class QIODevice;
 
 /// Turns text into the bytes of the locale's character set (LC_ALL, LC_CTYPE or LANG;
-/// UTF-8 on a usual system), the text a user reads on this machine. A character the
-/// set cannot hold becomes "?".
+/// UTF-8 on a usual system), the text a user reads on this machine, or of a set named
+/// by the caller. A character the set cannot hold becomes "?".
 class TLocaleTextEncoder
 {
 public:
-    TLocaleTextEncoder();
+    /// An empty name stands for the locale's set; a set iconv does not know gives UTF-8.
+    explicit TLocaleTextEncoder(const QByteArray &charset = QByteArray());
     ~TLocaleTextEncoder();
     TLocaleTextEncoder(const TLocaleTextEncoder &) = delete;
     TLocaleTextEncoder &operator=(const TLocaleTextEncoder &) = delete;

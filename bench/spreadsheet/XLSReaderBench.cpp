@@ -4,6 +4,7 @@
 // one run. Prints the ratio of our time to each of theirs at the end.
 //   XLSReaderBench [google benchmark options]
 
+#include "RatioReporter.h"
 #include "TWorkbook.h"
 #include "TXLSReader.h"
 
@@ -17,9 +18,6 @@
 #include <freexl.h>
 #endif
 
-#include <cstdio>
-#include <map>
-#include <string>
 
 namespace {
 
@@ -154,34 +152,17 @@ BENCHMARK(BM_TXLSReader)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTi
 BENCHMARK(BM_Xlrd)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 BENCHMARK(BM_Xls2csv)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
-/// Keeps each benchmark's time per iteration for the closing ratios.
-class RatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run &run : runs)
-            if (!run.error_occurred && run.run_type == Run::RT_Iteration)
-                times[run.run_name.function_name] = run.GetAdjustedRealTime();
-    }
-    std::map<std::string, double> times;
-};
-
 } // namespace
 
 int main(int argc, char **argv)
 {
     benchmark::Initialize(&argc, argv);
     TheFixture();
-    RatioReporter reporter;
+    benchsupport::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto ours = reporter.times.find("BM_TXLSReader");
-    for (const char *other : {"BM_Xlrd", "BM_Xls2csv", "BM_FreeXL"}) {
-        const auto theirs = reporter.times.find(other);
-        if (ours != reporter.times.end() && theirs != reporter.times.end() && theirs->second > 0)
-            std::printf("TXLSReader time / %s time: %.3f\n", other + 3, ours->second / theirs->second);
-    }
+    reporter.PrintRatio("BM_TXLSReader", "BM_Xlrd", "TXLSReader", "xlrd");
+    reporter.PrintRatio("BM_TXLSReader", "BM_Xls2csv", "TXLSReader", "xls2csv");
+    reporter.PrintRatio("BM_TXLSReader", "BM_FreeXL", "TXLSReader", "libfreexl");
     benchmark::Shutdown();
     return 0;
 }

@@ -138,6 +138,22 @@ TEST(TXLSWriterTXT, WritesTheLocalesCharacterSet)
     EXPECT_EQ(WriteToBytes(sheet, txtTab, TRangeRect{0, 0, 0, 1}), QByteArray("\xF0\xDE\t?\r\n"));
 }
 
+TEST(TXLSWriterTXT, WritesTheSetItIsGivenInsteadOfTheLocales)
+{
+    const ScopedLocale locale("C");
+    TWorkbook workbook(1);
+    TSheet &sheet = workbook.Sheets().Items(0);
+    sheet.Cells().Items(0, 0).SetValue(QStringLiteral("日本"));
+    TXLSWriterTXT writer(&sheet);
+    EXPECT_TRUE(writer.Charset().isEmpty());
+    writer.SetCharset("UTF-8");
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    writer.SaveToStream(buffer, txtCSV, TRangeRect{0, 0, 0, 0});
+    EXPECT_EQ(buffer.data(), QByteArray("\"\xE6\x97\xA5\xE6\x9C\xAC\"\r\n"));
+    EXPECT_EQ(WriteToBytes(sheet, txtCSV, TRangeRect{0, 0, 0, 0}), QByteArray("\"??\"\r\n"));
+}
+
 TEST(TXLSWriterTXT, RefusesAFileItCannotCreate)
 {
     TWorkbook workbook(1);
