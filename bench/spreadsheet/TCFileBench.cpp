@@ -2,6 +2,7 @@
 // the same streams in one run. Prints the ratio of the two at the end.
 //   TCFileBench [google benchmark options]
 
+#include "RatioReporter.h"
 #include "TCFile.h"
 
 #include <QByteArray>
@@ -11,10 +12,6 @@
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
-
-#include <cstdio>
-#include <map>
-#include <string>
 
 namespace {
 
@@ -97,32 +94,15 @@ void BM_GsfCatEveryStream(benchmark::State &state)
 BENCHMARK(BM_TCFileReadEveryStream)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 BENCHMARK(BM_GsfCatEveryStream)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
-/// Keeps each benchmark's time per iteration for the closing ratio.
-class RatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run &run : runs)
-            if (!run.error_occurred && run.run_type == Run::RT_Iteration)
-                times[run.run_name.function_name] = run.GetAdjustedRealTime();
-    }
-    std::map<std::string, double> times;
-};
-
 } // namespace
 
 int main(int argc, char **argv)
 {
     benchmark::Initialize(&argc, argv);
     TheFixture();
-    RatioReporter reporter;
+    benchsupport::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto ours = reporter.times.find("BM_TCFileReadEveryStream");
-    const auto theirs = reporter.times.find("BM_GsfCatEveryStream");
-    if (ours != reporter.times.end() && theirs != reporter.times.end() && theirs->second > 0)
-        std::printf("TCFile time / gsf cat time: %.3f\n", ours->second / theirs->second);
+    reporter.PrintRatio("BM_TCFileReadEveryStream", "BM_GsfCatEveryStream", "TCFile", "gsf cat");
     benchmark::Shutdown();
     return 0;
 }

@@ -344,7 +344,8 @@ TEST_F(AnaForm, TheHelpMenu)
     TAnaFormF &window = OpenWindow();
     ASSERT_TRUE(WaitForRows());
     DialogAnswerer answers;
-    const auto choose = [&](int choice) {
+    // Picks a topic; then, when given, answers the window the topic opens.
+    const auto choose = [&](int choice, DialogAnswerer::Handler then = {}) {
         answers.Then([choice](QWidget *modal) {
             auto *popup = qobject_cast<TYardimPopup *>(modal);
             if (!popup)
@@ -353,6 +354,8 @@ TEST_F(AnaForm, TheHelpMenu)
             QTest::mouseClick(popup->Topic(choice), Qt::LeftButton);
             return true;
         });
+        if (then)
+            answers.Then(std::move(then));
         QTest::mouseClick(window.ButtonYardim, Qt::LeftButton);
     };
     for (int choice : {2, 3, 4, 6})
@@ -364,15 +367,14 @@ TEST_F(AnaForm, TheHelpMenu)
                            TAnaFormF::MakerSite() + QStringLiteral("bilgi-bankasi/nuvato-8-den-nuvato-9-a-nasil-gecilir")}));
 
     bool turkishShown = false;
-    answers.Then(Click<TYardimF>("ButtonTamam", [&turkishShown](TYardimF *help) {
-        turkishShown = help->MemoTurkce->isVisible() && !help->MemoEnglish->isVisible();
-    }));
-    choose(1);
+    choose(1, Click<TYardimF>("ButtonTamam", [&turkishShown](TYardimF *help) {
+               turkishShown = help->MemoTurkce->isVisible() && !help->MemoEnglish->isVisible();
+           }));
     EXPECT_TRUE(turkishShown);
 
     QString aboutTitle;
     QString aboutVersion;
-    answers.Then([&](QWidget *modal) {
+    choose(5, [&](QWidget *modal) {
         auto *about = qobject_cast<TAboutF *>(modal);
         if (!about)
             return false;
@@ -381,7 +383,6 @@ TEST_F(AnaForm, TheHelpMenu)
         about->findChild<QPushButton *>(QStringLiteral("BtnTamam"))->click();
         return true;
     });
-    choose(5);
     EXPECT_TRUE(answers.Done());
     EXPECT_TRUE(aboutTitle.contains(SelfApp()->NameApp())) << qPrintable(aboutTitle);
     EXPECT_TRUE(aboutVersion.contains(QStringLiteral("26.02.01"))) << qPrintable(aboutVersion);

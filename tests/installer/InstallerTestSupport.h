@@ -27,6 +27,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QLayout>
 #include <QLineEdit>
@@ -82,8 +83,18 @@ private:
         if (handler(modal)) {
             if (qobject_cast<QMessageBox *>(modal))
                 messages << m_lastBox;
+            m_unexpectedSince.invalidate();
         } else {
             m_handlers.push_front(std::move(handler));
+            // A dialog nobody expected would hold the test for ever: close it and say so.
+            if (!m_unexpectedSince.isValid())
+                m_unexpectedSince.start();
+            else if (m_unexpectedSince.hasExpired(10000)) {
+                ADD_FAILURE() << "an unexpected dialog stayed open: " << qPrintable(modal->metaObject()->className())
+                              << " " << qPrintable(modal->windowTitle());
+                m_unexpectedSince.invalidate();
+                modal->close();
+            }
         }
         m_busy = false;
     }
@@ -92,6 +103,7 @@ private:
     std::deque<Handler> m_handlers;
     QString m_lastBox;
     bool m_busy = false;
+    QElapsedTimer m_unexpectedSince;
 };
 
 /// A handler that clicks the named button of a dialog of class T.

@@ -1,10 +1,16 @@
 #include "TXLSReader.h"
 
 #include "BiffTestBytes.h"
+#include "DrawingTestSupport.h"
 #include "FormulaTestSupport.h"
 #include "TCFile.h"
+#include "TCellComment.h"
+#include "TCellValidation.h"
 #include "TWorkbook.h"
+#include "TXLSImage.h"
+#include "TXLSWriter.h"
 #include "XLSHyperlink.h"
+#include "XLSRecords.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -14,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -636,6 +643,110 @@ TEST_F(ReaderTest, LibreOfficeWorkbooksReadAsXlrdReadsThem)
     TWorkbook decrypted;
     TXLSReader(decrypted).ReadFromFile(secret, QStringLiteral("parola"), {});
     ExpectSameAsXlrd(decrypted, xlrd);
+}
+
+} // namespace
+
+// --- what our writer saves, our reader gives back ------------------------------------
+
+namespace {
+
+TEST_F(ReaderTest, WrittenCommentsValidationsPicturesAndLinksReadBack)
+{
+    const QString picture = PathOf(QStringLiteral("picture.png"));
+    const QByteArray pictureBytes = drawingtest::MakePicture("PNG", 24, 12);
+    ASSERT_TRUE(cfiletest::WriteFileBytes(picture, pictureBytes));
+    const QString password[] = {QString(), QStringLiteral("parola")};
+    for (const QString &pw : password) {
+        SCOPED_TRACE(pw.isEmpty() ? "plain" : "encrypted");
+        TWorkbook source(1);
+        TSheet &out = source.Sheets().Items(0);
+        out.Cells().Items(0, 0).SetValue(1.0);
+        out.Cells().Items(3, 2).SetValue(QStringLiteral("site"));
+        out.Cells().Items(3, 2).SetHyperlink(QStringLiteral("https://example.com/yol?a=1"));
+        out.CellComments().Items(0, 1).Assign(QStringLiteral("Not: ğüş 漢字"), QStringLiteral("Yazar"), QString(), false);
+        out.CellComments().Items(5, 3).Assign(QStringLiteral("ikinci"), QStringLiteral("Biri"), QString(), false);
+        out.CellValidations().AddValidation(cvtIsInteger, cvoBetween, QStringLiteral("1"), QStringLiteral("10"), true,
+                                            true, true, cveWarning, QStringLiteral("Giriş"), QStringLiteral("1-10 arası"),
+                                            QStringLiteral("Hata"), QStringLiteral("Olmaz"), 9, 12, 1, 2);
+        out.Images().Add(picture, 4, 1);
+        const QString path = PathOf(QStringLiteral("written.xls"));
+        {
+            TXLSWriter writer(source, false);
+            writer.SaveAsProtected(path, pw);
+        }
+
+        TWorkbook back;
+        TXLSReader(back).ReadFromFile(path, pw, {});
+        ASSERT_EQ(back.Sheets().Count(), 1);
+        TSheet &in = back.Sheets().Items(0);
+        EXPECT_EQ(in.Cells().Items(3, 2).Hyperlink(), QStringLiteral("https://example.com/yol?a=1"));
+        ASSERT_EQ(in.CellComments().Count(), 2);
+        for (qsizetype i = 0; i < 2; ++i) {
+            const TCellComment &expected = out.CellComments().ItemByIndex(i);
+            const TCellComment &got = in.CellComments().Items(expected.Row(), expected.Column());
+            EXPECT_EQ(got.Text(), expected.Text());
+            EXPECT_EQ(got.Author(), expected.Author());
+        }
+        ASSERT_EQ(in.CellValidations().Count(), 1);
+        const TCellValidation &v = in.CellValidations().Items(0);
+        EXPECT_EQ(v.ValidationType(), cvtIsInteger);
+        EXPECT_EQ(v.ValidationOperation(), cvoBetween);
+        EXPECT_EQ(v.ErrorStyle(), cveWarning);
+        EXPECT_EQ(v.Expression1(), QStringLiteral("1"));
+        EXPECT_EQ(v.Expression2(), QStringLiteral("10"));
+        EXPECT_EQ(v.InputTitle(), QStringLiteral("Giriş"));
+        EXPECT_EQ(v.InputMessage(), QStringLiteral("1-10 arası"));
+        EXPECT_EQ(v.ErrorTitle(), QStringLiteral("Hata"));
+        EXPECT_EQ(v.ErrorMessage(), QStringLiteral("Olmaz"));
+        EXPECT_TRUE(v.AllowBlank() && v.ShowInputMessage() && v.ShowErrorMessage());
+        ASSERT_EQ(v.Rects().RectsCount(), 1);
+        EXPECT_EQ(v.Rects().Rects(0), (TRangeRect{9, 12, 1, 2, 0}));
+        ASSERT_EQ(in.Images().Count(), 1);
+        const TXLSImage &image = in.Images().Items(0);
+        EXPECT_EQ(image.LeftColumn(), 4);
+        EXPECT_EQ(image.TopRow(), 1);
+        EXPECT_EQ(image.ImageType(), xlimgPNG);
+        const QString saved = PathOf(QStringLiteral("back.png"));
+        image.SaveAs(saved, false);
+        EXPECT_EQ(cfiletest::ReadFileBytes(saved), pictureBytes);
+    }
+}
+
+TEST_F(ReaderTest, SharedFormulasOfLibreOfficeSurviveOurWriter)
+{
+    if (cfiletest::FindProgram(QStringLiteral("soffice")).isEmpty())
+        GTEST_SKIP() << "LibreOffice (libreoffice-calc-nogui) is not installed";
+    QList<QStringList> rows;
+    for (int i = 0; i < 6; ++i) // a column of one formula, which Calc saves as a shared formula
+        rows << QStringList{QStringLiteral("office:value-type=\"float\" office:value=\"%1\"").arg(i + 1),
+                            QStringLiteral("table:formula=\"of:=[.A%1]*2+[.$A$1]\"").arg(i + 1)};
+    const QString source = PathOf(QStringLiteral("shared.fods")), xls = PathOf(QStringLiteral("shared.xls"));
+    ASSERT_TRUE(cfiletest::WriteFileBytes(source, formulatest::MakeFods({{QStringLiteral("Sheet1"), rows}})));
+    QString why;
+    ASSERT_TRUE(formulatest::ConvertWithLibreOffice(dir.path(), {{source, xls}}, &why)) << why.toStdString();
+    const std::vector<formulatest::BiffRecord> records = formulatest::ReadWorkbookRecords(xls);
+    ASSERT_TRUE(std::any_of(records.begin(), records.end(),
+                            [](const formulatest::BiffRecord &r) { return r.num == BIFF_SHRFMLA; }))
+        << "Calc wrote no shared formula";
+
+    const QString resaved = PathOf(QStringLiteral("resaved.xls"));
+    TXLSReader(workbook).ReadFromFile(xls, {}, {});
+    {
+        TXLSWriter writer(workbook, true);
+        writer.SaveAs(resaved);
+    }
+    for (const QString &file : {xls, resaved}) {
+        SCOPED_TRACE(file.toStdString());
+        TWorkbook read;
+        TXLSReader(read).ReadFromFile(file, {}, {});
+        for (int i = 0; i < 6; ++i) {
+            const TCell *cell = read.Sheets().Items(0).Cells().FindCell(quint16(i), 1);
+            ASSERT_NE(cell, nullptr) << "row " << i;
+            EXPECT_EQ(cell->Formula(), QStringLiteral("A%1*2+$A$1").arg(i + 1)) << "row " << i;
+            EXPECT_EQ(cell->Value().toDouble(), (i + 1) * 2 + 1) << "row " << i;
+        }
+    }
 }
 
 } // namespace

@@ -79,7 +79,10 @@ int main(int argc, char *argv[])
         QFile out;
         if (!out.open(stdout, QIODevice::WriteOnly))
             return Fail(QStringLiteral("cannot write to standard output"));
-        TXLSWriterTXT(&sheet).SaveToStream(out, txtCSV, used);
+        // Comparison scripts read the output as UTF-8, whatever the locale says.
+        TXLSWriterTXT writer(&sheet);
+        writer.SetCharset("UTF-8");
+        writer.SaveToStream(out, txtCSV, used);
         out.flush();
         return 0;
     } catch (const std::exception &e) {
