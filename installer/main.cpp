@@ -1,9 +1,10 @@
 // ninstl: installs and updates the family's programs on this computer.
 
-#include "AnaFormU.h"
-#include "Abort.h"
 #include "App.Global.h"
+#include "CatalogueWindow.h"
 #include "HelperOyCache.h"
+
+#include <QApplication>
 
 int main(int argc, char *argv[])
 {
@@ -11,17 +12,14 @@ int main(int argc, char *argv[])
     // read it. It is saved when released at the end of the program block.
     SettingsCache()->LoadFile();
 
-    platform::AbortCatchingApplication application(argc, argv);
+    QApplication application(argc, argv);
 
     QString version;
     TNuvatoApp::SetDefaultApp(QStringLiteral("QAL"), version, 9);
 
-    int exitCode = 0;
-    {
-        TAnaFormF window;
-        window.show();
-        exitCode = application.exec();
-    }
+    CatalogueWindow window;
+    window.show();
+    const int exitCode = application.exec();
 
     ReleaseSettingsCache();
     return exitCode;
