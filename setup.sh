@@ -60,7 +60,39 @@ case "${1:-}" in
       echo "Run the window on a virtual display instead:  xvfb-run -a $exe" >&2
       exit 2
     fi
-    exec "$exe"
+    # The demo: a family folder with a copy of the installer, the demo control-panel
+    # server (plain setup programs), a file server (zip packages) and the demo web
+    # service, all on 127.0.0.1 and stopped when the installer ends. What was installed
+    # and the install kind chosen stay for the next run.
+    demo="$here/build/demo"
+    mkdir -p "$demo/packages/cp" "$demo/packages/web" "$demo/Nuvato9/Installer"
+    pids=()
+    trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done' EXIT
+    serve() {  # serve <name> <program> [args...]: starts it on a free port, sets $port
+      local name=$1; shift
+      "$@" --host 127.0.0.1 --port 0 >"$demo/$name.log" 2>&1 &
+      pids+=($!)
+      port=
+      for _ in $(seq 200); do
+        port=$(sed -n 's|.* listening on http://127\.0\.0\.1:\([0-9]*\).*|\1|p' "$demo/$name.log")
+        [ -n "$port" ] && return 0
+        kill -0 "${pids[-1]}" 2>/dev/null || break
+        sleep 0.05
+      done
+      echo "$name did not start; see $demo/$name.log" >&2
+      exit 1
+    }
+    serve democp "$here/build/tools/democp/democp" --folder "$demo/packages/cp"
+    cp_port=$port
+    serve files "$here/build/tools/democp/democp" --folder "$demo/packages/web"
+    "$here/build/tools/demosetups/make-demo-folder" "$demo/packages" --web-url "http://127.0.0.1:$port" \
+      --family "$demo/Nuvato9" --settings "$demo/Nuvato9/Installer/settings.ini" --kp-port "$cp_port"
+    serve demowebapi "$here/build/tools/demowebapi/demowebapi" --versions "$demo/packages/web/versions.json"
+    # Replaced, not written over: a copy may still be running from an earlier start.
+    cp -f "$exe" "$demo/Nuvato9/Installer/ninstl.new" && mv -f "$demo/Nuvato9/Installer/ninstl.new" "$demo/Nuvato9/Installer/ninstl"
+    cp -f "$here/build/installer/QAL.oyz" "$demo/Nuvato9/Installer/"
+    echo "Control-panel server: http://127.0.0.1:$cp_port   web service: http://127.0.0.1:$port"
+    NUVATO_WEBAPI_URL="http://127.0.0.1:$port" "$demo/Nuvato9/Installer/ninstl"
     ;;
   test)
     install_packages

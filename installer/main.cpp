@@ -1,10 +1,9 @@
 // ninstl: installs and updates the family's programs on this computer.
 
+#include "AnaFormU.h"
+#include "Abort.h"
 #include "App.Global.h"
-#include "CatalogueWindow.h"
 #include "HelperOyCache.h"
-
-#include <QApplication>
 
 int main(int argc, char *argv[])
 {
@@ -12,14 +11,17 @@ int main(int argc, char *argv[])
     // read it. It is saved when released at the end of the program block.
     SettingsCache()->LoadFile();
 
-    QApplication application(argc, argv);
+    platform::AbortCatchingApplication application(argc, argv);
 
     QString version;
     TNuvatoApp::SetDefaultApp(QStringLiteral("QAL"), version, 9);
 
-    CatalogueWindow window;
-    window.show();
-    const int exitCode = application.exec();
+    int exitCode = 0;
+    {
+        TAnaFormF window;
+        window.show();
+        exitCode = application.exec();
+    }
 
     ReleaseSettingsCache();
     return exitCode;

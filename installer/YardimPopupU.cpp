@@ -1,0 +1,57 @@
+#include "YardimPopupU.h"
+
+#include "AnaFormU.h"
+#include "FileSearch.h"
+#include "HelperOyDrawing.h"
+#include "OYFormHeader.h"
+
+#include <QPushButton>
+#include <QVBoxLayout>
+
+TYardimPopup::TYardimPopup(TAnaFormF *form)
+    : QDialog(form)
+{
+    QVBoxLayout *layout = SetUpInstallerDialog(this, form, QStringLiteral("YardimPopup"),
+                                               QStringLiteral("Yardım Konuları"), &OYFormHeader1);
+
+    const QString texts[] = {
+        QStringLiteral("Bu Program Nasıl Kullanılır ?"),
+        QStringLiteral("Nuvato Nasıl Kurulur ? (Online)"),
+        QStringLiteral("Nuvato Nasıl Kurulur ? (PDF)"),
+        QStringLiteral("VELMORAN Bilgi Bankası"),
+        QStringLiteral("VELMORAN İletişim Bilgileri"),
+        QStringLiteral("Nuvato 8 den Nasıl Upgrade Yaparım ?"),
+    };
+    for (int choice = 1; choice <= 6; ++choice) {
+        auto *button = new QPushButton(texts[choice - 1], this);
+        button->setObjectName(QStringLiteral("ButtonKonu%1").arg(choice));
+        button->setMinimumHeight(34);
+        button->setAutoDefault(false);
+        SetTag(button, choice);
+        connect(button, &QPushButton::clicked, this, [this, choice] {
+            Durum = choice;
+            accept();
+        });
+        layout->addWidget(button);
+        layout->setAlignment(button, Qt::AlignHCenter);
+        button->setFixedWidth(320);
+        m_topics << button;
+    }
+
+    FinishInstallerDialog(this, OYFormHeader1, form);
+    setFixedWidth(360);
+}
+
+void TYardimPopup::SetTurkishTopicsVisible(bool visible)
+{
+    m_topics[1]->setVisible(visible);
+    m_topics[5]->setVisible(visible);
+    adjustSize();
+    setFixedHeight(sizeHint().height());
+    CenterOnScreen(this);
+}
+
+QPushButton *TYardimPopup::Topic(int choice) const
+{
+    return choice >= 1 && choice <= 6 ? m_topics[choice - 1] : nullptr;
+}
