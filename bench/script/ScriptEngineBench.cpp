@@ -1,5 +1,7 @@
-// The engine beside lua5.4 on the same four algorithms: an integer loop of 10^8 terms,
-// a recursive Fibonacci, building a text of 10^6 pieces and sorting 10^6 integers.
+// The engine beside lua5.4 on the same five algorithms: an integer loop of 10^8 terms,
+// a recursive Fibonacci, building a text of 10^6 pieces, building one of 10^6 numbers
+// with separators (s := s + IntToStr(i mod 97) + ',' against table.concat) and sorting
+// 10^6 integers.
 // Both sides time only the algorithm (Lua with os.clock inside the script, the engine
 // around the call); the ratios are printed after the table.
 
@@ -36,6 +38,14 @@ var i: Integer; s: string;
 begin
   s := '';
   for i := 1 to n do s := s + 'ab';
+  Result := Length(s);
+end;
+
+function BuildList(n: Integer): Integer;
+var i: Integer; s: string;
+begin
+  s := '';
+  for i := 1 to n do s := s + IntToStr(i mod 97) + ',';
   Result := Length(s);
 end;
 
@@ -88,6 +98,7 @@ const char *const kLua = R"(
 local function SumLoop(n) local s = 0 for i = 1, n do s = s + i end return s end
 local function Fib(n) if n < 2 then return n end return Fib(n - 1) + Fib(n - 2) end
 local function BuildText(n) local t = {} for i = 1, n do t[i] = 'ab' end return #table.concat(t) end
+local function BuildList(n) local t = {} for i = 1, n do t[#t + 1] = tostring(i % 97); t[#t + 1] = ',' end return #table.concat(t) end
 local function QSort(a, lo, hi)
   while lo < hi do
     local p = a[(lo + hi) // 2]
@@ -108,7 +119,7 @@ local function SortNumbers(n)
   return a[n // 2]
 end
 local which, n = arg[1], tonumber(arg[2])
-local f = ({SumLoop = SumLoop, Fib = Fib, BuildText = BuildText, SortNumbers = SortNumbers})[which]
+local f = ({SumLoop = SumLoop, Fib = Fib, BuildText = BuildText, BuildList = BuildList, SortNumbers = SortNumbers})[which]
 local t0 = os.clock()
 local r = f(n)
 io.write(string.format('%.6f %s\n', os.clock() - t0, tostring(r)))
@@ -122,6 +133,7 @@ const Workload kWorkloads[] = {
     {"SumLoop", 100000000},
     {"Fib", 30},
     {"BuildText", 1000000},
+    {"BuildList", 1000000},
     {"SortNumbers", 1000000},
 };
 

@@ -590,7 +590,7 @@ QVariant ScriptMethod::Call(QVariantList &args, ReturnKind kind) const
         if (exec->ErrorWasRaised()) {
             if (cls.compare(QLatin1String("EAbort"), Qt::CaseInsensitive) == 0)
                 return QVariant();
-            QString prefix = QString::fromUtf8("Script Hata\xC4\xB1s\xC4\xB1 :") + QStringLiteral("\r\n");
+            const QString prefix = ScriptErrorPrefix();
             if (!text.startsWith(prefix))
                 text = prefix + text;
             throw ScriptException(cls, text);

@@ -29,6 +29,17 @@ Compiler::Compiler(Program &program)
 
 Compiler::~Compiler() = default;
 
+void Compiler::DeclareConsoleOutput()
+{
+    for (auto [name, which] : {std::pair{"Write", Intrinsic::Write}, std::pair{"WriteLn", Intrinsic::WriteLn}}) {
+        auto &scope = d->scopes.front();
+        if (scope.count(upperName(name)))
+            continue;
+        Symbol *s = d->declare(Symbol::K::Intrinsic, name, {});
+        s->intrinsic = which;
+    }
+}
+
 bool Compiler::HasErrors() const
 {
     return std::any_of(m_messages.begin(), m_messages.end(),
@@ -359,6 +370,7 @@ void Compiler::Impl::declareBuiltins()
         {"Pos", Intrinsic::Pos}, {"Delete", Intrinsic::Delete}, {"Insert", Intrinsic::Insert},
         {"Include", Intrinsic::Include}, {"Exclude", Intrinsic::Exclude}, {"Trunc", Intrinsic::Trunc},
         {"Round", Intrinsic::Round}, {"Abs", Intrinsic::Abs}, {"Sqr", Intrinsic::Sqr}, {"Odd", Intrinsic::Odd},
+        {"Concat", Intrinsic::Concat},
     };
     for (const auto &i : intrinsics) {
         Symbol *s = declare(Symbol::K::Intrinsic, i.name, {});
@@ -1421,11 +1433,15 @@ bool Compiler::Compile(const std::u16string &text, const std::set<std::string> &
         d->parseProgram();
     } catch (const CompileAbort &) {
     }
+    auto byPosition = [](const CompilerMessage &a, const CompilerMessage &b) { return a.where.pos < b.where.pos; };
+    std::stable_sort(m_messages.begin(), m_messages.end(), byPosition);
+    // an unterminated string or comment swallows the text after it, so what the parser
+    // then says follows from it: the lexer's own errors come first
+    std::vector<CompilerMessage> lexical;
     for (const Lexer::Error &e : d->lex->errors())
-        d->error(e.where, e.message);
-    std::stable_sort(m_messages.begin(), m_messages.end(), [](const CompilerMessage &a, const CompilerMessage &b) {
-        return a.where.pos < b.where.pos;
-    });
+        lexical.push_back({CompilerMessage::Severity::Error, e.message, e.where});
+    std::stable_sort(lexical.begin(), lexical.end(), byPosition);
+    m_messages.insert(m_messages.begin(), lexical.begin(), lexical.end());
     return !HasErrors();
 }
 

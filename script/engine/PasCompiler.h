@@ -63,6 +63,11 @@ public:
     /// The host's handler of "external" declarations (dll routines); default: accept them.
     void SetExternalHandler(std::function<bool(ExternalRef &)> handler) { m_externalHandler = std::move(handler); }
 
+    /// Offers scripts Write and WriteLn (any number of arguments of the basic types, with
+    /// widths and precisions); their text goes to the executor's output. A host routine
+    /// of either name declared afterwards hides it.
+    void DeclareConsoleOutput();
+
     /// Debug mode: the names of the types the script uses are appended to `usedClasses`.
     void SetDebugClassList(std::vector<std::string> *usedClasses) { m_usedClasses = usedClasses; }
 

@@ -261,12 +261,7 @@ int Compiler::Impl::trialScore(const Signature &sig, bool haveParens)
     std::vector<Token> recorded;
     std::vector<Token> *savedRec = recording;
     recording = &recorded;
-    uint32_t codeMark = pc();
-    uint32_t tempMark = proc->tempTop;
-    uint32_t frameMark = proc->frameTop;
-    uint32_t maxMark = proc->maxFrame;
-    size_t finalizeMark = proc->finalize().size();
-    auto savedManaged = proc->managedTemps;
+    TrialMark mark = trialMark();
     bool savedSuppress = suppressErrors;
     suppressErrors = true;
     int score = 0;
@@ -309,21 +304,35 @@ int Compiler::Impl::trialScore(const Signature &sig, bool haveParens)
     }
     suppressErrors = savedSuppress;
     recording = savedRec;
-    // rewind to the token where the trial began
-    if (!recorded.empty()) {
-        pushedBack.push_back(tok);
-        for (size_t k = recorded.size(); k-- > 1;)
-            pushedBack.push_back(recorded[k]);
-        tok = recorded[0];
-    }
-    prog.code.resize(codeMark);
-    lastOp = -1;
-    proc->tempTop = tempMark;
-    proc->frameTop = frameMark;
-    proc->maxFrame = maxMark;
-    proc->finalize().resize(finalizeMark);
-    proc->managedTemps = savedManaged;
+    rewindTrial(mark, recorded);
     return ok ? score : -1;
+}
+
+Compiler::Impl::TrialMark Compiler::Impl::trialMark() const
+{
+    return {pc(), proc->tempTop, proc->frameTop, proc->maxFrame, proc->finalize().size(), proc->managedTemps};
+}
+
+void Compiler::Impl::unreadTokens(const std::vector<Token> &read)
+{
+    if (read.empty())
+        return;
+    pushedBack.push_back(tok);
+    for (size_t k = read.size(); k-- > 1;)
+        pushedBack.push_back(read[k]);
+    tok = read[0];
+}
+
+void Compiler::Impl::rewindTrial(const TrialMark &mark, const std::vector<Token> &recorded)
+{
+    unreadTokens(recorded);
+    prog.code.resize(mark.code);
+    lastOp = -1;
+    proc->tempTop = mark.tempTop;
+    proc->frameTop = mark.frameTop;
+    proc->maxFrame = mark.maxFrame;
+    proc->finalize().resize(mark.finalize);
+    proc->managedTemps = mark.managedTemps;
 }
 
 Operand Compiler::Impl::callRoutine(Operand routine, Type *expected, const SourcePos &where, bool asStatement)
@@ -357,6 +366,16 @@ Operand Compiler::Impl::callRoutine(Operand routine, Type *expected, const Sourc
                 fail(where, "There is no overloaded version of '" + s->name + "' that can be called with these arguments");
         }
         return callSignature(*chosen->sig, 1, externalFor(chosen), nullptr, nullptr, where, haveParens);
+    }
+    if (routine.k == Operand::K::Method && routine.classSelf && routine.methodName == "CLASSNAME") {
+        // the name of the class a class reference holds
+        if (haveParens) {
+            expect(Tok::LParen);
+            expect(Tok::RParen);
+        }
+        uint32_t r = managedTemp(tString);
+        emit(OP_CLSNAME, {r, routine.selfReg});
+        return tempReg(tString, r, false);
     }
     if (routine.k == Operand::K::Method) {
         std::vector<std::pair<ClassDecl *, MethodDecl *>> cands;
@@ -434,6 +453,12 @@ Operand Compiler::Impl::callIntrinsic(Symbol *s, Type *expected, const SourcePos
             (which == Intrinsic::Break ? loop.breaks : loop.continues).push_back(f);
         return Operand{};
     }
+    case Intrinsic::Write:
+    case Intrinsic::WriteLn:
+        writeIntrinsic(which == Intrinsic::WriteLn, where);
+        return Operand{};
+    case Intrinsic::Concat:
+        return concatIntrinsic(where);
     default:
         break;
     }
@@ -491,7 +516,7 @@ Operand Compiler::Impl::callIntrinsic(Symbol *s, Type *expected, const SourcePos
             emit(OP_LDI, {reg, 1});
         else
             fail(where, "Invalid argument for " + s->name);
-        if (which == Intrinsic::High) {
+        if (which == Intrinsic::High && !t->isString() && t->kind != Kind::PChar) {
             uint32_t h = allocTemp(8);
             emit(OP_ADDK_I, {h, reg, static_cast<uint32_t>(-1)});
             reg = h;
@@ -504,6 +529,24 @@ Operand Compiler::Impl::callIntrinsic(Symbol *s, Type *expected, const SourcePos
             fail(where, "Variable required");
         expect(Tok::Comma);
         Operand n = toReg(convert(expression(tInteger), tInteger, where));
+        if (tok.kind == Tok::Comma && v.type->kind == Kind::DynArray) {
+            // SetLength(a, n1, n2, ...): every level of an array of arrays at once; the
+            // lengths go to consecutive registers
+            std::vector<Operand> lengths{n};
+            while (accept(Tok::Comma))
+                lengths.push_back(toReg(convert(expression(tInteger), tInteger, where)));
+            expect(Tok::RParen);
+            const Type *level = v.type;
+            for (size_t k = 0; k < lengths.size(); ++k, level = level->base)
+                if (!level || level->kind != Kind::DynArray)
+                    fail(where, "SetLength has more lengths than the array has dimensions");
+            uint32_t block = allocTemp(static_cast<uint32_t>(8 * lengths.size()));
+            for (size_t k = 0; k < lengths.size(); ++k)
+                emit(OP_MOV4, {block + static_cast<uint32_t>(8 * k), lengths[k].reg});
+            uint32_t p = addressOf(v);
+            emit(OP_DYNSETLENN, {p, block, static_cast<uint32_t>(lengths.size()), v.type->id});
+            return Operand{};
+        }
         expect(Tok::RParen);
         uint32_t p = addressOf(v);
         if (v.type->isString())
@@ -637,10 +680,13 @@ Operand Compiler::Impl::callIntrinsic(Symbol *s, Type *expected, const SourcePos
         Operand a = expression(nullptr);
         if (a.k == Operand::K::Routine || a.k == Operand::K::Method || a.k == Operand::K::Prop || a.k == Operand::K::StrChar)
             a = toReg(a);
-        expect(Tok::Comma);
-        Operand i = toReg(convert(expression(tInteger), tInteger, where));
+        // Copy(a) of a dynamic array: all of it, as a new array
+        bool whole = a.type && a.type->kind == Kind::DynArray && tok.kind == Tok::RParen;
+        if (!whole)
+            expect(Tok::Comma);
+        Operand i = whole ? toReg(constOperand(tInteger, 0)) : toReg(convert(expression(tInteger), tInteger, where));
         Operand n;
-        if (accept(Tok::Comma))
+        if (!whole && accept(Tok::Comma))
             n = toReg(convert(expression(tInteger), tInteger, where));
         else
             n = toReg(constOperand(tInteger, INT32_MAX));
@@ -785,6 +831,60 @@ Operand Compiler::Impl::callIntrinsic(Symbol *s, Type *expected, const SourcePos
         fail(where, "Unsupported built-in routine '" + s->name + "'");
     }
     (void)r;
+}
+
+// Write and WriteLn: every argument is turned into text as Pascal writes it (width and
+// precision after colons), the pieces are gathered in one string and handed to the
+// executor's output at once.
+void Compiler::Impl::writeIntrinsic(bool newLine, const SourcePos &where)
+{
+    uint32_t acc = managedTemp(tUnicodeString);
+    uint32_t flags = 1;   // the first piece starts the text afresh
+    if (accept(Tok::LParen)) {
+        if (tok.kind != Tok::RParen) {
+            do {
+                Operand v = expression(nullptr);
+                v = toReg(v);
+                const Type *t = v.type;
+                bool writable = t && (t->isOrdinal() || t->isFloat() || t->isString() || t->kind == Kind::Currency
+                                      || t->kind == Kind::Variant || t->kind == Kind::PChar);
+                if (!writable)
+                    fail(where, "Can't write variables of this type");
+                uint32_t widthReg = UINT32_MAX, precReg = UINT32_MAX;
+                if (accept(Tok::Colon)) {
+                    widthReg = toReg(convert(expression(tInteger), tInteger, where)).reg;
+                    if (accept(Tok::Colon)) {
+                        if (!t->isFloat() && t->kind != Kind::Currency)
+                            fail(where, "Only floating point values take a precision");
+                        precReg = toReg(convert(expression(tInteger), tInteger, where)).reg;
+                    }
+                }
+                emit(OP_WRFMT, {acc, v.reg, t->id, widthReg, precReg, flags});
+                flags = 0;
+            } while (accept(Tok::Comma));
+        }
+        expect(Tok::RParen);
+    }
+    if (flags)
+        emit(OP_WRFMT, {acc, 0, UINT32_MAX, UINT32_MAX, UINT32_MAX, flags});   // nothing but the line end
+    emit(OP_WROUT, {acc, newLine ? 1u : 0u});
+}
+
+// Concat(s1, s2, ...): the strings and characters joined, as the + operator joins them.
+Operand Compiler::Impl::concatIntrinsic(const SourcePos &where)
+{
+    expect(Tok::LParen);
+    Operand acc = expression(nullptr);
+    while (accept(Tok::Comma)) {
+        Operand next = expression(nullptr);
+        acc = binary(Tok::Plus, acc, next, where);
+    }
+    expect(Tok::RParen);
+    if (!acc.type || !(acc.type->isString() || acc.type->isChar()))
+        fail(where, "Concat needs strings");
+    if (acc.type->isChar())
+        acc = convert(acc, acc.type->kind == Kind::WideChar ? tUnicodeString : tString, where);
+    return acc;
 }
 
 } // namespace pas

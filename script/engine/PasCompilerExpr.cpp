@@ -741,12 +741,14 @@ Operand Compiler::Impl::factor(Type *expected)
         return setConstructor(expected);
     case Tok::At: {
         nextToken();
+        // @@p: the address of the procedure variable itself, not of its routine
+        bool variableItself = accept(Tok::At);
         Token name = tok;
         if (tok.kind != Tok::Ident)
             failHere("Identifier expected after '@'");
         nextToken();
         Symbol *s = lookup(name.ident);
-        if (s && s->k == Symbol::K::Proc) {
+        if (s && s->k == Symbol::K::Proc && !variableItself) {
             Signature *ps = prog.procs[static_cast<size_t>(s->proc)].sig;
             if (ps->hasLink)
                 fail(where, "Local routines cannot be referenced");
@@ -770,8 +772,17 @@ Operand Compiler::Impl::factor(Type *expected)
         Operand v = selectors(identifierOperand(name, nullptr), nullptr);
         if (v.k != Operand::K::Mem && v.k != Operand::K::Reg)
             fail(where, "Variable required");
-        uint32_t p = addressOf(v);
-        return tempReg(tPointer, p, false);
+        uint32_t r = allocTemp(8);
+        if (v.type && v.type->kind == Kind::ProcPtr && !variableItself) {
+            // @ of a procedure variable is the routine it holds, so that @p = @q and
+            // @p = @f compare routines
+            Operand pv = toReg(v);
+            emit(OP_MOV8, {r, pv.reg});
+            return tempReg(tPointer, r, false);
+        }
+        // the pointer remembers the call that owns the variable (see the executor)
+        emit(OP_PTAG, {r, addressOf(v)});
+        return tempReg(tPointer, r, false);
     }
     case Tok::Ident:
     case Tok::Inherited:

@@ -13,7 +13,7 @@ struct CompileAbort {};   // thrown to leave a construct after its error was rec
 enum class Intrinsic {
     None, Length, SetLength, High, Low, Inc, Dec, Ord, Chr, Succ, Pred, Assigned, SizeOf,
     Exit, Break, Continue, Copy, Pos, Delete, Insert, Include, Exclude, Trunc, Round, Abs,
-    Sqr, Odd, WriteStr, StrSetLength,
+    Sqr, Odd, WriteStr, StrSetLength, Concat, Write, WriteLn,
 };
 
 struct HostFuncDecl {
@@ -290,6 +290,22 @@ struct Compiler::Impl {
     Operand callSignature(const Signature &sig, int kind, int target, const Operand *self,
                           std::vector<Operand> *preArgs, const SourcePos &where, bool haveParens);
     Operand callIntrinsic(Symbol *s, Type *expected, const SourcePos &where, bool asStatement);
+    void writeIntrinsic(bool newLine, const SourcePos &where);
+    Operand concatIntrinsic(const SourcePos &where);
+    bool appendAssignment(const Operand &lhs, const std::vector<Token> &lhsTokens, const SourcePos &at);
+    /// Where a trial parse began: its code, frame and tokens are rewound to it.
+    struct TrialMark {
+        uint32_t code, tempTop, frameTop, maxFrame;
+        size_t finalize;
+        std::map<uint32_t, std::vector<std::pair<uint32_t, bool>>> managedTemps;
+    };
+    TrialMark trialMark() const;
+    /// Puts back the tokens `recorded` since the mark (the current one after them) and
+    /// drops the code and frame slots of the trial.
+    void rewindTrial(const TrialMark &mark, const std::vector<Token> &recorded);
+    /// Makes `read` (the tokens read last, oldest first) the next ones again.
+    void unreadTokens(const std::vector<Token> &read);
+    bool tokensAhead(const std::vector<Token> &expected, Tok following);
     Operand castTo(Type *t, const SourcePos &where);
     Operand dereference(Operand o, const SourcePos &where);
     Operand pcharElement(Operand o, Operand index);

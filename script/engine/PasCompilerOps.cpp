@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 namespace pas {
 
@@ -818,54 +819,24 @@ Operand Compiler::Impl::binary(Tok op, Operand a, Operand b, const SourcePos &wh
         }
     }
     Operand y = toReg(convert(b, t, where));
+    // the integer opcodes of each width stand in this order: ADD SUB MUL DIV MOD AND OR XOR SHL SHR
+    static_assert(OP_SHR_I == OP_ADD_I + 9 && OP_SHR_L == OP_ADD_L + 9, "integer opcodes out of order");
+    static const Tok kIntegerOps[] = {Tok::Plus, Tok::Minus, Tok::Star, Tok::Div, Tok::Mod,
+                                      Tok::And, Tok::Or, Tok::Xor, Tok::Shl, Tok::Shr};
+    auto integerOp = [op](Op first) {
+        const Tok *at = std::find(std::begin(kIntegerOps), std::end(kIntegerOps), op);
+        return at == std::end(kIntegerOps) ? OP_NOP : static_cast<Op>(first + (at - std::begin(kIntegerOps)));
+    };
     Op code = OP_NOP;
     switch (rc) {
-    case RegClass::I32:
-        switch (op) {
-        case Tok::Plus: code = OP_ADD_I; break;
-        case Tok::Minus: code = OP_SUB_I; break;
-        case Tok::Star: code = OP_MUL_I; break;
-        case Tok::Div: code = OP_DIV_I; break;
-        case Tok::Mod: code = OP_MOD_I; break;
-        case Tok::And: code = OP_AND_I; break;
-        case Tok::Or: code = OP_OR_I; break;
-        case Tok::Xor: code = OP_XOR_I; break;
-        case Tok::Shl: code = OP_SHL_I; break;
-        case Tok::Shr: code = OP_SHR_I; break;
-        default: break;
-        }
-        break;
-    case RegClass::I64:
-        switch (op) {
-        case Tok::Plus: code = OP_ADD_L; break;
-        case Tok::Minus: code = OP_SUB_L; break;
-        case Tok::Star: code = OP_MUL_L; break;
-        case Tok::Div: code = OP_DIV_L; break;
-        case Tok::Mod: code = OP_MOD_L; break;
-        case Tok::And: code = OP_AND_L; break;
-        case Tok::Or: code = OP_OR_L; break;
-        case Tok::Xor: code = OP_XOR_L; break;
-        case Tok::Shl: code = OP_SHL_L; break;
-        case Tok::Shr: code = OP_SHR_L; break;
-        default: break;
-        }
-        break;
+    case RegClass::I32: code = integerOp(OP_ADD_I); break;
+    case RegClass::I64: code = integerOp(OP_ADD_L); break;
     case RegClass::F64:
-        switch (op) {
-        case Tok::Plus: code = OP_ADD_F; break;
-        case Tok::Minus: code = OP_SUB_F; break;
-        case Tok::Star: code = OP_MUL_F; break;
-        case Tok::Slash: code = OP_DIV_F; break;
-        default: break;
-        }
+        code = op == Tok::Plus ? OP_ADD_F : op == Tok::Minus ? OP_SUB_F : op == Tok::Star ? OP_MUL_F : op == Tok::Slash ? OP_DIV_F : OP_NOP;
         break;
     case RegClass::Cur:
-        switch (op) {
-        case Tok::Plus: code = OP_ADD_L; break;
-        case Tok::Minus: code = OP_SUB_L; break;
-        case Tok::Star: code = OP_MUL_C; break;
-        default: break;
-        }
+        // currency is a scaled integer: sums are the integer ones, products rescale
+        code = op == Tok::Plus ? OP_ADD_L : op == Tok::Minus ? OP_SUB_L : op == Tok::Star ? OP_MUL_C : OP_NOP;
         break;
     default:
         break;

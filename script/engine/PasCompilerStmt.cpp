@@ -94,10 +94,21 @@ void Compiler::Impl::assignmentOrCall()
 {
     SourcePos where = tok.where;
     Operand lhs;
+    std::vector<Token> lhsTokens;   // the target as written, to find it again on the right
     if (tok.kind == Tok::LParen) {
         lhs = factor(nullptr);
     } else {
-        lhs = designator(nullptr);
+        std::vector<Token> *outer = recording;
+        recording = &lhsTokens;
+        try {
+            lhs = designator(nullptr);
+        } catch (...) {
+            recording = outer;
+            throw;
+        }
+        recording = outer;
+        if (outer)
+            outer->insert(outer->end(), lhsTokens.begin(), lhsTokens.end());
     }
     if (tok.kind == Tok::Assign) {
         SourcePos at = tok.where;
@@ -110,6 +121,8 @@ void Compiler::Impl::assignmentOrCall()
             writable = false;
         if (!writable)
             fail(at, "Left side cannot be assigned to");
+        if (appendAssignment(lhs, lhsTokens, at))
+            return;
         Operand rhs = expression(lhs.type);
         store(lhs, rhs, at);
         return;
@@ -129,6 +142,140 @@ void Compiler::Impl::assignmentOrCall()
         fail(where, "Statement expected, property found");
     }
     fail(where, "Statement expected");
+}
+
+// Whether the next tokens repeat `expected` and then come to `following`; reads nothing.
+bool Compiler::Impl::tokensAhead(const std::vector<Token> &expected, Tok following)
+{
+    std::vector<Token> *outer = recording;
+    recording = nullptr;
+    std::vector<Token> seen;
+    bool same = true;
+    for (const Token &e : expected) {
+        if (tok.kind != e.kind || (e.kind == Tok::Ident && tok.ident != e.ident) || (e.kind == Tok::Int && tok.intValue != e.intValue)) {
+            same = false;
+            break;
+        }
+        seen.push_back(tok);
+        nextToken();
+    }
+    same = same && tok.kind == following;
+    unreadTokens(seen);
+    recording = outer;
+    return same;
+}
+
+// `s := s + a + b + ...` with a string target that is a plain variable, field or array
+// element: the pieces are evaluated first (a piece naming the target keeps its own
+// reference), then appended to the target in place, so that building a text piece by
+// piece stays linear. False, with nothing read or written, for any other right side.
+bool Compiler::Impl::appendAssignment(const Operand &lhs, const std::vector<Token> &lhsTokens, const SourcePos &at)
+{
+    Type *t = lhs.type;
+    bool regTarget = lhs.k == Operand::K::Reg && !lhs.temp;
+    bool memTarget = lhs.k == Operand::K::Mem && lhs.writable;
+    if (!t || !t->isString() || (!regTarget && !memTarget) || lhsTokens.empty())
+        return false;
+    // a target whose indexes call routines must not be evaluated twice
+    for (const Token &k : lhsTokens) {
+        if (k.kind == Tok::Ident) {
+            Symbol *sym = lookup(k.ident);
+            if (sym && (sym->k == Symbol::K::Proc || sym->k == Symbol::K::HostFunc || sym->k == Symbol::K::Intrinsic))
+                return false;
+        } else if (k.kind != Tok::Dot && k.kind != Tok::LBrack && k.kind != Tok::RBrack && k.kind != Tok::Comma
+                   && k.kind != Tok::Int && k.kind != Tok::Caret) {
+            return false;
+        }
+    }
+    if (!tokensAhead(lhsTokens, Tok::Plus))
+        return false;
+
+    // from here on a trial: anything but a chain of strings and characters is rewound
+    std::vector<Token> recorded;
+    std::vector<Token> *outer = recording;
+    recording = &recorded;
+    TrialMark mark = trialMark();
+    bool savedSuppress = suppressErrors;
+    suppressErrors = true;
+    bool wide = t->isWide();
+    struct Piece {
+        uint32_t reg;
+        uint32_t kind;   // 0 string, 1 wide string, 2 character, 3 wide character
+    };
+    std::vector<Piece> pieces;
+    bool ok = true;
+    try {
+        for (size_t i = 0; i <= lhsTokens.size(); ++i)
+            nextToken();   // the target again and the first '+'
+        for (;;) {
+            Operand o = term(t);
+            if (o.k == Operand::K::Cmp || o.k == Operand::K::Prop || o.k == Operand::K::Routine || o.k == Operand::K::Method
+                || o.k == Operand::K::StrChar || o.k == Operand::K::VarElem)
+                o = toReg(o);
+            Type *ot = o.type;
+            if (ot && ot->isChar()) {
+                Type *ct = wide ? tWideChar : tChar;
+                Operand c = toReg(ot->kind == ct->kind ? o : convert(o, ct, at));
+                pieces.push_back({c.reg, wide ? 3u : 2u});
+            } else if (ot && ot->isString()) {
+                Operand v = toReg(ot->isWide() == wide ? o : convert(o, t, at));
+                if (!v.temp) {
+                    uint32_t own = managedTemp(t);
+                    emit(OP_SASSIGN, {own, v.reg});
+                    v.reg = own;
+                }
+                pieces.push_back({v.reg, wide ? 1u : 0u});
+            } else {
+                ok = false;
+                break;
+            }
+            if (tok.kind != Tok::Plus)
+                break;
+            nextToken();
+        }
+        switch (tok.kind) {
+        case Tok::Eq: case Tok::Ne: case Tok::Lt: case Tok::Le: case Tok::Gt: case Tok::Ge:
+        case Tok::In: case Tok::Is: case Tok::Minus: case Tok::Or: case Tok::Xor:
+            ok = false;
+            break;
+        default:
+            break;
+        }
+    } catch (const CompileAbort &) {
+        ok = false;
+    }
+    suppressErrors = savedSuppress;
+    recording = outer;
+    if (!ok) {
+        rewindTrial(mark, recorded);
+        return false;
+    }
+    if (outer)
+        outer->insert(outer->end(), recorded.begin(), recorded.end());
+    if (regTarget) {
+        static const Op kAppend[] = {OP_SAPP, OP_WAPP, OP_SAPPC, OP_WAPPC};
+        for (const Piece &p : pieces)
+            emit(kAppend[p.kind], {lhs.reg, p.reg});
+        return true;
+    }
+    Operand target = lhs;
+    if (target.base == Operand::Base::Ptr) {
+        // the pieces may have moved the element (SetLength in a called routine): its
+        // address is taken again after them
+        unreadTokens(lhsTokens);
+        target = designator(nullptr);
+        if (target.k != Operand::K::Mem || target.type != t)
+            fail(at, "Left side cannot be assigned to");
+    }
+    uint32_t ptr = target.ptrReg, off = target.off;
+    if (target.base != Operand::Base::Ptr) {
+        ptr = allocTemp(8);
+        emit(target.base == Operand::Base::Frame ? OP_FADDR : OP_GADDR, {ptr, target.off});
+        off = 0;
+    }
+    for (const Piece &p : pieces)
+        emit(OP_SAPPM, {ptr, off, p.reg, p.kind});
+    return true;
 }
 
 void Compiler::Impl::ifStatement()

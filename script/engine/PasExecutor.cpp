@@ -4,6 +4,8 @@
 #include "HandleTable.h"
 #include "PasExecutorImpl.h"
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -12,6 +14,18 @@
 namespace pas {
 
 namespace {
+
+// The memory bound of the executor that runs, for the allocations of the run time.
+class MemoryLimitScope {
+public:
+    explicit MemoryLimitScope(int64_t bytes) : m_saved(memoryLimit()) { setMemoryLimit(bytes); }
+    ~MemoryLimitScope() { setMemoryLimit(m_saved); }
+    MemoryLimitScope(const MemoryLimitScope &) = delete;
+    MemoryLimitScope &operator=(const MemoryLimitScope &) = delete;
+
+private:
+    int64_t m_saved;
+};
 
 template <class T> inline T rd(const uint8_t *p)
 {
@@ -27,12 +41,10 @@ template <class T> inline void wr(uint8_t *p, T v)
 thread_local ExternalCallInfo g_currentCall;
 thread_local bool g_reportHostErrors = true;
 
-const char *const kScriptErrorPrefix = "Script Hata\xC4\xB1s\xC4\xB1 :";   // UTF-8
-
 std::string hostErrorPrefix8()
 {
     // the prefix in the engine's 8-bit code page
-    return wideToAnsi(QString::fromUtf8(kScriptErrorPrefix).toStdU16String()) + "\r\n";
+    return wideToAnsi(ScriptErrorPrefix().toStdU16String());
 }
 
 // A parameter's default value as the host would have passed it.
@@ -58,6 +70,11 @@ QVariant defaultArgument(const ConstValue &v, const Type *target)
 }
 
 } // namespace
+
+QString ScriptErrorPrefix()
+{
+    return QString::fromUtf8(kScriptErrorPrefix) + QStringLiteral("\r\n");
+}
 
 const ExternalCallInfo &CurrentExternalCall()
 {
@@ -170,10 +187,37 @@ Executor::Impl::Impl(Executor &owner, Program &program)
     std::sort(globalVars.begin(), globalVars.end(), [](const FrameVar &a, const FrameVar &b) { return a.offset < b.offset; });
 }
 
+// A pointer into the script stack is kept as a mark bit, the serial of the call whose
+// frame holds the variable and the offset in the stack: the address alone would lead,
+// once that call returned, into whatever routine runs there later.
+constexpr uintptr_t kStackPointerMark = uintptr_t(1) << 63;
+
+uint8_t *Executor::Impl::tagAddress(uint8_t *p)
+{
+    if (p < stack || p >= stackTop())
+        return p;
+    auto it = std::upper_bound(calls.begin(), calls.end(), p, [](const uint8_t *a, const CallInfo &c) { return a < c.fp; });
+    if (it == calls.begin())
+        return p;
+    --it;
+    if (!it->serial) {
+        nextSerial = nextSerial % 0x7FFFFFFFu + 1;
+        it->serial = nextSerial;
+    }
+    uintptr_t offset = static_cast<uintptr_t>(p - stack);
+    return reinterpret_cast<uint8_t *>(kStackPointerMark | (static_cast<uintptr_t>(it->serial) << 32) | offset);
+}
+
 uint8_t *Executor::Impl::checkedAddress(uint8_t *p, const Type *u) const
 {
     if (!p)
         raiseError("EAccessViolation", "Access violation: dereference of a nil pointer");
+    uint32_t serial = 0;
+    if (reinterpret_cast<uintptr_t>(p) & kStackPointerMark) {
+        uintptr_t v = reinterpret_cast<uintptr_t>(p);
+        serial = static_cast<uint32_t>((v >> 32) & 0x7FFFFFFFu);
+        p = stack + (v & 0xFFFFFFFFu);
+    }
     auto inVariable = [&](const std::vector<FrameVar> &vars, const uint8_t *base) {
         size_t rel = static_cast<size_t>(p - base);
         auto it = std::upper_bound(vars.begin(), vars.end(), rel, [](size_t r, const FrameVar &v) { return r < v.offset; });
@@ -191,9 +235,13 @@ uint8_t *Executor::Impl::checkedAddress(uint8_t *p, const Type *u) const
         auto it = std::upper_bound(calls.begin(), calls.end(), p, [](const uint8_t *a, const CallInfo &c) { return a < c.fp; });
         if (it != calls.begin()) {
             --it;
+            if (serial && it->serial != serial)
+                raiseError("EAccessViolation", "Access violation: the routine that had the variable has returned");
             const ProcInfo &pi = prog.procs[static_cast<size_t>(it->proc)];
             ok = p < it->fp + pi.frameSize && inVariable(pi.variables, it->fp);
         }
+    } else if (serial) {
+        raiseError("EAccessViolation", "Access violation: the routine that had the variable has returned");
     } else {
         for (const GlobalVar &g : prog.globals) {
             if (!g.indirect)
@@ -518,6 +566,7 @@ bool Executor::RunMain()
     }
     std::memset(fp, 0, pi.frameSize);
     size_t base = d->calls.size();
+    MemoryLimitScope limit(d->memoryLimit);
     d->calls.push_back({m_prog->mainProc, fp, nullptr, 0, true});
     try {
         d->runLoop(base);
@@ -525,8 +574,78 @@ bool Executor::RunMain()
         d->recordError(p.handle, p.ip);
         FreeObject(p.handle);
         return false;
+    } catch (const RunUnwind &u) {
+        if (base > 0)
+            throw;
+        d->finishUnwind(u);
+        return false;
     }
     return true;
+}
+
+void Executor::Stop(std::exception_ptr abort)
+{
+    d->stop->request(std::move(abort));
+}
+
+void Executor::SetMemoryLimit(int64_t bytes)
+{
+    d->memoryLimit = bytes > 0 ? bytes : 0;
+}
+
+int64_t Executor::MemoryLimit() const
+{
+    return d->memoryLimit;
+}
+
+void Executor::Impl::finishUnwind(const RunUnwind &u)
+{
+    while (!excStack.empty()) {
+        x.FreeObject(excStack.back());
+        excStack.pop_back();
+    }
+    x.m_errorPos = u.ip && !prog.code.empty() ? prog.positionOf(static_cast<uint32_t>(u.ip - prog.code.data())) : SourcePos{};
+    if (!u.stop) {
+        x.m_errorClass = QStringLiteral("EStackOverflow");
+        x.m_errorText = QStringLiteral("Stack overflow");
+        x.m_errorRaised = false;
+        return;
+    }
+    x.m_errorClass = QStringLiteral("EAbort");
+    x.m_errorText = QStringLiteral("Operation aborted");
+    x.m_errorRaised = true;
+    if (std::exception_ptr abort = stop->take())
+        std::rethrow_exception(abort);
+}
+
+// The lowest native stack address a re-entry may start from: host routines between two
+// re-entries need room below it, whatever the thread's stack size.
+static const char *nativeStackFloor()
+{
+    thread_local const char *floor = []() -> const char * {
+        pthread_attr_t attr;
+        if (pthread_getattr_np(pthread_self(), &attr) != 0)
+            return nullptr;
+        void *addr = nullptr;
+        size_t size = 0;
+        int rc = pthread_attr_getstack(&attr, &addr, &size);
+        pthread_attr_destroy(&attr);
+        if (rc != 0 || !addr)
+            return nullptr;
+        return static_cast<const char *>(addr) + std::max<size_t>(size / 4, 256 * 1024);
+    }();
+    return floor;
+}
+
+void Executor::Impl::checkReentry(bool scriptStackFull)
+{
+    const char *here = static_cast<const char *>(__builtin_frame_address(0));
+    const char *floor = nativeStackFloor();
+    if (scriptStackFull || calls.size() >= maxDepth || (floor && here < floor)) {
+        if (calls.empty())
+            throw ScriptRuntimeError(QStringLiteral("Stack overflow"));
+        throw RunUnwind{false};
+    }
 }
 
 uint8_t *Executor::Impl::stackTop() const
@@ -547,8 +666,7 @@ QVariant Executor::CallProc(int proc, QVariantList &args, ReturnKind kind)
     const ProcInfo &pi = m_prog->procs[static_cast<size_t>(proc)];
     const Signature &sig = *pi.sig;
     uint8_t *fp = d->stackTop();
-    if (fp + pi.frameSize > d->stack + d->stackSize || d->calls.size() >= d->maxDepth)
-        throw ScriptRuntimeError(QStringLiteral("Stack overflow"));
+    d->checkReentry(fp + pi.frameSize > d->stack + d->stackSize);
     std::memset(fp, 0, pi.frameSize);
     // Arguments the host did not pass take their default value or else zero; var
     // parameters point at scratch cells whose values are handed back afterwards.
@@ -580,15 +698,25 @@ QVariant Executor::CallProc(int proc, QVariantList &args, ReturnKind kind)
         }
     }
     size_t base = d->calls.size();
+    MemoryLimitScope limit(d->memoryLimit);
+    auto releaseCells = [&]() {
+        for (size_t i = 0; i < sig.params.size(); ++i)
+            if (cells[i] && !sig.params[i].openArray && typeIsManaged(sig.params[i].type))
+                finalizeValue(sig.params[i].type, cells[i].get());
+    };
     d->calls.push_back({proc, fp, nullptr, 0, true});
     try {
         d->runLoop(base);
     } catch (const PendingScriptException &p) {
         d->recordError(p.handle, p.ip);
         FreeObject(p.handle);
-        for (size_t i = 0; i < sig.params.size(); ++i)
-            if (cells[i] && !sig.params[i].openArray && typeIsManaged(sig.params[i].type))
-                finalizeValue(sig.params[i].type, cells[i].get());
+        releaseCells();
+        throw CallFailed{};
+    } catch (const RunUnwind &u) {
+        releaseCells();
+        if (base > 0)
+            throw;
+        d->finishUnwind(u);
         throw CallFailed{};
     }
     QVariant result;
@@ -674,6 +802,9 @@ void Executor::Impl::callExternal(uint32_t index, uint8_t *args)
     };
     try {
         (*b.fn)(call);
+    } catch (const RunUnwind &) {
+        finish();
+        throw;
     } catch (const PendingScriptException &) {
         finish();
         throw;
@@ -721,6 +852,7 @@ void Executor::Impl::runLoop(size_t baseDepth)
     uint8_t *fp = calls.back().fp;
     const uint32_t *ip = code + prog.procs[static_cast<size_t>(calls.back().proc)].entry;
     uint8_t *const G = globals;
+    const std::atomic<bool> &stopRequested = stop->requested;
 
 #define A(n) ip[n]
 #define RP(n) (fp + ip[n])
@@ -739,7 +871,13 @@ void Executor::Impl::runLoop(size_t baseDepth)
 #define JUMP(t)              \
     do {                     \
         ip = code + (t);     \
+        STOPCHECK();         \
         DISPATCH();          \
+    } while (0)
+#define STOPCHECK()                                                        \
+    do {                                                                   \
+        if (__builtin_expect(stopRequested.load(std::memory_order_relaxed), 0)) \
+            throw RunUnwind{true};                                         \
     } while (0)
 
     for (;;) {
@@ -1305,6 +1443,7 @@ void Executor::Impl::runLoop(size_t baseDepth)
 
         // calls
         L_CALL: {
+            STOPCHECK();
             uint32_t target = A(1);
             uint32_t argOff = A(2);
             const ProcInfo &callee = prog.procs[target];
@@ -1321,6 +1460,7 @@ void Executor::Impl::runLoop(size_t baseDepth)
         }
         L_CALLV:
         L_CALLM: {
+            STOPCHECK();
             int64_t ref = rd<int64_t>(RP(1));
             if (*ip == OP_CALLM) {
                 auto *data = rd<Executor *>(RP(1) + 8);
@@ -1348,6 +1488,7 @@ void Executor::Impl::runLoop(size_t baseDepth)
             DISPATCH();
         }
         L_CALLX: {
+            STOPCHECK();
             callExternal(A(1), fp + A(2));
             NEXT(2);
         }
@@ -1453,6 +1594,62 @@ void Executor::Impl::runLoop(size_t baseDepth)
         }
         L_CHKRANGE: NEXT(3);
         L_PDEREF: PTR(1) = checkedAddress(PTR(2), prog.types[A(3)].get()); NEXT(3);
+        L_DYNSETLENN: {
+            struct Levels {
+                static void set(DynRec **slot, const uint8_t *lengths, uint32_t dims, const Type *t)
+                {
+                    dynSetLength(slot, rd<int32_t>(lengths), t->base);
+                    if (dims > 1)
+                        for (int64_t i = 0; i < dynLength(*slot); ++i)
+                            set(reinterpret_cast<DynRec **>(dynData(*slot) + i * t->base->size), lengths + 8, dims - 1, t->base);
+                }
+            };
+            Levels::set(reinterpret_cast<DynRec **>(PTR(1)), RP(2), A(3), prog.types[A(4)].get());
+            NEXT(4);
+        }
+        L_CLSNAME: {
+            const auto *cls = rd<const RuntimeClass *>(RP(2));
+            if (!cls)
+                raiseError("EAccessViolation", "Access violation: ClassName of a nil class reference");
+            StrRec *name = ansiMake(cls->name);
+            StrRec *old = STR(1);
+            STR(1) = name;
+            strRelease(old);
+            NEXT(2);
+        }
+        L_PTAG: PTR(1) = tagAddress(PTR(2)); NEXT(2);
+        L_SAPPM: {
+            auto **slot = reinterpret_cast<StrRec **>(PTR(1) + A(2));
+            switch (A(4)) {
+            case 0: { StrRec *b = STR(3); strAppend<char>(slot, b ? strData<char>(b) : nullptr, static_cast<size_t>(strLength(b))); break; }
+            case 1: { StrRec *b = STR(3); strAppend<char16_t>(slot, b ? strData<char16_t>(b) : nullptr, static_cast<size_t>(strLength(b))); break; }
+            case 2: { char ch = static_cast<char>(I32(3)); strAppend<char>(slot, &ch, 1); break; }
+            default: { char16_t ch = static_cast<char16_t>(I32(3)); strAppend<char16_t>(slot, &ch, 1); break; }
+            }
+            NEXT(4);
+        }
+        L_WRFMT: {
+            if (A(6) & 1)
+                strAssign(&STR(1), nullptr);
+            if (A(3) != UINT32_MAX) {
+                bool hasWidth = A(4) != UINT32_MAX, hasPrecision = A(5) != UINT32_MAX;
+                std::u16string text = writeArgumentText(prog.types[A(3)].get(), RP(2), hasWidth, hasWidth ? I32(4) : 0,
+                                                        hasPrecision, hasPrecision ? I32(5) : 0);
+                strAppend<char16_t>(&STR(1), text.data(), text.size());
+            }
+            NEXT(6);
+        }
+        L_WROUT: {
+            if (A(2)) {
+                char16_t nl = u'\n';
+                strAppend<char16_t>(&STR(1), &nl, 1);
+            }
+            StrRec *text = STR(1);
+            if (text && x.engine() && x.engine()->OnWrite)
+                x.engine()->OnWrite(QString(reinterpret_cast<const QChar *>(strData<char16_t>(text)), strLength(text)));
+            strAssign(&STR(1), nullptr);
+            NEXT(2);
+        }
         } catch (const ScriptError &e) {
             errorIp = ip;
             uint32_t h = exceptionFromError(e);
@@ -1467,6 +1664,12 @@ void Executor::Impl::runLoop(size_t baseDepth)
             errorIp = ip;
             if (!dispatchException(p.handle, baseDepth, fp, ip))
                 throw PendingScriptException{p.handle, errorIp};
+        } catch (RunUnwind &u) {
+            // no script handler runs: this loop's frames are left and the unwind goes on
+            if (!u.ip)
+                u.ip = ip;
+            unwindTo(baseDepth);
+            throw;
         } catch (const std::bad_alloc &) {
             errorIp = ip;
             uint32_t h = x.newException("EOutOfMemory", "Out of memory", true);
@@ -1485,6 +1688,7 @@ void Executor::Impl::runLoop(size_t baseDepth)
 #undef DISPATCH
 #undef NEXT
 #undef JUMP
+#undef STOPCHECK
 }
 
 // ---- conversions -------------------------------------------------------------------------------

@@ -4,6 +4,9 @@
 
 #include "ScriptEngine.h"
 
+#include <atomic>
+#include <exception>
+#include <mutex>
 #include <unordered_map>
 #include <vector>
 
@@ -29,6 +32,37 @@ struct PendingScriptException {
 /// CallProc's failure after the error was recorded on the executor.
 struct CallFailed {};
 
+/// Ends a whole run, through every re-entry, past the script's own handlers: a stop the
+/// host asked for, or re-entry past the depth or native-stack bound. `ip` is where the
+/// innermost script was.
+struct RunUnwind {
+    bool stop;
+    const uint32_t *ip = nullptr;
+};
+
+/// A host's request to stop the running script, shared by an engine and its executors
+/// so that another thread may set it at any time.
+struct StopControl {
+    std::atomic<bool> requested{false};
+    std::mutex mutex;
+    std::exception_ptr abort;   // what the host wants thrown instead of the silent abort
+
+    void request(std::exception_ptr hostAbort)
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            abort = std::move(hostAbort);
+        }
+        requested.store(true, std::memory_order_relaxed);
+    }
+    std::exception_ptr take()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        requested.store(false, std::memory_order_relaxed);
+        return std::exchange(abort, nullptr);
+    }
+};
+
 struct Executor::Impl {
     struct Binding {
         const HostFunction *fn = nullptr;
@@ -43,6 +77,7 @@ struct Executor::Impl {
         const uint32_t *retIp;
         uint32_t argOff;
         bool hostEntry;
+        uint32_t serial = 0;   // given when an address in the frame is first taken
     };
     struct HandlerRec {
         size_t depth;
@@ -69,6 +104,15 @@ struct Executor::Impl {
     /// `p` when it leads to a live variable of the script (or host data bound to one)
     /// that a value of type `u` may be laid over; raises EAccessViolation otherwise.
     uint8_t *checkedAddress(uint8_t *p, const Type *u) const;
+    /// An address in the script stack as a pointer value that names the call it belongs
+    /// to, so that using it after that call returned is an error; other addresses as they are.
+    uint8_t *tagAddress(uint8_t *p);
+    /// Checks the bounds of one more entry from the host (depth, script and native stack):
+    /// past them a re-entry unwinds the whole run, a first entry is the host's error.
+    void checkReentry(bool scriptStackFull);
+    /// Ends a run left through RunUnwind at the outermost level: records the error and
+    /// throws the host's own abort when it gave one.
+    void finishUnwind(const RunUnwind &u);
 
     Executor &x;
     Program &prog;
@@ -94,6 +138,9 @@ struct Executor::Impl {
     const uint32_t *errorIp = nullptr;
     bool loaded = false;
     size_t maxDepth = 100000;
+    std::shared_ptr<StopControl> stop = std::make_shared<StopControl>();
+    uint32_t nextSerial = 0;
+    int64_t memoryLimit = 0;
     std::vector<void *> dllHandles;
     std::vector<FrameVar> globalVars;   // by offset, the global variables in the global area
 };

@@ -48,7 +48,7 @@ namespace pas {
     X(CALL, 2) X(CALLX, 2) X(CALLV, 3) X(CALLM, 3) X(RET, 0) X(HALT, 0) \
     X(TRY, 3) X(ENDTRY, 0) X(RAISE, 1) X(RERAISE, 0) X(EXCOBJ, 1) X(ENDEXC, 0) X(ENDFIN, 1) X(EXCIS, 2) \
     X(ISCLS, 3) X(ASCLS, 3) X(LDCLS, 2) X(CLSOF, 2) X(INHERITS, 3) X(NILCHK, 1) X(LDPROC, 2) X(LDMETH, 2) \
-    X(CHKRANGE, 3) X(PDEREF, 3)
+    X(CHKRANGE, 3) X(PDEREF, 3) X(PTAG, 2) X(SAPPM, 4) X(WRFMT, 6) X(WROUT, 2) X(CLSNAME, 2) X(DYNSETLENN, 4)
 
 enum Op : uint32_t {
 #define PAS_OP_ENUM(name, n) OP_##name,

@@ -23,26 +23,67 @@ namespace {
 
 constexpr int64_t kMaxStringLength = 0x7FFFFFF0;
 
+// The bytes of strings and dynamic arrays the scripts of this thread hold, and their bound.
+thread_local int64_t t_memoryInUse = 0;
+thread_local int64_t t_memoryLimit = 0;
+
+size_t strBlockSize(size_t capacity, size_t charSize)
+{
+    return sizeof(StrRec) + (capacity + 1) * charSize;
+}
+
 StrRec *strAlloc(size_t length, size_t charSize)
 {
     if (static_cast<int64_t>(length) > kMaxStringLength / static_cast<int64_t>(charSize))
         raiseError("EOutOfMemory", "Out of memory");
     size_t capacity = length;
-    auto *r = static_cast<StrRec *>(std::malloc(sizeof(StrRec) + (capacity + 1) * charSize));
-    if (!r)
+    memoryTake(strBlockSize(capacity, charSize));
+    auto *r = static_cast<StrRec *>(std::malloc(strBlockSize(capacity, charSize)));
+    if (!r) {
+        memoryGive(strBlockSize(capacity, charSize));
         raiseError("EOutOfMemory", "Out of memory");
+    }
     r->refs = 1;
     r->length = static_cast<int32_t>(length);
     r->capacity = static_cast<int32_t>(capacity);
-    r->pad = 0;
+    r->pad = static_cast<int32_t>(charSize);   // strFree gives the block back to the budget
     std::memset(reinterpret_cast<char *>(r + 1) + length * charSize, 0, charSize);
     return r;
 }
 
 } // namespace
 
+void setMemoryLimit(int64_t bytes)
+{
+    t_memoryLimit = bytes > 0 ? bytes : 0;
+}
+
+int64_t memoryLimit()
+{
+    return t_memoryLimit;
+}
+
+int64_t memoryInUse()
+{
+    return t_memoryInUse;
+}
+
+void memoryTake(size_t bytes)
+{
+    if (t_memoryLimit > 0 && (bytes > static_cast<size_t>(t_memoryLimit) || t_memoryInUse + static_cast<int64_t>(bytes) > t_memoryLimit))
+        raiseError("EOutOfMemory", "Out of memory");
+    t_memoryInUse += static_cast<int64_t>(bytes);
+}
+
+void memoryGive(size_t bytes)
+{
+    t_memoryInUse -= static_cast<int64_t>(bytes);
+}
+
 void strFree(StrRec *r)
 {
+    if (r && r->pad)
+        memoryGive(strBlockSize(static_cast<size_t>(r->capacity), static_cast<size_t>(r->pad)));
     std::free(r);
 }
 
@@ -62,6 +103,9 @@ StrRec *strConstant(const void *data, size_t length, size_t charSize)
     StrRec *r = strAlloc(length, charSize);
     std::memcpy(r + 1, data, length * charSize);
     r->refs = -1;
+    // the program owns its constants: they are not the scripts' memory
+    memoryGive(strBlockSize(length, charSize));
+    r->pad = 0;
     return r;
 }
 
@@ -87,9 +131,18 @@ template <class C> void strAppend(StrRec **dst, const C *data, size_t length)
         capacity = std::min<size_t>(capacity, static_cast<size_t>(kMaxStringLength / static_cast<int64_t>(sizeof(C))));
         bool selfAppend = data >= strData<C>(r) && data < strData<C>(r) + old;
         size_t selfOffset = selfAppend ? static_cast<size_t>(data - strData<C>(r)) : 0;
+        size_t grownBy = (capacity - static_cast<size_t>(r->capacity)) * sizeof(C);
+        if (!r->pad) {
+            // a block from the program (never counted): it is counted from now on
+            grownBy = strBlockSize(capacity, sizeof(C));
+        }
+        memoryTake(grownBy);
         auto *grown = static_cast<StrRec *>(std::realloc(r, sizeof(StrRec) + (capacity + 1) * sizeof(C)));
-        if (!grown)
+        if (!grown) {
+            memoryGive(grownBy);
             raiseError("EOutOfMemory", "Out of memory");
+        }
+        grown->pad = sizeof(C);
         if (selfAppend)
             data = strData<C>(grown) + selfOffset;
         grown->capacity = static_cast<int32_t>(capacity);
@@ -308,6 +361,7 @@ void dynRelease(DynRec *r, const Type *elem)
         for (int64_t i = 0; i < r->length; ++i)
             finalizeValue(elem, d + i * elem->size);
     }
+    memoryGive(sizeof(DynRec) + static_cast<size_t>(r->length) * elem->size);
     std::free(r);
 }
 
@@ -329,18 +383,29 @@ void dynSetLength(DynRec **slot, int64_t length, const Type *elem)
         if (length < old && typeIsManaged(elem))
             for (int64_t i = length; i < old; ++i)
                 finalizeValue(elem, dynData(r) + i * elem->size);
+        size_t oldBytes = sizeof(DynRec) + static_cast<size_t>(old) * elem->size;
+        if (bytes > oldBytes)
+            memoryTake(bytes - oldBytes);
         auto *n = static_cast<DynRec *>(std::realloc(r, bytes));
-        if (!n)
+        if (!n) {
+            if (bytes > oldBytes)
+                memoryGive(bytes - oldBytes);
             raiseError("EOutOfMemory", "Out of memory");
+        }
+        if (bytes < oldBytes)
+            memoryGive(oldBytes - bytes);
         if (length > old)
             std::memset(dynData(n) + old * elem->size, 0, static_cast<size_t>(length - old) * elem->size);
         n->length = length;
         *slot = n;
         return;
     }
+    memoryTake(bytes);
     auto *n = static_cast<DynRec *>(std::calloc(1, bytes));
-    if (!n)
+    if (!n) {
+        memoryGive(bytes);
         raiseError("EOutOfMemory", "Out of memory");
+    }
     n->refs = 1;
     n->length = length;
     int64_t keep = std::min(old, length);

@@ -82,6 +82,15 @@ inline std::string wideToAnsi(const std::u16string &s) { return wideToAnsi(s.dat
 char16_t ansiCharToWide(unsigned char c);
 unsigned char wideCharToAnsi(char16_t c);
 
+// ---- memory budget -------------------------------------------------------------------
+/// Bounds the bytes of strings and dynamic arrays that scripts of this thread hold at
+/// once (0: no bound); past it an allocation is the script error "Out of memory".
+void setMemoryLimit(int64_t bytes);
+int64_t memoryLimit();
+int64_t memoryInUse();
+void memoryTake(size_t bytes);   // raises EOutOfMemory past the bound
+void memoryGive(size_t bytes);
+
 // ---- dynamic arrays ------------------------------------------------------------------
 struct DynRec {
     int32_t refs;
@@ -176,6 +185,10 @@ void copyValue(const Type *t, void *dst, const void *src);
 
 // ---- numbers as text ------------------------------------------------------------------------
 std::string floatToText(double v, int significant = 15);
+/// One argument of Write or WriteLn as Pascal prints it, from its register form at `reg`:
+/// integers and strings as they are, Booleans as TRUE or FALSE, enumerations by name,
+/// floats in scientific notation unless a precision is given; a width pads on the left.
+std::u16string writeArgumentText(const Type *t, const void *reg, bool hasWidth, int64_t width, bool hasPrecision, int64_t precision);
 std::string formatText(const std::string &format, const Variant *args, size_t count);
 
 } // namespace pas

@@ -284,7 +284,10 @@ void declareStandardRoutines(Compiler &c)
         "function StrToInt64(const S: string): Int64;",
         "function StrToInt64Def(const S: string; Default: Int64): Int64;",
         "function TryStrToInt(const S: string; out Value: Integer): Boolean;",
-        "function IntToHex(Value: Int64; Digits: Integer): string;",
+        "function IntToHex(Value: Integer; Digits: Integer): string; overload;",
+        "function IntToHex(Value: Int64; Digits: Integer): string; overload;",
+        "function UpCase(C: Char): Char; overload;",
+        "function UpCase(C: WideChar): WideChar; overload;",
         "function FloatToStr(Value: Extended): string;",
         "function StrToFloat(const S: string): Extended;",
         "function StrToFloatDef(const S: string; Default: Extended): Extended;",
@@ -377,8 +380,12 @@ void bindStandardRoutines(Executor &x)
         c.ReturnBool(ok);
     });
     x.RegisterDelphiFunction("IntToHex", [](HostCall &c) {
+        // a negative value is written as the two's complement of its own size
+        uint64_t v = static_cast<uint64_t>(c.Int(0));
+        if (c.ParamInfo(0).type->size == 4)
+            v &= 0xFFFFFFFFu;
         char buf[32];
-        std::snprintf(buf, sizeof buf, "%llX", static_cast<unsigned long long>(c.Int(0)));
+        std::snprintf(buf, sizeof buf, "%llX", static_cast<unsigned long long>(v));
         std::string s = buf;
         int64_t digits = c.Int(1);
         if (digits > 64)
@@ -386,6 +393,10 @@ void bindStandardRoutines(Executor &x)
         if (static_cast<int64_t>(s.size()) < digits)
             s.insert(0, static_cast<size_t>(digits) - s.size(), '0');
         c.ReturnAnsi(s);
+    });
+    x.RegisterDelphiFunction("UpCase", [](HostCall &c) {
+        int64_t ch = c.Int(0);
+        c.Return(ch >= 'a' && ch <= 'z' ? ch - 32 : ch);
     });
     x.RegisterDelphiFunction("FloatToStr", [](HostCall &c) { c.ReturnAnsi(floatToText(c.Float(0))); });
     x.RegisterDelphiFunction("StrToFloat", [](HostCall &c) {

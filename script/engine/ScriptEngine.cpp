@@ -24,7 +24,10 @@ std::string declaredName(const std::string &declaration)
     return word();
 }
 
-ScriptEngine::ScriptEngine() = default;
+ScriptEngine::ScriptEngine()
+    : m_stop(std::make_shared<StopControl>())
+{
+}
 
 ScriptEngine::~ScriptEngine() = default;
 
@@ -86,6 +89,8 @@ bool ScriptEngine::Compile(bool debugMode, QStringList *usedClassList)
             comp.SetExternalHandler([](ExternalRef &) { return false; });
         declareStandardRoutines(comp);
         declareDllRoutines(comp);
+        if (OnWrite)
+            comp.DeclareConsoleOutput();
         // class names first, so that members and routines may name any of them
         std::vector<ClassDecl *> declared;
         for (const auto &cls : m_classes) {
@@ -134,6 +139,8 @@ bool ScriptEngine::Compile(bool debugMode, QStringList *usedClassList)
         if (m.severity == CompilerMessage::Severity::Error)
             return false;
     auto exec = std::make_shared<Executor>(program, this);
+    exec->d->stop = m_stop;
+    exec->SetMemoryLimit(m_memoryLimit);
     bindStandardRoutines(*exec);
     bindDllRoutines(*exec);
     for (const auto &[decl, fn] : m_functions) {
@@ -164,6 +171,11 @@ bool ScriptEngine::Compile(bool debugMode, QStringList *usedClassList)
     }
     m_exec = exec;
     return true;
+}
+
+void ScriptEngine::Stop(std::exception_ptr abort)
+{
+    m_stop->request(std::move(abort));
 }
 
 QString ScriptEngine::CompilerErrorText() const

@@ -197,6 +197,12 @@ void valueFromQVariant(Executor &exec, const Type *t, void *p, const QVariant &v
 
 class ScriptEngine;
 
+/// The words put before a host's or a script's exception message when it crosses between
+/// them (UTF-8), followed by a line break; one text for the executor and ScriptMethod.
+inline constexpr const char kScriptErrorPrefix[] = "Script Hatas\xC4\xB1 :";
+/// The prefix with its line break, as the host sees it.
+QString ScriptErrorPrefix();
+
 /// A compiled script loaded for running: globals, stack, host bindings and objects.
 class Executor : public std::enable_shared_from_this<Executor> {
 public:
@@ -213,6 +219,17 @@ public:
 
     bool RunMain();
     QVariant CallProc(int proc, QVariantList &args, ReturnKind kind);
+
+    /// Asks the running script to end at its next jump or call; safe from any thread.
+    /// Script handlers do not run. Without `abort` the run ends as the silent abort
+    /// (RunMain false with ErrorClass "EAbort", a ScriptMethod call returns quietly);
+    /// with one, that exception reaches the host from the outermost RunMain or CallProc.
+    /// A stop asked while nothing runs ends the next run at its first jump or call.
+    void Stop(std::exception_ptr abort = nullptr);
+    /// Bounds the bytes of strings and dynamic arrays while this executor's scripts run
+    /// (0: none); past it a SetLength or a concatenation is the script error "Out of memory".
+    void SetMemoryLimit(int64_t bytes);
+    int64_t MemoryLimit() const;
     int FindProc(const std::string &name) const;
 
     // ---- objects ----
@@ -274,6 +291,9 @@ public:
     std::function<void(ScriptEngine &, Executor &)> OnExecute;   // before the main block
     /// Errors of method-pointer calls that are not raised exceptions, as "%s.%s: %s".
     std::function<void(const QString &)> OnException;
+    /// Where the script's Write and WriteLn send their text. Set before Compile: scripts
+    /// of an engine without it have no Write or WriteLn (unless the host declares them).
+    std::function<void(const QString &)> OnWrite;
 
     // ---- declarations kept for every compile (both halves at once) ----
     /// Each declaration keeps its own callback, also among overloads of one name.
@@ -315,6 +335,10 @@ public:
     /// The script routine of that name; unassigned when there is none.
     ScriptMethod GetProcMethod(const QString &name) const;
     std::shared_ptr<Executor> Exec() const { return m_exec; }
+    /// Stops the running script (see Executor::Stop); safe from any thread.
+    void Stop(std::exception_ptr abort = nullptr);
+    /// The memory bound of this engine's scripts (see Executor::SetMemoryLimit).
+    void SetMemoryLimit(int64_t bytes) { m_memoryLimit = bytes; }
     Compiler::Catalogue Catalogue() const { return m_catalogue; }
 
     /// Called by ScriptMethod when a call ends in an error that is not a raised exception.
@@ -329,6 +353,8 @@ private:
     std::shared_ptr<Executor> m_exec;
     Compiler::Catalogue m_catalogue;
     bool m_allowDll = true;
+    int64_t m_memoryLimit = 0;
+    std::shared_ptr<struct StopControl> m_stop;
 };
 
 /// The name a routine declaration declares ("function Foo(...)" gives "Foo").

@@ -1,7 +1,10 @@
 // Runs a script the way a host does: the script text with a main block appended,
 // Write and WriteLn printing to standard output, then the script's Main when it has one.
+//   pasrun SCRIPT.pas [--define NAME]... [--timeout SECONDS] [--max-memory MB]
+//   --timeout      stops the script after that many seconds (default: no limit)
+//   --max-memory   bound of the script's strings and dynamic arrays (default 1024 MB)
 //   exit 0: ran (or ended by Abort); 1: compile error (row:col: message on stderr);
-//   2: run error.
+//   2: run error; 3: stopped at the time limit.
 
 #include "ScriptEngine.h"
 
@@ -9,8 +12,12 @@
 #include <QFile>
 #include <QStringDecoder>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <iostream>
+#include <mutex>
+#include <thread>
 
 namespace {
 
@@ -36,6 +43,40 @@ QString readScript(const QString &path, bool &ok)
     return text;
 }
 
+// Stops the engine's script when the time is up, unless the run ended first.
+class Watchdog {
+public:
+    Watchdog(pas::ScriptEngine &engine, double seconds)
+    {
+        if (seconds <= 0)
+            return;
+        m_thread = std::thread([this, &engine, seconds] {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            if (!m_done.wait_for(lock, std::chrono::duration<double>(seconds), [this] { return m_finished; }))
+                engine.Stop(std::make_exception_ptr(TimedOut{}));
+        });
+    }
+    ~Watchdog()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_finished = true;
+        }
+        m_done.notify_all();
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    struct TimedOut {};
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_done;
+    bool m_finished = false;
+    std::thread m_thread;
+};
+
+const char *const kUsage = "usage: pasrun SCRIPT.pas [--define NAME]... [--timeout SECONDS] [--max-memory MB]\n";
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -44,40 +85,47 @@ int main(int argc, char **argv)
     QStringList args = app.arguments();
     QString path;
     pas::ScriptEngine engine;
+    double timeout = 0;
+    double maxMemoryMb = 1024;
+    auto number = [&](int &i, double &out) {
+        bool ok = false;
+        out = i + 1 < args.size() ? args[++i].toDouble(&ok) : 0;
+        return ok && out >= 0;
+    };
     for (int i = 1; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--define") && i + 1 < args.size()) {
             engine.Defines().insert(args[++i].toStdString());
         } else if (args[i].startsWith(QLatin1String("--define="))) {
             engine.Defines().insert(args[i].mid(9).toStdString());
+        } else if (args[i] == QLatin1String("--timeout")) {
+            if (!number(i, timeout)) {
+                std::fputs(kUsage, stderr);
+                return 64;
+            }
+        } else if (args[i] == QLatin1String("--max-memory")) {
+            if (!number(i, maxMemoryMb) || maxMemoryMb <= 0) {
+                std::fputs(kUsage, stderr);
+                return 64;
+            }
         } else if (path.isEmpty()) {
             path = args[i];
         } else {
-            std::fprintf(stderr, "usage: pasrun SCRIPT.pas [--define NAME]...\n");
+            std::fputs(kUsage, stderr);
             return 64;
         }
     }
     if (path.isEmpty()) {
-        std::fprintf(stderr, "usage: pasrun SCRIPT.pas [--define NAME]...\n");
+        std::fputs(kUsage, stderr);
         return 64;
     }
+    engine.SetMemoryLimit(static_cast<int64_t>(maxMemoryMb * 1024 * 1024));
     bool ok = false;
     QString text = readScript(path, ok);
     if (!ok) {
         std::fprintf(stderr, "cannot read %s\n", qPrintable(path));
         return 64;
     }
-    auto write = [](pas::HostCall &c) {
-        if (c.Count() > 0)
-            writeText(c.Str(0));
-    };
-    auto writeLine = [](pas::HostCall &c) {
-        if (c.Count() > 0)
-            writeText(c.Str(0));
-        writeText(QStringLiteral("\n"));
-    };
-    engine.AddFunction("procedure Write(const S: string); overload;", write);
-    engine.AddFunction("procedure WriteLn(const S: string); overload;", writeLine);
-    engine.AddFunction("procedure WriteLn; overload;", writeLine);
+    engine.OnWrite = writeText;
     engine.Script() << text << QStringLiteral("BEGIN") << QStringLiteral("END.");
     if (!engine.Compile()) {
         for (const pas::CompilerMessage &m : engine.CompilerMessages())
@@ -97,17 +145,27 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "%u:%u: %s\n", where.row, where.col, text.toUtf8().constData());
         return 2;
     };
-    if (!engine.Execute())
-        return fail(engine.ExecErrorText(), engine.ExecErrorPos());
-    pas::ScriptMethod mainProc = engine.GetProcMethod(QStringLiteral("Main"));
-    if (mainProc.IsAssigned()) {
-        try {
-            QVariantList none;
-            mainProc.Exec()->CallProc(mainProc.Proc(), none, pas::ReturnKind::None);
-        } catch (...) {
-            auto exec = engine.Exec();
-            return fail(exec->ErrorText(), exec->ErrorPos());
+    Watchdog watchdog(engine, timeout);
+    try {
+        if (!engine.Execute())
+            return fail(engine.ExecErrorText(), engine.ExecErrorPos());
+        pas::ScriptMethod mainProc = engine.GetProcMethod(QStringLiteral("Main"));
+        if (mainProc.IsAssigned()) {
+            try {
+                QVariantList none;
+                mainProc.Exec()->CallProc(mainProc.Proc(), none, pas::ReturnKind::None);
+            } catch (const Watchdog::TimedOut &) {
+                throw;
+            } catch (...) {
+                auto exec = engine.Exec();
+                return fail(exec->ErrorText(), exec->ErrorPos());
+            }
         }
+    } catch (const Watchdog::TimedOut &) {
+        std::fflush(stdout);
+        pas::SourcePos where = engine.ExecErrorPos();
+        std::fprintf(stderr, "%u:%u: stopped after %g seconds\n", where.row, where.col, timeout);
+        return 3;
     }
     std::fflush(stdout);
     return 0;

@@ -211,4 +211,44 @@ std::string caseName(const ::testing::TestParamInfo<CorpusCase> &info)
 
 INSTANTIATE_TEST_SUITE_P(Corpus, PasrunCorpusTest, ::testing::ValuesIn(loadCases()), caseName);
 
+// The run bounds of pasrun: a script that never ends is stopped at --timeout (its
+// thread is busy, only the watchdog can end it), --max-memory bounds its strings and
+// arrays, and bad values are usage errors.
+TEST(PasrunLimitsTest, TimeoutAndMemoryBound)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    auto script = [&](const QString &name, const QString &text) {
+        QFile f(dir.filePath(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text.toUtf8());
+        return f.fileName();
+    };
+    QString spin = script(QStringLiteral("spin.pas"), QStringLiteral("procedure Main;\nbegin\n  WriteLn('start');\n  while True do;\nend;\n"));
+    QString grow = script(QStringLiteral("grow.pas"),
+                          QStringLiteral("procedure Main;\nvar a: array of Byte;\nbegin\n  SetLength(a, 16 * 1024 * 1024);\n  WriteLn(Length(a));\nend;\n"));
+    struct Case {
+        const char *what;
+        QStringList args;
+        int exitCode;
+        QString out;
+        QString errStart;
+    };
+    const Case cases[] = {
+        {"busy loop stopped", {spin, QStringLiteral("--timeout"), QStringLiteral("0.5")}, 3, QStringLiteral("start\n"), QStringLiteral("4:")},
+        {"array past the bound", {grow, QStringLiteral("--max-memory"), QStringLiteral("8")}, 2, QString(), QStringLiteral("4:3: Out of memory")},
+        {"array within the bound", {grow, QStringLiteral("--max-memory"), QStringLiteral("32")}, 0, QStringLiteral("16777216\n"), QString()},
+        {"timeout not a number", {grow, QStringLiteral("--timeout"), QStringLiteral("soon")}, 64, QString(), QStringLiteral("usage:")},
+        {"memory bound of zero", {grow, QStringLiteral("--max-memory"), QStringLiteral("0")}, 64, QString(), QStringLiteral("usage:")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        RunResult r = runProgram(QStringLiteral(PASRUN), c.args);
+        ASSERT_TRUE(r.finished);
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.err.toStdString();
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_TRUE(r.err.startsWith(c.errStart)) << r.err.toStdString();
+    }
+}
+
 } // namespace

@@ -4,6 +4,7 @@
 
 #include "HandleTable.h"
 #include "ScriptEngine.h"
+#include "ThreadTestSupport.h"
 
 #include <QMap>
 #include <QString>
@@ -12,10 +13,13 @@
 
 #include <memory>
 #include <stdexcept>
+#include <thread>
 
 namespace {
 
-const QString kPrefix = QString::fromUtf8("Script Hata\xC4\xB1s\xC4\xB1 :") + QStringLiteral("\r\n");
+// "Script Hatası :" and a line break, written out byte by byte (UTF-8 of the dotless i).
+const QByteArray kPrefixBytes("Script Hatas\xC4\xB1 :\r\n");
+const QString kPrefix = QString::fromUtf8(kPrefixBytes);
 
 // A host object the tests hand to scripts.
 struct Counter {
@@ -652,6 +656,197 @@ TEST(ScriptEngineTest, RunErrorOfTheMainBlockHasItsPosition)
     EXPECT_FALSE(engine.Execute());
     EXPECT_TRUE(engine.ExecErrorText().contains(QStringLiteral("Range check error"))) << engine.ExecErrorText().toStdString();
     EXPECT_EQ(engine.ExecErrorPos().row, 4u);
+}
+
+TEST(ScriptEngineTest, ErrorPrefixIsOneTextForHostAndScript)
+{
+    EXPECT_EQ(pas::ScriptErrorPrefix().toUtf8(), kPrefixBytes);
+    // the script reads the host's error in its 8-bit code page: the dotless i is 0xFD
+    pas::ScriptEngine engine;
+    std::string seen;
+    engine.AddFunction("procedure HostFails;", [](pas::HostCall &) { throw std::runtime_error("disk full"); });
+    engine.AddFunction("procedure Keep(const S: string);", [&seen](pas::HostCall &c) { seen = c.Ansi(0); });
+    EXPECT_EQ(runScript(engine, QStringLiteral(
+        "function Run: string;\n"
+        "begin\n"
+        "  try HostFails; except on E: Exception do Keep(E.Message); end;\n"
+        "  Result := 'done';\n"
+        "end;")), QStringLiteral("done"));
+    EXPECT_EQ(seen, std::string("Script Hatas\xFD :\r\ndisk full"));
+}
+
+// A host routine that calls the script back, which calls the host routine again: the
+// re-entries meet the native stack bound long before 100,000 levels and end the run
+// with "Stack overflow" where the innermost script was, not with a signal.
+TEST(ScriptEngineTest, ReentryThroughTheHostEndsInStackOverflow)
+{
+    pas::ScriptEngine engine;
+    int deepest = 0;
+    engine.AddFunction("procedure Reenter(N: Integer);", [&engine, &deepest](pas::HostCall &c) {
+        deepest = std::max(deepest, 100000 - static_cast<int>(c.Int(0)));
+        engine.GetProcMethod(QStringLiteral("Down")).Call({static_cast<qlonglong>(c.Int(0))});
+    });
+    engine.Script() << QStringLiteral("procedure Down(N: Integer);") << QStringLiteral("begin")
+                    << QStringLiteral("  if N > 0 then") << QStringLiteral("    Reenter(N - 1);") << QStringLiteral("end;")
+                    << QStringLiteral("BEGIN") << QStringLiteral("  Down(100000);") << QStringLiteral("END.");
+    ASSERT_TRUE(engine.Compile()) << engine.CompilerErrorText().toStdString();
+    EXPECT_FALSE(engine.Execute());
+    EXPECT_EQ(engine.ExecErrorText(), QStringLiteral("Stack overflow"));
+    EXPECT_EQ(engine.Exec()->ErrorClass(), QStringLiteral("EStackOverflow"));
+    EXPECT_EQ(engine.ExecErrorPos().row, 4u);
+    EXPECT_GT(deepest, 100);
+    EXPECT_LT(deepest, 100000);
+    // the executor is whole again: a shallow re-entry runs to its end
+    deepest = 0;
+    EXPECT_NO_THROW(engine.GetProcMethod(QStringLiteral("Down")).Call({50}));
+    EXPECT_EQ(deepest, 100000);
+}
+
+// A stop asked from another thread ends a busy loop that never calls out (the script
+// holds its thread, so nothing of that thread could end it); script handlers do not
+// take it, and the engine runs again afterwards.
+TEST(ScriptEngineTest, StopFromAnotherThreadEndsTheScript)
+{
+    struct HostAbort {};
+    pas::ScriptEngine engine;
+    auto started = std::make_unique<testsupport::Event>();
+    engine.AddFunction("procedure Started;", [&started](pas::HostCall &) { started->Set(); });
+    ASSERT_TRUE(compileScript(engine, QStringLiteral(
+        "var Caught: Integer;\n"
+        "procedure Spin; begin Started; while True do; end;\n"
+        "procedure Guarded;\n"
+        "begin\n"
+        "  while True do\n"
+        "    try\n"
+        "      Started;\n"
+        "      while True do;\n"
+        "    except\n"
+        "      Caught := Caught + 1;\n"
+        "    end;\n"
+        "end;\n"
+        "function Twice(N: Integer): Integer; begin Result := 2 * N; end;")));
+    ASSERT_TRUE(engine.Execute());
+    struct Case {
+        const char *routine;
+        bool hostAbort;
+    };
+    for (Case c : {Case{"Spin", false}, Case{"Guarded", false}, Case{"Spin", true}}) {
+        SCOPED_TRACE(c.routine);
+        started = std::make_unique<testsupport::Event>();
+        std::thread stopper([&, event = started.get()] {
+            if (event->WaitFor())
+                engine.Stop(c.hostAbort ? std::make_exception_ptr(HostAbort{}) : nullptr);
+        });
+        if (c.hostAbort) {
+            EXPECT_THROW(engine.GetProcMethod(QString::fromLatin1(c.routine)).Call({}), HostAbort);
+        } else {
+            // the silent abort: the call returns quietly
+            EXPECT_NO_THROW(engine.GetProcMethod(QString::fromLatin1(c.routine)).Call({}));
+            EXPECT_EQ(engine.Exec()->ErrorClass(), QStringLiteral("EAbort"));
+        }
+        stopper.join();
+        EXPECT_EQ(engine.Exec()->GetVariable("Caught").toInt(), 0);
+        EXPECT_EQ(engine.GetProcMethod(QStringLiteral("Twice")).Call({21}).toInt(), 42);
+    }
+    // the main block is stopped the same way
+    engine.Script().clear();
+    engine.Script() << QStringLiteral("BEGIN Started; while True do; END.");
+    ASSERT_TRUE(engine.Compile());
+    started = std::make_unique<testsupport::Event>();
+    std::thread stopper([&, event = started.get()] {
+        if (event->WaitFor())
+            engine.Stop();
+    });
+    EXPECT_FALSE(engine.Execute());
+    stopper.join();
+    EXPECT_EQ(engine.Exec()->ErrorClass(), QStringLiteral("EAbort"));
+    EXPECT_EQ(engine.ExecErrorPos().row, 1u);
+}
+
+TEST(ScriptEngineTest, MemoryLimitRefusesHugeStringsAndArrays)
+{
+    pas::ScriptEngine engine;
+    engine.SetMemoryLimit(int64_t(64) << 20);
+    struct Case {
+        const char *what;
+        const char *statement;
+    };
+    const Case cases[] = {
+        {"4 GB SetLength", "SetLength(a, 536870912)"},
+        {"a second array past the rest", "SetLength(a, 4000000); SetLength(b, 8000000)"},
+        {"a string doubled past the limit", "s := 'x'; while True do s := s + s"},
+        {"a string built piece by piece", "while True do s := s + '0123456789' + s[1]"},
+        {"SetLength of a string", "SetLength(s, 100000000)"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(runScript(engine, QStringLiteral(
+            "function Run: string;\n"
+            "var a, b: array of Int64; s: string;\n"
+            "begin\n"
+            "  s := 'x';\n"
+            "  try\n"
+            "    %1;\n"
+            "    Result := 'allocated';\n"
+            "  except\n"
+            "    on E: EOutOfMemory do Result := E.ClassName + ': ' + E.Message;\n"
+            "  end;\n"
+            "  SetLength(a, 1000);\n"
+            "  Result := Result + ' then ' + IntToStr(Length(a));\n"
+            "end;").arg(QString::fromLatin1(c.statement))),
+                  QStringLiteral("EOutOfMemory: Out of memory then 1000"));
+    }
+    // what the run held was given back: the same run fits again
+    EXPECT_EQ(runScript(engine, QStringLiteral(
+        "function Run: string; var a: array of Int64; begin SetLength(a, 4000000); Result := IntToStr(Length(a)); end;")),
+              QStringLiteral("4000000"));
+}
+
+// A pointer to a local kept past its routine's return leads nowhere: writing through it
+// is a script error even when another routine's Integer now sits at that address.
+TEST(ScriptEngineTest, PointerToAReturnedRoutinesLocalIsAnError)
+{
+    pas::ScriptEngine engine;
+    EXPECT_EQ(runScript(engine, QStringLiteral(
+        "var Kept: PInteger;\n"
+        "procedure Capture; var local: Integer; begin local := 5; Kept := @local; Kept^ := 6; end;\n"
+        "procedure Capture2(var v: Integer); begin Kept := @v; end;\n"
+        "function Victim: string;\n"
+        "var n: Integer;\n"
+        "begin\n"
+        "  n := 1;\n"
+        "  try Kept^ := 77; Result := 'written'; except on E: Exception do Result := E.ClassName; end;\n"
+        "  Result := Result + ' n=' + IntToStr(n);\n"
+        "end;\n"
+        "function Outer: string; var x: Integer; begin x := 3; Capture2(x); Kept^ := 4; Result := IntToStr(x); end;\n"
+        "function Run: string;\n"
+        "begin\n"
+        "  Capture;\n"
+        "  Result := Victim + ' / ' + Outer + ' / ' + Victim;\n"
+        "end;")),
+              QStringLiteral("EAccessViolation n=1 / 4 / EAccessViolation n=1"));
+}
+
+TEST(ScriptEngineTest, WriteGoesToTheHostsOutput)
+{
+    pas::ScriptEngine engine;
+    engine.Script() << QStringLiteral("BEGIN WriteLn('x'); END.");
+    EXPECT_FALSE(engine.Compile()) << "without an output there is no WriteLn";
+    QString out;
+    engine.OnWrite = [&out](const QString &text) { out += text; };
+    engine.Script().clear();
+    engine.Script() << QStringLiteral("var i: Integer; BEGIN i := 7; Write('a', i:3, ' '); WriteLn(True, 2.5:0:1); WriteLn; END.");
+    ASSERT_TRUE(engine.Compile()) << engine.CompilerErrorText().toStdString();
+    ASSERT_TRUE(engine.Execute());
+    EXPECT_EQ(out, QStringLiteral("a  7 TRUE2.5\n\n"));
+    // a host routine of the same name hides it
+    out.clear();
+    engine.AddFunction("procedure WriteLn(const S: string);", [&out](pas::HostCall &c) { out += QStringLiteral("host:") + c.Str(0); });
+    engine.Script().clear();
+    engine.Script() << QStringLiteral("BEGIN WriteLn('z'); END.");
+    ASSERT_TRUE(engine.Compile()) << engine.CompilerErrorText().toStdString();
+    ASSERT_TRUE(engine.Execute());
+    EXPECT_EQ(out, QStringLiteral("host:z"));
 }
 
 } // namespace

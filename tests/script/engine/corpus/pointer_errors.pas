@@ -24,6 +24,16 @@ begin
   WriteLn(s1 + s2);
 end;
 
+// an Integer of another routine where the returned one's local was: still refused
+procedure Victim;
+var n: Integer; other: string;
+begin
+  n := 1;
+  other := 'o';
+  Kept^ := 77;
+  WriteLn('victim ' + IntToStr(n) + other);
+end;
+
 procedure Attempt(N: Integer);
 var p: Pointer; s: string; pl: PInt64; a: array of Integer; q: PInteger; d: Double; b: Byte;
 begin
@@ -37,6 +47,7 @@ begin
       5: begin q := nil; q^ := 1; end;
       6: begin d := 1.5; pl := @d; pl^ := 0; WriteLn(Format('%.1f', [d])); end;
       7: begin b := 7; q := @b; q^ := 1000; end;
+      8: begin Capture; Victim; end;
     end;
     WriteLn(IntToStr(N) + ' went through');
   except
@@ -47,7 +58,7 @@ end;
 procedure Main;
 var i: Integer;
 begin
-  for i := 0 to 7 do
+  for i := 0 to 8 do
     Attempt(i);
   Kept^ := 1;
 end;

@@ -24,8 +24,8 @@ begin
     case N of
       0: f(1);
       1: begin f := TIntProc(g); f(2); end;
-      2: begin raw := @f; raw^ := 2; f(3); end;
-      3: begin raw := @f; raw^ := 1000; f(4); end;
+      2: begin raw := @@f; raw^ := 2; f(3); end;
+      3: begin raw := @@f; raw^ := 1000; f(4); end;
     end;
   except
     on E: Exception do WriteLn(IntToStr(N) + ' ' + E.ClassName + ': ' + E.Message);
