@@ -29,6 +29,11 @@ packages=(
   openssl
   # the download benchmark measures against the curl program
   curl
+  # SQL Server through Qt's ODBC driver and FreeTDS; SQLite's column catalogue
+  libqt6sql6-odbc tdsodbc unixodbc libsqlite3-dev
+  # Firebird: client library and headers, the embedded engine, isql-fb for the test
+  # fixtures, the server the tests start on 127.0.0.1, Qt's driver as benchmark anchor
+  libfbclient2 firebird-dev firebird3.0-server-core firebird3.0-utils firebird3.0-server libqt6sql6-ibase
 )
 
 install_packages() {
@@ -39,7 +44,21 @@ install_packages() {
   if [ ${#missing[@]} -gt 0 ]; then
     export DEBIAN_FRONTEND=noninteractive
     apt-get update -qq
-    apt-get install -y -qq "${missing[@]}"
+    # No service starts while installing (the Firebird server's would listen on every
+    # interface); the tests start their own servers on 127.0.0.1.
+    local own_policy= rc=0
+    if [ ! -e /usr/sbin/policy-rc.d ]; then
+      printf '#!/bin/sh\nexit 101\n' > /usr/sbin/policy-rc.d
+      chmod +x /usr/sbin/policy-rc.d
+      own_policy=1
+    fi
+    apt-get install -y -qq "${missing[@]}" || rc=$?
+    if [ -n "$own_policy" ]; then rm -f /usr/sbin/policy-rc.d; fi
+    [ "$rc" -eq 0 ] || return "$rc"
+    # Nor does it start with the machine.
+    if [ -e /lib/systemd/system/firebird3.0.service ]; then
+      deb-systemd-helper disable firebird3.0.service >/dev/null 2>&1 || true
+    fi
   fi
 }
 
@@ -102,6 +121,10 @@ case "${1:-}" in
     cmake --preset tsan >/dev/null
     cmake --build --preset tsan -j "$jobs"
     ctest --preset tsan -j "$jobs"
+    # The tests that feed damaged files to readers, under AddressSanitizer.
+    cmake --preset asan >/dev/null
+    cmake --build --preset asan -j "$jobs"
+    ctest --preset asan -j "$jobs"
     tests/spreadsheet/fuzz/run.sh
     tests/spreadsheet/formulafuzz/run.sh
     tests/spreadsheet/readerfuzz/run.sh

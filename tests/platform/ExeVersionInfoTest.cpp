@@ -175,18 +175,45 @@ TEST(ExeVersionInfoPe, CorruptBytesNeverCrash)
     }
 }
 
+// Random damage anywhere: every answer stays inside the version resource and agrees with
+// itself. Damage only after the version resource (which nothing needs, as the cuts
+// above show) leaves the answer as it was. The build under AddressSanitizer turns any
+// read outside the data into a failure.
 TEST(ExeVersionInfoPe, RandomDamageNeverCrashes)
 {
-    const QByteArray original = PeFixture::build(twoLanguages()).bytes;
+    const PeFixture::Image image = PeFixture::build(twoLanguages());
+    const QByteArray &original = image.bytes;
+    const qsizetype versionEnd = image.versionOffset + image.versionSize;
+    ASSERT_LT(versionEnd, original.size()) << "the fixture has bytes after its version resource";
+    const ExeVersionInfo undamaged = ExeVersionInfo::fromData(original);
+    ASSERT_FALSE(undamaged.isEmpty());
+
     std::mt19937 random(20260201);
-    std::uniform_int_distribution<qsizetype> position(0, original.size() - 1);
+    std::uniform_int_distribution<qsizetype> anywhere(0, original.size() - 1);
+    std::uniform_int_distribution<qsizetype> afterVersion(versionEnd, original.size() - 1);
     std::uniform_int_distribution<int> byte(0, 255);
+    int unchanged = 0, changed = 0;
     for (int round = 0; round < 3000; ++round) {
+        const bool onlyAfter = round % 4 == 3;
         QByteArray bytes = original;
         for (int n = 0; n < 1 + round % 8; ++n)
-            bytes[position(random)] = char(byte(random));
-        ExeVersionInfo::fromData(bytes);
+            bytes[onlyAfter ? afterVersion(random) : anywhere(random)] = char(byte(random));
+        const ExeVersionInfo info = ExeVersionInfo::fromData(bytes);
+        if (onlyAfter) {
+            ASSERT_EQ(info.entries(), undamaged.entries()) << "round " << round;
+            continue;
+        }
+        ++(info.entries() == undamaged.entries() ? unchanged : changed);
+        for (const auto &[name, text] : info.entries()) {
+            ASSERT_LE(name.size() + text.size(), image.versionSize) << "round " << round;
+            ASSERT_TRUE(info.contains(name)) << "round " << round;
+        }
+        if (!info.isEmpty())
+            ASSERT_EQ(info.format(), ExeVersionInfo::Format::Pe) << "round " << round;
     }
+    // The rounds reached both the answers damage spoils and those it leaves alone.
+    EXPECT_GT(unchanged, 0);
+    EXPECT_GT(changed, 0);
 }
 
 // Blocks whose lengths contradict their parents: answered without reading past the data.

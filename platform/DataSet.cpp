@@ -1,0 +1,1633 @@
+#include "DataSet.h"
+#include "DataSetValues.h"
+
+#include "Abort.h"
+#include "NumberText.h"
+#include "SerialDate.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QLocale>
+#include <QMetaType>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace platform {
+
+// ---------------------------------------------------------------------------------
+// Helpers
+// ---------------------------------------------------------------------------------
+
+QStringList SplitFieldNames(const QString &names)
+{
+    QStringList out;
+    QString part;
+    for (QChar c : names) {
+        if (c == QLatin1Char(';') || c == QLatin1Char(',')) {
+            if (!part.trimmed().isEmpty())
+                out << part.trimmed();
+            part.clear();
+        } else {
+            part += c;
+        }
+    }
+    if (!part.trimmed().isEmpty())
+        out << part.trimmed();
+    return out;
+}
+
+namespace {
+
+using datavalue::isNull;
+using datavalue::isNumber;
+
+// Orders two values of one column: nulls first, numbers by value, text by code units.
+int compareValues(const QVariant &a, const QVariant &b, bool noCase)
+{
+    const bool na = isNull(a), nb = isNull(b);
+    if (na || nb)
+        return na == nb ? 0 : (na ? -1 : 1);
+    if (isNumber(a) && isNumber(b)) {
+        const double x = a.toDouble(), y = b.toDouble();
+        return x < y ? -1 : (x > y ? 1 : 0);
+    }
+    if (a.typeId() == QMetaType::QByteArray && b.typeId() == QMetaType::QByteArray) {
+        const QByteArray x = a.toByteArray(), y = b.toByteArray();
+        return x < y ? -1 : (x == y ? 0 : 1);
+    }
+    return QString::compare(a.toString(), b.toString(), noCase ? Qt::CaseInsensitive : Qt::CaseSensitive);
+}
+
+bool matchValue(const QVariant &have, const QVariant &want, TLocateOptions options)
+{
+    if (isNull(want) || isNull(have))
+        return isNull(want) && isNull(have);
+    const bool noCase = options & loCaseInsensitive;
+    if ((options & loPartialKey) && !isNumber(have)) {
+        return have.toString().startsWith(want.toString(), noCase ? Qt::CaseInsensitive : Qt::CaseSensitive);
+    }
+    if (isNumber(have) && !isNumber(want)) {
+        bool ok = false;
+        const double w = want.toString().toDouble(&ok);
+        return ok && w == have.toDouble();
+    }
+    return compareValues(have, want, noCase) == 0;
+}
+
+QVariantList valueList(const QVariant &values, int count)
+{
+    if (count > 1 || values.typeId() == QMetaType::QVariantList)
+        return values.toList();
+    return QVariantList{values};
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------
+// TDataSet
+// ---------------------------------------------------------------------------------
+
+namespace {
+
+struct Row
+{
+    qint64 id = 0;
+    QVector<QVariant> values;
+    QVector<QVariant> orig;   // values as stored; empty for a row not stored yet
+    TUpdateStatus status = usUnmodified;
+    bool deleted = false;     // a cached delete: hidden, kept until applied
+    qint64 changeSeq = 0;     // order of the first pending change
+};
+
+using RowPtr = std::shared_ptr<Row>;
+
+struct IndexKey
+{
+    int slot;
+    bool descending;
+    bool noCase;
+};
+
+} // namespace
+
+struct TDataSet::Private
+{
+    std::vector<RowPtr> rows;     // source order
+    std::vector<RowPtr> view;     // visible rows in the current order
+    int cur = -1;                 // position in view
+    Row buffer;                   // the record being edited or inserted
+    bool insertAppend = false;    // the new record goes to the end
+    QVector<QVariant> keyBuffer;  // set-key state
+    TDataSetState keyReturnState = dsBrowse;
+    qint64 nextId = 1;
+    qint64 nextChangeSeq = 1;
+    int slotCount = 0;
+    bool calculating = false;
+    QList<TField *> ownFields;    // fields the dataset made itself
+    bool inMasterChange = false;
+
+    RowPtr current() const
+    {
+        return cur >= 0 && cur < int(view.size()) ? view[size_t(cur)] : nullptr;
+    }
+};
+
+TDataSet::TDataSet(QObject *owner) : QObject(owner), d(std::make_unique<Private>()) {}
+
+TDataSet::~TDataSet()
+{
+    for (TField *f : m_fields.m_list)
+        f->m_dataSet = nullptr;
+    for (const QPointer<TDataSource> &s : m_sources)
+        if (s)
+            s->m_dataSet = nullptr;
+}
+
+void TDataSet::DatabaseError(const QString &message) const
+{
+    const QString name = objectName();
+    throw EDatabaseError(name.isEmpty() ? message : name + QStringLiteral(": ") + message);
+}
+
+void TDataSet::CheckActive() const
+{
+    if (m_state == dsInactive)
+        DatabaseError(QStringLiteral("Cannot perform this operation on a closed dataset"));
+}
+
+void TDataSet::CheckEditState(const char *) const
+{
+    if (m_state != dsEdit && m_state != dsInsert)
+        DatabaseError(QStringLiteral("Dataset not in edit or insert mode"));
+}
+
+void TDataSet::AddField(TField *f)
+{
+    m_fields.m_list.append(f);
+    f->m_dataSet = this;
+}
+
+void TDataSet::RemoveField(TField *f)
+{
+    m_fields.m_list.removeAll(f);
+    d->ownFields.removeAll(f);
+    f->m_dataSet = nullptr;
+}
+
+void TDataSet::MoveField(TField *f, int index)
+{
+    const int from = m_fields.m_list.indexOf(f);
+    if (from < 0)
+        return;
+    index = std::clamp(index, 0, int(m_fields.m_list.size()) - 1);
+    m_fields.m_list.move(from, index);
+}
+
+void TDataSet::ClearFields()
+{
+    if (Active())
+        DatabaseError(QStringLiteral("Cannot perform this operation on an open dataset"));
+    const QList<TField *> own = d->ownFields;
+    d->ownFields.clear();
+    for (TField *f : own) {
+        RemoveField(f);
+        delete f;
+    }
+}
+
+TField *TDataSet::FieldByName(const QString &name) const
+{
+    if (TField *f = FindField(name))
+        return f;
+    DatabaseError(QStringLiteral("Field '%1' not found").arg(name));
+}
+
+QVariant TDataSet::FieldValues(const QString &names) const
+{
+    const QStringList list = SplitFieldNames(names);
+    if (list.size() == 1)
+        return FieldByName(list[0])->Value();
+    QVariantList out;
+    for (const QString &n : list)
+        out << FieldByName(n)->Value();
+    return out;
+}
+
+void TDataSet::SetFieldValues(const QString &names, const QVariant &values)
+{
+    const QStringList list = SplitFieldNames(names);
+    const QVariantList vals = valueList(values, int(list.size()));
+    for (int i = 0; i < list.size(); ++i)
+        FieldByName(list[i])->SetValue(vals.value(i));
+}
+
+QStringList TDataSet::FieldNames() const
+{
+    QStringList out;
+    for (TField *f : m_fields)
+        out << f->FieldName();
+    return out;
+}
+
+void TDataSet::BindFields()
+{
+    const int defCount = m_fieldDefs.Count();
+    if (m_fields.Count() == 0) {
+        for (int i = 0; i < defCount; ++i) {
+            const TFieldDef &def = m_fieldDefs[i];
+            TField *f = CreateFieldOfClass(DefaultFieldClass(def.DataType), this);
+            f->SetFieldName(def.Name);
+            if (def.Size > 0)
+                f->SetSize(def.Size);
+            if (auto *ff = qobject_cast<TFloatField *>(f); ff && def.Precision > 0)
+                ff->SetPrecision(def.Precision);
+            f->SetRequired(def.Required);
+            f->SetReadOnly(def.ReadOnly);
+            AddField(f);
+            d->ownFields.append(f);
+        }
+    }
+    int calcSlot = defCount;
+    for (TField *f : m_fields) {
+        if (f->FieldKind() == fkData) {
+            const int i = m_fieldDefs.IndexOf(f->FieldName());
+            if (i < 0)
+                DatabaseError(QStringLiteral("Field '%1' not found").arg(f->FieldName()));
+            f->m_slot = i;
+            f->m_fieldNo = i + 1;
+            if (m_fieldDefs[i].InKey)
+                f->SetProviderFlags(f->ProviderFlags() | pfInKey);
+        } else {
+            f->m_slot = calcSlot++;
+            f->m_fieldNo = 0;
+        }
+    }
+    d->slotCount = calcSlot;
+}
+
+QVariant TDataSet::ReadSlot(const TField *f) const
+{
+    CheckActive();
+    if (f->m_slot < 0)
+        return {};
+    if (m_state == dsSetKey)
+        return d->keyBuffer.value(f->m_slot);
+    if (m_state == dsEdit || m_state == dsInsert)
+        return d->buffer.values.value(f->m_slot);
+    const RowPtr r = d->current();
+    return r ? r->values.value(f->m_slot) : QVariant();
+}
+
+QVariant TDataSet::ReadOld(const TField *f) const
+{
+    if (m_state == dsInactive || f->m_slot < 0)
+        return {};
+    const Row *r = (m_state == dsEdit || m_state == dsInsert) ? &d->buffer : d->current().get();
+    if (!r)
+        return {};
+    if (r->orig.isEmpty())
+        return m_state == dsInsert ? QVariant() : r->values.value(f->m_slot);
+    return r->orig.value(f->m_slot);
+}
+
+void TDataSet::WriteSlot(TField *f, const QVariant &v)
+{
+    CheckActive();
+    if (f->m_slot < 0)
+        DatabaseError(QStringLiteral("Field '%1' cannot be modified").arg(f->FieldName()));
+    if (d->calculating && f->FieldKind() != fkData) {
+        RowPtr r = d->current();
+        Row *target = (m_state == dsEdit || m_state == dsInsert) ? &d->buffer : r.get();
+        if (target && f->m_slot < target->values.size())
+            target->values[f->m_slot] = v;
+        return;
+    }
+    if (m_state == dsSetKey) {
+        d->keyBuffer[f->m_slot] = v;
+        return;
+    }
+    if (m_state != dsEdit && m_state != dsInsert)
+        DatabaseError(QStringLiteral("Dataset not in edit or insert mode"));
+    if (f->ReadOnly() && !d->calculating)
+        DatabaseError(QStringLiteral("Field '%1' cannot be modified").arg(f->FieldName()));
+    const QVariant previous = d->buffer.values[f->m_slot];
+    d->buffer.values[f->m_slot] = v;
+    if (f->m_onValidate) {
+        try {
+            f->m_onValidate(f);
+        } catch (...) {
+            d->buffer.values[f->m_slot] = previous;
+            throw;
+        }
+    }
+    m_modified = true;
+    if (f->m_onChange)
+        f->m_onChange(f);
+    DataEvent(f);
+}
+
+void TDataSet::SetState(TDataSetState s)
+{
+    if (m_state == s)
+        return;
+    m_state = s;
+    NotifyStateSources();
+}
+
+void TDataSet::NotifyStateSources()
+{
+    const auto sources = m_sources;
+    for (const QPointer<TDataSource> &s : sources)
+        if (s)
+            s->NotifyStateChange();
+    emit stateChanged();
+}
+
+void TDataSet::DataEvent(TField *field)
+{
+    if (!field)
+        CalcFields();
+    if (m_disableCount > 0)
+        return;
+    NotifySources(field);
+}
+
+void TDataSet::NotifySources(TField *field)
+{
+    const auto sources = m_sources;
+    for (const QPointer<TDataSource> &s : sources)
+        if (s)
+            s->NotifyDataChange(field);
+    emit recordChanged(field);
+}
+
+void TDataSet::EnableControls()
+{
+    if (m_disableCount == 0)
+        return;
+    if (--m_disableCount == 0 && Active())
+        NotifySources(nullptr);
+}
+
+void TDataSet::CalcFields()
+{
+    if (m_state == dsInactive || d->calculating)
+        return;
+    bool any = false;
+    for (TField *f : m_fields)
+        any = any || f->FieldKind() != fkData;
+    if (!any)
+        return;
+    Row *target = (m_state == dsEdit || m_state == dsInsert) ? &d->buffer : d->current().get();
+    if (!target)
+        return;
+    d->calculating = true;
+    try {
+        for (TField *f : m_fields) {
+            if (f->FieldKind() == fkData || f->m_slot >= target->values.size())
+                continue;
+            target->values[f->m_slot] = QVariant();
+            if (f->Lookup() && f->LookupDataSet() && f->LookupDataSet()->Active()) {
+                const QStringList keys = SplitFieldNames(f->KeyFields());
+                QVariantList vals;
+                for (const QString &k : keys)
+                    if (TField *kf = FindField(k))
+                        vals << target->values.value(kf->m_slot);
+                target->values[f->m_slot] = f->LookupDataSet()->Lookup(
+                    f->LookupKeyFields(), vals.size() == 1 ? vals[0] : QVariant(vals), f->LookupResultField());
+            }
+        }
+        if (m_OnCalcFields)
+            m_OnCalcFields(this);
+    } catch (...) {
+        d->calculating = false;
+        throw;
+    }
+    d->calculating = false;
+}
+
+// --- opening and closing -------------------------------------------------------------
+
+void TDataSet::DoBeforeOpen() { if (m_BeforeOpen) m_BeforeOpen(this); }
+void TDataSet::DoAfterOpen() { if (m_AfterOpen) m_AfterOpen(this); }
+void TDataSet::DoBeforeClose() { if (m_BeforeClose) m_BeforeClose(this); }
+void TDataSet::DoAfterClose() { if (m_AfterClose) m_AfterClose(this); }
+void TDataSet::DoBeforePost() { if (m_BeforePost) m_BeforePost(this); }
+void TDataSet::DoAfterPost() { if (m_AfterPost) m_AfterPost(this); }
+void TDataSet::DoBeforeScroll() { if (m_BeforeScroll) m_BeforeScroll(this); }
+void TDataSet::DoAfterScroll() { if (m_AfterScroll) m_AfterScroll(this); }
+void TDataSet::DoBeforeDelete() { if (m_BeforeDelete) m_BeforeDelete(this); }
+void TDataSet::DoAfterDelete() { if (m_AfterDelete) m_AfterDelete(this); }
+void TDataSet::DoBeforeRefresh() { if (m_BeforeRefresh) m_BeforeRefresh(this); }
+void TDataSet::DoAfterRefresh() { if (m_AfterRefresh) m_AfterRefresh(this); }
+void TDataSet::DoOnNewRecord() { if (m_OnNewRecord) m_OnNewRecord(this); }
+
+bool TDataSet::InternalFetch(int, std::vector<QVector<QVariant>> &)
+{
+    return false;
+}
+
+void TDataSet::InternalApply(const TRecordChange &) {}
+
+void TDataSet::SetActive(bool v)
+{
+    if (v == Active())
+        return;
+    if (v) {
+        DoBeforeOpen();
+        InternalOpen();
+        try {
+            BindFields();
+            d->rows.clear();
+            d->view.clear();
+            d->cur = -1;
+            m_sourceEof = false;
+            m_modified = false;
+            m_state = dsBrowse;
+            FetchMore();
+            if (!m_indexFieldNames.isEmpty() || !m_indexName.isEmpty())
+                FetchAll();
+            Rebuild();
+            d->cur = d->view.empty() ? -1 : 0;
+            m_bof = true;
+            m_eof = d->view.empty();
+        } catch (...) {
+            m_state = dsInactive;
+            d->rows.clear();
+            d->view.clear();
+            try {
+                InternalClose();
+            } catch (...) {
+            }
+            for (TField *f : d->ownFields) {
+                RemoveField(f);
+                delete f;
+            }
+            d->ownFields.clear();
+            throw;
+        }
+        NotifyStateSources();
+        DataEvent(nullptr);
+        DoAfterOpen();
+        if (!d->view.empty())
+            DoAfterScroll();
+    } else {
+        DoBeforeClose();
+        try {
+            InternalClose();
+        } catch (...) {
+            SetState(dsInactive);
+            throw;
+        }
+        d->rows.clear();
+        d->view.clear();
+        d->cur = -1;
+        m_bof = m_eof = true;
+        m_sourceEof = true;
+        SetState(dsInactive);
+        for (TField *f : m_fields)
+            f->m_slot = -1;
+        const QList<TField *> own = d->ownFields;
+        d->ownFields.clear();
+        for (TField *f : own) {
+            RemoveField(f);
+            delete f;
+        }
+        NotifySources(nullptr);
+        DoAfterClose();
+    }
+}
+
+void TDataSet::ResetRows()
+{
+    d->rows.clear();
+    d->view.clear();
+    d->cur = -1;
+    m_sourceEof = false;
+}
+
+bool TDataSet::FetchMore()
+{
+    if (m_sourceEof || m_state == dsInactive)
+        return false;
+    std::vector<QVector<QVariant>> fetched;
+    const bool more = InternalFetch(m_rowsetSize, fetched);
+    if (!more)
+        m_sourceEof = true;
+    if (m_unidirectional && !fetched.empty()) {
+        // Rows behind the cursor are never visited again.
+        RowPtr keep = d->current();
+        d->rows.clear();
+        d->view.clear();
+        if (keep) {
+            d->rows.push_back(keep);
+            d->view.push_back(keep);
+            d->cur = 0;
+        }
+    }
+    const int defCount = m_fieldDefs.Count();
+    for (QVector<QVariant> &values : fetched) {
+        auto row = std::make_shared<Row>();
+        row->id = d->nextId++;
+        values.resize(d->slotCount);
+        for (int i = defCount; i < d->slotCount; ++i)
+            values[i] = QVariant();
+        row->values = std::move(values);
+        d->rows.push_back(row);
+    }
+    if (!fetched.empty()) {
+        // New rows join the view; an ordered view is built once all rows are in.
+        const bool simple = m_indexFieldNames.isEmpty() && m_indexName.isEmpty();
+        if (simple) {
+            const size_t first = d->rows.size() - fetched.size();
+            for (size_t i = first; i < d->rows.size(); ++i) {
+                const RowPtr &r = d->rows[i];
+                bool accept = true;
+                if (m_filtered && m_onFilterRecord) {
+                    // The filter reads the candidate through the fields.
+                    std::vector<RowPtr> saved = d->view;
+                    const int savedCur = d->cur;
+                    d->view.push_back(r);
+                    d->cur = int(d->view.size()) - 1;
+                    m_onFilterRecord(this, accept);
+                    d->view = saved;
+                    d->cur = savedCur;
+                }
+                if (accept && m_masterSource && !m_masterFields.isEmpty() && !MasterByParams()) {
+                    accept = InMasterRange(r.get());
+                }
+                if (accept)
+                    d->view.push_back(r);
+            }
+        } else {
+            Rebuild();
+        }
+    }
+    return !fetched.empty();
+}
+
+void TDataSet::FetchAll()
+{
+    while (!m_sourceEof && m_state != dsInactive)
+        FetchMore();
+}
+
+// --- ordering, filtering, ranges ----------------------------------------------------
+
+bool TDataSet::InMasterRange(const void *rowPtr) const
+{
+    const Row &row = *static_cast<const Row *>(rowPtr);
+    const QVariantList master = MasterValues();
+    if (master.isEmpty())
+        return true;
+    const QStringList detail = SplitFieldNames(m_detailFields.isEmpty() ? m_masterFields : m_detailFields);
+    for (int i = 0; i < detail.size() && i < master.size(); ++i) {
+        TField *f = FindField(detail[i]);
+        if (!f || f->m_slot < 0)
+            return false;
+        if (!matchValue(row.values.value(f->m_slot), master[i], 0))
+            return false;
+    }
+    return true;
+}
+
+void TDataSet::Rebuild()
+{
+    RowPtr keep = d->current();
+    std::vector<RowPtr> view;
+    const bool ranged = m_masterSource && !m_masterFields.isEmpty() && !MasterByParams();
+    for (const RowPtr &r : d->rows) {
+        if (r->deleted)
+            continue;
+        if (ranged && !InMasterRange(r.get()))
+            continue;
+        view.push_back(r);
+    }
+    if (m_filtered && m_onFilterRecord) {
+        std::vector<RowPtr> accepted;
+        std::vector<RowPtr> saved = d->view;
+        const int savedCur = d->cur;
+        const TDataSetState savedState = m_state;
+        m_state = dsBrowse;
+        for (const RowPtr &r : view) {
+            d->view = {r};
+            d->cur = 0;
+            bool accept = true;
+            m_onFilterRecord(this, accept);
+            if (accept)
+                accepted.push_back(r);
+        }
+        m_state = savedState;
+        d->view = saved;
+        d->cur = savedCur;
+        view = std::move(accepted);
+    }
+    // The order: IndexFieldNames, else the selected active index.
+    QString fields = m_indexFieldNames;
+    QString descFields;
+    TIndexOptions options = 0;
+    if (fields.isEmpty() && !m_indexName.isEmpty()) {
+        for (const TADIndex &ix : m_indexes)
+            if (ix.Active && ix.Name.compare(m_indexName, Qt::CaseInsensitive) == 0) {
+                fields = ix.Fields;
+                descFields = ix.DescFields;
+                options = ix.Options;
+            }
+    }
+    if (!fields.isEmpty()) {
+        std::vector<IndexKey> keys;
+        const QStringList desc = SplitFieldNames(descFields);
+        for (QString name : SplitFieldNames(fields)) {
+            bool down = options & soDescending;
+            const int colon = name.indexOf(QLatin1Char(':'));
+            if (colon >= 0) {
+                down = down || name.mid(colon + 1).contains(QLatin1Char('D'), Qt::CaseInsensitive);
+                name = name.left(colon).trimmed();
+            }
+            for (const QString &dn : desc)
+                down = down || dn.compare(name, Qt::CaseInsensitive) == 0;
+            TField *f = FindField(name);
+            if (!f || f->m_slot < 0)
+                DatabaseError(QStringLiteral("Field '%1' not found").arg(name));
+            keys.push_back({f->m_slot, down, bool(options & soNoCase)});
+        }
+        std::stable_sort(view.begin(), view.end(), [&keys](const RowPtr &a, const RowPtr &b) {
+            for (const IndexKey &k : keys) {
+                int c = compareValues(a->values.value(k.slot), b->values.value(k.slot), k.noCase);
+                if (k.descending)
+                    c = -c;
+                if (c != 0)
+                    return c < 0;
+            }
+            return false;
+        });
+    }
+    d->view = std::move(view);
+    d->cur = -1;
+    if (keep) {
+        for (size_t i = 0; i < d->view.size(); ++i)
+            if (d->view[i] == keep)
+                d->cur = int(i);
+    }
+    if (d->cur < 0 && !d->view.empty())
+        d->cur = 0;
+    if (d->view.empty())
+        m_bof = m_eof = true;
+}
+
+// --- navigation ----------------------------------------------------------------------
+
+void TDataSet::ScrollTo(int viewIndex, bool runEvents)
+{
+    if (runEvents)
+        DoBeforeScroll();
+    d->cur = viewIndex;
+    DataEvent(nullptr);
+    if (runEvents)
+        DoAfterScroll();
+}
+
+void TDataSet::First()
+{
+    CheckActive();
+    CheckBrowseMode();
+    if (m_unidirectional && d->cur > 0)
+        DatabaseError(QStringLiteral("Operation not allowed on a unidirectional dataset"));
+    DoBeforeScroll();
+    if (d->view.empty())
+        FetchMore();
+    d->cur = d->view.empty() ? -1 : 0;
+    m_bof = true;
+    m_eof = d->view.empty();
+    DataEvent(nullptr);
+    DoAfterScroll();
+}
+
+void TDataSet::Last()
+{
+    CheckActive();
+    CheckBrowseMode();
+    DoBeforeScroll();
+    FetchAll();
+    d->cur = int(d->view.size()) - 1;
+    m_eof = true;
+    m_bof = d->view.empty();
+    DataEvent(nullptr);
+    DoAfterScroll();
+}
+
+int TDataSet::MoveBy(int distance)
+{
+    CheckActive();
+    CheckBrowseMode();
+    if (distance < 0 && m_unidirectional)
+        DatabaseError(QStringLiteral("Operation not allowed on a unidirectional dataset"));
+    DoBeforeScroll();
+    if (distance == 0 || (distance > 0 && m_eof) || (distance < 0 && m_bof))
+        return 0;
+    int moved = 0;
+    if (distance > 0) {
+        while (moved < distance) {
+            if (d->cur + 1 >= int(d->view.size())) {
+                if (!FetchMore()) {
+                    if (m_sourceEof)
+                        break;
+                    continue;
+                }
+                continue;
+            }
+            ++d->cur;
+            ++moved;
+        }
+        if (moved > 0)
+            m_bof = false;
+        if (moved < distance)
+            m_eof = true;
+    } else {
+        while (moved > distance && d->cur > 0) {
+            --d->cur;
+            --moved;
+        }
+        if (moved < 0)
+            m_eof = false;
+        if (moved > distance)
+            m_bof = true;
+    }
+    if (d->view.empty())
+        m_bof = m_eof = true;
+    DataEvent(nullptr);
+    DoAfterScroll();
+    return moved;
+}
+
+void TDataSet::Next()
+{
+    MoveBy(1);
+}
+
+void TDataSet::Prior()
+{
+    MoveBy(-1);
+}
+
+bool TDataSet::IsEmpty()
+{
+    if (!Active())
+        return true;
+    if (m_state == dsInsert)
+        return false;
+    while (d->view.empty() && !m_sourceEof)
+        FetchMore();
+    return d->view.empty();
+}
+
+int TDataSet::RecNo() const
+{
+    if (m_state == dsInactive || m_state == dsInsert || d->cur < 0)
+        return 0;
+    return d->cur + 1;
+}
+
+void TDataSet::SetRecNo(int v)
+{
+    CheckActive();
+    CheckBrowseMode();
+    while (v > int(d->view.size()) && FetchMore()) {
+    }
+    if (v < 1 || v > int(d->view.size()) || v == d->cur + 1)
+        return;
+    ScrollTo(v - 1);
+    m_bof = m_eof = false;
+}
+
+int TDataSet::RecordCount()
+{
+    if (!Active())
+        return 0;
+    FetchAll();
+    return int(d->view.size());
+}
+
+// --- bookmarks -----------------------------------------------------------------------
+
+TBookmark TDataSet::GetBookmark() const
+{
+    const RowPtr r = d->current();
+    if (!r || m_state == dsInsert)
+        return {};
+    TBookmark bm(sizeof(qint64), '\0');
+    std::memcpy(bm.data(), &r->id, sizeof(qint64));
+    return bm;
+}
+
+namespace {
+qint64 bookmarkId(const TBookmark &bm)
+{
+    qint64 id = 0;
+    if (bm.size() == sizeof(qint64))
+        std::memcpy(&id, bm.constData(), sizeof(qint64));
+    return id;
+}
+} // namespace
+
+bool TDataSet::BookmarkValid(const TBookmark &bm) const
+{
+    const qint64 id = bookmarkId(bm);
+    if (id == 0)
+        return false;
+    return std::any_of(d->view.begin(), d->view.end(), [id](const RowPtr &r) { return r->id == id; });
+}
+
+void TDataSet::GotoBookmark(const TBookmark &bm)
+{
+    CheckActive();
+    CheckBrowseMode();
+    const qint64 id = bookmarkId(bm);
+    for (size_t i = 0; i < d->view.size(); ++i)
+        if (d->view[i]->id == id) {
+            ScrollTo(int(i));
+            m_bof = m_eof = false;
+            return;
+        }
+    DatabaseError(QStringLiteral("Record not found"));
+}
+
+int TDataSet::CompareBookmarks(const TBookmark &a, const TBookmark &b) const
+{
+    const qint64 ia = bookmarkId(a), ib = bookmarkId(b);
+    int pa = -1, pb = -1;
+    for (size_t i = 0; i < d->view.size(); ++i) {
+        if (d->view[i]->id == ia)
+            pa = int(i);
+        if (d->view[i]->id == ib)
+            pb = int(i);
+    }
+    return pa < pb ? -1 : (pa > pb ? 1 : 0);
+}
+
+// --- searching -----------------------------------------------------------------------
+
+namespace {
+
+struct KeyMatch
+{
+    std::vector<int> keySlots;
+    QVariantList values;
+};
+
+} // namespace
+
+bool TDataSet::Locate(const QString &keyFields, const QVariant &values, TLocateOptions options)
+{
+    CheckActive();
+    CheckBrowseMode();
+    const QStringList names = SplitFieldNames(keyFields);
+    const QVariantList vals = valueList(values, int(names.size()));
+    std::vector<int> keySlots;
+    for (const QString &n : names)
+        keySlots.push_back(FieldByName(n)->m_slot);
+    auto matches = [&](const Row &r) {
+        for (size_t i = 0; i < keySlots.size(); ++i)
+            if (!matchValue(r.values.value(keySlots[i]), vals.value(int(i)), options))
+                return false;
+        return true;
+    };
+    size_t i = 0;
+    for (;;) {
+        for (; i < d->view.size(); ++i)
+            if (matches(*d->view[i])) {
+                ScrollTo(int(i));
+                m_bof = m_eof = false;
+                return true;
+            }
+        if (!FetchMore())
+            return false;
+        if (m_unidirectional)
+            i = 0;
+    }
+}
+
+QVariant TDataSet::Lookup(const QString &keyFields, const QVariant &values, const QString &resultFields)
+{
+    CheckActive();
+    const QStringList names = SplitFieldNames(keyFields);
+    const QVariantList vals = valueList(values, int(names.size()));
+    std::vector<int> keySlots;
+    for (const QString &n : names)
+        keySlots.push_back(FieldByName(n)->m_slot);
+    std::vector<int> results;
+    const QStringList resultNames = SplitFieldNames(resultFields);
+    for (const QString &n : resultNames)
+        results.push_back(FieldByName(n)->m_slot);
+    size_t i = 0;
+    for (;;) {
+        for (; i < d->view.size(); ++i) {
+            const Row &r = *d->view[i];
+            bool ok = true;
+            for (size_t k = 0; k < keySlots.size() && ok; ++k)
+                ok = matchValue(r.values.value(keySlots[k]), vals.value(int(k)), 0);
+            if (ok) {
+                if (results.size() == 1)
+                    return r.values.value(results[0]);
+                QVariantList out;
+                for (int s : results)
+                    out << r.values.value(s);
+                return out;
+            }
+        }
+        if (m_unidirectional || !FetchMore())
+            return {};
+    }
+}
+
+void TDataSet::SetKey()
+{
+    CheckActive();
+    CheckBrowseMode();
+    d->keyBuffer = QVector<QVariant>(d->slotCount);
+    SetState(dsSetKey);
+}
+
+bool TDataSet::GotoKey()
+{
+    if (m_state != dsSetKey)
+        DatabaseError(QStringLiteral("Dataset not in set-key mode"));
+    QString fields = m_indexFieldNames;
+    if (fields.isEmpty())
+        for (const TADIndex &ix : m_indexes)
+            if (ix.Active && ix.Name.compare(m_indexName, Qt::CaseInsensitive) == 0)
+                fields = ix.Fields;
+    QStringList names;
+    QVariantList vals;
+    for (QString n : SplitFieldNames(fields)) {
+        n = n.section(QLatin1Char(':'), 0, 0).trimmed();
+        TField *f = FieldByName(n);
+        names << n;
+        vals << d->keyBuffer.value(f->m_slot);
+    }
+    SetState(dsBrowse);
+    if (names.isEmpty())
+        DatabaseError(QStringLiteral("No index currently active"));
+    return Locate(names.join(QLatin1Char(';')), vals.size() == 1 ? vals[0] : QVariant(vals));
+}
+
+bool TDataSet::FindKey(const QVariantList &values)
+{
+    SetKey();
+    QString fields = m_indexFieldNames;
+    if (fields.isEmpty())
+        for (const TADIndex &ix : m_indexes)
+            if (ix.Active && ix.Name.compare(m_indexName, Qt::CaseInsensitive) == 0)
+                fields = ix.Fields;
+    const QStringList names = SplitFieldNames(fields);
+    for (int i = 0; i < names.size() && i < values.size(); ++i) {
+        TField *f = FieldByName(names[i].section(QLatin1Char(':'), 0, 0).trimmed());
+        d->keyBuffer[f->m_slot] = values[i];
+    }
+    return GotoKey();
+}
+
+// --- changing ------------------------------------------------------------------------
+
+bool TDataSet::CanModify() const
+{
+    return !m_readOnly;
+}
+
+void TDataSet::CheckBrowseMode()
+{
+    CheckActive();
+    if (m_state == dsEdit || m_state == dsInsert) {
+        UpdateRecord();
+        if (m_modified)
+            Post();
+        else
+            Cancel();
+    } else if (m_state == dsSetKey) {
+        SetState(dsBrowse);
+    }
+}
+
+void TDataSet::UpdateRecord()
+{
+    const auto sources = m_sources;
+    for (const QPointer<TDataSource> &s : sources)
+        if (s)
+            s->NotifyUpdateData();
+}
+
+void TDataSet::Edit()
+{
+    CheckActive();
+    if (m_state == dsEdit || m_state == dsInsert)
+        return;
+    if (IsEmpty()) {
+        Insert();
+        return;
+    }
+    CheckBrowseMode();
+    if (!CanModify())
+        DatabaseError(QStringLiteral("Cannot modify a read-only dataset"));
+    if (m_BeforeEdit)
+        m_BeforeEdit(this);
+    const RowPtr r = d->current();
+    d->buffer = *r;
+    m_modified = false;
+    SetState(dsEdit);
+    DataEvent(nullptr);
+    if (m_AfterEdit)
+        m_AfterEdit(this);
+}
+
+void TDataSet::Insert()
+{
+    CheckActive();
+    CheckBrowseMode();
+    if (!CanModify())
+        DatabaseError(QStringLiteral("Cannot modify a read-only dataset"));
+    if (m_BeforeInsert)
+        m_BeforeInsert(this);
+    DoBeforeScroll();
+    d->buffer = Row();
+    d->buffer.values = QVector<QVariant>(d->slotCount);
+    d->buffer.status = usInserted;
+    d->insertAppend = false;
+    m_modified = false;
+    SetState(dsInsert);
+    // Master-detail: a new detail record takes the master's key.
+    if (m_masterSource && !m_masterFields.isEmpty()) {
+        const QVariantList master = MasterValues();
+        const QStringList detail = SplitFieldNames(m_detailFields.isEmpty() ? m_masterFields : m_detailFields);
+        for (int i = 0; i < detail.size() && i < master.size(); ++i)
+            if (TField *f = FindField(detail[i]); f && f->m_slot >= 0)
+                d->buffer.values[f->m_slot] = master[i];
+    }
+    try {
+        DoOnNewRecord();
+    } catch (...) {
+        SetState(dsBrowse);
+        throw;
+    }
+    m_modified = false;
+    DataEvent(nullptr);
+    if (m_AfterInsert)
+        m_AfterInsert(this);
+    DoAfterScroll();
+}
+
+void TDataSet::Append()
+{
+    CheckActive();
+    CheckBrowseMode();
+    FetchAll();
+    Insert();
+    d->insertAppend = true;
+    m_eof = true;
+}
+
+void TDataSet::AppendRecord(const QVariantList &values)
+{
+    Append();
+    int i = 0;
+    for (TField *f : m_fields) {
+        if (i >= values.size())
+            break;
+        if (f->FieldKind() == fkData)
+            f->SetValue(values[i]);
+        ++i;
+    }
+    Post();
+}
+
+// Stores one change now; the error handler may mend the record and retry, or turn the
+// failure into a silent abort. The change is made afresh for each try.
+void TDataSet::StoreChange(const std::function<TRecordChange()> &makeChange, const TDataSetErrorEvent &onError)
+{
+    for (;;) {
+        try {
+            InternalApply(makeChange());
+            return;
+        } catch (EDatabaseError &e) {
+            TDataAction action = daFail;
+            if (onError)
+                onError(this, e, action);
+            if (action == daRetry)
+                continue;
+            if (action == daAbort)
+                Abort();
+            throw;
+        }
+    }
+}
+
+void TDataSet::Post()
+{
+    CheckActive();
+    UpdateRecord();
+    if (m_state == dsSetKey) {
+        SetState(dsBrowse);
+        return;
+    }
+    CheckEditState("Post");
+    DoBeforePost();
+    for (TField *f : m_fields)
+        if (f->FieldKind() == fkData && f->Required() && !f->ReadOnly() &&
+            isNull(d->buffer.values.value(f->m_slot)))
+            DatabaseError(QStringLiteral("Field '%1' must have a value").arg(f->DisplayLabel()));
+
+    const bool inserting = m_state == dsInsert;
+    const int defCount = m_fieldDefs.Count();
+    auto makeChange = [&] {
+        TRecordChange change;
+        change.Kind = inserting ? ukInsert : ukModify;
+        change.NewValues = d->buffer.values.mid(0, defCount);
+        if (!inserting) {
+            const Row &r = *d->current();
+            change.OldValues = (r.orig.isEmpty() ? r.values : r.orig).mid(0, defCount);
+        }
+        return change;
+    };
+    if (StoresOnPost()) {
+        StoreChange(makeChange, m_onPostError);
+    }
+    RowPtr row;
+    if (inserting) {
+        row = std::make_shared<Row>(d->buffer);
+        row->id = d->nextId++;
+        if (StoresOnPost()) {
+            row->status = usUnmodified;
+            row->orig = row->values;
+        } else {
+            row->status = usInserted;
+            row->orig.clear();
+            row->changeSeq = d->nextChangeSeq++;
+        }
+        // Where the new row stands in source order: before the current one, or last.
+        const RowPtr at = d->insertAppend ? nullptr : d->current();
+        auto pos = at ? std::find(d->rows.begin(), d->rows.end(), at) : d->rows.end();
+        d->rows.insert(pos, row);
+        auto vpos = at ? std::find(d->view.begin(), d->view.end(), at) : d->view.end();
+        const auto placed = d->view.insert(vpos, row);
+        d->cur = int(placed - d->view.begin());
+    } else {
+        row = d->current();
+        const QVector<QVariant> before = row->values;
+        row->values = d->buffer.values;
+        if (StoresOnPost()) {
+            row->orig = row->values;
+        } else if (row->status == usUnmodified) {
+            row->orig = before;
+            row->status = usModified;
+            row->changeSeq = d->nextChangeSeq++;
+        }
+    }
+    m_modified = false;
+    SetState(dsBrowse);
+    if (!m_indexFieldNames.isEmpty() || !m_indexName.isEmpty() || m_filtered)
+        Rebuild();
+    m_bof = m_eof = false;
+    DataEvent(nullptr);
+    DoAfterPost();
+}
+
+void TDataSet::Cancel()
+{
+    if (m_state == dsSetKey) {
+        SetState(dsBrowse);
+        return;
+    }
+    if (m_state != dsEdit && m_state != dsInsert)
+        return;
+    if (m_BeforeCancel)
+        m_BeforeCancel(this);
+    const bool wasInsert = m_state == dsInsert;
+    d->buffer = Row();
+    m_modified = false;
+    SetState(dsBrowse);
+    if (d->cur >= int(d->view.size()))
+        d->cur = int(d->view.size()) - 1;
+    if (d->view.empty())
+        m_bof = m_eof = true;
+    DataEvent(nullptr);
+    if (m_AfterCancel)
+        m_AfterCancel(this);
+    if (wasInsert)
+        DoAfterScroll();
+}
+
+void TDataSet::Delete()
+{
+    CheckActive();
+    if (m_state == dsInsert) {
+        Cancel();
+        return;
+    }
+    if (IsEmpty())
+        DatabaseError(QStringLiteral("Cannot perform this operation on an empty dataset"));
+    if (m_state == dsEdit)
+        Cancel();
+    if (!CanModify())
+        DatabaseError(QStringLiteral("Cannot modify a read-only dataset"));
+    DoBeforeDelete();
+    DoBeforeScroll();
+    RowPtr row = d->current();
+    if (StoresOnPost()) {
+        auto makeChange = [&] {
+            TRecordChange change;
+            change.Kind = ukDelete;
+            change.OldValues = (row->orig.isEmpty() ? row->values : row->orig).mid(0, m_fieldDefs.Count());
+            return change;
+        };
+        StoreChange(makeChange, m_onDeleteError);
+        d->rows.erase(std::find(d->rows.begin(), d->rows.end(), row));
+    } else if (row->status == usInserted) {
+        d->rows.erase(std::find(d->rows.begin(), d->rows.end(), row));
+    } else {
+        if (row->status == usUnmodified) {
+            row->orig = row->values;
+            row->changeSeq = d->nextChangeSeq++;
+        }
+        row->status = usDeleted;
+        row->deleted = true;
+    }
+    d->view.erase(d->view.begin() + d->cur);
+    if (d->cur >= int(d->view.size()))
+        d->cur = int(d->view.size()) - 1;
+    if (d->view.empty()) {
+        FetchMore();
+        d->cur = d->view.empty() ? -1 : 0;
+    }
+    m_bof = d->cur <= 0;
+    m_eof = d->view.empty();
+    DataEvent(nullptr);
+    DoAfterDelete();
+    DoAfterScroll();
+}
+
+// --- cached updates ------------------------------------------------------------------
+
+void TDataSet::SetCachedUpdates(bool v)
+{
+    if (v == m_cachedUpdates)
+        return;
+    if (Active() && UpdatesPending())
+        DatabaseError(QStringLiteral("Cannot change cached updates with pending changes"));
+    m_cachedUpdates = v;
+}
+
+bool TDataSet::UpdatesPending() const
+{
+    return ChangeCount() > 0;
+}
+
+int TDataSet::ChangeCount() const
+{
+    int n = 0;
+    for (const RowPtr &r : d->rows)
+        n += r->status != usUnmodified ? 1 : 0;
+    return n;
+}
+
+TUpdateStatus TDataSet::UpdateStatus() const
+{
+    if (m_state == dsInsert)
+        return usInserted;
+    const RowPtr r = d->current();
+    return r ? r->status : usUnmodified;
+}
+
+int TDataSet::ApplyUpdates(int maxErrors)
+{
+    CheckActive();
+    CheckBrowseMode();
+    return DoApplyUpdates(maxErrors);
+}
+
+int TDataSet::DoApplyUpdates(int maxErrors)
+{
+    std::vector<RowPtr> pending;
+    for (const RowPtr &r : d->rows)
+        if (r->status != usUnmodified)
+            pending.push_back(r);
+    std::stable_sort(pending.begin(), pending.end(),
+                     [](const RowPtr &a, const RowPtr &b) { return a->changeSeq < b->changeSeq; });
+    const int defCount = m_fieldDefs.Count();
+    int errors = 0;
+    for (const RowPtr &r : pending) {
+        TRecordChange change;
+        change.Kind = r->status == usInserted ? ukInsert : (r->status == usDeleted ? ukDelete : ukModify);
+        if (change.Kind != ukInsert)
+            change.OldValues = r->orig.mid(0, defCount);
+        if (change.Kind != ukDelete)
+            change.NewValues = r->values.mid(0, defCount);
+        bool stop = false;
+        for (;;) {
+            try {
+                InternalApply(change);
+                if (r->status == usDeleted)
+                    d->rows.erase(std::find(d->rows.begin(), d->rows.end(), r));
+                r->status = usUnmodified;
+                r->orig = r->values;
+                break;
+            } catch (EDatabaseError &e) {
+                TDataAction action = daFail;
+                if (m_onUpdateError)
+                    m_onUpdateError(this, e, change.Kind, action);
+                if (action == daRetry)
+                    continue;
+                ++errors;
+                stop = action == daAbort || (maxErrors >= 0 && errors > maxErrors);
+                break;
+            }
+        }
+        if (stop)
+            break;
+    }
+    Rebuild();
+    DataEvent(nullptr);
+    return errors;
+}
+
+void TDataSet::CommitUpdates()
+{
+    for (auto it = d->rows.begin(); it != d->rows.end();) {
+        if ((*it)->status == usDeleted) {
+            it = d->rows.erase(it);
+            continue;
+        }
+        (*it)->status = usUnmodified;
+        (*it)->orig = (*it)->values;
+        ++it;
+    }
+}
+
+void TDataSet::CancelUpdates()
+{
+    if (!Active())
+        return;
+    if (m_state == dsEdit || m_state == dsInsert)
+        Cancel();
+    for (auto it = d->rows.begin(); it != d->rows.end();) {
+        Row &r = **it;
+        if (r.status == usInserted) {
+            it = d->rows.erase(it);
+            continue;
+        }
+        if (r.status != usUnmodified) {
+            r.values = r.orig;
+            r.deleted = false;
+            r.status = usUnmodified;
+        }
+        ++it;
+    }
+    Rebuild();
+    DataEvent(nullptr);
+}
+
+// --- indexes -------------------------------------------------------------------------
+
+void TDataSet::SetIndexFieldNames(const QString &v)
+{
+    m_indexFieldNames = v;
+    if (Active()) {
+        CheckBrowseMode();
+        FetchAll();
+        Rebuild();
+        DataEvent(nullptr);
+    }
+}
+
+void TDataSet::SetIndexName(const QString &v)
+{
+    m_indexName = v;
+    if (!v.isEmpty())
+        m_indexFieldNames.clear();
+    IndexesChanged();
+}
+
+TADIndex &TDataSet::AddIndex(const QString &name, const QString &fields, TIndexOptions options)
+{
+    TADIndex ix;
+    ix.Name = name;
+    ix.Fields = fields;
+    ix.Options = options;
+    m_indexes.push_back(ix);
+    return m_indexes.back();
+}
+
+void TDataSet::IndexesChanged()
+{
+    for (const TADIndex &ix : m_indexes)
+        if (ix.Selected && ix.Active && m_indexName.isEmpty())
+            m_indexName = ix.Name;
+    if (Active()) {
+        CheckBrowseMode();
+        FetchAll();
+        Rebuild();
+        DataEvent(nullptr);
+    }
+}
+
+// --- master-detail -------------------------------------------------------------------
+
+void TDataSet::SetMasterSource(TDataSource *v)
+{
+    if (v == m_masterSource)
+        return;
+    QObject::disconnect(m_masterLink);
+    m_masterSource = v;
+    if (v)
+        m_masterLink = connect(v, &TDataSource::dataChanged, this, [this](TField *field) {
+            if (!field && !d->inMasterChange && Active()) {
+                d->inMasterChange = true;
+                try {
+                    MasterChanged();
+                } catch (...) {
+                    d->inMasterChange = false;
+                    throw;
+                }
+                d->inMasterChange = false;
+            }
+        });
+    if (Active())
+        MasterChanged();
+}
+
+void TDataSet::SetMasterFields(const QString &v)
+{
+    m_masterFields = v;
+    if (Active() && m_masterSource)
+        MasterChanged();
+}
+
+void TDataSet::SetDetailFields(const QString &v)
+{
+    m_detailFields = v;
+    if (Active() && m_masterSource)
+        MasterChanged();
+}
+
+QVariantList TDataSet::MasterValues() const
+{
+    QVariantList out;
+    if (!m_masterSource || !m_masterSource->DataSet() || !m_masterSource->DataSet()->Active())
+        return out;
+    TDataSet *master = m_masterSource->DataSet();
+    for (const QString &n : SplitFieldNames(m_masterFields))
+        out << master->FieldByName(n)->Value();
+    return out;
+}
+
+void TDataSet::MasterChanged()
+{
+    if (m_state == dsEdit || m_state == dsInsert)
+        Cancel();
+    FetchAll();
+    d->cur = -1;
+    Rebuild();
+    m_bof = true;
+    m_eof = d->view.empty();
+    DataEvent(nullptr);
+}
+
+// --- filtering -----------------------------------------------------------------------
+
+void TDataSet::SetFiltered(bool v)
+{
+    m_filtered = v;
+    if (Active()) {
+        CheckBrowseMode();
+        FetchAll();
+        Rebuild();
+        m_bof = true;
+        m_eof = d->view.empty();
+        DataEvent(nullptr);
+    }
+}
+
+void TDataSet::SetOnFilterRecord(TFilterRecordEvent h)
+{
+    m_onFilterRecord = std::move(h);
+    if (Active() && m_filtered)
+        SetFiltered(true);
+}
+
+// --- refresh -------------------------------------------------------------------------
+
+void TDataSet::Refresh()
+{
+    CheckActive();
+    CheckBrowseMode();
+    DoBeforeRefresh();
+    // Come back to the same record: by key when the fields have one, else by number.
+    QStringList keyNames;
+    QVariantList keyValues;
+    for (TField *f : m_fields)
+        if (f->FieldKind() == fkData && (f->ProviderFlags() & pfInKey)) {
+            keyNames << f->FieldName();
+            keyValues << f->Value();
+        }
+    const int recNo = RecNo();
+    InternalRefresh();
+    if (d->rows.empty() && !m_sourceEof)
+        FetchMore();
+    if (!m_indexFieldNames.isEmpty() || !m_indexName.isEmpty())
+        FetchAll();
+    Rebuild();
+    bool found = false;
+    if (!keyNames.isEmpty() && !d->view.empty()) {
+        const int savedCur = d->cur;
+        const bool hasKey = std::none_of(keyValues.begin(), keyValues.end(), isNull);
+        if (hasKey) {
+            std::vector<int> keySlots;
+            for (const QString &n : keyNames)
+                keySlots.push_back(FieldByName(n)->m_slot);
+            size_t i = 0;
+            for (;;) {
+                for (; i < d->view.size() && !found; ++i) {
+                    bool ok = true;
+                    for (size_t k = 0; k < keySlots.size() && ok; ++k)
+                        ok = matchValue(d->view[i]->values.value(keySlots[k]), keyValues[int(k)], 0);
+                    if (ok) {
+                        d->cur = int(i);
+                        found = true;
+                    }
+                }
+                if (found || !FetchMore())
+                    break;
+            }
+        }
+        if (!found)
+            d->cur = savedCur;
+    }
+    if (!found && recNo > 0) {
+        while (recNo > int(d->view.size()) && FetchMore()) {
+        }
+        d->cur = std::min(recNo, int(d->view.size())) - 1;
+    }
+    m_bof = d->cur <= 0;
+    m_eof = d->view.empty();
+    DataEvent(nullptr);
+    DoAfterRefresh();
+}
+
+// --- blobs ---------------------------------------------------------------------------
+
+namespace {
+
+// A blob stream writes what it holds back to the field when it closes.
+class BlobStream : public QBuffer
+{
+public:
+    BlobStream(TField *field, TBlobStreamMode mode) : m_field(field), m_mode(mode)
+    {
+        if (mode != bmWrite)
+            m_data = field->AsBytes();
+        setBuffer(&m_data);
+        open(mode == bmRead ? QIODevice::ReadOnly : QIODevice::ReadWrite);
+        if (mode == bmWrite)
+            m_data.clear();
+    }
+
+    ~BlobStream() override
+    {
+        try {
+            close();
+        } catch (const std::exception &e) {
+            qWarning("Blob of field could not be stored: %s", e.what());
+        }
+    }
+
+    void close() override
+    {
+        if (isOpen() && m_mode != bmRead && m_field) {
+            const QByteArray data = m_data;
+            QBuffer::close();
+            m_field->SetAsBytes(data);
+            return;
+        }
+        QBuffer::close();
+    }
+
+private:
+    QPointer<TField> m_field;
+    TBlobStreamMode m_mode;
+    QByteArray m_data;
+};
+
+} // namespace
+
+std::unique_ptr<QIODevice> TDataSet::CreateBlobStream(TField *field, TBlobStreamMode mode)
+{
+    CheckActive();
+    if (!field || field->DataSet() != this)
+        DatabaseError(QStringLiteral("Field does not belong to this dataset"));
+    if (mode != bmRead)
+        CheckEditState("CreateBlobStream");
+    return std::make_unique<BlobStream>(field, mode);
+}
+
+} // namespace platform

@@ -1,0 +1,310 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include "SqlEngine.h"
+
+#include <memory>
+#include <vector>
+
+// Firebird through its client library's C interface: a database attachment, a
+// transaction with its parameter lines, and a statement with named parameters and a
+// forward cursor. Without a server in the connection string the embedded engine opens
+// the file itself. Every failure raises EFbError, whose text is the server's status
+// messages joined with CR LF.
+
+namespace platform {
+
+/// A failure reported by the Firebird client. ErrorCode() is the old-style negative
+/// SQL code (-803 for a duplicate key, -901 for a lock conflict...); 0 when the failure
+/// did not come from the server.
+class EFbError : public ESqlEngineError
+{
+public:
+    EFbError(const QString &message, int sqlCode = 0, long gdsCode = 0, const QString &sqlState = QString())
+        : ESqlEngineError(message, sqlCode), m_gdsCode(gdsCode), m_sqlState(sqlState) {}
+    int SqlCode() const { return ErrorCode(); }
+    /// The first error code of the status vector (isc_... numbers).
+    long GdsCode() const { return m_gdsCode; }
+    QString SqlState() const { return m_sqlState; }
+
+private:
+    long m_gdsCode;
+    QString m_sqlState;
+};
+
+/// The error of a client status vector: its messages joined with CR LF.
+EFbError FbStatusError(const intptr_t *status);
+
+class TFbTransaction;
+
+/// One attachment to a Firebird database.
+/// DatabaseName is a file path for the embedded engine, or "host[/port]:path". The
+/// parameter lines take "user_name", "password", "lc_ctype" (default UTF8),
+/// "sql_role_name" and "connect_timeout"; "Server", "Port", "User_Name", "Password"
+/// and "CharacterSet" are accepted too, Server and Port then prefixing the path.
+class TFbDatabase : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QString DatabaseName READ DatabaseName WRITE SetDatabaseName)
+    Q_PROPERTY(QStringList Params READ Params WRITE SetParams)
+    Q_PROPERTY(bool Connected READ Connected WRITE SetConnected)
+    Q_PROPERTY(int SQLDialect READ SQLDialect WRITE SetSQLDialect)
+
+public:
+    explicit TFbDatabase(QObject *parent = nullptr);
+    ~TFbDatabase() override;
+
+    QString DatabaseName() const { return m_databaseName; }
+    void SetDatabaseName(const QString &name);
+    QStringList Params() const { return m_params; }
+    void SetParams(const QStringList &params);
+    int SQLDialect() const { return m_dialect; }
+    void SetSQLDialect(int dialect) { m_dialect = dialect; }
+
+    bool Connected() const { return m_handle != 0; }
+    void SetConnected(bool value);
+    /// Attaches; raises EFbError (wrong password, missing file, server down).
+    void Open();
+    /// Ends every transaction of this database with its default action (commit
+    /// unless set otherwise), then detaches. A connection the server already dropped
+    /// is released without raising.
+    void Close();
+
+    /// The transaction statements use when they are given none.
+    TFbTransaction *DefaultTransaction() const { return m_defaultTransaction; }
+    void SetDefaultTransaction(TFbTransaction *transaction);
+
+    /// Creates the database file DatabaseName names (user, password and character set
+    /// from the parameter lines) and stays attached to it.
+    void CreateDatabase(int pageSize = 8192);
+    /// Drops the attached database: its file is deleted.
+    void DropDatabase();
+
+    /// Asks the server something harmless; false when the attachment is gone.
+    bool TestConnected();
+
+    /// The connection string handed to the client: Server and Port folded in.
+    QString ConnectionString() const;
+    /// The character set the connection speaks (upper case).
+    QString CharacterSet() const;
+    /// Text as the connection sends it, and back.
+    QByteArray EncodeText(const QString &text) const;
+    QString DecodeText(const char *data, int length) const;
+
+    /// The client's attachment handle (0 when closed), for the statement classes.
+    unsigned int *Handle() { return &m_handle; }
+
+    /// Transactions that name this database as their default one.
+    const QList<QPointer<TFbTransaction>> &Transactions() const { return m_transactions; }
+    void AddTransaction(TFbTransaction *transaction);
+    void RemoveTransaction(TFbTransaction *transaction);
+
+private:
+    QByteArray BuildDpb() const;
+    void UpdateCodec();
+
+    QString m_databaseName;
+    QStringList m_params;
+    int m_dialect = 3;
+    unsigned int m_handle = 0;
+    int m_codePage = 0;  // 0: UTF-8; -1: the ANSI code page; else a single-byte page
+    QPointer<TFbTransaction> m_defaultTransaction;
+    QList<QPointer<TFbTransaction>> m_transactions;
+};
+
+/// Something that holds a cursor on a transaction: told before the transaction ends,
+/// so that a dataset can fetch its remaining rows and a statement can close.
+class FbTransactionClient
+{
+public:
+    virtual ~FbTransactionClient() = default;
+    virtual void TransactionEnding() = 0;
+};
+
+/// What a transaction does when its database closes while it is active.
+enum class TFbTransactionAction { taCommit, taRollback };
+
+/// A Firebird transaction. Its parameter lines are the ones of the family's Firebird
+/// programs: "read_committed", "rec_version", "nowait" (the default), "concurrency",
+/// "consistency", "wait", "no_rec_version", "read", "write", "lock_timeout=N",
+/// "no_auto_undo", "ignore_limbo", "autocommit"; the "isc_tpb_" prefix is allowed.
+class TFbTransaction : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QStringList Params READ Params WRITE SetParams)
+    Q_PROPERTY(bool Active READ Active WRITE SetActive)
+
+public:
+    explicit TFbTransaction(QObject *parent = nullptr);
+    ~TFbTransaction() override;
+
+    TFbDatabase *DefaultDatabase() const { return m_database; }
+    void SetDefaultDatabase(TFbDatabase *database);
+    QStringList Params() const { return m_params; }
+    void SetParams(const QStringList &params);
+    TFbTransactionAction DefaultAction() const { return m_defaultAction; }
+    void SetDefaultAction(TFbTransactionAction action) { m_defaultAction = action; }
+
+    bool Active() const { return m_handle != 0; }
+    bool InTransaction() const { return Active(); }
+    void SetActive(bool value);
+
+    void StartTransaction();
+    /// Ends the transaction. Datasets on it first fetch their remaining rows (they
+    /// stay open on what they hold); statements close their cursors.
+    void Commit();
+    void Rollback();
+    /// Commit or roll back, keeping the transaction and its open cursors alive.
+    void CommitRetaining();
+    void RollbackRetaining();
+
+    /// The transaction parameter block of the lines; raises EFbError for a line it
+    /// does not know.
+    static QByteArray BuildTpb(const QStringList &params);
+
+    unsigned int *Handle() { return &m_handle; }
+    void AddClient(FbTransactionClient *client);
+    void RemoveClient(FbTransactionClient *client);
+
+    /// Ends the transaction the way a closing database does, without raising when the
+    /// attachment is already gone.
+    void EndForClose();
+
+private:
+    void CheckDatabase() const;
+    void NotifyEnding();
+    void End(bool commit);
+
+    QPointer<TFbDatabase> m_database;
+    QStringList m_params;
+    TFbTransactionAction m_defaultAction = TFbTransactionAction::taCommit;
+    unsigned int m_handle = 0;
+    std::vector<FbTransactionClient *> m_clients;
+};
+
+/// The Firebird type of a column, as the client describes it.
+struct FbColumn
+{
+    QString name;       ///< the alias, the name a field takes
+    QString fieldName;  ///< the column in its table; empty for an expression
+    QString relation;   ///< the table; empty for an expression
+    short sqlType = 0;  ///< SQL_TEXT, SQL_VARYING, ... without the null flag
+    short subType = 0;  ///< blob sub-type, or the character set of a text
+    short scale = 0;
+    short length = 0;   ///< bytes in the message buffer
+    bool nullable = true;
+
+    int CharsetId() const { return subType & 0xff; }
+    /// The data layer's type of the column: CHAR/VARCHAR ftString (OCTETS ftBytes,
+    /// ftVarBytes), integers by size, scaled numerics and floats ftFloat, ftDate,
+    /// ftTime, ftTimeStamp, ftBoolean, text blobs ftMemo, other blobs ftBlob.
+    TFieldType FieldType() const;
+    /// Characters of a text column, bytes of a binary one; 0 for other types.
+    int Size() const;
+    /// The column as the data layer describes it.
+    TSqlColumn SqlColumn() const;
+};
+
+/// What kind of statement was prepared.
+enum class TFbStatementType { Unknown, Select, Insert, Update, Delete, DDL, ExecProcedure, SelectForUpdate, Other };
+
+/// One SQL statement on a database and transaction, with `:NAME` parameters and a
+/// forward-only cursor. Dates and times come out as the day count with fraction
+/// (days since 30 Dec 1899), text blobs as text, other blobs as bytes, scaled
+/// numerics as doubles.
+class TFbSQL : public QObject, public FbTransactionClient
+{
+    Q_OBJECT
+    Q_PROPERTY(QString SQL READ SQL WRITE SetSQL)
+
+public:
+    explicit TFbSQL(QObject *parent = nullptr);
+    ~TFbSQL() override;
+
+    TFbDatabase *Database() const { return m_database; }
+    void SetDatabase(TFbDatabase *database);
+    /// The transaction it runs in; the database's default transaction when unset.
+    TFbTransaction *Transaction() const;
+    void SetTransaction(TFbTransaction *transaction);
+
+    QString SQL() const { return m_sql; }
+    /// A new text unprepares the statement.
+    void SetSQL(const QString &sql);
+
+    /// Parameter names in order of appearance; a name used twice appears twice.
+    QStringList ParamNames();
+    int ParamCount();
+    /// Sets every parameter of that name (without regard to case); raises EFbError
+    /// for an unknown name.
+    void SetParam(const QString &name, const QVariant &value);
+    /// A date, time or timestamp type as hint binds a day serial (double) as such
+    /// where the server expects no date.
+    void SetParam(int index, const QVariant &value, TFieldType hint = ftUnknown);
+    QVariant Param(int index) const;
+    void ClearParams();
+
+    void Prepare();
+    bool Prepared() const { return m_statement != 0; }
+    void Unprepare();
+    TFbStatementType StatementType() const { return m_type; }
+
+    /// Runs the statement. A select opens the cursor on its first row (Eof when none).
+    void ExecQuery();
+    /// Moves to the next row; false at the end.
+    bool Next();
+    bool Eof() const { return m_eof; }
+    bool Open() const { return m_cursorOpen; }
+    /// Closes the cursor; the statement stays prepared.
+    void Close();
+
+    /// Rows an INSERT, UPDATE or DELETE touched.
+    int RowsAffected();
+
+    const std::vector<FbColumn> &Columns();
+    int FieldCount() { return int(Columns().size()); }
+    int FieldIndex(const QString &name);
+    /// The current row's value of column i (null QVariant for SQL NULL).
+    QVariant Field(int i) const;
+    QVariant FieldByName(const QString &name);
+    /// The whole current row.
+    const std::vector<QVariant> &Row() const { return m_row; }
+    /// Appends up to count rows from the current one on, moving past them; answers
+    /// whether rows remain.
+    bool FetchRows(int count, std::vector<QVector<QVariant>> &rows);
+
+    void TransactionEnding() override;
+
+private:
+    struct Impl;
+    void CheckReady();
+    void BindParams();
+    void FetchRow();
+    void Detach();
+
+    QPointer<TFbDatabase> m_database;
+    QPointer<TFbTransaction> m_transaction;
+    TFbTransaction *m_registeredOn = nullptr;
+    QString m_sql;
+    QString m_preparedSql;
+    QVector<TParamMarker> m_paramRefs;
+    std::vector<QVariant> m_paramValues;
+    std::vector<TFieldType> m_paramHints;
+    unsigned int m_statement = 0;
+    TFbStatementType m_type = TFbStatementType::Unknown;
+    bool m_cursorOpen = false;
+    bool m_eof = true;
+    std::vector<QVariant> m_row;
+    std::unique_ptr<Impl> d;
+};
+
+/// Runs a statement that needs no database handle: CREATE DATABASE. Raises EFbError.
+void FbExecuteImmediate(const QString &sql, int dialect = 3);
+
+} // namespace platform

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QChar>
+#include <QString>
+
+// Numbers as text with the family's rules, once for every caller:
+// - FloatToStr: fifteen significant digits, no trailing zeros, scientific notation
+//   ("1E20", "1.5E-5") when the decimal exponent is 15 or more or below -4;
+// - FormatFloat: up to three sections "positive;negative;zero"; "0" a digit always
+//   shown, "#" a digit shown when significant, the first "." the decimal point, a ","
+//   anywhere before it groups thousands, "E+", "E-", "e+", "e-" followed by up to four
+//   "0" an exponent, text in quotes literal, other characters as they stand. Rounding is
+//   half away from zero on the value's fifteen significant digits (1.005 gives 1.01).
+//   A negative value shown by the first section gets a minus; by the second, none.
+//   An empty picture formats as FloatToStr.
+// The decimal and thousands separators come from the settings, by default the
+// locale's (QLocale()).
+
+namespace platform {
+
+struct TFormatSettings
+{
+    QChar DecimalSeparator = QLatin1Char('.');
+    QChar ThousandSeparator = QLatin1Char(',');
+};
+
+/// The separators of the default locale (QLocale()).
+TFormatSettings DefaultFormatSettings();
+
+QString FloatToStr(double value);
+QString FloatToStr(double value, const TFormatSettings &settings);
+QString FormatFloat(const QString &format, double value);
+QString FormatFloat(const QString &format, double value, const TFormatSettings &settings);
+
+/// Reads a number written with the settings' decimal separator (or "."), thousands
+/// separators allowed before it; false for text that is no number.
+bool TryStrToFloat(const QString &text, double &value, const TFormatSettings &settings);
+bool TryStrToFloat(const QString &text, double &value);
+
+} // namespace platform

@@ -1,0 +1,618 @@
+#include "SqlConnection.h"
+
+#include <QSet>
+
+namespace platform {
+
+// ---------------------------------------------------------------------------------
+// TADTransaction
+// ---------------------------------------------------------------------------------
+
+TADTransaction::TADTransaction(QObject *owner) : QObject(owner) {}
+
+TADTransaction::~TADTransaction() = default;
+
+TADConnection &TADTransaction::Checked() const
+{
+    if (!m_connection)
+        throw EDatabaseError(QStringLiteral("The transaction has no connection"));
+    return *m_connection;
+}
+
+bool TADTransaction::Active() const
+{
+    return m_connection && m_connection->InTransaction();
+}
+
+void TADTransaction::StartTransaction()
+{
+    TADConnection &c = Checked();
+    if (m_isolation != xiUnspecified)
+        c.SetIsolation(m_isolation);
+    c.StartTransaction();
+}
+
+void TADTransaction::Commit() { Checked().Commit(); }
+void TADTransaction::CommitRetaining() { Checked().CommitRetaining(); }
+void TADTransaction::Rollback() { Checked().Rollback(); }
+void TADTransaction::RollbackRetaining() { Checked().RollbackRetaining(); }
+
+// ---------------------------------------------------------------------------------
+// TADConnection
+// ---------------------------------------------------------------------------------
+
+TADConnection::TADConnection(QObject *owner) : QObject(owner)
+{
+    m_ownTransaction = new TADTransaction(this);
+    m_ownTransaction->SetConnection(this);
+    m_transaction = m_ownTransaction;
+}
+
+TADConnection::~TADConnection()
+{
+    try {
+        SetConnected(false);
+    } catch (const std::exception &e) {
+        qWarning("Closing the database connection failed: %s", e.what());
+    }
+    for (const QPointer<TADQuery> &q : m_dataSets)
+        if (q)
+            q->m_connection = nullptr;
+}
+
+QString TADConnection::DriverName() const
+{
+    return m_driverName.isEmpty() ? ParamValue(m_params, QStringLiteral("DriverId")) : m_driverName;
+}
+
+void TADConnection::SetParam(const QString &name, const QString &value)
+{
+    for (QString &line : m_params) {
+        const int eq = line.indexOf(QLatin1Char('='));
+        if (eq >= 0 && line.left(eq).trimmed().compare(name, Qt::CaseInsensitive) == 0) {
+            line = name + QLatin1Char('=') + value;
+            return;
+        }
+    }
+    m_params << name + QLatin1Char('=') + value;
+}
+
+bool TADConnection::Connected() const
+{
+    return m_engine && m_engine->IsOpen();
+}
+
+void TADConnection::SetConnected(bool value)
+{
+    if (value == Connected())
+        return;
+    if (value) {
+        if (m_beforeConnect)
+            m_beforeConnect(this);
+        std::unique_ptr<TSqlEngine> engine = CreateSqlEngine(DriverName());
+        engine->Open(m_params);
+        if (m_isolation != xiUnspecified)
+            engine->SetIsolation(m_isolation);
+        m_engine = std::move(engine);
+        if (m_afterConnect)
+            m_afterConnect(this);
+        return;
+    }
+    if (m_beforeDisconnect)
+        m_beforeDisconnect(this);
+    // Datasets let go of their statements before the engine goes.
+    const auto dataSets = m_dataSets;
+    for (const QPointer<TADQuery> &q : dataSets)
+        if (q) {
+            q->Close();
+            q->Unprepare();
+        }
+    std::unique_ptr<TSqlEngine> engine = std::move(m_engine);
+    engine->Close();
+    engine.reset();
+    if (m_afterDisconnect)
+        m_afterDisconnect(this);
+}
+
+void TADConnection::SetTransaction(TADTransaction *t)
+{
+    m_transaction = t ? t : m_ownTransaction;
+    if (t && !t->Connection())
+        t->SetConnection(this);
+}
+
+TSqlEngine &TADConnection::Engine() const
+{
+    if (!Connected())
+        throw EDatabaseError(QStringLiteral("The connection is not active"));
+    return *m_engine;
+}
+
+bool TADConnection::InTransaction() const
+{
+    return Connected() && m_engine->InTransaction();
+}
+
+void TADConnection::StartTransaction()
+{
+    Engine().StartTransaction();
+}
+
+void TADConnection::FetchAllDataSets()
+{
+    const auto dataSets = m_dataSets;
+    for (const QPointer<TADQuery> &q : dataSets)
+        if (q && q->Active())
+            q->FetchAll();
+}
+
+void TADConnection::Commit()
+{
+    TSqlEngine &e = Engine();
+    FetchAllDataSets();
+    e.Commit();
+}
+
+void TADConnection::CommitRetaining()
+{
+    Engine().CommitRetaining();
+}
+
+void TADConnection::Rollback()
+{
+    TSqlEngine &e = Engine();
+    FetchAllDataSets();
+    e.Rollback();
+}
+
+void TADConnection::RollbackRetaining()
+{
+    Engine().RollbackRetaining();
+}
+
+void TADConnection::SetIsolation(TSqlIsolation v)
+{
+    m_isolation = v;
+    if (Connected())
+        m_engine->SetIsolation(v);
+}
+
+namespace {
+
+// Values for the markers of sql: one per distinct name, in order of first occurrence.
+std::vector<TSqlValue> positionalValues(const QVector<TParamMarker> &markers, const QVariantList &values)
+{
+    QStringList names;
+    for (const TParamMarker &m : markers) {
+        bool known = false;
+        for (const QString &n : names)
+            known = known || n.compare(m.Name, Qt::CaseInsensitive) == 0;
+        if (!known)
+            names << m.Name;
+    }
+    if (values.size() != names.size())
+        throw EDatabaseError(QStringLiteral("The statement has %1 parameters, %2 values were given")
+                                 .arg(names.size())
+                                 .arg(values.size()));
+    std::vector<TSqlValue> out;
+    for (const TParamMarker &m : markers) {
+        int i = 0;
+        while (names[i].compare(m.Name, Qt::CaseInsensitive) != 0)
+            ++i;
+        TParam p;
+        p.SetValue(values[i]);
+        out.push_back({p.DataType(), p.Value()});
+    }
+    return out;
+}
+
+} // namespace
+
+qint64 TADConnection::ExecSQL(const QString &sql, const QVariantList &values)
+{
+    const QVector<TParamMarker> markers = ParamMarkers(sql);
+    std::unique_ptr<TSqlStatement> st = Engine().Prepare(ReplaceParamMarkers(sql, markers));
+    st->Execute(positionalValues(markers, values));
+    const qint64 rows = st->RowsAffected();
+    st->CloseCursor();
+    return rows;
+}
+
+QVariant TADConnection::ExecSQLScalar(const QString &sql, const QVariantList &values)
+{
+    const QVector<TParamMarker> markers = ParamMarkers(sql);
+    std::unique_ptr<TSqlStatement> st = Engine().Prepare(ReplaceParamMarkers(sql, markers));
+    st->Execute(positionalValues(markers, values));
+    QVariant result;
+    if (st->HasResultSet()) {
+        std::vector<QVector<QVariant>> rows;
+        st->Fetch(1, rows);
+        if (!rows.empty() && !rows[0].isEmpty())
+            result = rows[0][0];
+    }
+    st->CloseCursor();
+    return result;
+}
+
+QList<TADQuery *> TADConnection::DataSets() const
+{
+    QList<TADQuery *> out;
+    for (const QPointer<TADQuery> &q : m_dataSets)
+        if (q)
+            out << q.data();
+    return out;
+}
+
+void TADConnection::AttachDataSet(TADQuery *q)
+{
+    m_dataSets.append(QPointer<TADQuery>(q));
+}
+
+void TADConnection::DetachDataSet(TADQuery *q)
+{
+    m_dataSets.removeAll(QPointer<TADQuery>(q));
+    m_dataSets.removeAll(QPointer<TADQuery>());
+}
+
+// ---------------------------------------------------------------------------------
+// TADQuery
+// ---------------------------------------------------------------------------------
+
+TADQuery::TADQuery(QObject *owner) : TDataSet(owner)
+{
+    TDataSet::SetRowsetSize(50);
+}
+
+TADQuery::~TADQuery()
+{
+    try {
+        Close();
+    } catch (const std::exception &e) {
+        qWarning("Closing a query failed: %s", e.what());
+    }
+    m_statement.reset();
+    if (m_connection)
+        m_connection->DetachDataSet(this);
+}
+
+void TADQuery::SetConnection(TADConnection *c)
+{
+    if (c == m_connection)
+        return;
+    Close();
+    Unprepare();
+    if (m_connection)
+        m_connection->DetachDataSet(this);
+    m_connection = c;
+    if (c)
+        c->AttachDataSet(this);
+}
+
+TADTransaction *TADQuery::Transaction() const
+{
+    if (m_transaction)
+        return m_transaction;
+    return m_connection ? m_connection->Transaction() : nullptr;
+}
+
+void TADQuery::SetSQL(const QStringList &v)
+{
+    Close();
+    Unprepare();
+    m_sql = v;
+    ParseParams();
+}
+
+void TADQuery::SetSQLText(const QString &v)
+{
+    SetSQL(v.split(QLatin1Char('\n')));
+}
+
+void TADQuery::ParseParams()
+{
+    const QString text = SQLText();
+    if (text == m_parsedText)
+        return;
+    TParams fresh;
+    for (const TParamMarker &m : ParamMarkers(text))
+        if (!fresh.FindParam(m.Name))
+            fresh.Add(m.Name);
+    fresh.AssignValues(m_params);
+    m_params = fresh;
+    m_parsedText = text;
+}
+
+TParams &TADQuery::Params()
+{
+    ParseParams();
+    return m_params;
+}
+
+void TADQuery::SetUnidirectional(bool v)
+{
+    if (Active())
+        DatabaseError(QStringLiteral("Cannot perform this operation on an open dataset"));
+    SetUnidirectionalMode(v);
+}
+
+QString TADQuery::StatementText(QVector<TParamMarker> &markers)
+{
+    ParseParams();
+    const QString text = SQLText();
+    markers = ParamMarkers(text);
+    return ReplaceParamMarkers(text, markers);
+}
+
+std::vector<TSqlValue> TADQuery::BoundValues(const QVector<TParamMarker> &markers)
+{
+    std::vector<TSqlValue> out;
+    for (const TParamMarker &m : markers) {
+        const TParam &p = m_params.ParamByName(m.Name);
+        out.push_back({p.DataType(), p.Value()});
+    }
+    return out;
+}
+
+void TADQuery::Prepare()
+{
+    if (!m_connection)
+        DatabaseError(QStringLiteral("No connection assigned"));
+    if (!m_connection->Connected())
+        m_connection->Open();
+    QVector<TParamMarker> markers;
+    const QString text = StatementText(markers);
+    if (m_statement && text == m_preparedText)
+        return;
+    m_statement.reset();
+    m_statement = m_connection->Engine().Prepare(text);
+    m_preparedText = text;
+}
+
+void TADQuery::Unprepare()
+{
+    m_statement.reset();
+    m_preparedText.clear();
+}
+
+QString TADQuery::UpdateTable() const
+{
+    return m_updateTableName.isEmpty() ? FirstTableAfterFrom(SQLText()) : m_updateTableName;
+}
+
+void TADQuery::InternalOpen()
+{
+    // A detail query takes the master's values as its same-named parameters.
+    if (MasterSource() && !MasterFields().isEmpty()) {
+        const QVariantList values = MasterValues();
+        const QStringList names = SplitFieldNames(MasterFields());
+        ParseParams();
+        for (int i = 0; i < names.size() && i < values.size(); ++i)
+            if (TParam *p = m_params.FindParam(names[i]))
+                p->SetValue(values[i]);
+    }
+    Prepare();
+    QVector<TParamMarker> markers;
+    StatementText(markers);
+    m_statement->Execute(BoundValues(markers));
+    if (!m_statement->HasResultSet()) {
+        m_statement->CloseCursor();
+        DatabaseError(QStringLiteral("The statement returns no rows"));
+    }
+    FieldDefs().Clear();
+    const QString table = UpdateTable();
+    QStringList keys;
+    if (!table.isEmpty())
+        keys = m_connection->Engine().PrimaryKeyColumns(table);
+    for (const TSqlColumn &c : m_statement->Columns()) {
+        QString name = c.Name;
+        for (int n = 1; FieldDefs().IndexOf(name) >= 0; ++n)
+            name = c.Name + QLatin1Char('_') + QString::number(n);
+        TFieldDef &def = FieldDefs().Add(name, c.DataType, c.Size);
+        def.Precision = c.Precision;
+        def.Scale = c.Scale;
+        def.OriginTable = c.OriginTable;
+        def.OriginColumn = c.OriginColumn;
+        const bool sameTable = c.OriginTable.isEmpty() || c.OriginTable.compare(table, Qt::CaseInsensitive) == 0;
+        const QString column = c.OriginColumn.isEmpty() ? c.Name : c.OriginColumn;
+        if (sameTable)
+            for (const QString &k : keys)
+                def.InKey = def.InKey || k.compare(column, Qt::CaseInsensitive) == 0;
+    }
+}
+
+bool TADQuery::InternalFetch(int count, std::vector<QVector<QVariant>> &rows)
+{
+    if (!m_statement)
+        return false;
+    return m_statement->Fetch(count, rows);
+}
+
+void TADQuery::InternalClose()
+{
+    if (m_statement)
+        m_statement->CloseCursor();
+}
+
+void TADQuery::InternalRefresh()
+{
+    Prepare();
+    m_statement->CloseCursor();
+    ResetRows();
+    QVector<TParamMarker> markers;
+    StatementText(markers);
+    m_statement->Execute(BoundValues(markers));
+}
+
+void TADQuery::MasterChanged()
+{
+    if (!Active())
+        return;
+    Close();
+    Open();
+}
+
+void TADQuery::ExecSQL()
+{
+    if (m_beforeExecute)
+        m_beforeExecute(this);
+    try {
+        Prepare();
+        QVector<TParamMarker> markers;
+        StatementText(markers);
+        m_statement->Execute(BoundValues(markers));
+        m_rowsAffected = m_statement->RowsAffected();
+        m_statement->CloseCursor();
+    } catch (EDatabaseError &e) {
+        if (m_onExecuteError)
+            m_onExecuteError(this, e);
+        throw;
+    }
+    if (m_afterExecute)
+        m_afterExecute(this);
+}
+
+void TADQuery::Open(const QString &sql)
+{
+    SetSQLText(sql);
+    TDataSet::Open();
+}
+
+namespace {
+
+bool isBlobType(TFieldType t)
+{
+    switch (t) {
+    case ftBlob: case ftMemo: case ftGraphic: case ftFmtMemo: case ftWideMemo: case ftOraBlob:
+    case ftOraClob: case ftTypedBinary: case ftStream:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool sameValue(const QVariant &a, const QVariant &b)
+{
+    const bool na = !a.isValid() || a.isNull(), nb = !b.isValid() || b.isNull();
+    if (na || nb)
+        return na == nb;
+    return a == b;
+}
+
+} // namespace
+
+void TADQuery::InternalApply(const TRecordChange &change)
+{
+    if (!m_connection)
+        DatabaseError(QStringLiteral("No connection assigned"));
+    const QString table = UpdateTable();
+    if (table.isEmpty())
+        DatabaseError(QStringLiteral("Cannot tell which table the changes go to"));
+
+    struct Column
+    {
+        int def;
+        QString name;
+        TFieldType type;
+        TProviderFlags flags;
+    };
+    std::vector<Column> columns;
+    for (int i = 0; i < FieldDefs().Count(); ++i) {
+        const TFieldDef &def = FieldDefs()[i];
+        if (!def.OriginTable.isEmpty() && def.OriginTable.compare(table, Qt::CaseInsensitive) != 0)
+            continue;
+        TField *f = FindField(def.Name);
+        if (!f || f->FieldKind() != fkData)
+            continue;
+        columns.push_back({i, def.OriginColumn.isEmpty() ? def.Name : def.OriginColumn, def.DataType, f->ProviderFlags()});
+    }
+    std::vector<const Column *> keys;
+    for (const Column &c : columns)
+        if (c.flags & pfInKey)
+            keys.push_back(&c);
+    if (keys.empty())
+        for (const Column &c : columns)
+            if (!isBlobType(c.type) && (c.flags & pfInWhere))
+                keys.push_back(&c);
+
+    QString sql;
+    std::vector<TSqlValue> values;
+    auto where = [&]() {
+        QStringList parts;
+        for (const Column *c : keys) {
+            const QVariant old = change.OldValues.value(c->def);
+            if (!old.isValid() || old.isNull()) {
+                parts << c->name + QStringLiteral(" IS NULL");
+            } else {
+                parts << c->name + QStringLiteral(" = ?");
+                values.push_back({c->type, old});
+            }
+        }
+        if (parts.isEmpty())
+            DatabaseError(QStringLiteral("No columns to find the row of table %1 by").arg(table));
+        return QStringLiteral(" WHERE ") + parts.join(QStringLiteral(" AND "));
+    };
+
+    if (change.Kind == ukInsert) {
+        QStringList names, marks;
+        for (const Column &c : columns) {
+            const QVariant v = change.NewValues.value(c.def);
+            if (!(c.flags & pfInUpdate) || !v.isValid() || v.isNull())
+                continue;
+            names << c.name;
+            marks << QStringLiteral("?");
+            values.push_back({c.type, v});
+        }
+        sql = names.isEmpty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(table)
+                              : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                    .arg(table, names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+    } else if (change.Kind == ukModify) {
+        QStringList sets;
+        for (const Column &c : columns) {
+            const QVariant v = change.NewValues.value(c.def);
+            if (!(c.flags & pfInUpdate) || sameValue(v, change.OldValues.value(c.def)))
+                continue;
+            sets << c.name + QStringLiteral(" = ?");
+            values.push_back({c.type, v});
+        }
+        if (sets.isEmpty())
+            return;
+        sql = QStringLiteral("UPDATE %1 SET %2").arg(table, sets.join(QStringLiteral(", ")));
+        sql += where();
+    } else {
+        sql = QStringLiteral("DELETE FROM %1").arg(table);
+        sql += where();
+    }
+
+    std::unique_ptr<TSqlStatement> st = m_connection->Engine().Prepare(sql);
+    st->Execute(values);
+    m_rowsAffected = st->RowsAffected();
+    st->CloseCursor();
+    // A change that reached no row was lost: someone else changed or deleted it.
+    if (m_rowsAffected == 0)
+        DatabaseError(QStringLiteral("Update failed: no row of table %1 matched the record (changed or deleted "
+                                     "meanwhile)")
+                          .arg(table));
+}
+
+int TADQuery::DoApplyUpdates(int maxErrors)
+{
+    if (!m_onReconcileError)
+        return TDataSet::DoApplyUpdates(maxErrors);
+    const TUpdateErrorEvent saved = OnUpdateError();
+    SetOnUpdateError([this, saved](TDataSet *ds, EDatabaseError &e, TUpdateKind kind, TDataAction &action) {
+        if (saved)
+            saved(ds, e, kind, action);
+        if (action == daFail && m_onReconcileError)
+            m_onReconcileError(ds, e, kind, action);
+    });
+    try {
+        const int errors = TDataSet::DoApplyUpdates(maxErrors);
+        SetOnUpdateError(saved);
+        return errors;
+    } catch (...) {
+        SetOnUpdateError(saved);
+        throw;
+    }
+}
+
+} // namespace platform

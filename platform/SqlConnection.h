@@ -1,0 +1,252 @@
+#pragma once
+
+#include "DataSet.h"
+#include "SqlEngine.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+
+#include <memory>
+
+// Connections, transactions and queries of the data-access pack the family's programs
+// use, over our engines (SqlEngine.h): TADConnection picks its engine by DriverName
+// ("IB", "MSSQL", "SQLite") and connects with Params (name=value lines); TADQuery is a
+// dataset over a connection that fetches its rows in rowsets as the cursor moves and
+// stores posted changes with INSERT, UPDATE and DELETE statements on its update table.
+
+namespace platform {
+
+class TADConnection;
+class TADQuery;
+
+/// A transaction of a connection. Every connection has a default one; queries use it
+/// unless given another (the engines keep one transaction per connection, so all the
+/// transactions of a connection share it).
+class TADTransaction : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(bool Active READ Active)
+
+public:
+    explicit TADTransaction(QObject *owner = nullptr);
+    ~TADTransaction() override;
+
+    TADConnection *Connection() const { return m_connection; }
+    void SetConnection(TADConnection *c) { m_connection = c; }
+    bool Active() const;
+    TSqlIsolation Isolation() const { return m_isolation; }
+    /// Applies to the transactions started after it.
+    void SetIsolation(TSqlIsolation v) { m_isolation = v; }
+    void StartTransaction();
+    /// Fetches the rest of the connection's open datasets, then commits.
+    void Commit();
+    void CommitRetaining();
+    /// Fetches the rest of the connection's open datasets, then rolls back.
+    void Rollback();
+    void RollbackRetaining();
+
+private:
+    TADConnection &Checked() const;
+    QPointer<TADConnection> m_connection;
+    TSqlIsolation m_isolation = xiUnspecified;
+};
+
+/// A database connection.
+class TADConnection : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QString DriverName READ DriverName WRITE SetDriverName)
+    Q_PROPERTY(QStringList Params READ Params WRITE SetParams)
+    Q_PROPERTY(bool Connected READ Connected WRITE SetConnected)
+    Q_PROPERTY(bool LoginPrompt READ LoginPrompt WRITE SetLoginPrompt)
+    Q_PROPERTY(QString ConnectionName READ ConnectionName WRITE SetConnectionName)
+
+public:
+    using TNotifyEvent = std::function<void(QObject *Sender)>;
+
+    explicit TADConnection(QObject *owner = nullptr);
+    ~TADConnection() override;
+
+    /// "IB", "MSSQL" or "SQLite"; when empty, the "DriverId" line of Params.
+    QString DriverName() const;
+    void SetDriverName(const QString &v) { m_driverName = v; }
+    /// name=value lines; names in any case.
+    QStringList Params() const { return m_params; }
+    void SetParams(const QStringList &v) { m_params = v; }
+    /// Sets (or adds) one name=value line.
+    void SetParam(const QString &name, const QString &value);
+    bool LoginPrompt() const { return m_loginPrompt; }
+    void SetLoginPrompt(bool v) { m_loginPrompt = v; }
+    QString ConnectionName() const { return m_connectionName; }
+    void SetConnectionName(const QString &v) { m_connectionName = v; }
+
+    bool Connected() const;
+    /// Connecting makes the driver's engine and opens it (raises with the engine's
+    /// text); disconnecting closes the connection's datasets first.
+    virtual void SetConnected(bool value);
+    void Open() { SetConnected(true); }
+    void Close() { SetConnected(false); }
+
+    /// The default transaction.
+    TADTransaction *Transaction() const { return m_transaction; }
+    void SetTransaction(TADTransaction *t);
+    bool InTransaction() const;
+    void StartTransaction();
+    /// Commit and Rollback end the transaction: they first fetch every remaining row of
+    /// the connection's open datasets, so the rows stay readable afterwards.
+    void Commit();
+    void CommitRetaining();
+    void Rollback();
+    void RollbackRetaining();
+    TSqlIsolation Isolation() const { return m_isolation; }
+    void SetIsolation(TSqlIsolation v);
+
+    /// Runs a statement with positional values, one per distinct ":NAME" in order of
+    /// first occurrence; answers the rows it changed.
+    qint64 ExecSQL(const QString &sql, const QVariantList &values = {});
+    /// The first column of the first row; null when there is no row.
+    QVariant ExecSQLScalar(const QString &sql, const QVariantList &values = {});
+
+    /// The engine while connected; raises EDatabaseError when not connected.
+    TSqlEngine &Engine() const;
+    /// The datasets working on this connection (open or not).
+    QList<TADQuery *> DataSets() const;
+    /// Fetches every remaining row of the open datasets (before a transaction ends).
+    void FetchAllDataSets();
+
+    TNotifyEvent BeforeConnect() const { return m_beforeConnect; }
+    void SetBeforeConnect(TNotifyEvent h) { m_beforeConnect = std::move(h); }
+    TNotifyEvent AfterConnect() const { return m_afterConnect; }
+    void SetAfterConnect(TNotifyEvent h) { m_afterConnect = std::move(h); }
+    TNotifyEvent BeforeDisconnect() const { return m_beforeDisconnect; }
+    void SetBeforeDisconnect(TNotifyEvent h) { m_beforeDisconnect = std::move(h); }
+    TNotifyEvent AfterDisconnect() const { return m_afterDisconnect; }
+    void SetAfterDisconnect(TNotifyEvent h) { m_afterDisconnect = std::move(h); }
+
+private:
+    friend class TADQuery;
+    friend class TADTransaction;
+    void AttachDataSet(TADQuery *q);
+    void DetachDataSet(TADQuery *q);
+
+    QString m_driverName, m_connectionName;
+    QStringList m_params;
+    bool m_loginPrompt = false;
+    TSqlIsolation m_isolation = xiUnspecified;
+    std::unique_ptr<TSqlEngine> m_engine;
+    TADTransaction *m_ownTransaction = nullptr;
+    QPointer<TADTransaction> m_transaction;
+    QList<QPointer<TADQuery>> m_dataSets;
+    TNotifyEvent m_beforeConnect, m_afterConnect, m_beforeDisconnect, m_afterDisconnect;
+};
+
+using TADCustomConnection = TADConnection;
+
+/// A query: a dataset over a connection with SQL and Params. Opening runs the
+/// statement and fetches RowsetSize rows at a time as the cursor moves. Posted changes
+/// are stored by INSERT, UPDATE and DELETE on UpdateTableName (else the first table
+/// after FROM), the row found by the catalogue's primary key (fields with pfInKey),
+/// else by every non-blob old value; values are always bound. A change that touches no
+/// row raises. With CachedUpdates the changes wait for ApplyUpdates.
+class TADQuery : public TDataSet
+{
+    Q_OBJECT
+    Q_PROPERTY(QStringList SQL READ SQL WRITE SetSQL)
+    Q_PROPERTY(QString UpdateTableName READ UpdateTableName WRITE SetUpdateTableName)
+    Q_PROPERTY(bool Unidirectional READ Unidirectional WRITE SetUnidirectional)
+    Q_PROPERTY(int RowsetSize READ RowsetSize WRITE SetRowsetSize)
+    Q_PROPERTY(bool MacroExpand READ MacroExpand WRITE SetMacroExpand)
+
+public:
+    using TExecuteErrorEvent = std::function<void(TADQuery *Query, EDatabaseError &E)>;
+
+    explicit TADQuery(QObject *owner = nullptr);
+    ~TADQuery() override;
+
+    TADConnection *Connection() const { return m_connection; }
+    void SetConnection(TADConnection *c);
+    /// The transaction; the connection's default when none was set.
+    TADTransaction *Transaction() const;
+    void SetTransaction(TADTransaction *t) { m_transaction = t; }
+
+    /// The statement's lines. Changing the text through the reference is seen at the
+    /// next open, execute or Params call; parameters of the same name keep their values.
+    QStringList &SQL() { return m_sql; }
+    QStringList SQL() const { return m_sql; }
+    void SetSQL(const QStringList &v);
+    QString SQLText() const { return m_sql.join(QLatin1Char('\n')); }
+    void SetSQLText(const QString &v);
+
+    /// The parameters of the current text, in order of first occurrence.
+    TParams &Params();
+    TParam &ParamByName(const QString &name) { return Params().ParamByName(name); }
+    TParam *FindParam(const QString &name) { return Params().FindParam(name); }
+
+    QString UpdateTableName() const { return m_updateTableName; }
+    void SetUpdateTableName(const QString &v) { m_updateTableName = v; }
+    bool Unidirectional() const { return TDataSet::Unidirectional(); }
+    void SetUnidirectional(bool v);
+    int RowsetSize() const { return TDataSet::RowsetSize(); }
+    void SetRowsetSize(int v) { TDataSet::SetRowsetSize(v); }
+    /// Kept for the pack's option; "!" and "&" are never macros here either way.
+    bool MacroExpand() const { return m_macroExpand; }
+    void SetMacroExpand(bool v) { m_macroExpand = v; }
+
+    /// Prepares the statement on the connection (opens nothing).
+    void Prepare();
+    void Unprepare();
+    bool Prepared() const { return bool(m_statement); }
+    /// Runs a statement without keeping a result (BeforeExecute, then the statement,
+    /// then AfterExecute; OnExecuteError on failure, which then raises).
+    void ExecSQL();
+    /// Sets the text and opens.
+    void Open(const QString &sql);
+    using TDataSet::Open;
+    /// Rows changed by the last ExecSQL or stored change.
+    qint64 RowsAffected() const { return m_rowsAffected; }
+    /// The table posted changes go to.
+    QString UpdateTable() const;
+
+    TDataSetNotifyEvent BeforeExecute() const { return m_beforeExecute; }
+    void SetBeforeExecute(TDataSetNotifyEvent h) { m_beforeExecute = std::move(h); }
+    TDataSetNotifyEvent AfterExecute() const { return m_afterExecute; }
+    void SetAfterExecute(TDataSetNotifyEvent h) { m_afterExecute = std::move(h); }
+    TExecuteErrorEvent OnExecuteError() const { return m_onExecuteError; }
+    void SetOnExecuteError(TExecuteErrorEvent h) { m_onExecuteError = std::move(h); }
+    /// Reconcile errors are update errors of ApplyUpdates; the same handler type.
+    TUpdateErrorEvent OnReconcileError() const { return m_onReconcileError; }
+    void SetOnReconcileError(TUpdateErrorEvent h) { m_onReconcileError = std::move(h); }
+
+protected:
+    void InternalOpen() override;
+    bool InternalFetch(int count, std::vector<QVector<QVariant>> &rows) override;
+    void InternalClose() override;
+    void InternalApply(const TRecordChange &change) override;
+    int DoApplyUpdates(int maxErrors) override;
+    void InternalRefresh() override;
+    void MasterChanged() override;
+    bool MasterByParams() const override { return true; }
+
+private:
+    friend class TADConnection;
+    std::vector<TSqlValue> BoundValues(const QVector<TParamMarker> &markers);
+    QString StatementText(QVector<TParamMarker> &markers);
+    void ParseParams();
+
+    QPointer<TADConnection> m_connection;
+    QPointer<TADTransaction> m_transaction;
+    QStringList m_sql;
+    QString m_parsedText;
+    TParams m_params;
+    QString m_updateTableName;
+    bool m_macroExpand = false;
+    std::unique_ptr<TSqlStatement> m_statement;
+    QString m_preparedText;
+    qint64 m_rowsAffected = -1;
+    TDataSetNotifyEvent m_beforeExecute, m_afterExecute;
+    TExecuteErrorEvent m_onExecuteError;
+    TUpdateErrorEvent m_onReconcileError;
+};
+
+} // namespace platform

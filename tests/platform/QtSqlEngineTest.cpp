@@ -1,0 +1,227 @@
+#include "QtSqlEngine.h"
+
+#include "PythonTestSupport.h"
+#include "SerialDate.h"
+#include "SqlConnection.h"
+
+#include <QFile>
+#include <QLibraryInfo>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+inline void PrintTo(const QString &text, std::ostream *os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+
+using namespace platform;
+
+namespace {
+
+struct DeclaredCase
+{
+    const char *declared;
+    TFieldType type;
+    int size;
+    int scale;
+    const char *fieldClass;
+};
+
+const DeclaredCase kDeclared[] = {
+    {"CHAR(5)", ftString, 5, 0, "TStringField"},
+    {"VARCHAR(60)", ftString, 60, 0, "TStringField"},
+    {"VARCHAR(20) CHARACTER SET UTF8", ftString, 20, 0, "TStringField"},
+    {"CHARACTER VARYING(8)", ftString, 8, 0, "TStringField"},
+    {"NVARCHAR(10)", ftWideString, 10, 0, "TWideStringField"},
+    {"NATIONAL CHARACTER(3)", ftWideString, 3, 0, "TWideStringField"},
+    {"TEXT", ftMemo, 0, 0, "TMemoField"},
+    {"BLOB SUB_TYPE TEXT", ftMemo, 0, 0, "TMemoField"},
+    {"BLOB SUB_TYPE 1", ftMemo, 0, 0, "TMemoField"},
+    {"NTEXT", ftWideMemo, 0, 0, "TWideMemoField"},
+    {"BLOB", ftBlob, 0, 0, "TBlobField"},
+    {"BLOB SUB_TYPE 0", ftBlob, 0, 0, "TBlobField"},
+    {"SMALLINT", ftSmallint, 0, 0, "TSmallintField"},
+    {"INTEGER", ftInteger, 0, 0, "TIntegerField"},
+    {"BIGINT", ftLargeint, 0, 0, "TLargeintField"},
+    {"NUMERIC(15,2)", ftFloat, 0, 2, "TFloatField"},
+    {"DECIMAL(18, 4)", ftFloat, 0, 4, "TFloatField"},
+    {"NUMERIC(4,0)", ftSmallint, 0, 0, "TSmallintField"},
+    {"NUMERIC(9)", ftInteger, 0, 0, "TIntegerField"},
+    {"NUMERIC(18,0)", ftLargeint, 0, 0, "TLargeintField"},
+    {"DOUBLE PRECISION", ftFloat, 0, 0, "TFloatField"},
+    {"FLOAT", ftFloat, 0, 0, "TFloatField"},
+    {"DATE", ftDate, 0, 0, "TDateField"},
+    {"TIME", ftTime, 0, 0, "TTimeField"},
+    {"TIMESTAMP", ftTimeStamp, 0, 0, "TSQLTimeStampField"},
+    {"BOOLEAN", ftBoolean, 0, 0, "TBooleanField"},
+};
+
+class DeclaredTypeTest : public ::testing::TestWithParam<DeclaredCase> {};
+
+TEST_P(DeclaredTypeTest, MapsToTheFieldClass)
+{
+    const DeclaredCase &c = GetParam();
+    int size = -1, scale = -1;
+    EXPECT_EQ(FieldTypeOfDeclared(QString::fromLatin1(c.declared), &size, &scale), c.type) << c.declared;
+    EXPECT_EQ(size, c.size) << c.declared;
+    EXPECT_EQ(scale, c.scale) << c.declared;
+    EXPECT_EQ(QString::fromLatin1(DefaultFieldClass(c.type)->className()),
+              QStringLiteral("platform::") + QLatin1String(c.fieldClass)) << c.declared;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DeclaredTypeTest, ::testing::ValuesIn(kDeclared));
+
+class SqliteEngine : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        path = dir.filePath("types.db");
+        connection.SetParams({"DriverId=SQLite", "Database=" + path});
+        connection.Open();
+    }
+
+    QTemporaryDir dir;
+    QString path;
+    TADConnection connection;
+};
+
+TEST_F(SqliteEngine, EveryDeclaredTypeGivesItsFieldClass)
+{
+    // SQLite takes every type name but Firebird's character sets and blob sub-type numbers.
+    std::vector<const DeclaredCase *> taken;
+    QStringList columns;
+    for (const DeclaredCase &c : kDeclared) {
+        const QString declared = QString::fromLatin1(c.declared);
+        if (declared.contains("CHARACTER SET") || declared.contains(QRegularExpression("SUB_TYPE \\d")))
+            continue;
+        columns << QStringLiteral("C%1 %2").arg(taken.size()).arg(declared);
+        taken.push_back(&c);
+    }
+    connection.ExecSQL("CREATE TABLE T (" + columns.join(", ") + ")");
+    TADQuery q;
+    q.SetConnection(&connection);
+    q.SetSQLText("SELECT * FROM T");
+    q.Open();
+    ASSERT_EQ(q.FieldCount(), int(taken.size()));
+    for (size_t i = 0; i < taken.size(); ++i)
+        EXPECT_EQ(QString::fromLatin1(q.Fields()[int(i)]->metaObject()->className()),
+                  QStringLiteral("platform::") + QLatin1String(taken[i]->fieldClass))
+            << taken[i]->declared;
+}
+
+TEST_F(SqliteEngine, DatesTimesAndBooleansAreStoredAsTextAndReadAsSerials)
+{
+    connection.ExecSQL("CREATE TABLE E (ID INTEGER PRIMARY KEY, D DATE, T TIME, TS TIMESTAMP, B BOOLEAN)");
+    TADQuery q;
+    q.SetConnection(&connection);
+    q.SetSQLText("SELECT * FROM E");
+    q.Open();
+    const double day = SerialDate::FromDate(QDate(2024, 2, 29));
+    const double noonish = SerialDate::FromTime(QTime(13, 45, 30, 250));
+    q.Append();
+    q.FieldByName("ID")->SetAsInteger(1);
+    q.FieldByName("D")->SetAsDateTime(day);
+    q.FieldByName("T")->SetAsDateTime(noonish);
+    q.FieldByName("TS")->SetAsDateTime(day + noonish);
+    q.FieldByName("B")->SetAsBoolean(true);
+    q.Post();
+    if (testsupport::HasPython()) {
+        const auto out = testsupport::RunPython(
+            "import sqlite3, sys\nfor r in sqlite3.connect(sys.argv[1]).execute('SELECT D, T, TS, B FROM E'):"
+            " print('|'.join(str(v) for v in r))",
+            {}, {path});
+        ASSERT_TRUE(out.has_value());
+        EXPECT_EQ(QString::fromUtf8(*out).trimmed(), "2024-02-29|13:45:30.250|2024-02-29 13:45:30.250|1");
+    }
+    q.Close();
+    q.Open();
+    EXPECT_DOUBLE_EQ(q.FieldByName("D")->AsDateTime(), day);
+    EXPECT_NEAR(q.FieldByName("T")->AsDateTime(), noonish, 1e-9);
+    EXPECT_NEAR(q.FieldByName("TS")->AsDateTime(), day + noonish, 1e-9);
+    EXPECT_TRUE(q.FieldByName("B")->AsBoolean());
+}
+
+TEST_F(SqliteEngine, AFetchErrorRaisesInsteadOfEndingTheRows)
+{
+    connection.ExecSQL("CREATE TABLE N (I INTEGER)");
+    for (int i = 1; i <= 6; ++i)
+        connection.ExecSQL("INSERT INTO N VALUES (:I)", {i});
+    TADQuery q;
+    q.SetConnection(&connection);
+    q.SetRowsetSize(2);
+    // abs() of the smallest integer overflows when the sixth row is computed (rows in
+    // insertion order: no sorting that would compute them all first).
+    q.SetSQLText("SELECT CASE WHEN I > 5 THEN abs(-9223372036854775807 - 1) ELSE I END AS V FROM N");
+    q.Open();
+    EXPECT_EQ(q.FieldByName("V")->AsInteger(), 1);
+    EXPECT_THROW(q.RecordCount(), EDatabaseError);
+    EXPECT_THROW(connection.ExecSQL("SELEC nonsense"), ESqlEngineError);
+}
+
+TEST_F(SqliteEngine, PrimaryKeyColumnsInKeyOrder)
+{
+    connection.ExecSQL("CREATE TABLE K (A INTEGER, B VARCHAR(5), C INTEGER, PRIMARY KEY (C, A))");
+    connection.ExecSQL("CREATE TABLE \"Odd \"\"Name\" (X INTEGER PRIMARY KEY)");
+    EXPECT_EQ(connection.Engine().PrimaryKeyColumns("K"), QStringList({"C", "A"}));
+    EXPECT_EQ(connection.Engine().PrimaryKeyColumns("Odd \"Name"), QStringList({"X"}));
+    EXPECT_TRUE(connection.Engine().PrimaryKeyColumns("MISSING").isEmpty());
+}
+
+TEST(FreeTds, ConnectionStringQuotesValues)
+{
+    const QString s = FreeTdsConnectionString({"Server=127.0.0.1", "Database=ERP;X", "User_Name=sa", "Password=p}w"});
+    EXPECT_TRUE(s.startsWith("DRIVER={FreeTDS};SERVER={127.0.0.1};PORT=1433;TDS_Version=7.4;ClientCharset=UTF-8"));
+    EXPECT_TRUE(s.contains("DATABASE={ERP;X}"));
+    EXPECT_TRUE(s.contains("UID={sa}"));
+    EXPECT_TRUE(s.contains("PWD={p}}w}"));
+}
+
+// A port on 127.0.0.1 that nothing listens on: bound, read and released.
+int closedPort()
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0 ||
+        ::getsockname(fd, reinterpret_cast<sockaddr *>(&a), &len) != 0) {
+        if (fd >= 0)
+            ::close(fd);
+        return 0;
+    }
+    ::close(fd);
+    return ntohs(a.sin_port);
+}
+
+TEST(FreeTds, AClosedPortFailsWithFreeTdsText)
+{
+    const QString plugin = QLibraryInfo::path(QLibraryInfo::PluginsPath) + "/sqldrivers/libqsqlodbc.so";
+    if (!QFile::exists(plugin))
+        GTEST_SKIP() << "Qt's ODBC driver (libqt6sql6-odbc) is not installed";
+    if (!QFile::exists("/usr/lib/x86_64-linux-gnu/odbc/libtdsodbc.so"))
+        GTEST_SKIP() << "FreeTDS's ODBC driver (tdsodbc) is not installed";
+    const int port = closedPort();
+    ASSERT_GT(port, 0);
+    TADConnection c;
+    c.SetParams({"DriverId=MSSQL", "Server=127.0.0.1", QStringLiteral("Port=%1").arg(port), "Database=ERP",
+                 "User_Name=sa", "Password=x"});
+    try {
+        c.Open();
+        FAIL() << "connected to a closed port";
+    } catch (const EDatabaseError &e) {
+        EXPECT_TRUE(e.message().contains("Unable to connect")) << e.message().toStdString();
+    }
+    EXPECT_FALSE(c.Connected());
+}
+
+} // namespace

@@ -1,0 +1,379 @@
+#include "SqlConnection.h"
+
+#include "Abort.h"
+
+#include "PythonTestSupport.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+inline void PrintTo(const QString &text, std::ostream *os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+
+using namespace platform;
+
+namespace {
+
+// A SQLite database file in a temporary folder, made by Python's own sqlite3 module,
+// which also reads back what our classes stored.
+class SqliteFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        path = dir.filePath("test.db");
+        if (!testsupport::HasPython())
+            GTEST_SKIP() << "the Debian Python (/usr/bin/python3) is not installed";
+        Script("c.executescript('''"
+               "CREATE TABLE CARI (BLKODU INTEGER PRIMARY KEY, KOD VARCHAR(20), UNVAN VARCHAR(60), "
+               "  BAKIYE NUMERIC(15,2), NOTLAR BLOB SUB_TYPE TEXT);"
+               "CREATE TABLE HAREKET (CARI INTEGER, SIRA INTEGER, TUTAR DOUBLE, PRIMARY KEY (CARI, SIRA));"
+               "CREATE TABLE KEYLESS (A VARCHAR(10), B INTEGER, DATA BLOB);"
+               "''')\n"
+               "c.executemany('INSERT INTO CARI VALUES (?,?,?,?,?)', [(1,'C1','Bir',10.5,'n1'),"
+               " (2,'C2','İki',0,None), (3,'C3','Üç',-2.25,'n3')])\n"
+               "c.executemany('INSERT INTO HAREKET VALUES (?,?,?)', [(1,1,5.0),(1,2,6.0),(2,1,7.0),(3,1,8.0)])\n"
+               "c.executemany('INSERT INTO KEYLESS VALUES (?,?,?)', [('x',1,b'\\x00\\x01'),('x',1,None),('y',2,None)])\n"
+               "c.commit()\n");
+        connection.SetParams({"DriverId=SQLite", "Database=" + path});
+        connection.Open();
+    }
+
+    // Runs Python with `c` a connection to the database; answers what it printed.
+    QString Script(const QString &body)
+    {
+        const QString script = "import sqlite3, sys\nc = sqlite3.connect(sys.argv[1])\n" + body;
+        const auto out = testsupport::RunPython(script, {}, {path});
+        EXPECT_TRUE(out.has_value()) << body.toStdString();
+        return out ? QString::fromUtf8(*out).trimmed() : QString();
+    }
+
+    // The rows of a query as Python sees them, one "a|b|c" line each.
+    QString Rows(const QString &sql)
+    {
+        return Script("for r in c.execute('" + sql + "'): print('|'.join('' if v is None else str(v) for v in r))");
+    }
+
+    QTemporaryDir dir;
+    QString path;
+    TADConnection connection;
+};
+
+TEST_F(SqliteFixture, OpensWithTypesOriginsAndKeysFromTheCatalogue)
+{
+    TADQuery q;
+    q.SetConnection(&connection);
+    q.SetSQLText("SELECT C.BLKODU, C.KOD, C.BAKIYE, C.NOTLAR, C.BLKODU * 2 AS IKI FROM CARI C ORDER BY C.BLKODU");
+    q.Open();
+    EXPECT_STREQ(q.FieldByName("BLKODU")->metaObject()->className(), "platform::TIntegerField");
+    EXPECT_STREQ(q.FieldByName("KOD")->metaObject()->className(), "platform::TStringField");
+    EXPECT_EQ(q.FieldByName("KOD")->Size(), 20);
+    EXPECT_STREQ(q.FieldByName("BAKIYE")->metaObject()->className(), "platform::TFloatField");
+    EXPECT_STREQ(q.FieldByName("NOTLAR")->metaObject()->className(), "platform::TMemoField");
+    EXPECT_STREQ(q.FieldByName("IKI")->metaObject()->className(), "platform::TLargeintField");
+    EXPECT_TRUE(q.FieldByName("BLKODU")->ProviderFlags() & pfInKey);
+    EXPECT_FALSE(q.FieldByName("KOD")->ProviderFlags() & pfInKey);
+    for (TField *f : q.Fields())
+        EXPECT_TRUE(f->Origin().isEmpty());
+    EXPECT_EQ(q.FieldDefs()[1].OriginTable, "CARI");
+    EXPECT_EQ(q.FieldDefs()[4].OriginTable, "");
+    EXPECT_DOUBLE_EQ(q.FieldByName("BAKIYE")->AsFloat(), 10.5);
+    EXPECT_EQ(q.FieldByName("NOTLAR")->AsString(), "n1");
+    EXPECT_EQ(q.RecordCount(), 3);
+}
+
+TEST_F(SqliteFixture, PostsByPrimaryKeyWithBoundValues)
+{
+    TADQuery q;
+    q.SetConnection(&connection);
+    q.SetSQLText("SELECT * FROM CARI ORDER BY BLKODU");
+    q.Open();
+    q.Locate("BLKODU", 2);
+    q.Edit();
+    // Quotes, markers and comment marks are data, never SQL.
+    q.FieldByName("UNVAN")->SetAsString("O'Brien :X -- /* ;");
+    q.FieldByName("BAKIYE")->SetAsFloat(99.75);
+    q.Post();
+    q.Append();
+    q.FieldByName("BLKODU")->SetAsInteger(10);
+    q.FieldByName("KOD")->SetAsString("C10");
+    q.Post();
+    q.Locate("BLKODU", 3);
+    q.Delete();
+    EXPECT_EQ(Rows("SELECT BLKODU, KOD, UNVAN, BAKIYE FROM CARI ORDER BY BLKODU"),
+              "1|C1|Bir|10.5\n2|C2|O'Brien :X -- /* ;|99.75\n10|C10||");
+}
+
+TEST_F(SqliteFixture, PostsToTheUpdateTableOfAJoin)
+{
+    TADQuery q;
+    q.SetConnection(&connection);
+    q.SetSQLText("SELECT H.CARI, H.SIRA, H.TUTAR, C.UNVAN FROM CARI C JOIN HAREKET H ON H.CARI = C.BLKODU "
+                 "ORDER BY H.CARI, H.SIRA");
+    q.SetUpdateTableName("HAREKET");
+    q.Open();
+    EXPECT_TRUE(q.FieldByName("CARI")->ProviderFlags() & pfInKey);
+    EXPECT_TRUE(q.FieldByName("SIRA")->ProviderFlags() & pfInKey);
+    q.Locate("CARI;SIRA", QVariantList{1, 2});
+    q.Edit();
+    q.FieldByName("TUTAR")->SetAsFloat(60.5);
+    q.Post();
+    EXPECT_EQ(Rows("SELECT CARI, SIRA, TUTAR FROM HAREKET ORDER BY CARI, SIRA"), "1|1|5.0\n1|2|60.5\n2|1|7.0\n3|1|8.0");
+    EXPECT_EQ(Rows("SELECT UNVAN FROM CARI WHERE BLKODU=1"), "Bir");
+}
+
+TEST_F(SqliteFixture, WithoutAKeyEveryNonBlobOldValueFindsTheRow)
+{
+    TADQuery q;
+    q.SetConnection(&connection);
+    q.SetSQLText("SELECT A, B, DATA FROM KEYLESS WHERE A = 'y'");
+    q.Open();
+    q.Edit();
+    q.FieldByName("B")->SetAsInteger(20);
+    q.Post();
+    EXPECT_EQ(Rows("SELECT A, B FROM KEYLESS ORDER BY A, B"), "x|1\nx|1\ny|20");
+}
+
+TEST_F(SqliteFixture, AChangeThatReachesNoRowRaises)
+{
+    TADQuery q;
+    q.SetConnection(&connection);
+    q.SetSQLText("SELECT * FROM CARI ORDER BY BLKODU");
+    q.Open();
+    Script("c.execute('DELETE FROM CARI WHERE BLKODU=1')\nc.commit()\n");
+    q.Edit();
+    q.FieldByName("UNVAN")->SetAsString("lost");
+    EXPECT_THROW(q.Post(), EDatabaseError);
+    EXPECT_EQ(q.State(), dsEdit);
+    q.Cancel();
+    EXPECT_THROW(q.Delete(), EDatabaseError);
+    EXPECT_EQ(q.RecordCount(), 3);
+}
+
+TEST_F(SqliteFixture, PostErrorHandlerRetriesOrAborts)
+{
+    TADQuery q;
+    q.SetConnection(&connection);
+    q.SetSQLText("SELECT * FROM CARI ORDER BY BLKODU");
+    q.Open();
+    int calls = 0;
+    q.SetOnPostError([&](TDataSet *ds, EDatabaseError &, TDataAction &action) {
+        // The first failure is mended and retried; the second is dropped silently.
+        if (++calls == 1) {
+            ds->FieldByName("BLKODU")->SetAsInteger(20);
+            action = daRetry;
+        } else {
+            action = daAbort;
+        }
+    });
+    q.Append();
+    q.FieldByName("BLKODU")->SetAsInteger(1);  // taken
+    q.Post();
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(Rows("SELECT BLKODU FROM CARI ORDER BY BLKODU"), "1\n2\n3\n20");
+    q.Append();
+    q.FieldByName("BLKODU")->SetAsInteger(2);
+    EXPECT_THROW(q.Post(), EAbort);
+    EXPECT_EQ(q.State(), dsInsert);
+}
+
+TEST_F(SqliteFixture, CachedUpdatesApplyAndCountErrors)
+{
+    TADQuery q;
+    q.SetConnection(&connection);
+    q.SetSQLText("SELECT * FROM CARI ORDER BY BLKODU");
+    q.SetCachedUpdates(true);
+    q.Open();
+    q.Edit();
+    q.FieldByName("KOD")->SetAsString("K1");
+    q.Post();
+    q.Next();
+    q.Edit();
+    q.FieldByName("KOD")->SetAsString("K2");
+    q.Post();
+    q.Append();
+    q.FieldByName("BLKODU")->SetAsInteger(3);  // taken: the insert fails
+    q.Post();
+    EXPECT_EQ(Rows("SELECT KOD FROM CARI ORDER BY BLKODU"), "C1\nC2\nC3");
+    int reported = 0;
+    q.SetOnUpdateError([&](TDataSet *, EDatabaseError &, TUpdateKind kind, TDataAction &) {
+        EXPECT_EQ(kind, ukInsert);
+        ++reported;
+    });
+    EXPECT_EQ(q.ApplyUpdates(), 1);
+    EXPECT_EQ(reported, 1);
+    EXPECT_EQ(q.ChangeCount(), 1);
+    EXPECT_EQ(Rows("SELECT KOD FROM CARI ORDER BY BLKODU"), "K1\nK2\nC3");
+    q.Last();
+    q.Edit();
+    q.FieldByName("BLKODU")->SetAsInteger(4);
+    q.Post();
+    EXPECT_EQ(q.ApplyUpdates(0), 0);
+    EXPECT_FALSE(q.UpdatesPending());
+    EXPECT_EQ(Rows("SELECT BLKODU, KOD FROM CARI ORDER BY BLKODU"), "1|K1\n2|K2\n3|C3\n4|");
+}
+
+TEST_F(SqliteFixture, RowsArriveInRowsetsAndCommitFetchesTheRest)
+{
+    Script("c.executemany('INSERT INTO HAREKET VALUES (?,?,?)', [(9, i, i) for i in range(1, 26)])\nc.commit()\n");
+    TADQuery q;
+    q.SetConnection(&connection);
+    q.SetRowsetSize(10);
+    connection.StartTransaction();
+    q.SetSQLText("SELECT * FROM HAREKET WHERE CARI = 9 ORDER BY SIRA");
+    q.Open();
+    EXPECT_FALSE(q.SourceEof());
+    q.SetRecNo(15);
+    EXPECT_FALSE(q.SourceEof());
+    connection.Commit();
+    EXPECT_TRUE(q.SourceEof());
+    EXPECT_FALSE(connection.InTransaction());
+    EXPECT_EQ(q.RecNo(), 15);
+    EXPECT_EQ(q.RecordCount(), 25);
+    q.Last();
+    EXPECT_EQ(q.FieldByName("SIRA")->AsInteger(), 25);
+}
+
+TEST_F(SqliteFixture, RecordCountFetchesEverything)
+{
+    Script("c.executemany('INSERT INTO HAREKET VALUES (?,?,?)', [(8, i, i) for i in range(1, 120)])\nc.commit()\n");
+    TADQuery q;
+    q.SetConnection(&connection);
+    q.SetSQLText("SELECT * FROM HAREKET WHERE CARI = 8");
+    q.Open();
+    EXPECT_FALSE(q.SourceEof());
+    EXPECT_EQ(q.RecordCount(), 119);
+    EXPECT_TRUE(q.SourceEof());
+}
+
+TEST_F(SqliteFixture, ParametersKeepTheirValuesWhenTheTextChanges)
+{
+    TADQuery q;
+    q.SetConnection(&connection);
+    q.SetSQLText("SELECT UNVAN FROM CARI WHERE BLKODU = :KOD AND UNVAN <> ':KOD'");
+    ASSERT_EQ(q.Params().Count(), 1);
+    q.ParamByName("kod").SetAsInteger(3);
+    q.Open();
+    EXPECT_EQ(q.FieldByName("UNVAN")->AsString(), "Üç");
+    q.SQL().append("AND BLKODU = :Kod OR UNVAN = :AD");
+    EXPECT_EQ(q.Params().Count(), 2);
+    EXPECT_EQ(q.ParamByName("KOD").AsInteger(), 3);
+    EXPECT_THROW(q.ParamByName("YOK"), EDatabaseError);
+}
+
+TEST_F(SqliteFixture, ExecSqlCountsRowsAndReportsErrors)
+{
+    TADQuery q;
+    q.SetConnection(&connection);
+    QStringList events;
+    q.SetBeforeExecute([&](TDataSet *) { events << "before"; });
+    q.SetAfterExecute([&](TDataSet *) { events << "after"; });
+    q.SetOnExecuteError([&](TADQuery *, EDatabaseError &e) { events << "error: " + e.message().left(8); });
+    q.SetSQLText("UPDATE HAREKET SET TUTAR = TUTAR + :D WHERE CARI = :C");
+    q.ParamByName("D").SetAsFloat(1);
+    q.ParamByName("C").SetAsInteger(1);
+    q.ExecSQL();
+    EXPECT_EQ(q.RowsAffected(), 2);
+    q.SetSQLText("UPDATE NO_TABLE SET A = 1");
+    EXPECT_THROW(q.ExecSQL(), EDatabaseError);
+    EXPECT_EQ(events.mid(0, 3), QStringList({"before", "after", "before"}));
+    ASSERT_EQ(events.size(), 4);
+    EXPECT_TRUE(events[3].startsWith("error: "));
+    EXPECT_EQ(connection.ExecSQL("DELETE FROM HAREKET WHERE CARI = :C OR CARI = :C", {2}), 1);
+    EXPECT_EQ(connection.ExecSQLScalar("SELECT COUNT(*) FROM HAREKET").toInt(), 3);
+    EXPECT_THROW(connection.ExecSQL("DELETE FROM HAREKET WHERE CARI = :C", {}), EDatabaseError);
+}
+
+TEST_F(SqliteFixture, DetailQueryFollowsTheMasterThroughItsParameters)
+{
+    TADQuery master, detail;
+    master.SetConnection(&connection);
+    detail.SetConnection(&connection);
+    master.SetSQLText("SELECT BLKODU FROM CARI ORDER BY BLKODU");
+    detail.SetSQLText("SELECT SIRA, TUTAR FROM HAREKET WHERE CARI = :BLKODU ORDER BY SIRA");
+    TDataSource source;
+    source.SetDataSet(&master);
+    detail.SetMasterSource(&source);
+    detail.SetMasterFields("BLKODU");
+    master.Open();
+    detail.Open();
+    EXPECT_EQ(detail.RecordCount(), 2);
+    master.Next();
+    EXPECT_EQ(detail.RecordCount(), 1);
+    EXPECT_DOUBLE_EQ(detail.FieldByName("TUTAR")->AsFloat(), 7.0);
+}
+
+TEST_F(SqliteFixture, RollbackUndoesAndRefreshRereads)
+{
+    TADQuery q;
+    q.SetConnection(&connection);
+    q.SetSQLText("SELECT * FROM CARI ORDER BY BLKODU");
+    q.Open();
+    connection.StartTransaction();
+    q.Locate("BLKODU", 2);
+    q.Edit();
+    q.FieldByName("KOD")->SetAsString("TEMP");
+    q.Post();
+    connection.Rollback();
+    q.Refresh();
+    EXPECT_EQ(q.FieldByName("BLKODU")->AsInteger(), 2);
+    EXPECT_EQ(q.FieldByName("KOD")->AsString(), "C2");
+}
+
+TEST_F(SqliteFixture, UnidirectionalQueriesMoveForwardOnly)
+{
+    TADQuery q;
+    q.SetConnection(&connection);
+    q.SetUnidirectional(true);
+    q.SetRowsetSize(1);
+    q.SetSQLText("SELECT SIRA, CARI FROM HAREKET ORDER BY CARI, SIRA");
+    q.Open();
+    QStringList seen;
+    for (; !q.Eof(); q.Next())
+        seen << q.FieldByName("CARI")->AsString();
+    EXPECT_EQ(seen, QStringList({"1", "1", "2", "3"}));
+    EXPECT_THROW(q.Prior(), EDatabaseError);
+}
+
+TEST_F(SqliteFixture, DisconnectClosesTheQueries)
+{
+    TADQuery q;
+    q.SetConnection(&connection);
+    q.SetSQLText("SELECT * FROM CARI");
+    q.Open();
+    connection.Close();
+    EXPECT_FALSE(q.Active());
+    EXPECT_FALSE(connection.Connected());
+    EXPECT_THROW(connection.ExecSQL("DELETE FROM CARI"), EDatabaseError);
+    q.Open();  // reconnects on demand
+    EXPECT_TRUE(connection.Connected());
+}
+
+TEST(SqlConnection, UnknownDriverAndMissingConnectionRaise)
+{
+    TADConnection c;
+    c.SetParams({"DriverId=Oracle"});
+    EXPECT_THROW(c.Open(), EDatabaseError);
+    EXPECT_FALSE(c.Connected());
+    TADQuery q;
+    q.SetSQLText("SELECT 1");
+    EXPECT_THROW(q.Open(), EDatabaseError);
+    EXPECT_FALSE(q.Active());
+}
+
+TEST(SqlConnection, DriverNameComesFromTheParametersWhenNotSet)
+{
+    TADConnection c;
+    c.SetParams({"database=x", "DRIVERID=MSSQL"});
+    EXPECT_EQ(c.DriverName(), "MSSQL");
+    c.SetDriverName("IB");
+    EXPECT_EQ(c.DriverName(), "IB");
+    c.SetParam("DATABASE", "y");
+    EXPECT_EQ(c.Params(), QStringList({"DATABASE=y", "DRIVERID=MSSQL"}));
+}
+
+} // namespace
