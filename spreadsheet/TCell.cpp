@@ -2,7 +2,11 @@
 
 #include "TCustomRowCol.h"
 #include "XLSError.h"
+#include "XLSErrorValue.h"
 #include "XLSStrings.h"
+
+#include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -35,7 +39,7 @@ bool IsAcceptedKind(const QVariant &value)
     case QMetaType::ULong: // unsigned 32-bit only where long is
         return sizeof(unsigned long) == 4;
     default:
-        return false;
+        return IsXLSErrorValue(value);
     }
 }
 
@@ -75,6 +79,12 @@ TCell::TCell(TCells *owner, quint16 row, quint16 col)
     SetPosition(row, col);
     if (CommonCellData().ProcessingState != psReading)
         ApplyRowColumnFormats();
+}
+
+TCell::~TCell()
+{
+    if (m_tracked)
+        static_cast<TCells &>(Owner()).UnindexCell(*this);
 }
 
 void TCell::SetValue(const QVariant &value)
@@ -240,6 +250,66 @@ TCells::TCells(TSheetItemsOwner *sheet, PCommonWorkbookCellData commonCellData)
 {
 }
 
+TCells::~TCells()
+{
+    // The base frees the cells after this object is gone: they must not call back.
+    for (std::vector<TCell *> &row : m_rowCells)
+        for (TCell *cell : row)
+            cell->m_tracked = false;
+    if (m_pending)
+        m_pending->m_tracked = false;
+}
+
+void TCells::IndexPendingCell()
+{
+    if (m_pending && m_pending->Stored()) {
+        TCell *cell = std::exchange(m_pending, nullptr);
+        IndexCell(*cell);
+    }
+}
+
+namespace {
+
+// The first cell of a row at or after a column.
+std::vector<TCell *>::iterator ColumnPosition(std::vector<TCell *> &row, quint16 col)
+{
+    if (row.empty() || row.back()->Col() < col)
+        return row.end(); // cells mostly come column by column
+    return std::lower_bound(row.begin(), row.end(), col,
+                            [](const TCell *cell, quint16 c) { return cell->Col() < c; });
+}
+
+} // namespace
+
+void TCells::IndexCell(TCell &cell)
+{
+    if (cell.m_row >= m_rowCells.size())
+        m_rowCells.resize(size_t(cell.m_row) + 1);
+    std::vector<TCell *> &row = m_rowCells[cell.m_row];
+    const auto at = ColumnPosition(row, cell.m_col);
+    // A cell moved onto another one that has yet to move on takes its place.
+    if (at != row.end() && (*at)->Col() == cell.m_col)
+        *at = &cell;
+    else
+        row.insert(at, &cell);
+    cell.m_tracked = true;
+}
+
+void TCells::UnindexCell(TCell &cell)
+{
+    cell.m_tracked = false;
+    if (m_pending == &cell) {
+        m_pending = nullptr;
+        return;
+    }
+    if (cell.m_row >= m_rowCells.size())
+        return;
+    std::vector<TCell *> &row = m_rowCells[cell.m_row];
+    const auto at = ColumnPosition(row, cell.m_col);
+    if (at != row.end() && *at == &cell)
+        row.erase(at);
+}
+
 QByteArray TCells::CellKey(quint16 row, quint16 col)
 {
     const char key[4] = {char(row & 0xFF), char(row >> 8), char(col & 0xFF), char(col >> 8)};
@@ -258,12 +328,20 @@ TCell &TCells::Items(quint16 row, quint16 col)
         throw EXLSError(EXLS_BADROWCOL);
     if (TCell *cell = FindCell(row, col))
         return *cell;
-    return KeepTemporary(std::make_unique<TCell>(this, row, col));
+    TCell &cell = KeepTemporary(std::make_unique<TCell>(this, row, col));
+    m_pending = &cell;
+    cell.m_tracked = true;
+    return cell;
 }
 
 TCell *TCells::FindCell(quint16 row, quint16 col)
 {
-    return static_cast<TCell *>(FindByKey(CellKey(row, col)));
+    IndexPendingCell();
+    if (row >= m_rowCells.size())
+        return nullptr;
+    std::vector<TCell *> &cells = m_rowCells[row];
+    const auto at = ColumnPosition(cells, col);
+    return at != cells.end() && (*at)->Col() == col ? *at : nullptr;
 }
 
 void TCells::ClearCellsRange(quint16 topRow, quint16 bottomRow, quint16 leftColumn, quint16 rightColumn)
@@ -281,8 +359,11 @@ void TCells::RemoveCell(TCell &cell)
 
 void TCells::ChangeCellKey(qsizetype index, quint16 row, quint16 col)
 {
+    IndexPendingCell();
     TCell &cell = ItemByIndex(index);
     const QByteArray oldKey = CellKey(cell.m_row, cell.m_col);
+    UnindexCell(cell);
     cell.SetPosition(row, col);
+    IndexCell(cell);
     StoredKeyChanged(index, oldKey);
 }

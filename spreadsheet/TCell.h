@@ -8,6 +8,8 @@
 
 #include <QVariant>
 
+#include <vector>
+
 class TCells;
 
 /// One cell. Its value is a QVariant of one of these kinds: empty (an invalid
@@ -21,6 +23,7 @@ public:
     /// A temporary cell with an empty value that takes over the formats of its row
     /// and column (unless the workbook is being read).
     TCell(TCells *owner, quint16 row, quint16 col);
+    ~TCell() override;
 
     quint16 Row() const { return m_row; }
     quint16 Col() const { return m_col; }
@@ -73,11 +76,13 @@ private:
 
     void SetPosition(quint16 row, quint16 col);
 
-    QVariant m_value;
-    std::unique_ptr<Texts> m_texts; // only cells with texts pay for them
+    // The small fields first: they fill what the base leaves at its end.
+    bool m_tracked = false; // the collection's row index knows the cell (or waits for it to be stored)
     quint16 m_row = 0;
     quint16 m_col = 0;
     char m_key[4] = {}; // the position as the collection finds it, kept to hand out without copying
+    QVariant m_value;
+    std::unique_ptr<Texts> m_texts; // only cells with texts pay for them
 };
 
 /// The cells of a sheet, found by row and column.
@@ -85,6 +90,7 @@ class TCells : public TCustomXLSItems
 {
 public:
     TCells(TSheetItemsOwner *sheet, PCommonWorkbookCellData commonCellData);
+    ~TCells() override;
 
     /// The key of a position: row low and high byte, column low and high byte.
     static QByteArray CellKey(quint16 row, quint16 col);
@@ -120,4 +126,18 @@ public:
     /// merged ranges inside the block follow. Overlapping blocks are safe.
     void MoveCopyCells(int topRow, int bottomRow, int leftColumn, int rightColumn, int destTopRow,
                        int destLeftColumn, bool move, bool shiftMerged);
+
+private:
+    friend class TCell;
+
+    // Finding a cell goes through its row: rows are indexed directly and each holds its
+    // stored cells ordered by column, so a lookup never hashes and a sheet read or
+    // written row by row touches memory in order. A cell leaves the index when it is
+    // freed, whoever frees it.
+    void IndexPendingCell();
+    void IndexCell(TCell &cell);
+    void UnindexCell(TCell &cell);
+
+    std::vector<std::vector<TCell *>> m_rowCells; // by row; each by column
+    TCell *m_pending = nullptr; // the temporary cell handed out last, indexed once stored
 };

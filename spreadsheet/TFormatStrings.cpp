@@ -1,5 +1,7 @@
 #include "TFormatStrings.h"
 
+#include "XLSErrorValue.h"
+
 #include "TRegionalSettings.h"
 #include "XLSError.h"
 #include "XLSFormatRender.h"
@@ -207,6 +209,8 @@ QString FormatValue(const QVariant &value, quint16 ifmt, const QString &formatTe
     case QMetaType::Bool: return value.toBool() ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
     default: break;
     }
+    if (IsXLSErrorValue(value))
+        return XLSErrorValueText(value.value<TXLSErrorValue>().Code);
     if (!IsDateValue(value) && !value.canConvert<double>())
         return value.toString();
     const double x = ValueToDouble(value);

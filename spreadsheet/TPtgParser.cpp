@@ -4,6 +4,7 @@
 #include "TRegionalSettings.h"
 #include "TXLSFormulaParser.h"
 #include "XLSError.h"
+#include "XLSErrorValue.h"
 #include "XLSFunctions.h"
 #include "XLSLinkTable.h"
 #include "XLSStrings.h"
@@ -36,6 +37,8 @@ const char *OperatorText(quint8 ptg)
         return "*";
     case 0x06:
         return "/";
+    case 0x07:
+        return "^";
     case 0x08:
         return "&";
     case 0x09:
@@ -181,8 +184,11 @@ bool TPtgParser::ReadToken(qsizetype &at)
     token.Ptg = ptg;
     int size = 0;
     switch (ptg) {
-    case 0x03: case 0x04: case 0x05: case 0x06: case 0x08: case 0x09: case 0x0A: case 0x0B:
-    case 0x0C: case 0x0D: case 0x0E: case 0x11: case 0x12: case 0x13: case 0x15: case 0x16:
+    case 0x03: case 0x04: case 0x05: case 0x06: case 0x07: case 0x08: case 0x09: case 0x0A: case 0x0B:
+    case 0x0C: case 0x0D: case 0x0E: case 0x11: case 0x12: case 0x13: case 0x14: case 0x15: case 0x16:
+        break;
+    case 0x1C:
+        size = 1;
         break;
     case 0x17:
         if (at + 2 >= m_binaryData.size())
@@ -229,9 +235,11 @@ bool TPtgParser::ReadToken(qsizetype &at)
         token.TokenType = ptgOperator;
         token.Expression = QString::fromLatin1(text);
         token.ArgsCount = ptg == 0x12 || ptg == 0x13 ? 1 : 2;
-    } else if (ptg == 0x15) {
+    } else if (ptg == 0x15 || ptg == 0x14) {
         token.TokenType = ptgOperator;
         token.ArgsCount = 1;
+    } else if (ptg == 0x1C) {
+        token.Expression = XLSErrorValueText(quint8(data[0]));
     } else if (ptg == 0x16) {
         token.TokenType = ptgOperand;
     } else if (ptg == 0x17) {
@@ -358,6 +366,9 @@ void TPtgParser::Evaluate()
             if (token.Ptg == 0x15) {
                 const auto operand = take(1);
                 stack.push_back(u'(' + operand[0] + u')');
+            } else if (token.Ptg == 0x14) {
+                const auto operand = take(1);
+                stack.push_back(operand[0] + u'%');
             } else if (token.ArgsCount == 1) {
                 const auto operand = take(1);
                 stack.push_back(token.Expression + operand[0]);

@@ -13,6 +13,7 @@
 #include "XLSLinkTable.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 
 #include <memory>
@@ -129,6 +130,23 @@ public:
 
     TSheetWindowOptions WindowOptions;
 
+    /// A formula cell as a file held it, kept so that a save writes back what was
+    /// read: the text it decoded to (empty when it could not be decoded) and the
+    /// FORMULA record's option word and parsed bytes (length word, tokens, array
+    /// constants); for the first cell of a shared or array formula also the
+    /// SHRFMLA or ARRAY body that follows it.
+    struct TFileFormula
+    {
+        QString Text;
+        QByteArray Tail;
+        QByteArray Shared;
+        QByteArray Array;
+    };
+    /// The file's formulas by cell (FileFormulaKey); used by the writer as long as
+    /// the cell's formula text is the one read.
+    QHash<quint32, TFileFormula> &FileFormulas() { return m_fileFormulas; }
+    static quint32 FileFormulaKey(quint16 row, quint16 column) { return quint32(row) << 8 | (column & 0xFF); }
+
 private:
     friend class TSheets;
     void Group(bool rows, int from, int to, bool raise);
@@ -147,6 +165,7 @@ private:
     std::unique_ptr<TCellComments> m_cellComments;
     bool m_visible = true;
     bool m_selected = false;
+    QHash<quint32, TFileFormula> m_fileFormulas;
 };
 
 /// The sheets of a workbook in tab order, owned. Every change of order gives each

@@ -6,11 +6,14 @@
 #include "TMSOData.h"
 #include "TPtgParser.h"
 #include "TWorkbook.h"
+#include "XLSErrorValue.h"
 #include "XLSFormatRender.h"
 #include "XLSMetrics.h"
+#include "XLSRecords.h"
 #include "XLSRichText.h"
 
 #include <QIODevice>
+#include <QRegularExpression>
 #include <QtEndian>
 
 #include <algorithm>
@@ -24,6 +27,7 @@ namespace {
 enum : quint16 {
     recFormula = 0x0006,
     recEOF = 0x000A,
+    recProtect = 0x0012,
     recPassword = 0x0013,
     recHeader = 0x0014,
     recFooter = 0x0015,
@@ -68,6 +72,7 @@ enum : quint16 {
     recLabel = 0x0204,
     recBoolErr = 0x0205,
     recString = 0x0207,
+    recArray = 0x0221,
     recRow = 0x0208,
     recWindow2 = 0x023E,
     recRK = 0x027E,
@@ -296,9 +301,18 @@ void TXLSReader::Read(TCFile &file)
     m_record = nullptr;
     m_workbook.SetProcessingState(psDataFromFile);
 
-    ResolveNames();
+    if (!m_skippedSheets.empty())
+        m_workbook.LinkTable().RemoveLocalSheets(m_skippedSheets);
+    // Formulas name sheets and names by the file's own link table: decode them
+    // before the names become ranges and print settings.
     if (!m_formulas.isEmpty())
         DecodeFormulas();
+    ResolveNames();
+    // A sheet protected without a password stays protected: it opens with an empty one.
+    for (TSheet *sheet : m_protectedSheets)
+        if (!sheet->IsProtected())
+            sheet->SetProtectPasswordHash(BIFF8PasswordHash(QByteArray()));
+
     m_workbook.XFTable().UpdateDefaultIndex();
     if (m_options.ReadDrawings)
         PlaceDrawings();
@@ -358,6 +372,15 @@ TSheet &TXLSReader::RequireSheet() const
 void TXLSReader::DispatchRecord()
 {
     const int recNum = m_record->RecNum();
+    if (m_skippingSubstream) {
+        // a chart or macro sheet's records are no worksheet's cells
+        Consume();
+        if (recNum == recBOF)
+            ++m_bofEofCounter;
+        else if (recNum == recEOF && --m_bofEofCounter == 0)
+            m_skippingSubstream = false;
+        return;
+    }
     const QByteArray body = m_record->Data().Data();
     TBodyReader reader(body, EXLS_NOTENOUGHBUFFER);
 
@@ -395,15 +418,23 @@ void TXLSReader::DispatchRecord()
     TSheet *sheet = CurrentSheet();
     switch (recNum) {
     case recBOF:
-        ++m_bofEofCounter;
+        if (++m_bofEofCounter == 1 && m_globalSubstreamRead) {
+            // the sheets' substreams follow in the order of their BOUNDSHEET records
+            const qsizetype substream = m_substreamCount++;
+            if (substream < qsizetype(m_substreamSheets.size())) {
+                m_currentSheetIndex = m_substreamSheets[size_t(substream)];
+                if (m_currentSheetIndex < 0) {
+                    m_skippingSubstream = true;
+                    m_currentSheetIndex = int(m_workbook.Sheets().Count());
+                }
+            } else {
+                m_currentSheetIndex = int(m_workbook.Sheets().Count());
+            }
+        }
         break;
     case recEOF:
-        if (--m_bofEofCounter == 0) {
-            if (!m_globalSubstreamRead)
-                m_globalSubstreamRead = true;
-            else
-                ++m_currentSheetIndex;
-        }
+        if (--m_bofEofCounter == 0 && !m_globalSubstreamRead)
+            m_globalSubstreamRead = true;
         break;
     case recFilePass:
         ReadFilePass(body);
@@ -437,6 +468,10 @@ void TXLSReader::DispatchRecord()
         break;
     case recSupBook:
         m_workbook.LinkTable().AddSupbook(body);
+        break;
+    case recProtect:
+        if (m_globalSubstreamRead && sheet)
+            m_protectedSheets.push_back(sheet);
         break;
     case recPassword:
         if (!m_globalSubstreamRead)
@@ -535,8 +570,14 @@ void TXLSReader::DispatchRecord()
         ReadFormula(body);
         break;
     case recShrFmla:
-        if (m_options.ReadFormulas)
+        if (m_options.ReadFormulas) {
             m_ptgParser->SharedFormulas().AddSharedFormula(quint16(m_currentSheetIndex), body);
+            KeepWithLastFormula(body, true);
+        }
+        break;
+    case recArray:
+        if (m_options.ReadFormulas)
+            KeepWithLastFormula(body, false);
         break;
     case recMergeCells:
         ReadMergeCells(body);
@@ -611,6 +652,20 @@ void TXLSReader::ReadBoundSheet(const QByteArray &body)
     const quint16 options = reader.Word();
     const quint8 length = reader.Byte();
     const QString name = reader.BIFFCharacters(length);
+    const quint8 kind = quint8(options >> 8);
+    if (kind != 0) {
+        // Chart sheets, macro sheets and modules have no cells of their own: left
+        // out, with the formulas and names that count sheets moved past them.
+        m_skippedSheets.push_back(quint16(m_substreamSheets.size()));
+        m_substreamSheets.push_back(-1);
+        m_log.append(QStringLiteral("The %1 \"%2\" was left out: only worksheets are read.")
+                         .arg(kind == 2 ? QStringLiteral("chart sheet")
+                              : kind == 6 ? QStringLiteral("Visual Basic module")
+                                          : QStringLiteral("macro sheet"),
+                              name));
+        return;
+    }
+    m_substreamSheets.push_back(int(m_workbook.Sheets().Count()));
     TSheet &sheet = m_workbook.Sheets().Add(name);
     m_workbook.LinkTable().LocalDocument()->AddSheetName(name);
     sheet.SetVisible(!(options & 0x0001));
@@ -647,10 +702,16 @@ void TXLSReader::ReadXF(const QByteArray &body)
         --xf.FontIndex;
     if (xf.FontIndex >= m_workbook.FontTable().Count())
         xf.FontIndex = 0;
-    xf.FormatIndex = quint16(qMax<qsizetype>(0, m_workbook.FormatStrings().IndexOfIfmt(xf.FormatIndex)));
+    // A format number without a FORMAT record (a built-in of another language's
+    // Excel) is kept by its number, so that it is written back as read.
+    TFormatStrings &formats = m_workbook.FormatStrings();
+    qsizetype format = formats.IndexOfIfmt(xf.FormatIndex);
+    if (format < 0)
+        format = formats.AddFormatAndIfmt(QString(), xf.FormatIndex);
+    xf.FormatIndex = quint16(format);
     *xfs.ClearBuffer() = xf;
     xfs.SaveChangedBufferWithDuplicates();
-    m_cacheXFIndex = -1;
+    m_dateXFs.clear();
 }
 
 void TXLSReader::ReadPalette(const QByteArray &body)
@@ -763,6 +824,13 @@ void TXLSReader::ReadHeaderFooter(const QByteArray &body, bool header)
     TBodyReader reader(body, EXLS_NOTENOUGHBUFFER);
     const QString text = reader.BIFFString(2);
     TPageSetup &setup = sheet->PageSetup();
+    const bool sectioned = text.contains(QLatin1String("&L")) || text.contains(QLatin1String("&C"))
+                           || text.contains(QLatin1String("&R"));
+    if (!sectioned) {
+        // a text without section codes is printed in the middle
+        (header ? setup.HeaderText : setup.FooterText) = text;
+        return;
+    }
     TakeSection(text, u'L', u'C', u'R', header ? setup.HeaderTextLeft : setup.FooterTextLeft);
     TakeSection(text, u'C', u'L', u'R', header ? setup.HeaderText : setup.FooterText);
     TakeSection(text, u'R', u'L', u'C', header ? setup.HeaderTextRight : setup.FooterTextRight);
@@ -924,9 +992,12 @@ void TXLSReader::ReadBoolErr(const QByteArray &body)
     const quint16 row = reader.Word();
     const quint16 column = reader.Word();
     const quint16 xf = reader.Word();
-    const quint16 value = reader.Word(); // the value byte, then the error flag
-    if (value <= 1)
-        SetCell(row, column, xf, value == 1);
+    const quint8 value = reader.Byte();
+    const bool isError = reader.Byte() != 0;
+    if (isError)
+        SetCell(row, column, xf, QVariant::fromValue(TXLSErrorValue{value}));
+    else
+        SetCell(row, column, xf, value != 0);
 }
 
 void TXLSReader::ReadFormula(const QByteArray &body)
@@ -943,19 +1014,28 @@ void TXLSReader::ReadFormula(const QByteArray &body)
             waitsForString = true;
         else if (result[0] == 1)
             value = result[2] == 1;
+        else if (result[0] == 2)
+            value = QVariant::fromValue(TXLSErrorValue{quint8(result[2])});
     } else {
         value = qFromLittleEndian<double>(result.constData());
     }
     const QByteArray options = reader.Bytes(2);
     reader.Skip(4);
     QByteArray tokens;
-    if (m_options.ReadFormulas)
-        tokens = reader.Bytes(reader.Word());
+    if (m_options.ReadFormulas) {
+        // the length word, the tokens and what follows them (array constants)
+        const QByteArray length = reader.Bytes(2);
+        if (qFromLittleEndian<quint16>(length.constData()) > reader.ReadableSize())
+            throw EXLSError(EXLS_NOTENOUGHBUFFER);
+        tokens = length + reader.Bytes(reader.ReadableSize());
+    }
 
     TCell &cell = SetCell(row, column, xf, value);
     if (m_options.ReadFormulas) {
         m_formulas.append(options + tokens);
         cell.SetFormula(QString::number(m_formulas.size() - 1));
+        m_lastFormulaKey = TSheet::FileFormulaKey(row, column);
+        RequireSheet().FileFormulas()[m_lastFormulaKey].Tail = options + tokens;
     }
     m_row = waitsForString ? row : -1;
     m_column = waitsForString ? column : -1;
@@ -1081,18 +1161,24 @@ void TXLSReader::ApplyXF(TCell &cell, quint16 xf)
 
 bool TXLSReader::IsDateXF(quint16 xf)
 {
-    if (xf == m_cacheXFIndex)
-        return m_cacheIsDate;
+    // Cells alternate between a few XFs: each one's format is looked at once.
+    if (xf < m_dateXFs.size() && m_dateXFs[xf] >= 0)
+        return m_dateXFs[xf] != 0;
     bool isDate = false;
     if (xf < m_workbook.XFTable().Count()) {
         const TNumberFormat format = m_workbook.FormatStrings().GetFormat(m_workbook.XFTable().Items(xf).FormatIndex);
         QString kind = BuiltInFormatKind(format.ifmt);
         if (kind.isEmpty())
             kind = FormatKind(format.FormatString);
-        isDate = kind == QLatin1String("date");
+        // A span of time ([h]:mm:ss) is a number of days, not a day of the calendar:
+        // it stays a number, and moves with no change of date system.
+        static const QRegularExpression elapsed(QStringLiteral("\\[(h+|m+|s+)\\]"),
+                                                QRegularExpression::CaseInsensitiveOption);
+        isDate = kind == QLatin1String("date") && !elapsed.match(format.FormatString).hasMatch();
     }
-    m_cacheXFIndex = xf;
-    m_cacheIsDate = isDate;
+    if (xf >= m_dateXFs.size())
+        m_dateXFs.resize(size_t(xf) + 1, -1);
+    m_dateXFs[xf] = isDate ? 1 : 0;
     return isDate;
 }
 
@@ -1114,68 +1200,76 @@ QVariant TXLSReader::SerialToDate(double serial) const
         return date.isValid() && date.year() >= 1 && date.year() <= 9999 ? QVariant(date) : QVariant(serial);
     }
     const QDateTime date = XLSDaysToDateTime(days);
-    return date.isValid() ? QVariant(date) : QVariant(serial);
+    if (!date.isValid())
+        return serial;
+    // A time of day the date-time can't hold to the bit (0.999 is no whole
+    // millisecond) stays the number, so that it is written back unchanged.
+    if (DateValueToSerial(date) != serial1900)
+        return serial1900;
+    return date;
 }
 
 // --- after the records ----------------------------------------------------------------
 
 void TXLSReader::ResolveNames()
 {
-    TXLSLinkTable &linkTable = m_workbook.LinkTable();
-    TXLSLinkDocument *local = linkTable.LocalDocument();
-    std::vector<std::unique_ptr<TXLSLinkName>> kept;
+    // The names stay in the link table as the file listed them (formulas and other
+    // names count them by position); the writer finds them again for the ranges,
+    // print areas and print titles made from them here.
+    TXLSLinkDocument *local = m_workbook.LinkTable().LocalDocument();
     for (qsizetype i = 0; i < local->NamesCount(); ++i) {
         const TXLSLinkName &name = *local->Names(i);
         const bool onSheet = name.SheetIndex() < m_workbook.Sheets().Count();
-        const bool asRange = onSheet && name.Area().RectsCount() > 0
-                             && (name.BuiltInName() == binNoName || name.BuiltInName() == binPrintArea
-                                 || name.BuiltInName() == binPrintTitles);
-        if (!asRange) {
-            // Names that are formulas, constants, hidden or of no sheet stay names,
-            // written back as they were read.
-            auto copy = std::make_unique<TXLSLinkName>();
-            copy->SetName(name.Name());
-            copy->SetSheetIndex(name.SheetIndex());
-            copy->Area().AddRangeRects(name.Area());
-            copy->SetBuiltInName(name.BuiltInName());
-            copy->SetRawData(name.RawData());
-            kept.push_back(std::move(copy));
+        if (!onSheet || name.Area().RectsCount() == 0)
             continue;
-        }
         TSheet &sheet = m_workbook.Sheets().Items(name.SheetIndex());
         switch (name.BuiltInName()) {
         case binPrintArea:
             sheet.PageSetup().PrintArea().AddRangeRects(name.Area());
             break;
-        case binPrintTitles: {
-            const TRangeRect rows = name.Area().Rects(0);
-            sheet.PageSetup().SetPrintRowsOnEachPageFrom(rows.RowFrom);
-            sheet.PageSetup().SetPrintRowsOnEachPageTo(rows.RowTo);
-            if (name.Area().RectsCount() > 1) {
-                const TRangeRect columns = name.Area().Rects(1);
-                sheet.PageSetup().SetPrintColumnsOnEachPageFrom(columns.ColumnFrom);
-                sheet.PageSetup().SetPrintColumnsOnEachPageTo(columns.ColumnTo);
+        case binPrintTitles:
+            // rows to repeat span every column, columns to repeat every row; either
+            // may come alone
+            for (qsizetype r = 0; r < name.Area().RectsCount(); ++r) {
+                const TRangeRect rect = name.Area().Rects(r);
+                if (rect.ColumnFrom == 0 && rect.ColumnTo == 255) {
+                    sheet.PageSetup().SetPrintRowsOnEachPageFrom(rect.RowFrom);
+                    sheet.PageSetup().SetPrintRowsOnEachPageTo(rect.RowTo);
+                } else if (rect.RowFrom == 0 && rect.RowTo == 65535) {
+                    sheet.PageSetup().SetPrintColumnsOnEachPageFrom(rect.ColumnFrom);
+                    sheet.PageSetup().SetPrintColumnsOnEachPageTo(rect.ColumnTo);
+                }
             }
             break;
-        }
-        default: {
+        case binNoName: {
             TRange &range = sheet.Ranges().Add();
             range.AddRangeRects(name.Area());
             range.SetName(name.Name());
             break;
         }
+        default:
+            break;
         }
     }
-    linkTable.ClearLocalDocumentData();
-    for (auto &name : kept)
-        local->AddNameObject(std::move(name));
+}
+
+void TXLSReader::KeepWithLastFormula(const QByteArray &body, bool shared)
+{
+    TSheet *sheet = CurrentSheet();
+    if (!sheet)
+        return;
+    auto found = sheet->FileFormulas().find(m_lastFormulaKey);
+    if (found == sheet->FileFormulas().end())
+        return;
+    (shared ? found->Shared : found->Array) = body;
 }
 
 void TXLSReader::DecodeFormulas()
 {
     TSheets &sheets = m_workbook.Sheets();
     for (qsizetype s = 0; s < sheets.Count(); ++s) {
-        TCells &cells = sheets.Items(s).Cells();
+        TSheet &sheet = sheets.Items(s);
+        TCells &cells = sheet.Cells();
         for (qsizetype i = 0; i < cells.Count(); ++i) {
             TCell &cell = cells.ItemByIndex(i);
             const QString stored = cell.Formula();
@@ -1187,19 +1281,28 @@ void TXLSReader::DecodeFormulas()
             if (known && index >= 0 && index < m_formulas.size()) {
                 const QByteArray &entry = m_formulas[index];
                 const quint16 options = qFromLittleEndian<quint16>(entry.constData());
+                const quint16 length = qFromLittleEndian<quint16>(entry.constData() + 2);
                 try {
-                    result = m_ptgParser->Parse(quint16(s), cell.Row(), quint8(cell.Col()), options, entry.mid(2));
+                    result = m_ptgParser->Parse(quint16(s), cell.Row(), quint8(cell.Col()), options,
+                                                entry.mid(4, length));
                 } catch (const std::exception &) {
                     result = -1;
                 }
             }
+            const QString text = result == 0 ? m_ptgParser->Expression() : QString();
+            const quint32 key = TSheet::FileFormulaKey(cell.Row(), cell.Col());
+            if (auto found = sheet.FileFormulas().find(key); found != sheet.FileFormulas().end())
+                found->Text = text;
             if (result == 0) {
-                cell.SetFormula(m_ptgParser->Expression());
-            } else {
-                if (m_options.RaiseErrorOnReadUnknownFormula)
-                    throw EXLSError(EXLS_UNKNOWNFORMULA);
-                cell.SetFormula(QString());
+                cell.SetFormula(text);
+                continue;
             }
+            if (m_options.RaiseErrorOnReadUnknownFormula)
+                throw EXLSError(EXLS_UNKNOWNFORMULA);
+            // The parsed bytes stay with the sheet and are written back as they were.
+            cell.SetFormula(QString());
+            m_log.append(QStringLiteral("The formula of %1!%2 could not be decoded; it is kept as it was read.")
+                             .arg(sheet.Name(), ColumnIndexToLetters(cell.Col()) + QString::number(cell.Row() + 1)));
         }
     }
 }

@@ -10,6 +10,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -80,6 +81,10 @@ public:
     /// ECFileError when the file can't be opened.
     static int GetFileProtectionMethod(const QString &fileName);
 
+    /// What the last read left out or could not keep (chart sheets, formulas it
+    /// could not decode, damaged streams beside "Workbook"), one line each.
+    const QStringList &Log() const { return m_log; }
+
 private:
     struct SharedString
     {
@@ -144,6 +149,8 @@ private:
     // post-processing
     void ResolveNames();
     void DecodeFormulas();
+    /// Keeps a SHRFMLA (shared) or ARRAY body with the formula cell read before it.
+    void KeepWithLastFormula(const QByteArray &body, bool shared);
     void PlaceDrawings();
 
     TWorkbook &m_workbook;
@@ -173,8 +180,16 @@ private:
     // a look-ahead for a CONTINUE met another record and left it for the loop
     bool m_lookAheadHandedBack = false;
 
-    qint32 m_cacheXFIndex = -1;
-    bool m_cacheIsDate = false;
+    // per BOUNDSHEET in file order: the sheet its substream fills, -1 when left out
+    std::vector<int> m_substreamSheets;
+    std::vector<quint16> m_skippedSheets;
+    qsizetype m_substreamCount = 0;
+    bool m_skippingSubstream = false;
+    quint32 m_lastFormulaKey = 0;
+    std::vector<TSheet *> m_protectedSheets;
+    QStringList m_log;
+
+    std::vector<qint8> m_dateXFs; // by XF index: -1 not yet known, 0 no date format, 1 a date format
 
     QList<SharedString> m_sst;
     QList<QByteArray> m_formulas;

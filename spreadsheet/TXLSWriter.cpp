@@ -8,14 +8,18 @@
 #include "TXLSFile.h"
 #include "TXLSFormulaParser.h"
 #include "XLSError.h"
+#include "XLSErrorValue.h"
 #include "XLSMetrics.h"
 #include "XLSRecords.h"
 #include "XLSRichText.h"
 
 #include <QHash>
 #include <QIODevice>
+#include <QtEndian>
 
 #include <algorithm>
+#include <tuple>
+#include <vector>
 #include <cmath>
 
 namespace {
@@ -113,6 +117,28 @@ void PadWorkbookStream(QByteArray &stream)
     stream.append(gap - 4, '\0');
 }
 
+QString CellName(quint16 row, quint16 column)
+{
+    return ColumnIndexToLetters(column) + QString::number(row + 1);
+}
+
+// A file's formula can be written as read unless it is a member of a shared or array
+// formula whose first cell (which carries the SHRFMLA or ARRAY record) is gone or
+// has another formula now.
+bool FileFormulaUsable(TSheet &sheet, const TSheet::TFileFormula &formula)
+{
+    const QByteArray &tail = formula.Tail;
+    if (tail.size() < 9 || quint8(tail[4]) != 0x01)
+        return true;
+    const quint16 row = qFromLittleEndian<quint16>(tail.constData() + 5);
+    const quint16 column = qFromLittleEndian<quint16>(tail.constData() + 7);
+    const auto anchor = sheet.FileFormulas().constFind(TSheet::FileFormulaKey(row, column));
+    if (anchor == sheet.FileFormulas().constEnd() || (anchor->Shared.isEmpty() && anchor->Array.isEmpty()))
+        return false;
+    const TCell *cell = column < 256 ? sheet.Cells().FindCell(row, column) : nullptr;
+    return cell && cell->Formula() == anchor->Text;
+}
+
 } // namespace
 
 TXLSWriter::TXLSWriter(TXLSFile &xlsFile)
@@ -128,18 +154,46 @@ TXLSWriter::TXLSWriter(TWorkbook &workbook, bool dataFromFile)
     PrepareLinkTable();
 }
 
-TXLSWriter::~TXLSWriter()
-{
-    m_workbook.LinkTable().Clear();
-}
+// The link table stays as it is: names and sheet entries read from a file keep their
+// positions, which the formulas and names kept as read count on, for the next save.
+TXLSWriter::~TXLSWriter() = default;
 
 void TXLSWriter::PrepareLinkTable()
 {
     TXLSLinkTable &links = m_workbook.LinkTable();
     TSheets &sheets = m_workbook.Sheets();
+    QStringList sheetNames;
     for (qsizetype i = 0; i < sheets.Count(); ++i)
-        links.LocalDocument()->AddSheetName(sheets.Items(i).Name());
+        sheetNames.append(sheets.Items(i).Name());
+    links.LocalDocument()->SetSheetNames(sheetNames);
     links.AddLocalSheetIndexes();
+    // A name already in the table (read from a file, or made by an earlier save)
+    // is kept, its body too while its area is unchanged.
+    auto addName = [&links](const QString &text, const TRangeRects &area, TXLSBuiltInName kind, quint16 sheet) {
+        TXLSLinkDocument &local = *links.LocalDocument();
+        const qsizetype found = local.FindName(text, kind, sheet);
+        if (found < 0) {
+            local.AddName(text, &area, kind, sheet);
+            return;
+        }
+        TXLSLinkName &name = *local.Names(found);
+        // the same rectangles in any order (a file may list title columns first)
+        auto corners = [](const TRangeRects &rects) {
+            std::vector<std::tuple<int, int, int, int>> list;
+            for (qsizetype i = 0; i < rects.RectsCount(); ++i) {
+                const TRangeRect r = rects.Rects(i);
+                list.emplace_back(r.RowFrom, r.RowTo, r.ColumnFrom, r.ColumnTo);
+            }
+            std::sort(list.begin(), list.end());
+            return list;
+        };
+        const bool same = corners(name.Area()) == corners(area);
+        if (!same) {
+            name.Area() = TRangeRects();
+            name.Area().AddRangeRects(area);
+            name.SetRawData(QByteArray());
+        }
+    };
 
     // Names go in the order of their sheets' names, as the 8-bit list sorts them.
     QList<qsizetype> order;
@@ -156,11 +210,11 @@ void TXLSWriter::PrepareLinkTable()
         for (qsizetype r = 0; r < sheet.Ranges().RangesCount(); ++r) {
             const TRange &range = sheet.Ranges().Items(r);
             if (!range.Name().isEmpty())
-                links.LocalDocument()->AddName(range.Name(), &range, binNoName, sheetIndex);
+                addName(range.Name(), range, binNoName, sheetIndex);
         }
         const TPageSetup &setup = sheet.PageSetup();
         if (!setup.PrintArea().Empty())
-            links.LocalDocument()->AddName(QString(), &setup.PrintArea(), binPrintArea, sheetIndex);
+            addName(QString(), setup.PrintArea(), binPrintArea, sheetIndex);
         TRangeRects titles;
         if (setup.PrintRowsOnEachPageFrom() != -1 && setup.PrintRowsOnEachPageTo() != -1)
             titles.AddRect(quint16(setup.PrintRowsOnEachPageFrom()), quint16(setup.PrintRowsOnEachPageTo()), 0, 255);
@@ -168,7 +222,7 @@ void TXLSWriter::PrepareLinkTable()
             titles.AddRect(0, 65535, quint8(setup.PrintColumnsOnEachPageFrom()),
                            quint8(setup.PrintColumnsOnEachPageTo()));
         if (titles.RectsCount() > 0)
-            links.LocalDocument()->AddName(QString(), &titles, binPrintTitles, sheetIndex);
+            addName(QString(), titles, binPrintTitles, sheetIndex);
     }
 
     // Compiling registers the documents, sheets and names the formulas use, so that
@@ -179,8 +233,13 @@ void TXLSWriter::PrepareLinkTable()
         for (qsizetype c = 0; c < cells.Count(); ++c) {
             const TCell &cell = cells.ItemByIndex(c);
             const QString formula = cell.Formula();
-            if (!formula.isEmpty())
-                m_formulaParser->Parse(formula);
+            if (formula.isEmpty())
+                continue;
+            // a formula read from a file and not changed since is written as read
+            const auto read = sheet.FileFormulas().constFind(TSheet::FileFormulaKey(cell.Row(), cell.Col()));
+            if (read != sheet.FileFormulas().constEnd() && read->Text == formula && FileFormulaUsable(sheet, *read))
+                continue;
+            m_formulaParser->Parse(formula);
         }
         TCellValidations &validations = sheet.CellValidations();
         for (qsizetype v = 0; v < validations.Count(); ++v)
@@ -233,6 +292,7 @@ void TXLSWriter::SaveToStreamProtected(QIODevice &stream, const QString &passwor
 
 QByteArray TXLSWriter::MakeWorkbookStream(const QString &password, TMD5Digest *digest)
 {
+    m_log.clear();
     Progress(0);
     TSheets &sheets = m_workbook.Sheets();
     if (sheets.Count() == 0)
@@ -262,7 +322,12 @@ QByteArray TXLSWriter::MakeWorkbookStream(const QString &password, TMD5Digest *d
     qsizetype cellCount = 0;
     for (qsizetype i = 0; i < sheets.Count(); ++i)
         cellCount += sheets.Items(i).Cells().Count();
-    w.Reserve(4096 + cellCount * 18);
+    // The stream is built in one buffer: room for every cell record and the shared
+    // strings up front spares a copy of a buffer that has nearly reached its size.
+    qsizetype sstBytes = 0;
+    for (const QByteArray &key : m_sstKeys)
+        sstBytes += key.size();
+    w.Reserve(4096 + cellCount * 18 + sstBytes + sstBytes / 64);
     TMD5Digest localDigest;
     WriteGlobals(w, password, digest ? digest : &localDigest);
     Progress(0.1);
@@ -423,8 +488,13 @@ void TXLSWriter::WriteGlobals(TBIFFRecordWriter &w, const QString &password, TMD
     w.WordRecord(BIFF_DATEMODE, 0);
     WriteFonts(w);
     TFormatStrings &formats = m_workbook.FormatStrings();
-    for (qsizetype i = 36; i < formats.FormatsCount(); ++i) {
+    const TFormatStrings builtIns;
+    for (qsizetype i = 0; i < formats.FormatsCount(); ++i) {
         const TNumberFormat format = formats.GetFormat(i);
+        // a built-in number whose code a file gave is written with that code
+        if ((i < builtIns.FormatsCount() && format.FormatString == builtIns.GetFormat(i).FormatString)
+            || format.FormatString.isEmpty())
+            continue;
         w.Record(BIFF_FORMAT, TFormatRecord{format.ifmt, format.FormatString}.Body());
     }
     WriteXFs(w);
@@ -602,6 +672,7 @@ void TXLSWriter::WriteCells(TBIFFRecordWriter &w, TSheet &sheet, qsizetype sheet
 {
     TCells &cells = sheet.Cells();
     const QList<quint32> &sstIndex = m_sstIndex[sheetIndex];
+    const QHash<quint32, TSheet::TFileFormula> &fileFormulas = sheet.FileFormulas();
     for (qsizetype c = 0; c < cells.Count(); ++c) {
         const TCell &cell = cells.ItemByIndex(c);
         const QVariant &value = cell.Value();
@@ -613,16 +684,35 @@ void TXLSWriter::WriteCells(TBIFFRecordWriter &w, TSheet &sheet, qsizetype sheet
             w.Word(xf);
         };
         const QString formula = cell.Formula();
-        if (!formula.isEmpty()) {
+        const auto fileFormula = fileFormulas.constFind(TSheet::FileFormulaKey(cell.Row(), cell.Col()));
+        const bool fromFile = fileFormula != fileFormulas.constEnd() && FileFormulaUsable(sheet, *fileFormula);
+        const bool asRead = fromFile && fileFormula->Text == formula;
+        QByteArray tail;
+        if (!asRead && !formula.isEmpty()) {
             const QByteArray tokens = m_formulaParser->Parse(formula);
+            tail = QByteArray("\x02\x00", 2);
+            tail += char(tokens.size() & 0xFF);
+            tail += char((tokens.size() >> 8) & 0xFF);
+            tail += tokens;
+        }
+        if (asRead)
+            tail = fileFormula->Tail;
+        else if (formula.isEmpty() && fileFormula != fileFormulas.constEnd())
+            m_log.append(QStringLiteral("The formula of %1!%2 was lost: the shared or array formula it belongs to "
+                                        "was changed; its value is written.")
+                             .arg(sheet.Name(), CellName(cell.Row(), cell.Col())));
+        if (!tail.isEmpty()) {
             bool stringFollows = false;
             head(BIFF_FORMULA);
             w.Bytes(FormulaResultBytes(value, stringFollows));
-            w.Word(0x0002);
+            w.Bytes(tail.left(2));
             w.DWord(0);
-            w.Word(quint16(tokens.size()));
-            w.Bytes(tokens);
+            w.Bytes(tail.mid(2));
             w.End();
+            if (asRead && !fileFormula->Shared.isEmpty())
+                w.Record(BIFF_SHRFMLA, fileFormula->Shared);
+            if (asRead && !fileFormula->Array.isEmpty())
+                w.Record(BIFF_ARRAY, fileFormula->Array);
             if (stringFollows) {
                 const QString text = StringOf(value);
                 QByteArray count(2, '\0');
@@ -660,6 +750,11 @@ void TXLSWriter::WriteCells(TBIFFRecordWriter &w, TSheet &sheet, qsizetype sheet
                 if (IsNumberValue(value)) {
                     head(BIFF_NUMBER);
                     w.Double(value.toDouble());
+                    w.End();
+                } else if (IsXLSErrorValue(value)) {
+                    head(BIFF_BOOLERR);
+                    w.Byte(value.value<TXLSErrorValue>().Code);
+                    w.Byte(1);
                     w.End();
                 }
                 break;

@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -62,6 +63,10 @@ public:
     /// gets the key to encrypt it with. Throws as SaveAsProtected.
     QByteArray MakeWorkbookStream(const QString &password, TMD5Digest *digest = nullptr);
 
+    /// What the last save could not write as it was read (a formula of a shared or
+    /// array formula whose first cell was changed: its value is written), one line each.
+    const QStringList &Log() const { return m_log; }
+
 private:
     void PrepareLinkTable();
     void Progress(double rate);
@@ -88,4 +93,5 @@ private:
     QList<QList<quint32>> m_sstIndex; // per sheet, parallel to its cells
     std::unique_ptr<TMSOData> m_msoData;
     QList<qint64> m_sheetsOffsets;
+    QStringList m_log;
 };

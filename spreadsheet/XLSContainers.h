@@ -10,6 +10,8 @@
 
 #include <functional>
 #include <memory>
+#include <stdexcept>
+#include <utility>
 #include <vector>
 
 /// A list of byte strings in insertion order.
@@ -91,75 +93,100 @@ quint32 HashKeyValue(const QByteArray &key);
 /// A table of buckets of items, each bucket found from its items' byte-string key.
 /// Item is a small value (a pointer or a position); the table owns its buckets, not
 /// what the items point at. Equal keys may be added more than once.
+///
+/// Each item is filed with its key's hash, so that a lookup asks for an item's key
+/// only when the hashes agree; the table doubles its buckets whenever it holds more
+/// items than buckets, so lookups stay short however many items it holds.
 template <typename Item>
 class TCustomHashTable
 {
 public:
     using TItemGetKeyProc = std::function<QByteArray(const Item &)>;
 
-    /// tableSize buckets for life; 0 throws std::invalid_argument.
+    /// tableSize buckets to start with (none taken before the first item); 0 throws
+    /// std::invalid_argument.
     TCustomHashTable(quint32 tableSize, TItemGetKeyProc onItemKey = {})
         : m_onGetKey(std::move(onItemKey)), m_tableSize(tableSize)
     {
         if (tableSize == 0)
             throw std::invalid_argument("Bad hash table size !");
-        m_buckets.resize(tableSize);
     }
     virtual ~TCustomHashTable() = default;
     TCustomHashTable(const TCustomHashTable &) = delete;
     TCustomHashTable &operator=(const TCustomHashTable &) = delete;
 
+    /// The number of buckets now (the starting number until the table first grows).
     quint32 TableSize() const { return m_tableSize; }
     /// Whether the last lookup found an item.
     bool Found() const { return m_found; }
+    /// The number of items filed.
+    qsizetype Count() const { return qsizetype(m_entries.size()) - m_freeCount; }
 
     /// Files the item under its key, after the items already there.
-    virtual void Add(const Item &item) { BucketOf(GetItemKey(item)).append(item); }
+    virtual void Add(const Item &item) { Insert(HashKeyValue(GetItemKey(item)), item); }
 
     /// The first item whose key equals key byte for byte; Item{} when none.
     virtual Item ItemByKey(const QByteArray &key)
     {
         m_found = false;
-        if (const QList<Item> *bucket = m_buckets[BucketOfKey(key)].get()) {
-            for (const Item &item : *bucket) {
-                if (GetItemKey(item) == key) {
-                    m_found = true;
-                    return item;
-                }
-            }
+        if (m_heads.empty())
+            return Item{};
+        const quint32 hash = HashKeyValue(key);
+        // Chains run from the newest item to the oldest: the last match is the first added.
+        const Entry *first = nullptr;
+        for (quint32 at = m_heads[hash % m_tableSize]; at != none; at = m_entries[at].next) {
+            const Entry &entry = m_entries[at];
+            if (entry.hash == hash && GetItemKey(entry.item) == key)
+                first = &entry;
         }
-        return Item{};
+        if (!first)
+            return Item{};
+        m_found = true;
+        return first->item;
     }
 
     /// Takes the first occurrence of item out of the bucket of its key.
     void RemoveFromBucket(const Item &item) { RemoveFromBucketOfKey(GetItemKey(item), item); }
 
-    /// Takes the first occurrence of item out of the bucket of key (a key the item
-    /// had before it changed).
+    /// Takes the first occurrence of item filed under key (a key the item had before
+    /// it changed) out of its bucket.
     void RemoveFromBucketOfKey(const QByteArray &key, const Item &item)
     {
-        if (QList<Item> *bucket = m_buckets[BucketOfKey(key)].get()) {
-            const qsizetype at = bucket->indexOf(item);
-            if (at >= 0)
-                bucket->removeAt(at);
+        if (m_heads.empty())
+            return;
+        const quint32 hash = HashKeyValue(key);
+        quint32 *link = &m_heads[hash % m_tableSize];
+        quint32 *oldestLink = nullptr;
+        for (; *link != none; link = &m_entries[*link].next) {
+            const Entry &entry = m_entries[*link];
+            if (entry.hash == hash && entry.item == item)
+                oldestLink = link;
         }
+        if (!oldestLink)
+            return;
+        const quint32 removed = *oldestLink;
+        *oldestLink = m_entries[removed].next;
+        m_entries[removed] = Entry{Item{}, 0, m_free};
+        m_free = removed;
+        ++m_freeCount;
     }
 
     void ClearBuckets()
     {
-        for (auto &bucket : m_buckets)
-            bucket.reset();
+        m_heads = {};
+        m_entries = {};
+        m_free = none;
+        m_freeCount = 0;
     }
 
     quint32 BucketOfKey(const QByteArray &key) const { return HashKeyValue(key) % m_tableSize; }
 
-    /// Calls change on every filed item, bucket by bucket (renumbering positions).
+    /// Calls change on every filed item (renumbering positions).
     void ChangeEveryItem(const std::function<void(Item &)> &change)
     {
-        for (auto &bucket : m_buckets)
-            if (bucket)
-                for (Item &item : *bucket)
-                    change(item);
+        for (const quint32 head : m_heads)
+            for (quint32 at = head; at != none; at = m_entries[at].next)
+                change(m_entries[at].item);
     }
 
 protected:
@@ -167,17 +194,62 @@ protected:
     virtual QByteArray GetItemKey(const Item &item) const { return m_onGetKey ? m_onGetKey(item) : QByteArray(); }
 
 private:
-    QList<Item> &BucketOf(const QByteArray &key)
+    static constexpr quint32 none = 0xFFFFFFFFu;
+    struct Entry
     {
-        std::unique_ptr<QList<Item>> &bucket = m_buckets[BucketOfKey(key)];
-        if (!bucket)
-            bucket = std::make_unique<QList<Item>>();
-        return *bucket;
+        Item item;
+        quint32 hash;
+        quint32 next; // the next older entry of the bucket, or of the free list
+    };
+
+    void Insert(quint32 hash, const Item &item)
+    {
+        if (m_heads.empty())
+            m_heads.assign(m_tableSize, none);
+        else if (quint64(Count()) >= m_tableSize && m_tableSize < 0x7FFFFFFFu)
+            Grow();
+        quint32 at;
+        if (m_free != none) {
+            at = m_free;
+            m_free = m_entries[at].next;
+            --m_freeCount;
+        } else {
+            if (m_entries.size() >= none)
+                throw std::length_error("Hash table full");
+            at = quint32(m_entries.size());
+            m_entries.push_back(Entry{});
+        }
+        quint32 &head = m_heads[hash % m_tableSize];
+        m_entries[at] = Entry{item, hash, head};
+        head = at;
     }
 
-    std::vector<std::unique_ptr<QList<Item>>> m_buckets; // empty until a first item
+    /// Twice the buckets (plus one, keeping sizes of the form 2^n - 1 odd); equal keys
+    /// keep their order, as each old chain is refiled from its oldest entry on.
+    void Grow()
+    {
+        const std::vector<quint32> oldHeads = std::exchange(m_heads, {});
+        m_tableSize = m_tableSize * 2 + 1;
+        m_heads.assign(m_tableSize, none);
+        std::vector<quint32> chain;
+        for (const quint32 head : oldHeads) {
+            chain.clear();
+            for (quint32 at = head; at != none; at = m_entries[at].next)
+                chain.push_back(at);
+            for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+                quint32 &newHead = m_heads[m_entries[*it].hash % m_tableSize];
+                m_entries[*it].next = newHead;
+                newHead = *it;
+            }
+        }
+    }
+
+    std::vector<quint32> m_heads; // the newest entry of each bucket; empty until a first item
+    std::vector<Entry> m_entries;
     TItemGetKeyProc m_onGetKey;
     quint32 m_tableSize;
+    quint32 m_free = none;
+    qsizetype m_freeCount = 0;
     bool m_found = false;
 };
 
@@ -189,7 +261,8 @@ public:
 };
 
 /// Objects in insertion order, found by key; the buckets hold positions in the list.
-/// The objects are not owned.
+/// The objects are not owned. Items are filed in the buckets when a lookup first needs
+/// them, so a list that is only appended to and walked by position never hashes a key.
 template <typename T>
 class THashedList
 {
@@ -202,20 +275,17 @@ public:
     {
     }
 
-    void Add(T *item)
-    {
-        m_list.append(item);
-        m_positions.Add(m_list.size() - 1);
-    }
+    void Add(T *item) { m_list.append(item); }
     /// The first item of that key; nullptr when none.
     T *ItemByKey(const QByteArray &key)
     {
-        const qsizetype position = m_positions.ItemByKey(key);
-        return m_positions.Found() ? m_list.at(position) : nullptr;
+        const qsizetype position = IndexByKey(key);
+        return position >= 0 ? m_list.at(position) : nullptr;
     }
     /// The position of the first item of that key; -1 when none.
     qsizetype IndexByKey(const QByteArray &key)
     {
+        FileNewItems();
         const qsizetype position = m_positions.ItemByKey(key);
         return m_positions.Found() ? position : -1;
     }
@@ -227,6 +297,7 @@ public:
             return;
         m_positions.RemoveFromBucketOfKey(key, removed);
         m_list.removeAt(removed);
+        m_filed = m_list.size();
         m_positions.ChangeEveryItem([removed](qsizetype &position) {
             if (position > removed)
                 --position;
@@ -235,13 +306,24 @@ public:
     /// Refiles the item at index after its key changed from oldKey.
     void ItemKeyChanged(qsizetype index, const QByteArray &oldKey)
     {
-        m_positions.RemoveFromBucketOfKey(oldKey, index);
+        if (index < 0 || index >= m_list.size())
+            return;
+        if (index >= m_filed) {
+            // Not filed yet: the others go in first, so that it comes after them, as
+            // a refiled item does.
+            for (; m_filed < m_list.size(); ++m_filed)
+                if (m_filed != index)
+                    m_positions.Add(m_filed);
+        } else {
+            m_positions.RemoveFromBucketOfKey(oldKey, index);
+        }
         m_positions.Add(index);
     }
     void Clear()
     {
         m_list.clear();
         m_positions.ClearBuckets();
+        m_filed = 0;
     }
 
     bool Found() const { return m_positions.Found(); }
@@ -254,9 +336,17 @@ public:
     }
 
 private:
+    // Files the items added since the last lookup, in the order they were added.
+    void FileNewItems()
+    {
+        for (; m_filed < m_list.size(); ++m_filed)
+            m_positions.Add(m_filed);
+    }
+
     TItemGetKeyProc m_onGetKey;
     QList<T *> m_list;
     TCustomHashTable<qsizetype> m_positions;
+    qsizetype m_filed = 0; // items before this position are in the buckets
 };
 
 /// Byte strings in insertion order, found by their text.

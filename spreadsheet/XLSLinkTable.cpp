@@ -32,7 +32,7 @@ void AppendWord(QByteArray &bytes, quint16 value)
 QString StripApostrophes(const QString &text)
 {
     if (text.size() >= 2 && text.startsWith(u'\'') && text.endsWith(u'\''))
-        return text.mid(1, text.size() - 2);
+        return text.mid(1, text.size() - 2).replace(QLatin1String("''"), QLatin1String("'"));
     return text;
 }
 
@@ -92,6 +92,19 @@ bool IsReference(const QString &text)
 {
     TRangeRect rect;
     return ParseAreaRef(text, rect);
+}
+
+// Whether a sheet part must stand in apostrophes: anything but letters, digits,
+// "_" and ".", a digit first, or text that reads as a cell.
+bool NeedsQuotes(const QString &sheet)
+{
+    if (sheet.isEmpty() || sheet.front().isDigit())
+        return true;
+    for (const QChar c : sheet)
+        if (!(c.isLetterOrNumber() || c == u'_' || c == u'.'))
+            return true;
+    TRangeRect rect;
+    return ParseAreaRef(sheet, rect);
 }
 
 void CheckNameLength(const QString &name)
@@ -212,6 +225,17 @@ TXLSLinkName *TXLSLinkDocument::AddName(const QString &name, const TRangeRects *
     return AddNameObject(std::move(linkName));
 }
 
+qsizetype TXLSLinkDocument::FindName(const QString &name, TXLSBuiltInName builtInName, quint16 sheetIndex) const
+{
+    for (size_t i = 0; i < m_names.size(); ++i) {
+        const TXLSLinkName &item = *m_names[i];
+        if (item.BuiltInName() == builtInName && item.SheetIndex() == sheetIndex
+            && (builtInName != binNoName || item.Name() == name))
+            return qsizetype(i);
+    }
+    return -1;
+}
+
 void TXLSLinkDocument::AddSheetName(const QString &sheetName)
 {
     if (m_sheetNames.contains(sheetName))
@@ -263,6 +287,42 @@ void TXLSLinkTable::AddLocalSheetIndexes()
     const quint16 local = LocalDocumentIndex();
     for (qsizetype i = 0; i < m_localDocument->SheetsCount(); ++i)
         FindOrAddExternSheet(local, quint16(i), quint16(i));
+}
+
+void TXLSLinkTable::RemoveLocalSheets(const std::vector<quint16> &positions)
+{
+    auto moved = [&positions](quint16 sheet) -> quint16 {
+        if (sheet >= 0xFFFE)
+            return sheet;
+        quint16 before = 0;
+        for (quint16 removed : positions) {
+            if (removed == sheet)
+                return 0xFFFF;
+            if (removed < sheet)
+                ++before;
+        }
+        return quint16(sheet - before);
+    };
+    const quint16 local = LocalDocumentIndex();
+    for (TXLSExternSheet &entry : m_items) {
+        if (entry.DocumentIndex != local)
+            continue;
+        entry.FirstSheet = moved(entry.FirstSheet);
+        entry.LastSheet = moved(entry.LastSheet);
+    }
+    for (auto &name : m_localDocument->m_names) {
+        name->SetSheetIndex(moved(name->SheetIndex()));
+        QByteArray body = name->RawData();
+        if (body.size() >= 10) {
+            // the sheet a sheet-level name belongs to, counted from 1
+            const quint16 scope = qFromLittleEndian<quint16>(body.constData() + 8);
+            if (scope > 0) {
+                const quint16 now = moved(quint16(scope - 1));
+                qToLittleEndian<quint16>(now == 0xFFFF ? 0 : quint16(now + 1), body.data() + 8);
+                name->SetRawData(body);
+            }
+        }
+    }
 }
 
 quint16 TXLSLinkTable::LocalDocumentIndex() const
@@ -494,6 +554,8 @@ QByteArray TXLSLinkTable::GetExternsheetData() const
 QByteArray TXLSLinkTable::GetNameData(qsizetype nameIndex)
 {
     const TXLSLinkName &name = *m_localDocument->Names(nameIndex);
+    if (!name.RawData().isEmpty())
+        return name.RawData();
     const bool builtIn = name.BuiltInName() != binNoName;
     const quint16 externSheet = name.Area().RectsCount() > 0
         ? FindOrAddExternSheet(LocalDocumentIndex(), name.SheetIndex(), name.SheetIndex())
@@ -652,7 +714,8 @@ bool TXLSLinkTable::CompileLinkText(TXLSLinkParameters &link) const
         text += sheetPart;
     }
     if (!text.isEmpty()) {
-        text = u'\'' + text + u'\'';
+        if (!path.isEmpty() || NeedsQuotes(text))
+            text = u'\'' + QString(text).replace(u'\'', QLatin1String("''")) + u'\'';
         if (link.LinkType == tlExternalName)
             text += u'!';
     }

@@ -142,6 +142,10 @@ public:
     void AddSheetName(const QString &sheetName);
     /// Drops the sheet names, names, document name and the local mark.
     void ClearData();
+    /// Replaces the sheet names (the workbook's sheets in their order).
+    void SetSheetNames(const QStringList &names) { m_sheetNames = names; }
+    /// The position of the name of that text, built-in kind and sheet; -1 when none.
+    qsizetype FindName(const QString &name, TXLSBuiltInName builtInName, quint16 sheetIndex) const;
 
 private:
     friend class TXLSLinkTable;
@@ -176,6 +180,10 @@ public:
     void ClearLocalDocumentData();
     /// Finds or adds the entry (local document, i, i) for every local sheet i.
     void AddLocalSheetIndexes();
+    /// Takes the file's sheets at the given positions (ascending) out of the sheet
+    /// numbers of the EXTERNSHEET entries and names: later sheets move down, an
+    /// entry or name on a removed sheet is left pointing at no sheet (0xFFFF).
+    void RemoveLocalSheets(const std::vector<quint16> &positions);
 
     // --- reading: record bodies in the order of the file ---------------------------
     void AddSupbook(const QByteArray &supbookRawData);

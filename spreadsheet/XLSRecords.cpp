@@ -1,5 +1,7 @@
 #include "XLSRecords.h"
 
+#include "XLSErrorValue.h"
+
 #include "TFormatStrings.h"
 #include "XLSError.h"
 
@@ -787,7 +789,12 @@ QByteArray FormulaResultBytes(const QVariant &value, bool &stringFollows)
     case QMetaType::UChar:
     case QMetaType::Float:
     case QMetaType::Double: PutDouble(b, value.toDouble()); break;
-    default: b = QByteArray(8, '\0'); break;
+    default:
+        if (IsXLSErrorValue(value))
+            special(2, value.value<TXLSErrorValue>().Code);
+        else
+            b = QByteArray(8, '\0');
+        break;
     }
     return b;
 }
@@ -803,7 +810,7 @@ TFormulaResultKind DecodeFormulaResult(const QByteArray &bytes8, QVariant &value
         switch (p[0]) {
         case 0: value = QVariant(); return frString;
         case 1: value = bool(p[2]); return frBoolean;
-        case 2: value = int(p[2]); return frError;
+        case 2: value = QVariant::fromValue(TXLSErrorValue{p[2]}); return frError;
         case 3: value = QVariant(); return frEmpty;
         default: break;
         }

@@ -102,6 +102,7 @@ enum TBIFFRecordNumber : quint16 {
     BIFF_STYLE = 0x0293,
     BIFF_FORMAT = 0x041E,
     BIFF_SHRFMLA = 0x04BC,
+    BIFF_ARRAY = 0x0221,
     BIFF_BOF = 0x0809,
     BIFF_SHEETPROTECTION = 0x0867,
 };

@@ -2,6 +2,8 @@
 
 #include "EasyStream.h"
 
+#include "CodePage.h"
+
 #include <QtEndian>
 
 #include <cerrno>
@@ -35,17 +37,32 @@ QByteArray IconvName(quint32 codePage)
     return "CP" + QByteArray::number(codePage);
 }
 
-// The two converters of one code page and its upper-casing table, opened once per
-// thread and code page: opening a converter costs far more than a short conversion.
+// Single-byte Windows code pages whose iconv converters compose and decompose
+// combining marks, which a table of bytes cannot: they keep converting through iconv.
+bool ComposesMarks(quint32 codePage)
+{
+    return codePage == 1255 || codePage == 1258;
+}
+
+// The conversions of one code page and its upper-casing table, set up once per thread
+// and code page. A single-byte Windows code page converts through the platform's
+// tables; the others (multi-byte pages, pages known by another name) through iconv.
 class TCodePageConverter
 {
 public:
     explicit TCodePageConverter(quint32 codePage)
         : m_codePage(codePage)
     {
-        const QByteArray name = IconvName(codePage);
         if (codePage == 1200 || codePage == 1201)
             return; // UTF-16 is no byte code page
+        if (!ComposesMarks(codePage))
+            m_page = platform::SingleByteCodePage::Find(int(codePage));
+        if (m_page) {
+            m_singleByte = true;
+            FillUpperTable();
+            return;
+        }
+        const QByteArray name = IconvName(codePage);
         m_toWide = iconv_open("UTF-16LE", name.constData());
         m_fromWide = iconv_open(name.constData(), "UTF-16LE");
         if (Valid())
@@ -62,7 +79,7 @@ public:
     TCodePageConverter &operator=(const TCodePageConverter &) = delete;
 
     quint32 CodePage() const { return m_codePage; }
-    bool Valid() const { return m_toWide != noConverter && m_fromWide != noConverter; }
+    bool Valid() const { return m_page || (m_toWide != noConverter && m_fromWide != noConverter); }
     bool SingleByte() const { return m_singleByte; }
     quint8 Upper(quint8 byte) const { return m_upper[byte]; }
 
@@ -73,6 +90,8 @@ public:
         QString result;
         if (size <= 0)
             return result;
+        if (m_page)
+            return m_page->Decode(QByteArrayView(bytes, size));
         // no code page makes more than one unit of a byte; the room is grown anyway
         // should a converter do so
         result.resize(size + 8);
@@ -80,6 +99,16 @@ public:
         char *in = const_cast<char *>(bytes);
         size_t inLeft = size_t(size);
         qsizetype used = 0; // bytes of result written
+        // A converter that composes marks (1255, 1258) holds a letter back until it
+        // sees the next byte: it is let out before a byte read by hand and at the end.
+        const auto flush = [&] {
+            if (size_t(result.size()) * 2 - size_t(used) < 8)
+                result.resize(result.size() + 8);
+            char *out = reinterpret_cast<char *>(result.data()) + used;
+            size_t outLeft = size_t(result.size()) * 2 - size_t(used);
+            iconv(m_toWide, nullptr, nullptr, &out, &outLeft);
+            used = out - reinterpret_cast<char *>(result.data());
+        };
         while (inLeft > 0) {
             if (size_t(result.size()) * 2 - size_t(used) < 4)
                 result.resize(result.size() + qsizetype(inLeft) + 8);
@@ -90,6 +119,7 @@ public:
             if (rc != size_t(-1) || errno == E2BIG)
                 continue;
             // EILSEQ or EINVAL: a byte the code page cannot read
+            flush();
             const char16_t unit = quint8(*in);
             memcpy(reinterpret_cast<char *>(result.data()) + used, &unit, 2);
             used += 2;
@@ -97,6 +127,7 @@ public:
             --inLeft;
             iconv(m_toWide, nullptr, nullptr, nullptr, nullptr);
         }
+        flush();
         result.resize(used / 2);
         return result;
     }
@@ -106,6 +137,8 @@ public:
         QByteArray result;
         if (count <= 0)
             return result;
+        if (m_page)
+            return m_page->Encode(QStringView(units, count));
         result.resize(count * 2 + 16);
         iconv(m_fromWide, nullptr, nullptr, nullptr, nullptr);
         char *in = reinterpret_cast<char *>(const_cast<char16_t *>(units));
@@ -156,6 +189,12 @@ private:
         m_singleByte = true;
         for (int byte = 0; byte < 256; ++byte) {
             m_upper[byte] = quint8(byte);
+            if (m_page) {
+                const char one = char(byte);
+                const char16_t unit = m_page->Decode(QByteArrayView(&one, 1))[0].unicode();
+                RaiseThrough(byte, unit);
+                continue;
+            }
             char in = char(byte);
             char *inPtr = &in;
             size_t inLeft = 1;
@@ -170,16 +209,23 @@ private:
             }
             if (outLeft != 0)
                 continue;
-            const char16_t upper = QChar(unit).toUpper().unicode();
-            if (upper == unit)
-                continue;
-            const QByteArray encoded = FromWide(&upper, 1);
-            if (encoded.size() == 1 && encoded != "?")
-                m_upper[byte] = quint8(encoded[0]);
+            RaiseThrough(byte, unit);
         }
     }
 
+    // Upper-cases the byte when the page holds the upper case of its character.
+    void RaiseThrough(int byte, char16_t unit)
+    {
+        const char16_t upper = QChar(unit).toUpper().unicode();
+        if (upper == unit)
+            return;
+        const QByteArray encoded = FromWide(&upper, 1);
+        if (encoded.size() == 1 && encoded != "?")
+            m_upper[byte] = quint8(encoded[0]);
+    }
+
     quint32 m_codePage;
+    std::shared_ptr<const platform::SingleByteCodePage> m_page;
     iconv_t m_toWide = noConverter;
     iconv_t m_fromWide = noConverter;
     bool m_singleByte = false;
@@ -332,14 +378,33 @@ QString WideReplaceAll(const QString &text, const QString &pattern, const QStrin
     return result.replace(pattern, replacement, Qt::CaseSensitive);
 }
 
+namespace {
+
+// A character lower-cased unless that would move it across U+0100.
+char16_t LowerWithinItsRange(char16_t c)
+{
+    if (c < 0x80)
+        return c >= u'A' && c <= u'Z' ? char16_t(c + 0x20) : c;
+    const char16_t lower = QChar(c).toLower().unicode();
+    return (lower < 0x100) == (c < 0x100) ? lower : c;
+}
+
+} // namespace
+
 QString WideLowerCaseBytes(const QString &text)
 {
+    // Format codes are lowered once per value shown: most are lower case already and
+    // are handed back without a copy.
+    const qsizetype size = text.size();
+    qsizetype first = 0;
+    while (first < size && LowerWithinItsRange(text[first].unicode()) == text[first].unicode())
+        ++first;
+    if (first == size)
+        return text;
     QString result = text;
-    for (QChar &c : result) {
-        const char16_t lower = c.toLower().unicode();
-        if ((lower < 0x100) == (c.unicode() < 0x100))
-            c = QChar(lower);
-    }
+    QChar *units = result.data();
+    for (qsizetype i = first; i < size; ++i)
+        units[i] = QChar(LowerWithinItsRange(units[i].unicode()));
     return result;
 }
 

@@ -1,27 +1,36 @@
-// Writing 100,000 cells (numbers, texts, dates) as an Excel 97-2003 file through
-// TXLSFile, against python3-xlwt writing the same cells as .xls and libxlsxwriter
-// writing them as .xlsx, in one run. Prints the ratios at the end.
+// Writing 100,000 and 1,000,000 cells (numbers, texts, dates, a repeated text in 16
+// columns) as an Excel 97-2003 file through TXLSFile, against libxlsxwriter writing
+// the same cells as .xlsx and python3-xlwt writing them as .xls, each writer as a whole
+// process in one run (this program run again in its writing mode for ours and for
+// libxlsxwriter). Prints the ratios of our time and peak memory to theirs at the end.
 //   TXLSWriterBench [google benchmark options]
+//   TXLSWriterBench --write ours|xlsxwriter CELLS FILE   (the writing child)
 
+#include "ChildProcess.h"
 #include "RatioReporter.h"
 #include "TWorkbook.h"
 #include "TXLSFile.h"
 
 #include <QDate>
 #include <QFileInfo>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstring>
 
 #if HAVE_XLSXWRITER
 #include <xlsxwriter.h>
 #endif
 
-
 namespace {
 
-constexpr int Rows = 100000 / 4; // four cells a row: number, text, date, repeated text
+constexpr int columnCount = 16;
+constexpr int smallCells = 100000;
+constexpr int largeCells = 1000000;
+
+QString g_self; // this program, run again as the writing child
 
 QTemporaryDir &Dir()
 {
@@ -29,30 +38,101 @@ QTemporaryDir &Dir()
     return dir;
 }
 
-QString RowText(int row)
+QString CellText(int row, int column)
 {
-    return QStringLiteral("satır %1 çğış").arg(row);
+    return QStringLiteral("satır %1 %2 çğış").arg(row).arg(column);
+}
+
+int WriteOurs(int cells, const QString &path)
+{
+    TXLSFile file;
+    TCells &sheet = file.Workbook().Sheets().Items(0).Cells();
+    const qsizetype dateFormat = file.Workbook().FormatStrings().AddOrFindFormat(QStringLiteral("yyyy-mm-dd"));
+    const QDate start(2000, 1, 1);
+    const QString repeated = QStringLiteral("aynı metin");
+    for (int r = 0; r < cells / columnCount; ++r) {
+        for (int c = 0; c < columnCount; ++c) {
+            TCell &cell = sheet.Items(quint16(r), quint16(c));
+            switch (c % 4) {
+            case 0: cell.SetValue(r * 1.25 + c); break;
+            case 1: cell.SetValue(CellText(r, c)); break;
+            case 2:
+                cell.SetValue(start.addDays((r + c) % 5000));
+                cell.SetFormatStringIndex(dateFormat);
+                break;
+            default: cell.SetValue(repeated); break;
+            }
+        }
+    }
+    file.SaveAs(path);
+    return 0;
+}
+
+#if HAVE_XLSXWRITER
+int WriteXlsxwriter(int cells, const QString &path)
+{
+    lxw_workbook *workbook = workbook_new(path.toLocal8Bit().constData());
+    lxw_worksheet *sheet = workbook_add_worksheet(workbook, nullptr);
+    lxw_format *dateFormat = workbook_add_format(workbook);
+    format_set_num_format(dateFormat, "yyyy-mm-dd");
+    const QDate start(2000, 1, 1);
+    for (int r = 0; r < cells / columnCount; ++r) {
+        for (int c = 0; c < columnCount; ++c) {
+            switch (c % 4) {
+            case 0: worksheet_write_number(sheet, lxw_row_t(r), lxw_col_t(c), r * 1.25 + c, nullptr); break;
+            case 1:
+                worksheet_write_string(sheet, lxw_row_t(r), lxw_col_t(c), CellText(r, c).toUtf8().constData(), nullptr);
+                break;
+            case 2: {
+                const QDate d = start.addDays((r + c) % 5000);
+                lxw_datetime dt = {d.year(), d.month(), d.day(), 0, 0, 0};
+                worksheet_write_datetime(sheet, lxw_row_t(r), lxw_col_t(c), &dt, dateFormat);
+                break;
+            }
+            default: worksheet_write_string(sheet, lxw_row_t(r), lxw_col_t(c), "ayn\xC4\xB1 metin", nullptr); break;
+            }
+        }
+    }
+    return workbook_close(workbook) == LXW_NO_ERROR ? 0 : 1;
+}
+#endif
+
+void MeasureProcess(benchmark::State &state, const QString &program, const QStringList &args)
+{
+    double peakMB = 0;
+    for (auto _ : state) {
+        const benchsupport::ChildRun run = benchsupport::RunChild(program, args);
+        if (!run.ok) {
+            state.SkipWithError((program + QStringLiteral(" failed")).toStdString().c_str());
+            return;
+        }
+        state.SetIterationTime(run.seconds);
+        peakMB = std::max(peakMB, run.peakMB);
+    }
+    state.counters["peak_MB"] = peakMB;
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+QString Cells(const benchmark::State &state)
+{
+    return QString::number(state.range(0));
 }
 
 void BM_TXLSFileWrite(benchmark::State &state)
 {
-    const QString path = Dir().filePath(QStringLiteral("ours.xls"));
-    const QDate start(2000, 1, 1);
-    for (auto _ : state) {
-        TXLSFile file;
-        TCells &cells = file.Workbook().Sheets().Items(0).Cells();
-        const qsizetype dateFormat = file.Workbook().FormatStrings().AddOrFindFormat(QStringLiteral("yyyy-mm-dd"));
-        for (int r = 0; r < Rows; ++r) {
-            cells.Items(quint16(r), 0).SetValue(r * 1.25);
-            cells.Items(quint16(r), 1).SetValue(RowText(r));
-            TCell &date = cells.Items(quint16(r), 2);
-            date.SetValue(start.addDays(r % 5000));
-            date.SetFormatStringIndex(dateFormat);
-            cells.Items(quint16(r), 3).SetValue(QStringLiteral("aynı metin"));
-        }
-        file.SaveAs(path);
-    }
-    state.SetItemsProcessed(state.iterations() * Rows * 4);
+    MeasureProcess(state, g_self,
+                   {QStringLiteral("--write"), QStringLiteral("ours"), Cells(state), Dir().filePath(QStringLiteral("ours.xls"))});
+}
+
+void BM_LibxlsxwriterWrite(benchmark::State &state)
+{
+#if HAVE_XLSXWRITER
+    MeasureProcess(state, g_self,
+                   {QStringLiteral("--write"), QStringLiteral("xlsxwriter"), Cells(state),
+                    Dir().filePath(QStringLiteral("xlsxwriter.xlsx"))});
+#else
+    state.SkipWithError("libxlsxwriter (Debian libxlsxwriter-dev) was not found when building");
+#endif
 }
 
 void BM_XlwtWrite(benchmark::State &state)
@@ -63,72 +143,68 @@ wb = xlwt.Workbook(encoding="utf-8")
 ws = wb.add_sheet("Sheet1")
 date_style = xlwt.easyxf(num_format_str="yyyy-mm-dd")
 start = datetime.date(2000, 1, 1)
-for r in range(int(sys.argv[2])):
-    ws.write(r, 0, r * 1.25)
-    ws.write(r, 1, "sat\u0131r %d \u00e7\u011f\u0131\u015f" % r)
-    ws.write(r, 2, start + datetime.timedelta(days=r % 5000), date_style)
-    ws.write(r, 3, "ayn\u0131 metin")
+cols = int(sys.argv[3])
+for r in range(int(sys.argv[2]) // cols):
+    for c in range(cols):
+        k = c % 4
+        if k == 0: ws.write(r, c, r * 1.25 + c)
+        elif k == 1: ws.write(r, c, "sat\u0131r %d %d \u00e7\u011f\u0131\u015f" % (r, c))
+        elif k == 2: ws.write(r, c, start + datetime.timedelta(days=(r + c) % 5000), date_style)
+        else: ws.write(r, c, "ayn\u0131 metin")
 wb.save(sys.argv[1])
 )PY";
     if (!QFileInfo::exists(QStringLiteral("/usr/bin/python3"))) {
         state.SkipWithError("/usr/bin/python3 is not installed");
         return;
     }
-    const QString path = Dir().filePath(QStringLiteral("xlwt.xls"));
-    for (auto _ : state) {
-        QProcess p;
-        p.start(QStringLiteral("/usr/bin/python3"),
-                {QStringLiteral("-c"), QString::fromUtf8(script), path, QString::number(Rows)});
-        if (!p.waitForFinished(600000) || p.exitCode() != 0) {
-            state.SkipWithError("xlwt failed (is python3-xlwt installed?)");
-            return;
-        }
-    }
-    state.SetItemsProcessed(state.iterations() * Rows * 4);
+    MeasureProcess(state, QStringLiteral("/usr/bin/python3"),
+                   {QStringLiteral("-c"), QString::fromUtf8(script), Dir().filePath(QStringLiteral("xlwt.xls")),
+                    Cells(state), QString::number(columnCount)});
 }
 
-void BM_LibxlsxwriterWrite(benchmark::State &state)
+void Sizes(benchmark::internal::Benchmark *b)
 {
-#if HAVE_XLSXWRITER
-    const QByteArray path = Dir().filePath(QStringLiteral("xlsxwriter.xlsx")).toLocal8Bit();
-    for (auto _ : state) {
-        lxw_workbook *workbook = workbook_new(path.constData());
-        lxw_worksheet *sheet = workbook_add_worksheet(workbook, nullptr);
-        lxw_format *dateFormat = workbook_add_format(workbook);
-        format_set_num_format(dateFormat, "yyyy-mm-dd");
-        const QDate start(2000, 1, 1);
-        for (int r = 0; r < Rows; ++r) {
-            worksheet_write_number(sheet, lxw_row_t(r), 0, r * 1.25, nullptr);
-            worksheet_write_string(sheet, lxw_row_t(r), 1, RowText(r).toUtf8().constData(), nullptr);
-            const QDate d = start.addDays(r % 5000);
-            lxw_datetime dt = {d.year(), d.month(), d.day(), 0, 0, 0};
-            worksheet_write_datetime(sheet, lxw_row_t(r), 2, &dt, dateFormat);
-            worksheet_write_string(sheet, lxw_row_t(r), 3, "ayn\xC4\xB1 metin", nullptr);
-        }
-        if (workbook_close(workbook) != LXW_NO_ERROR) {
-            state.SkipWithError("libxlsxwriter failed");
-            return;
-        }
-    }
-    state.SetItemsProcessed(state.iterations() * Rows * 4);
-#else
-    state.SkipWithError("libxlsxwriter (Debian libxlsxwriter-dev) was not found when building");
-#endif
+    b->Arg(smallCells)->Arg(largeCells)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseManualTime();
 }
 
-BENCHMARK(BM_TXLSFileWrite)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
-BENCHMARK(BM_XlwtWrite)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
-BENCHMARK(BM_LibxlsxwriterWrite)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_TXLSFileWrite)->Apply(Sizes);
+BENCHMARK(BM_LibxlsxwriterWrite)->Apply(Sizes);
+BENCHMARK(BM_XlwtWrite)->Apply(Sizes);
+
+std::string Name(const char *function, int cells)
+{
+    return std::string(function) + "/" + std::to_string(cells) + "/min_time:1.000/manual_time";
+}
 
 } // namespace
 
 int main(int argc, char **argv)
 {
+    if (argc == 5 && std::strcmp(argv[1], "--write") == 0) {
+        const int cells = std::atoi(argv[3]);
+        const QString path = QString::fromLocal8Bit(argv[4]);
+        if (std::strcmp(argv[2], "ours") == 0)
+            return WriteOurs(cells, path);
+#if HAVE_XLSXWRITER
+        if (std::strcmp(argv[2], "xlsxwriter") == 0)
+            return WriteXlsxwriter(cells, path);
+#endif
+        return 2;
+    }
+    g_self = QFileInfo(QString::fromLocal8Bit(argv[0])).absoluteFilePath();
     benchmark::Initialize(&argc, argv);
     benchsupport::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatio("BM_TXLSFileWrite", "BM_XlwtWrite", "TXLSFile", "xlwt");
-    reporter.PrintRatio("BM_TXLSFileWrite", "BM_LibxlsxwriterWrite", "TXLSFile", "libxlsxwriter");
+    for (const int cells : {smallCells, largeCells}) {
+        std::printf("-- %d cells\n", cells);
+        const std::string ours = Name("BM_TXLSFileWrite", cells);
+        reporter.PrintRatio(ours, Name("BM_LibxlsxwriterWrite", cells), "TXLSFile", "libxlsxwriter");
+        reporter.PrintRatio(ours, Name("BM_XlwtWrite", cells), "TXLSFile", "xlwt");
+        reporter.PrintCounterRatio(ours, Name("BM_LibxlsxwriterWrite", cells), "peak_MB", "TXLSFile", "libxlsxwriter");
+    }
+    std::printf("-- growth from %d to %d cells (10x the cells)\n", smallCells, largeCells);
+    reporter.PrintRatio(Name("BM_TXLSFileWrite", largeCells), Name("BM_TXLSFileWrite", smallCells), "TXLSFile 1M",
+                        "TXLSFile 100k");
     benchmark::Shutdown();
     return 0;
 }

@@ -343,8 +343,14 @@ inline QString OdfFormulaText(const QString &odf, QChar listSeparator)
                     sheet = partSheet;
                 cells << part.mid(dot + 1);
             }
-            if (!sheet.isEmpty())
-                result += u'\'' + sheet + QStringLiteral("'!");
+            if (!sheet.isEmpty()) {
+                // Calc shows a sheet name in apostrophes only when it needs them
+                bool plain = !sheet.front().isDigit();
+                for (const QChar ch : sheet)
+                    plain = plain && (ch.isLetterOrNumber() || ch == u'_' || ch == u'.');
+                plain = plain && !QRegularExpression(QStringLiteral("^[A-Za-z]{1,3}[0-9]+$")).match(sheet).hasMatch();
+                result += plain ? sheet + u'!' : u'\'' + sheet + QStringLiteral("'!");
+            }
             result += cells.join(u':');
             i = close;
         } else if (c == u';') {

@@ -5,6 +5,9 @@
 #include <QDateTime>
 #include <QPoint>
 
+#include <map>
+#include <memory>
+
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -263,6 +266,85 @@ TEST(TCells, ClearingAndMovingCells)
     ASSERT_NE(sheet.Cells().FindCell(100, 50), nullptr);
     EXPECT_EQ(sheet.Cells().FindCell(100, 50)->Value(), QVariant(33));
     EXPECT_EQ(sheet.Cells().IndexOfItem(*sheet.Cells().FindCell(100, 50)), at);
+}
+
+TEST(TCells, CellsSetInAnyOrderAreFoundWhereTheyAre)
+{
+    Sheet sheet;
+    TCells &cells = sheet.Cells();
+    // Columns right to left, rows out of order, the last row and column, a gap.
+    std::map<std::pair<int, int>, int> expected;
+    const int rows[] = {7, 0, 65535, 3, 7, 40000};
+    int value = 0;
+    for (const int row : rows) {
+        for (int col = 255; col >= 0; col -= 17) {
+            cells.Items(quint16(row), quint16(col)).SetValue(++value);
+            expected[{row, col}] = value;
+        }
+    }
+    cells.Items(5, 5); // handed out, never set
+    cells.Items(7, 1).SetValue(-1); // between stored cells of its row
+    expected[{7, 1}] = -1;
+    cells.FindCell(3, 0)->Clear();
+    expected.erase({3, 0});
+    cells.ClearCellsRange(65535, 65535, 100, 200);
+    std::erase_if(expected, [](const auto &entry) {
+        return entry.first.first == 65535 && entry.first.second >= 100 && entry.first.second <= 200;
+    });
+
+    EXPECT_EQ(cells.Count(), qsizetype(expected.size()));
+    for (int row : {0, 1, 3, 5, 6, 7, 8, 39999, 40000, 65535}) {
+        for (int col = 0; col < 256; ++col) {
+            const TCell *cell = cells.FindCell(quint16(row), quint16(col));
+            const auto it = expected.find({row, col});
+            ASSERT_EQ(cell != nullptr, it != expected.end()) << row << "," << col;
+            if (cell) {
+                EXPECT_EQ(cell->Value(), QVariant(it->second)) << row << "," << col;
+                EXPECT_EQ(cell->Row(), row);
+                EXPECT_EQ(cell->Col(), col);
+            }
+        }
+    }
+    // The collection's order and its lookups agree on every stored cell.
+    for (qsizetype i = 0; i < cells.Count(); ++i) {
+        TCell &cell = cells.ItemByIndex(i);
+        EXPECT_EQ(cells.FindCell(cell.Row(), cell.Col()), &cell);
+        EXPECT_EQ(cells.IndexOfItem(cell), i);
+    }
+}
+
+TEST(TCells, MovedBlocksAreFoundAtTheirNewPlaces)
+{
+    // Moving a block down by one row lands each cell where another still is.
+    Sheet sheet;
+    TCells &cells = sheet.Cells();
+    for (quint16 row = 0; row < 5; ++row)
+        for (quint16 col = 0; col < 3; ++col)
+            cells.Items(row, col).SetValue(row * 10 + col);
+    cells.MoveCellsRange(0, 4, 0, 2, 1, 1);
+    EXPECT_EQ(cells.Count(), 15);
+    for (quint16 row = 0; row < 6; ++row) {
+        for (quint16 col = 0; col < 4; ++col) {
+            const TCell *cell = cells.FindCell(row, col);
+            if (row == 0 || col == 0) {
+                EXPECT_EQ(cell, nullptr) << row << "," << col;
+                continue;
+            }
+            ASSERT_NE(cell, nullptr) << row << "," << col;
+            EXPECT_EQ(cell->Value(), QVariant((row - 1) * 10 + col - 1));
+        }
+    }
+}
+
+TEST(TCells, ASheetFreedWhileACellIsHandedOutFreesIt)
+{
+    auto sheet = std::make_unique<Sheet>();
+    sheet->Cells().Items(1, 1).SetValue(1);
+    sheet->Cells().Items(2, 2); // the temporary cell, still unset when the sheet goes
+    sheet.reset();
+    auto other = std::make_unique<Sheet>();
+    other->Cells().Items(3, 3).SetValue(2);
+    EXPECT_EQ(other->Cells().FindCell(3, 3)->Value(), QVariant(2));
 }
 
 TEST(TCell, AssignFromKeepsThePosition)

@@ -148,7 +148,7 @@ const FieldsCase fieldsCases[] = {
     {"time not equal", cvtIsTime, cvoNotEqual, cveStop, "TIME(12,0,0)", "", 0x00300005},
     {"text longer than", cvtTextLength, cvoGT, cveStop, "5", "", 0x00400006},
     {"less than", cvtIsNumber, cvoLT, cveStop, "Total", "", 0x00500002},
-    {"at least", cvtIsNumber, cvoGTE, cveStop, "'Sheet2'!B2", "", 0x00600002},
+    {"at least", cvtIsNumber, cvoGTE, cveStop, "Sheet2!B2", "", 0x00600002},
     {"at most", cvtIsNumber, cvoLTE, cveStop, "SUM(B1:B3)", "", 0x00700002},
     {"custom formula", cvtCustomFormula, cvoNone, cveStop, "AND(C3>1,ISNUMBER(D3))", "", 0x00000007},
 };
@@ -233,7 +233,7 @@ TEST(ValidationRecord, CompressedTextsAreLatin1)
 TEST(ValidationRecord, UnknownFormulaIsEmptyOrAnError)
 {
     FormulaWorkbook book;
-    const QByteArray body = Body(0x00000001, {emptyText, emptyText, emptyText, emptyText}, Hex("1C07"),
+    const QByteArray body = Body(0x00000001, {emptyText, emptyText, emptyText, emptyText}, Hex("20 00000000 000000"),
                                  Hex("4200FF00"), {{1, 1, 1, 1, 0}});
     TCellValidation quiet;
     RecordToValidation(body, quiet, book.decoder, false, 0);

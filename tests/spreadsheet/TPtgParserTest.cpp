@@ -44,7 +44,10 @@ const DecodeCase decodeCases[] = {
     {"fixed-argument call of a variable function", Int(1) + Int(2) + Hex("214101"), "<error>"},
     {"unknown function code", Int(1) + Hex("4201FE01"), "<error>"},
     {"exp token of a shared formula", Hex("0100000000"), "<error>"},
-    {"error literal", Hex("1C07"), "<error>"},
+    {"error literal", Hex("1C07"), "#DIV/0!"},
+    {"error literal of an unknown code", Hex("1C63"), "#N/A"},
+    {"power", Int(2) + Int(3) + Hex("07"), "2^3"},
+    {"percent", Int(50) + Hex("14"), "50%"},
     {"array constant", Hex("20 00000000 000000"), "<error>"},
     {"union operator", Cell(0x44, 0, 0, 0xC0) + Cell(0x44, 1, 1, 0xC0) + Hex("10"), "<error>"},
     {"memory function skipped", Hex("290900") + Area(0x25, 0, 1, 0, 1) + Hex("19100000"), "SUM(A1:B2)"},
@@ -106,7 +109,7 @@ TEST(TPtgParser, NamesSheetsAndDocumentsThroughTheLinkTable)
     FormulaWorkbook book;
     const quint16 sheet2 = book.linkTable.FindOrAddExternSheet(book.linkTable.LocalDocumentIndex(), 1, 1);
     const quint16 sheets = book.linkTable.FindOrAddExternSheet(book.linkTable.LocalDocumentIndex(), 0, 2);
-    EXPECT_EQ(book.Decode(QByteArray("\x7A", 1) + Word(sheet2) + Word(3) + Hex("0240")), QStringLiteral("'Sheet2'!C$4"));
+    EXPECT_EQ(book.Decode(QByteArray("\x7A", 1) + Word(sheet2) + Word(3) + Hex("0240")), QStringLiteral("Sheet2!C$4"));
     EXPECT_EQ(book.Decode(QByteArray("\x3B", 1) + Word(sheets) + Word(0) + Word(9) + Hex("00000100")),
               QStringLiteral("'Sheet1:My Sheet'!$A$1:$B$10"));
     EXPECT_EQ(book.Decode(Hex("43") + Word(2) + Word(0)), QStringLiteral("Rates"));

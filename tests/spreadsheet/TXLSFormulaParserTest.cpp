@@ -83,7 +83,7 @@ const char *const roundTripCorpus[] = {
     "\"text\"", "\"\"", "\"say \"\"hi\"\"\"", "\"çğışöü\"",
     "TRUE", "FALSE",
     "A1", "$A$1", "B$3", "$C4", "IV65536", "A1:B2", "$A$1:$B$10", "A$1:$B2",
-    "'Sheet2'!A1", "'Sheet2'!$B$2", "'My Sheet'!C3", "'Sheet2'!A1:B5", "'Sheet1:Sheet2'!B3",
+    "Sheet2!A1", "Sheet2!$B$2", "'My Sheet'!C3", "Sheet2!A1:B5", "'Sheet1:Sheet2'!B3",
     "'Sheet1:My Sheet'!A1:C3", "'C:\\dir\\[Book.xls]Data'!A1", "'C:\\dir\\[Book.xls]Data'!A1:B2",
     "Total", "Rates", "SUM(Total)",
     "'C:\\dir\\Book.xls'!Price", "FOO", "FOO(1,2)", "FOO()", "BAR(A1:B2,\"x\",FOO(3))",
@@ -92,7 +92,7 @@ const char *const roundTripCorpus[] = {
     "-A1", "+A1", "-(A1+1)", "--1", "2*-3", "1-2+3", "2/3*4", "2*3/4", "1&2+3", "(1&2)+3", "1-(2-3)",
     "(1+2)*3", "((1))", "\"a\"&1+2", "A1=1&2", "-A1:B2", "(A1):B2", "SUM(INDEX(A1:B2,1):B2)",
     "SUM(A1:B2)*2+MAX(1,2,3)/MIN(A1,B1)", "IF(AND(A1>1,B1<2),\"yes\",\"no\")",
-    "VLOOKUP(A1,'Sheet2'!$A$1:$C$10,3,FALSE)", "ROUND(SUM(A1:A10)/COUNT(A1:A10),2)",
+    "VLOOKUP(A1,Sheet2!$A$1:$C$10,3,FALSE)", "ROUND(SUM(A1:A10)/COUNT(A1:A10),2)",
     "CONCATENATE(\"a\",UPPER(\"b\"),LEFT(\"cd\",1))",
 };
 

@@ -1,4 +1,5 @@
 #include "TXLSReader.h"
+#include "XLSErrorValue.h"
 
 #include "BiffTestBytes.h"
 #include "DrawingTestSupport.h"
@@ -186,9 +187,15 @@ std::vector<ValueCase> ValueCases()
                      {}, {{0x00BD, Bytes({Word(0), Word(0), Word(0), Rk((7u << 2) | 2), Word(0), Rk((9u << 2) | 2), Word(1)})}, Number(0, 5, 1)},
                      7.0});
     cases.push_back({"BOOLERR true", {}, {Cell(0x0205, 0, 0, 0, Bytes({QByteArray(1, '\1'), QByteArray(1, '\0')}))}, true});
-    cases.push_back({"BOOLERR holding an error makes no cell",
+    cases.push_back({"BOOLERR holding an error is that error value",
                      {}, {Cell(0x0205, 0, 0, 0, Bytes({QByteArray(1, '\x07'), QByteArray(1, '\1')}))},
-                     QVariant::fromValue(nullptr)});
+                     QVariant::fromValue(TXLSErrorValue{0x07})});
+    cases.push_back({"formula error result is that error value",
+                     {}, {Cell(0x0006, 0, 0, 0, Bytes({QByteArray("\x02\x00\x2A\x00\x00\x00\xFF\xFF", 8), Word(2), DWord(0),
+                                                       Word(1), bifftest::Hex("1D")}))},
+                     QVariant::fromValue(TXLSErrorValue{0x2A})});
+    cases.push_back({"a time of day no date-time holds to the bit stays the number", PlainAndDateXFs(),
+                     {Number(0, 0, 0.999, 1)}, 0.999});
     cases.push_back({"serial 59 is 28 February 1900", PlainAndDateXFs(), {Number(0, 0, 59, 1)}, Date(1900, 2, 28)});
     cases.push_back({"serial 60 is 1 March 1900", PlainAndDateXFs(), {Number(0, 0, 60, 1)}, Date(1900, 3, 1)});
     cases.push_back({"serial 61 is 1 March 1900", PlainAndDateXFs(), {Number(0, 0, 61, 1)}, Date(1900, 3, 1)});
@@ -277,7 +284,8 @@ TEST_F(ReaderTest, SheetsHeaderPaletteAndWindow)
     EXPECT_EQ(setup.HeaderTextLeft, QStringLiteral("Sol"));
     EXPECT_EQ(setup.HeaderText, QString::fromLatin1("Merkez\xE7"));
     EXPECT_EQ(setup.HeaderTextRight, QString::fromLatin1("Sa\xF0"));
-    EXPECT_EQ(setup.FooterText, QString()) << "a text without sections sets nothing";
+    EXPECT_EQ(setup.FooterText, QStringLiteral("plain")) << "a text without sections is the middle part";
+    EXPECT_EQ(setup.FooterTextLeft, QString());
 
     const TSheetWindowOptions &window = sheets.Items(0).WindowOptions;
     EXPECT_FALSE(window.DisplayGrids);
@@ -747,6 +755,55 @@ TEST_F(ReaderTest, SharedFormulasOfLibreOfficeSurviveOurWriter)
             EXPECT_EQ(cell->Value().toDouble(), (i + 1) * 2 + 1) << "row " << i;
         }
     }
+}
+
+} // namespace
+
+namespace {
+
+// A chart sheet between two worksheets: its cached numbers make no cells, the
+// reader says it left it out, and a formula on the sheet after it still points
+// there (the file counts the chart sheet among its sheets).
+TEST_F(ReaderTest, ChartSheetIsLeftOutWithANote)
+{
+    const QByteArray supbook = Bytes({Word(3), QByteArray("\x01\x04", 2)});
+    const QByteArray externsheet = Bytes({Word(1), Word(0), Word(2), Word(2)}); // the third sheet, "After"
+    const QByteArray ref3d = Bytes({QByteArray(1, '\x3A'), Word(0), Word(0), Word(0xC000)});
+    const Records records{
+        Bof(5), BoundSheet("Before"), BoundSheet("Chart1", 0x0200), BoundSheet("After"),
+        {0x01AE, supbook}, {0x0017, externsheet}, Eof(),
+        Bof(0x10), Cell(0x0006, 0, 0, 0, Bytes({Double(5), Word(2), DWord(0), Word(quint16(ref3d.size())), ref3d})), Eof(),
+        Bof(0x20), Number(3, 3, 99), Eof(),
+        Bof(0x10), Number(0, 0, 5), Eof(),
+    };
+    const QString path = PathOf(QStringLiteral("chart.xls"));
+    WriteBook(path, records);
+    TXLSReader reader(workbook);
+    reader.ReadFromFile(path, {}, {});
+    ASSERT_EQ(workbook.Sheets().Count(), 2);
+    EXPECT_EQ(workbook.Sheets().Items(1).Name(), QStringLiteral("After"));
+    EXPECT_EQ(ValueAt(0, 0, 1), QVariant(5.0)) << "the last substream fills the last worksheet";
+    EXPECT_EQ(ValueAt(3, 3, 1), QVariant::fromValue(nullptr)) << "no cell from the chart's cache";
+    EXPECT_EQ(workbook.Sheets().Items(0).Cells().FindCell(0, 0)->Formula(), QStringLiteral("After!A1"));
+    ASSERT_EQ(reader.Log().size(), 1);
+    EXPECT_TRUE(reader.Log().first().contains(QStringLiteral("Chart1")));
+}
+
+// Print titles of columns only, and a sheet protected without a password.
+TEST_F(ReaderTest, PrintTitleColumnsAloneAndProtectionWithoutPassword)
+{
+    const QByteArray supbook = Bytes({Word(1), QByteArray("\x01\x04", 2)});
+    const QByteArray externsheet = Bytes({Word(1), Word(0), Word(0), Word(0)});
+    const QByteArray area = Bytes({QByteArray(1, '\x3B'), Word(0), Word(0), Word(65535), Word(1), Word(2)});
+    const QByteArray name = Bytes({Word(0x0020), QByteArray(1, '\0'), QByteArray(1, '\1'), Word(quint16(area.size())),
+                                   Word(0), Word(1), DWord(0), QByteArray(1, '\0'), QByteArray(1, '\x07'), area});
+    ReadRecords({Bof(5), BoundSheet("Sheet1"), {0x01AE, supbook}, {0x0017, externsheet}, {0x0018, name}, Eof(),
+                 Bof(0x10), {0x0012, Word(1)}, Number(0, 0, 1), Eof()});
+    const TPageSetup &setup = workbook.Sheets().Items(0).PageSetup();
+    EXPECT_EQ(setup.PrintColumnsOnEachPageFrom(), 1);
+    EXPECT_EQ(setup.PrintColumnsOnEachPageTo(), 2);
+    EXPECT_EQ(setup.PrintRowsOnEachPageFrom(), -1) << "no rows to repeat";
+    EXPECT_TRUE(workbook.Sheets().Items(0).IsProtected());
 }
 
 } // namespace

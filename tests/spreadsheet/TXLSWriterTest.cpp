@@ -2,6 +2,7 @@
 
 #include "WorkbookFileTestSupport.h"
 #include "XLSError.h"
+#include "XLSErrorValue.h"
 #include "XLSMetrics.h"
 #include "XLSRecords.h"
 
@@ -315,6 +316,62 @@ TEST(TXLSWriterTest, LibreOfficeShowsTheSameValues)
     EXPECT_TRUE(lines[6].startsWith(QStringLiteral("merged")));
     const QString second = QString::fromUtf8(cfiletest::ReadFileBytes(dir.filePath(QStringLiteral("sample-Gizli.csv"))));
     EXPECT_TRUE(second.startsWith(QStringLiteral("ikinci\ncode page ığ"))) << second.toStdString();
+}
+
+} // namespace
+
+namespace {
+
+// What a file held and this library can't turn into text is written back as it was:
+// an error value stays an error, a formula kept as parsed bytes keeps its bytes (and
+// its cached result), and a formula that no longer compiles falls back to them
+// instead of failing the save. Names made for ranges survive a second save.
+TEST(TXLSWriterTest, FileContentWrittenBackAsRead)
+{
+    TWorkbook workbook(1);
+    TSheet &sheet = workbook.Sheets().Items(0);
+    sheet.Cells().Items(0, 0).SetValue(QVariant::fromValue(TXLSErrorValue{0x07}));
+    // 2^3: kept as parsed bytes, no text
+    const QByteArray power = QByteArray::fromHex("1e02001e030007");
+    QByteArray tail = QByteArray::fromHex("0000");
+    tail += char(power.size());
+    tail += '\0';
+    tail += power;
+    sheet.Cells().Items(1, 0).SetValue(8.0);
+    sheet.FileFormulas()[TSheet::FileFormulaKey(1, 0)] = {QString(), tail, {}, {}};
+    // read as a text that does not compile here (brackets left open), unchanged since
+    sheet.Cells().Items(2, 0).SetValue(0.5);
+    sheet.Cells().Items(2, 0).SetFormula(QStringLiteral("SUM(A1"));
+    sheet.FileFormulas()[TSheet::FileFormulaKey(2, 0)] = {QStringLiteral("SUM(A1"), tail, {}, {}};
+    // a member of a shared formula whose first cell is gone: only its value is left
+    sheet.Cells().Items(3, 0).SetValue(7.0);
+    sheet.FileFormulas()[TSheet::FileFormulaKey(3, 0)] = {QString(), QByteArray::fromHex("08000500010500050000"), {}, {}};
+    sheet.Ranges().Add().AddRect(0, 1, 0, 0);
+    sheet.Ranges().Items(0).SetName(QStringLiteral("Kept"));
+
+    for (int save = 1; save <= 2; ++save) {
+        SCOPED_TRACE(save);
+        TXLSWriter writer(workbook, false);
+        const QByteArray stream = writer.MakeWorkbookStream(QString());
+        const QList<Record> records = SplitRecords(stream);
+        ASSERT_EQ(Find(records, BIFF_NAME).size(), 1);
+        const QList<Record> errors = Find(records, BIFF_BOOLERR);
+        ASSERT_EQ(errors.size(), 1);
+        EXPECT_EQ(errors[0].body.mid(6), QByteArray::fromHex("0701")) << "#DIV/0! as an error";
+        const QList<Record> formulas = Find(records, BIFF_FORMULA);
+        ASSERT_EQ(formulas.size(), 2);
+        for (const Record &formula : formulas) {
+            EXPECT_EQ(formula.body.mid(20), tail.mid(2)) << "the parsed bytes as read";
+            double cached = 0;
+            std::memcpy(&cached, formula.body.constData() + 6, 8);
+            EXPECT_EQ(cached, formula.body[0] == 1 ? 8.0 : 0.5);
+        }
+        ASSERT_EQ(writer.Log().size(), 1);
+        EXPECT_TRUE(writer.Log().first().contains(QStringLiteral("Sheet1!A4"))) << writer.Log().first().toStdString();
+        const QList<Record> numbers = Find(records, BIFF_NUMBER);
+        ASSERT_EQ(numbers.size(), 1);
+        EXPECT_EQ(numbers[0].body.left(2), QByteArray::fromHex("0300"));
+    }
 }
 
 } // namespace

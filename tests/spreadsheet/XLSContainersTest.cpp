@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace {
 
 TEST(TAnsiStringList, AddAnswersTheNewCount)
@@ -161,6 +163,71 @@ TEST_F(THashedListTest, ChangedKeysAreRefiled)
     EXPECT_EQ(list.Count(), 0);
     EXPECT_EQ(list.ItemByKey("a"), nullptr);
 }
+
+TEST(TCustomHashTable, GrowsAndStillFindsEveryKeyAndTheFirstOfEqualKeys)
+{
+    // Items point at their keys; the table starts with 7 buckets and must grow.
+    std::vector<QByteArray> keys;
+    for (int i = 0; i < 50000; ++i)
+        keys.push_back("key " + QByteArray::number(i));
+    THashTable<qsizetype> table(7, [&keys](const qsizetype &item) { return keys[size_t(item)]; });
+    keys.push_back("key 17"); // an equal key added after the first: lookups keep finding the first
+    table.Add(qsizetype(keys.size() - 1));
+    for (qsizetype i = 0; i < 50000; ++i)
+        table.Add(i);
+    EXPECT_GT(table.TableSize(), 50000u);
+    EXPECT_EQ(table.Count(), 50001);
+    for (qsizetype i = 0; i < 50000; i += 997)
+        EXPECT_EQ(table.ItemByKey(keys[size_t(i)]), i == 17 ? 50000 : i) << keys[size_t(i)].constData();
+    EXPECT_EQ(table.ItemByKey("key 50000"), 0);
+    EXPECT_FALSE(table.Found());
+
+    table.RemoveFromBucketOfKey("key 17", 50000);
+    EXPECT_EQ(table.ItemByKey("key 17"), 17);
+    table.RemoveFromBucket(17);
+    EXPECT_EQ(table.ItemByKey("key 17"), 0);
+    EXPECT_FALSE(table.Found());
+    EXPECT_EQ(table.Count(), 49999);
+    // A freed place is taken again; renumbering reaches every item once.
+    table.Add(17);
+    EXPECT_EQ(table.ItemByKey("key 17"), 17);
+    qsizetype sum = 0;
+    table.ChangeEveryItem([&sum](qsizetype &item) { sum += item; });
+    EXPECT_EQ(sum, qsizetype(49999) * 50000 / 2);
+}
+
+// Whether a lookup filed the items before a key changed: the answers must not differ.
+class THashedListRefiling : public testing::TestWithParam<bool>
+{
+};
+
+TEST_P(THashedListRefiling, ARefiledItemComesAfterTheOthersOfItsKey)
+{
+    Named items[3] = {{"x"}, {"k"}, {"y"}};
+    THashedList<Named> list(7, [](const Named *item) { return item->key; });
+    for (Named &item : items)
+        list.Add(&item);
+    if (GetParam())
+        EXPECT_EQ(list.IndexByKey("k"), 1);
+    items[0].key = "k";
+    list.ItemKeyChanged(0, "x");
+    EXPECT_EQ(list.IndexByKey("k"), 1); // the item that had the key before
+    EXPECT_EQ(list.IndexByKey("x"), -1);
+    items[1].key = "z";
+    list.ItemKeyChanged(1, "k");
+    EXPECT_EQ(list.IndexByKey("k"), 0);
+    EXPECT_EQ(list.IndexByKey("z"), 1);
+    EXPECT_EQ(list.IndexByKey("y"), 2);
+    list.ItemKeyChanged(7, "y"); // no such position: nothing happens
+    EXPECT_EQ(list.IndexByKey("y"), 2);
+    list.RemoveItemByKey("k");
+    EXPECT_EQ(list.IndexByKey("z"), 0);
+    EXPECT_EQ(list.IndexByKey("y"), 1);
+    list.Add(&items[0]);
+    EXPECT_EQ(list.IndexByKey("k"), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(FiledOrNot, THashedListRefiling, testing::Bool());
 
 TEST(THashedStringList, FindsTheEarliestOfEqualStrings)
 {

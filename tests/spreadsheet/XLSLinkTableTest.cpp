@@ -490,7 +490,7 @@ TEST_F(LinkTextTest, CompiledTexts)
         const char16_t *text;
     };
     const Case cases[] = {
-        {"local sheet", tlSheet, 0, 0, u"'Sheet1'"},
+        {"local sheet", tlSheet, 0, 0, u"Sheet1"},
         {"local sheet with a blank", tlSheet, 2, 0, u"'Ana Sayfa'"},
         {"external sheet", tlSheet, link.ExternSheetIndex, 0, u"'C:\\dir\\[Book.xls]Veri'"},
         {"defined name", tlName, 0, 0, u"Toplam"},

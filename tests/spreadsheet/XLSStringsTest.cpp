@@ -75,6 +75,42 @@ TEST_F(XLSStrings, UnconvertibleCharactersBecomeTheDefaultCharacter)
     EXPECT_EQ(AnsiToWide(Hex("81")), QString(QChar(0x81)));
 }
 
+TEST_F(XLSStrings, BytesAPageLeavesUndefinedComeBackAsTheyWere)
+{
+    // Read as the character of the same number, such a byte is written back as itself
+    // rather than as "?": a text read and saved again keeps its bytes.
+    for (const char *bytes : {"81", "8d8e8f90", "419d42"}) {
+        EXPECT_EQ(WideToAnsi(AnsiToWide(Hex(bytes))), Hex(bytes)) << bytes;
+        EXPECT_EQ(UTF16BytesToAnsi(AnsiToUTF16Bytes(Hex(bytes))), Hex(bytes)) << bytes;
+    }
+}
+
+struct PageCase
+{
+    quint32 codePage;
+    const char16_t *text;
+    const char *bytes; // hex
+};
+
+// Pages of every kind: through the platform's tables, composing marks, multi-byte.
+const PageCase pageCases[] = {
+    {1252, u"café €", "636166e92080"},
+    {1251, u"Зд", "c7e4"},
+    {1258, u"Việt", "5669eaf274"},
+    {932, u"日本", "93fa967b"},
+    {65001, u"çğ", "c3a7c49f"},
+};
+
+TEST_F(XLSStrings, EveryKindOfCodePageConvertsBothWays)
+{
+    for (const PageCase &c : pageCases) {
+        ASSERT_TRUE(SetXLSCodePage(c.codePage)) << c.codePage;
+        const QString text = QString::fromUtf16(c.text);
+        EXPECT_EQ(WideToAnsi(text), Hex(c.bytes)) << c.codePage;
+        EXPECT_EQ(AnsiToWide(Hex(c.bytes)), text) << c.codePage;
+    }
+}
+
 TEST_F(XLSStrings, LongTextsConvertWhole)
 {
     const QString text = QString(3000, QChar(u'ş')) + QStringLiteral("son");

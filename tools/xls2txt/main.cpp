@@ -1,11 +1,14 @@
-// xls2txt FILE.xls [SHEET] [--password PW] [--resave OUT.xls]
+// xls2txt FILE.xls [SHEET] [--password PW] [--resave OUT.xls] [--verbose]
 //
 // Opens FILE.xls and writes sheet SHEET (an index, 0 by default) to standard output
-// as comma-separated text, or with --resave saves the opened workbook to OUT.xls.
+// as comma-separated text, or with --resave saves the opened workbook to OUT.xls and
+// names on standard error each formula or record it could not carry over.
+// --verbose also tells what the library says of its surroundings (no screen, ...).
 
 #include "TCFile.h"
 #include "TWorkbook.h"
 #include "TXLSFile.h"
+#include "TXLSWriter.h"
 #include "TXLSWriterTXT.h"
 #include "XLSError.h"
 
@@ -20,7 +23,7 @@ namespace {
 
 int Usage()
 {
-    std::fputs("usage: xls2txt FILE.xls [SHEET] [--password PW] [--resave OUT.xls]\n", stderr);
+    std::fputs("usage: xls2txt FILE.xls [SHEET] [--password PW] [--resave OUT.xls] [--verbose]\n", stderr);
     return 2;
 }
 
@@ -30,10 +33,29 @@ int Fail(const QString &message)
     return 1;
 }
 
+void Report(const QString &fileName, const QStringList &lines)
+{
+    for (const QString &line : lines)
+        std::fprintf(stderr, "xls2txt: %s: %s\n", fileName.toLocal8Bit().constData(), line.toLocal8Bit().constData());
+}
+
+bool verboseMessages = false;
+
+// Without --verbose the library's notes on its surroundings (it has no screen to
+// measure text on here) stay unsaid: nothing a user of this tool can act on.
+void FilterMessages(QtMsgType type, const QMessageLogContext &, const QString &message)
+{
+    if (!verboseMessages && type != QtCriticalMsg && type != QtFatalMsg
+        && message.startsWith(QLatin1String("spreadsheet: ")))
+        return;
+    std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
+    qInstallMessageHandler(FilterMessages);
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
     QString fileName, password, resave;
@@ -41,7 +63,9 @@ int main(int argc, char *argv[])
     bool sheetGiven = false;
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString &arg = args[i];
-        if (arg == u"--password" || arg == u"--resave") {
+        if (arg == u"--verbose") {
+            verboseMessages = true;
+        } else if (arg == u"--password" || arg == u"--resave") {
             if (i + 1 >= args.size())
                 return Usage();
             (arg == u"--password" ? password : resave) = args[++i];
@@ -62,11 +86,16 @@ int main(int argc, char *argv[])
 
     try {
         TXLSFile file;
-        file.OpenProtectedFile(fileName, password);
         if (!resave.isEmpty()) {
-            file.SaveAs(resave);
+            TXLSReader reader(file.Workbook());
+            reader.ReadFromFile(fileName, password, file.ReaderOptions());
+            Report(fileName, reader.Log());
+            TXLSWriter writer(file.Workbook(), true);
+            writer.SaveAs(resave);
+            Report(resave, writer.Log());
             return 0;
         }
+        file.OpenProtectedFile(fileName, password);
         TSheets &sheets = file.Workbook().Sheets();
         if (sheetIndex >= sheets.Count())
             return Fail(QStringLiteral("%1 has no sheet %2 (it has %3)").arg(fileName).arg(sheetIndex).arg(sheets.Count()));
