@@ -179,10 +179,12 @@ TCFileStorage::~TCFileStorage()
 
 void TCFileStorage::FillFromIStorage(cfb::Document *document, cfb::EntryId storage)
 {
-    Fill(document, storage, 0);
+    const bool skip = m_file && m_file->m_skipDamagedStreams;
+    Fill(document, storage, 0, skip ? &m_file->m_damagedStreams : nullptr, QString());
 }
 
-void TCFileStorage::Fill(cfb::Document *document, cfb::EntryId storage, int depth)
+void TCFileStorage::Fill(cfb::Document *document, cfb::EntryId storage, int depth, QStringList *damaged,
+                         const QString &path)
 {
     m_items.clear();
     m_document = document;
@@ -203,13 +205,16 @@ void TCFileStorage::Fill(cfb::Document *document, cfb::EntryId storage, int dept
             auto child = std::make_unique<TCFileStorage>(name);
             TCFileStorage *raw = child.get();
             m_items.push_back(std::move(child));
-            raw->Fill(document, element.id, depth + 1);
+            raw->Fill(document, element.id, depth + 1, damaged, path + element.name + u'/');
         } else {
             std::unique_ptr<cfb::StreamHandle> stream;
             try {
                 stream = document->OpenStream(element.id);
             } catch (const cfb::Malformed &e) {
-                Fail(ECFILE_OPEN_STREAM, e.what());
+                if (!damaged)
+                    Fail(ECFILE_OPEN_STREAM, e.what());
+                damaged->append(path + element.name + QStringLiteral(": ") + QString::fromUtf8(e.what()));
+                continue;
             }
             m_items.push_back(std::make_unique<TCFileStream>(name, std::move(stream)));
         }
@@ -269,7 +274,12 @@ TCFileItem *TCFileStorage::Items(int index) const
 // ---------------------------------------------------------------------------------
 
 TCFile::TCFile(TCFileCreateMode mode, const QString &fileName)
-    : m_name(fileName), m_exceptionsAtStart(std::uncaught_exceptions())
+    : TCFile(mode, fileName, false)
+{
+}
+
+TCFile::TCFile(TCFileCreateMode mode, const QString &fileName, bool skipDamagedStreams)
+    : m_name(fileName), m_exceptionsAtStart(std::uncaught_exceptions()), m_skipDamagedStreams(skipDamagedStreams)
 {
     m_root = std::make_unique<TCFileStorage>(QByteArrayLiteral("Root Entry"));
     m_root->m_file = this;
@@ -307,10 +317,11 @@ TCFile::TCFile(TCFileCreateMode mode, const QString &fileName)
     }
 }
 
-std::unique_ptr<TCFile> TCFile::CreateFromStream(QIODevice &stream)
+std::unique_ptr<TCFile> TCFile::CreateFromStream(QIODevice &stream, bool skipDamagedStreams)
 {
     std::unique_ptr<TCFile> file(new TCFile());
     file->m_exceptionsAtStart = std::uncaught_exceptions();
+    file->m_skipDamagedStreams = skipDamagedStreams;
     file->m_root = std::make_unique<TCFileStorage>(QByteArrayLiteral("Root Entry"));
     file->m_root->m_file = file.get();
     file->m_lockBytes = std::make_unique<QByteArray>();

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <stdexcept>
@@ -136,7 +137,10 @@ public:
 
 private:
     friend class TCFile;
-    void Fill(cfb::Document *document, cfb::EntryId storage, int depth);
+    // damaged, when given, collects the streams that can't be opened ("Sub/Name:
+    // reason") instead of failing the whole storage.
+    void Fill(cfb::Document *document, cfb::EntryId storage, int depth, QStringList *damaged,
+              const QString &path);
     void RequireStorage(TCFileErrorCode code) const;
 
     cfb::Document *m_document = nullptr;
@@ -160,10 +164,16 @@ public:
     /// ECFILE_OPEN_DOCFILE when a file can't be opened (missing, not a compound file,
     /// damaged, or held open by another TCFile or program that locks it).
     TCFile(TCFileCreateMode mode, const QString &fileName);
+    /// Opens a file whose damaged streams are left out of the tree rather than failing
+    /// the open; DamagedStreams() lists them. A damaged directory or table still fails.
+    TCFile(TCFileCreateMode mode, const QString &fileName, bool skipDamagedStreams);
     /// An in-memory compound file that is a copy of the whole of stream (from its
     /// first byte, whatever its position), opened read-only. Throws
     /// ECFILE_CREATE_DOCFILE when the bytes are not a usable compound file.
-    static std::unique_ptr<TCFile> CreateFromStream(QIODevice &stream);
+    static std::unique_ptr<TCFile> CreateFromStream(QIODevice &stream, bool skipDamagedStreams = false);
+    /// The streams left out when opened with skipDamagedStreams, each "path: reason"
+    /// (path "Name" or "Storage/Name").
+    const QStringList &DamagedStreams() const { return m_damagedStreams; }
     ~TCFile();
     TCFile(const TCFile &) = delete;
     TCFile &operator=(const TCFile &) = delete;
@@ -201,4 +211,6 @@ private:
     std::unique_ptr<cfb::Document> m_document;
     std::unique_ptr<TCFileStorage> m_root;
     int m_exceptionsAtStart = 0;
+    bool m_skipDamagedStreams = false;
+    QStringList m_damagedStreams;
 };

@@ -5,7 +5,10 @@
 #include "XLSErrorValue.h"
 #include "XLSStrings.h"
 
+#include <QDate>
+
 #include <algorithm>
+#include <new>
 #include <utility>
 
 namespace {
@@ -85,37 +88,94 @@ TCell::~TCell()
 {
     if (m_tracked)
         static_cast<TCells &>(Owner()).UnindexCell(*this);
+    DestroyValue();
+}
+
+QVariant TCell::Value() const
+{
+    if (const Texts *texts = TextsPart())
+        return texts->Value;
+    // The kinds a read file fills sheets with are copied straight out.
+    switch (m_typeId) {
+    case QMetaType::UnknownType: return {};
+    case QMetaType::Double: return *std::launder(reinterpret_cast<const double *>(m_storage.bytes));
+    case QMetaType::QString: return *std::launder(reinterpret_cast<const QString *>(m_storage.bytes));
+    case QMetaType::QDate: return *std::launder(reinterpret_cast<const QDate *>(m_storage.bytes));
+    default: return QVariant(QMetaType(m_typeId), m_storage.bytes);
+    }
+}
+
+bool TCell::HasValue() const
+{
+    if (const Texts *texts = TextsPart())
+        return texts->Value.isValid();
+    return m_typeId != QMetaType::UnknownType;
+}
+
+void TCell::DestroyValue()
+{
+    if (m_typeId == textsHeld)
+        std::unique_ptr<Texts> owned(m_storage.texts);
+    else if (m_typeId != QMetaType::UnknownType)
+        QMetaType(m_typeId).destruct(m_storage.bytes);
+    m_typeId = QMetaType::UnknownType;
+}
+
+void TCell::StoreValue(const QVariant &value)
+{
+    if (m_typeId == textsHeld) {
+        m_storage.texts->Value = value;
+        return;
+    }
+    const QMetaType kind = value.metaType();
+    const bool fits = kind.isValid() && kind.sizeOf() <= qsizetype(inlineSize) && kind.alignOf() <= 8;
+    if (!value.isValid() || fits) {
+        DestroyValue();
+        if (value.isValid()) {
+            kind.construct(m_storage.bytes, value.constData());
+            m_typeId = kind.id();
+        }
+        return;
+    }
+    MutableTexts().Value = value;
 }
 
 void TCell::SetValue(const QVariant &value)
 {
     if (!IsAcceptedKind(value) || TextLength(value) > maxTextLength)
         throw EXLSError(EXLS_BADCELLVALUE);
-    if (IsDateValue(value) && !IsDateValue(m_value) && FormatStringIndex() == 0)
+    if (IsDateValue(value) && !IsDateValue(Value()) && FormatStringIndex() == 0)
         SetFormatStringIndex(dateFormatPosition);
-    m_value = value;
+    StoreValue(value);
     if (value.typeId() != QMetaType::Nullptr)
         ItemChanged();
 }
 
 void TCell::SetPosition(quint16 row, quint16 col)
 {
-    m_row = row;
-    m_col = col;
-    const QByteArray key = TCells::CellKey(row, col);
-    std::copy(key.begin(), key.end(), m_key);
+    // The bytes of TCells::CellKey, written in place: every new cell comes here.
+    m_key[0] = char(row & 0xFF);
+    m_key[1] = char(row >> 8);
+    m_key[2] = char(col & 0xFF);
+    m_key[3] = char(col >> 8);
 }
 
 TCell::Texts &TCell::MutableTexts()
 {
-    if (!m_texts)
-        m_texts = std::make_unique<Texts>();
-    return *m_texts;
+    if (m_typeId != textsHeld) {
+        auto texts = std::make_unique<Texts>();
+        texts->Value = Value();
+        DestroyValue();
+        m_storage.texts = texts.release(); // owned by the cell from here on
+        m_typeId = textsHeld;
+    }
+    return *m_storage.texts;
 }
 
 QString TCell::Formula() const
 {
-    return m_texts ? m_texts->Formula : QString();
+    const Texts *texts = TextsPart();
+    return texts ? texts->Formula : QString();
 }
 
 void TCell::SetFormula(const QString &formula)
@@ -128,7 +188,8 @@ void TCell::SetFormula(const QString &formula)
 
 QString TCell::Hyperlink() const
 {
-    return m_texts ? m_texts->Hyperlink : QString();
+    const Texts *texts = TextsPart();
+    return texts ? texts->Hyperlink : QString();
 }
 
 void TCell::SetHyperlink(const QString &link)
@@ -139,15 +200,16 @@ void TCell::SetHyperlink(const QString &link)
     if (!link.isEmpty()) { // taking a link away leaves the look as it is
         SetFontColorIndex(5); // blue
         SetFontUnderline(true);
-        if (!m_value.isValid())
-            m_value = link;
+        if (!HasValue())
+            StoreValue(link);
     }
     ItemChanged();
 }
 
 TCellHyperlinkType TCell::HyperlinkType() const
 {
-    return m_texts ? m_texts->HyperlinkType : hltAuto;
+    const Texts *texts = TextsPart();
+    return texts ? texts->HyperlinkType : hltAuto;
 }
 
 void TCell::SetHyperlinkType(TCellHyperlinkType type)
@@ -157,7 +219,8 @@ void TCell::SetHyperlinkType(TCellHyperlinkType type)
 
 QString TCell::RichFormat() const
 {
-    return m_texts ? m_texts->RichFormat : QString();
+    const Texts *texts = TextsPart();
+    return texts ? texts->RichFormat : QString();
 }
 
 void TCell::SetRichFormat(const QString &richFormat)
@@ -175,7 +238,7 @@ QString TCell::ValueAsString() const
     // A workbook made here shows built-in formats in the regional settings' form; a
     // file's workbook shows the codes the file gave them.
     const bool regional = data.ProcessingState != psDataFromFile && !IsUserFormat(format.ifmt);
-    return FormatValue(m_value, format.ifmt, regional ? QString() : format.FormatString);
+    return FormatValue(Value(), format.ifmt, regional ? QString() : format.FormatString);
 }
 
 void TCell::Clear()
@@ -185,8 +248,14 @@ void TCell::Clear()
 
 void TCell::AssignFrom(const TCell &source)
 {
-    m_value = source.m_value;
-    m_texts = source.m_texts ? std::make_unique<Texts>(*source.m_texts) : nullptr;
+    if (&source == this)
+        return;
+    if (const Texts *texts = source.TextsPart()) {
+        MutableTexts() = *texts;
+    } else {
+        DestroyValue();
+        StoreValue(source.Value());
+    }
     SetXFIndexQuietly(source.XFTableIndex());
     if (source.Stored())
         ItemChanged();
@@ -195,8 +264,8 @@ void TCell::AssignFrom(const TCell &source)
 void TCell::ApplyRowColumnFormats()
 {
     TSheetItemsOwner &sheet = Owner().Sheet();
-    const TRow *row = sheet.Rows().Count() ? sheet.Rows().FindItem(m_row) : nullptr;
-    const TColumn *column = sheet.Columns().Count() ? sheet.Columns().FindItem(m_col) : nullptr;
+    const TRow *row = sheet.Rows().Count() ? sheet.Rows().FindItem(Row()) : nullptr;
+    const TColumn *column = sheet.Columns().Count() ? sheet.Columns().FindItem(Col()) : nullptr;
     const qint32 defaultIndex = qint32(CommonCellData().XFTable.DefaultIndex());
     const qint32 rowIndex = row ? row->XFTableIndex() : defaultIndex;
     const qint32 columnIndex = column ? column->XFTableIndex() : defaultIndex;
@@ -253,9 +322,8 @@ TCells::TCells(TSheetItemsOwner *sheet, PCommonWorkbookCellData commonCellData)
 TCells::~TCells()
 {
     // The base frees the cells after this object is gone: they must not call back.
-    for (std::vector<TCell *> &row : m_rowCells)
-        for (TCell *cell : row)
-            cell->m_tracked = false;
+    for (qsizetype i = 0; i < Count(); ++i)
+        ItemByIndex(i).m_tracked = false;
     if (m_pending)
         m_pending->m_tracked = false;
 }
@@ -283,15 +351,18 @@ std::vector<TCell *>::iterator ColumnPosition(std::vector<TCell *> &row, quint16
 
 void TCells::IndexCell(TCell &cell)
 {
-    if (cell.m_row >= m_rowCells.size())
-        m_rowCells.resize(size_t(cell.m_row) + 1);
-    std::vector<TCell *> &row = m_rowCells[cell.m_row];
-    const auto at = ColumnPosition(row, cell.m_col);
-    // A cell moved onto another one that has yet to move on takes its place.
-    if (at != row.end() && (*at)->Col() == cell.m_col)
+    if (cell.Row() >= m_rowCells.size())
+        m_rowCells.resize(size_t(cell.Row()) + 1);
+    std::vector<TCell *> &row = m_rowCells[cell.Row()];
+    const auto at = ColumnPosition(row, cell.Col());
+    // A cell moved onto another one that has yet to move on takes its place; the
+    // other one comes back when it moves.
+    if (at != row.end() && (*at)->Col() == cell.Col()) {
+        (*at)->m_tracked = false;
         *at = &cell;
-    else
+    } else {
         row.insert(at, &cell);
+    }
     cell.m_tracked = true;
 }
 
@@ -302,10 +373,10 @@ void TCells::UnindexCell(TCell &cell)
         m_pending = nullptr;
         return;
     }
-    if (cell.m_row >= m_rowCells.size())
+    if (cell.Row() >= m_rowCells.size())
         return;
-    std::vector<TCell *> &row = m_rowCells[cell.m_row];
-    const auto at = ColumnPosition(row, cell.m_col);
+    std::vector<TCell *> &row = m_rowCells[cell.Row()];
+    const auto at = ColumnPosition(row, cell.Col());
     if (at != row.end() && *at == &cell)
         row.erase(at);
 }
@@ -348,7 +419,7 @@ void TCells::ClearCellsRange(quint16 topRow, quint16 bottomRow, quint16 leftColu
 {
     RemoveStoredWhere([=](const TCustomXLSItem &item) {
         const TCell &cell = static_cast<const TCell &>(item);
-        return cell.m_row >= topRow && cell.m_row <= bottomRow && cell.m_col >= leftColumn && cell.m_col <= rightColumn;
+        return cell.Row() >= topRow && cell.Row() <= bottomRow && cell.Col() >= leftColumn && cell.Col() <= rightColumn;
     });
 }
 
@@ -361,7 +432,7 @@ void TCells::ChangeCellKey(qsizetype index, quint16 row, quint16 col)
 {
     IndexPendingCell();
     TCell &cell = ItemByIndex(index);
-    const QByteArray oldKey = CellKey(cell.m_row, cell.m_col);
+    const QByteArray oldKey = CellKey(cell.Row(), cell.Col());
     UnindexCell(cell);
     cell.SetPosition(row, col);
     IndexCell(cell);

@@ -25,10 +25,11 @@ public:
     TCell(TCells *owner, quint16 row, quint16 col);
     ~TCell() override;
 
-    quint16 Row() const { return m_row; }
-    quint16 Col() const { return m_col; }
+    quint16 Row() const { return quint16(quint8(m_key[0]) | quint8(m_key[1]) << 8); }
+    quint16 Col() const { return quint16(quint8(m_key[2]) | quint8(m_key[3]) << 8); }
 
-    const QVariant &Value() const { return m_value; }
+    /// The value (a copy: cells keep their values in a compact form).
+    QVariant Value() const;
     /// Sets the value and stores the cell (a null value stores nothing). A date put
     /// into a "General" cell that held no date switches it to "mm/dd/yy". Throws
     /// EXLSError EXLS_BADCELLVALUE, changing nothing, for another kind of value or a
@@ -65,24 +66,38 @@ public:
 private:
     friend class TCells;
 
+    // What only some cells have: texts, and with them the value, held apart.
     struct Texts
     {
+        QVariant Value;
         QString Formula;
         QString Hyperlink;
         QString RichFormat;
         TCellHyperlinkType HyperlinkType = hltAuto;
     };
     Texts &MutableTexts();
+    const Texts *TextsPart() const { return m_typeId == textsHeld ? m_storage.texts : nullptr; }
+    bool HasValue() const;
+    /// Replaces the value, whatever kind it is, without checks.
+    void StoreValue(const QVariant &value);
+    void DestroyValue();
 
     void SetPosition(quint16 row, quint16 col);
 
+    // A million cells are a million of these: the value lives inside the cell (the
+    // kind's id and its bytes, as a QVariant holds it), so that a cell takes 56
+    // bytes. Kinds too big to fit, and cells with texts, hold the value in Texts.
+    static constexpr int textsHeld = -1; // m_typeId when m_storage.texts is set
+    static constexpr size_t inlineSize = 24;
+
     // The small fields first: they fill what the base leaves at its end.
     bool m_tracked = false; // the collection's row index knows the cell (or waits for it to be stored)
-    quint16 m_row = 0;
-    quint16 m_col = 0;
-    char m_key[4] = {}; // the position as the collection finds it, kept to hand out without copying
-    QVariant m_value;
-    std::unique_ptr<Texts> m_texts; // only cells with texts pay for them
+    char m_key[4] = {}; // row and column as the collection finds them, kept to hand out without copying
+    int m_typeId = QMetaType::UnknownType; // of the value in m_storage.bytes, or textsHeld
+    union Storage {
+        alignas(8) unsigned char bytes[inlineSize];
+        Texts *texts; // owned
+    } m_storage;
 };
 
 /// The cells of a sheet, found by row and column.

@@ -63,13 +63,14 @@ QString BuiltInCode(quint16 ifmt)
     return position < 0 ? QString() : QString::fromUtf16(builtInFormats[position].code);
 }
 
-// Drops a leading locale part such as "[$-41F]".
+// Drops a leading locale part such as "[$-41F]"; a currency symbol in one such as
+// "[$$-409]" stays, as a literal.
 QString WithoutLocalePart(const QString &format)
 {
     if (format.startsWith(u"[$")) {
         const qsizetype end = format.indexOf(u']');
         if (end >= 0)
-            return format.mid(end + 1);
+            return WithCurrencySymbols(format.left(end + 1)) + format.mid(end + 1);
     }
     return format;
 }
@@ -204,8 +205,12 @@ QString FormatValue(const QVariant &value, quint16 ifmt, const QString &formatTe
     switch (value.typeId()) {
     case QMetaType::UnknownType:
     case QMetaType::Nullptr: return {};
-    case QMetaType::QString: return value.toString();
-    case QMetaType::QByteArray: return AnsiToWide(value.toByteArray());
+    case QMetaType::QString:
+    case QMetaType::QByteArray: {
+        // a text section of the format ("_(@_)", "\"Name: \"@") shows strings
+        const QString text = value.typeId() == QMetaType::QString ? value.toString() : AnsiToWide(value.toByteArray());
+        return FormatTextValue(text, formatText.isEmpty() ? BuiltInFormatText(ifmt) : formatText);
+    }
     case QMetaType::Bool: return value.toBool() ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
     default: break;
     }

@@ -27,6 +27,8 @@ int PriorityOf(const QString &op, bool unary)
     case u'*':
     case u'/':
         return priorityMultiplication;
+    case u'^':
+        return priorityPower;
     case u':':
         return priorityRange;
     }
@@ -137,14 +139,14 @@ void TRPNParser::EmitMissingArgument()
     NewToken(ttOperand, QStringLiteral("<MISARG>")).TokenSubtype = okMissingArgument;
 }
 
-void TRPNParser::EmitBuffer()
+void TRPNParser::EmitBuffer(bool beforeBracket)
 {
     const QString text = TrimBelow33(m_buffer);
     m_buffer.clear();
     if (text.isEmpty())
         return;
     const int at = int(m_tokens.size());
-    NewToken(ttOperand, text);
+    NewToken(ttOperand, text).CallFollows = beforeBracket;
     if (m_onParseToken)
         m_onParseToken(m_tokens[at]);
 }
@@ -190,6 +192,19 @@ bool TRPNParser::IsSeparatorChar(QChar c) const
     return c.unicode() < 256 && m_separatorChars[c.unicode()];
 }
 
+// The length of the error constant (#DIV/0!, #N/A, ...) at position at, 0 when there
+// is none: its "/" and "!" are no operators.
+qsizetype TRPNParser::ErrorConstantLength(qsizetype at) const
+{
+    static const char *const texts[] = {"#NULL!", "#DIV/0!", "#VALUE!", "#REF!", "#NAME?", "#NUM!", "#N/A"};
+    for (const char *text : texts) {
+        const QLatin1String error(text);
+        if (QStringView(m_expression).mid(at, error.size()).compare(error, Qt::CaseInsensitive) == 0)
+            return error.size();
+    }
+    return 0;
+}
+
 void TRPNParser::Tokenise()
 {
     const QString &text = m_expression;
@@ -202,7 +217,7 @@ void TRPNParser::Tokenise()
                 m_buffer += c;
                 continue;
             }
-            EmitBuffer();
+            EmitBuffer(c == u'(');
             QString separator(c);
             if (i + 1 < text.size() && m_separators.contains(QString(c) + text[i + 1]))
                 separator += text[++i];
@@ -236,6 +251,14 @@ void TRPNParser::Tokenise()
             m_buffer += c;
             continue;
         }
+        if (c == u'#' && !inString && !inName && TrimBelow33(m_buffer).isEmpty()) {
+            if (const qsizetype length = ErrorConstantLength(i)) {
+                m_buffer += text.mid(i, length);
+                i += length - 1;
+                EmitBuffer();
+                continue;
+            }
+        }
         if (c == u':' && !inString && !inName && TrimBelow33(m_buffer).isEmpty()) {
             m_buffer.clear();
             EmitOperator(QStringLiteral(":"), false);
@@ -248,13 +271,14 @@ void TRPNParser::Tokenise()
     EmitBuffer();
 }
 
-// An external name followed by "(" is an add-in call: FOO(1,2) is ordered as
-// <UDF>(FOO,1,2), the name being the first argument of the carrier function.
+// An external name followed by "(" is an add-in call, a defined name followed by "("
+// a call of a macro function: FOO(1,2) is ordered as <UDF>(FOO,1,2), the name being
+// the first argument of the carrier function.
 void TRPNParser::MakeUserFunctionCalls()
 {
     for (size_t i = 0; i + 1 < m_in.size(); ++i) {
         const TToken &name = m_tokens[m_in[i]];
-        if (name.TokenType != ttOperand || name.TokenSubtype != okExternalName
+        if (name.TokenType != ttOperand || (name.TokenSubtype != okExternalName && name.TokenSubtype != okName)
             || !m_tokens[m_in[i + 1]].IsOperator("("))
             continue;
         const bool noArguments = i + 2 < m_in.size() && m_tokens[m_in[i + 2]].IsOperator(")");

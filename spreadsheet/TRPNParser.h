@@ -38,10 +38,11 @@ enum TOperandKind : int {
     okExternal3dArea = 11,    ///< an area of another workbook
     okMissingArgument = 12,   ///< an argument left empty
     ok3dRefSheetRange = 13,   ///< a cell over a range of sheets
+    okError = 14,             ///< an error constant such as #N/A
 };
 
 /// How tightly operators bind; a greater value binds tighter. The range operator
-/// binds tightest, then signs, then "*" and "/", "+" and "-", "&", comparisons.
+/// binds tightest, then signs, then "^", then "*" and "/", "+" and "-", "&", comparisons.
 enum TOperatorPriority : int {
     priorityOpenBracket = 20,
     priorityCloseBracket = 30,
@@ -49,6 +50,7 @@ enum TOperatorPriority : int {
     priorityConcatenation = 37,
     priorityAddition = 40,
     priorityMultiplication = 45,
+    priorityPower = 46,
     prioritySign = 47,
     priorityRange = 50,
 };
@@ -73,9 +75,14 @@ struct TToken
     bool RefRequired = false;
     /// Output tokens of the sub-expression this token closes, itself included.
     int SubtreeTokens = 0;
-    /// What the classifier found: the number, the Boolean, the reference or name.
+    /// An operand's text stands right before "(": a call, even of a word that is
+    /// also a Boolean or a name.
+    bool CallFollows = false;
+    /// What the classifier found: the number, the Boolean, the error code, the
+    /// reference or name.
     double Number = 0;
     bool Boolean = false;
+    quint8 ErrorCode = 0;
     TXLSLinkParameters Link;
     /// The bytes this token is written as.
     QByteArray RawData;
@@ -100,8 +107,8 @@ public:
     void SetOnParseToken(TTokenProc onParseToken) { m_onParseToken = std::move(onParseToken); }
 
     /// Cuts expression into tokens and orders them. separators are the operator
-    /// texts that end a token ("(", ")", "+", "-", "*", "/", "<", "<=", "=", ">=",
-    /// ">", "<>", "&"), the list separator last. Throws EXLSError EXLS_BADFORMULA for
+    /// texts that end a token ("(", ")", "+", "-", "*", "/", "^", "<", "<=", "=",
+    /// ">=", ">", "<>", "&"), the list separator last. Throws EXLSError EXLS_BADFORMULA for
     /// a text that is no expression: unbalanced brackets or quotes, an operator
     /// without its operands, operands left over, a function without brackets, an
     /// argument separator outside a function's own brackets.
@@ -119,7 +126,8 @@ public:
 
 private:
     void Tokenise();
-    void EmitBuffer();
+    void EmitBuffer(bool beforeBracket = false);
+    qsizetype ErrorConstantLength(qsizetype at) const;
     TToken &NewToken(TTokenType type, const QString &value);
     void EmitOperator(const QString &text, bool unary);
     void EmitArgSeparator();

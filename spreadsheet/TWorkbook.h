@@ -82,6 +82,10 @@ public:
     /// The option bits of the sheet-protection record.
     quint16 ProtectMode() const { return m_protectMode; }
     void SetProtectMode(quint16 value) { m_protectMode = value; }
+    /// The password hash of an unprotected sheet's PASSWORD record read from a file
+    /// (a sheet whose protection was lifted keeps it): written back as it was, 0 for none.
+    quint16 KeptPasswordHash() const { return m_keptPasswordHash; }
+    void SetKeptPasswordHash(quint16 value) { m_keptPasswordHash = value; }
     /// ProtectWithMode with the default mode.
     void Protect(const QByteArray &password);
     /// Keeps the password (0 to 15 characters of the library's code page; an empty
@@ -159,6 +163,7 @@ private:
     TCellCoords m_pageBreaks;
     TXLSImages m_images;
     QByteArray m_protectPassword;
+    quint16 m_keptPasswordHash = 0;
     quint16 m_protectPasswordHash = 0;
     quint16 m_protectMode = DefaultSheetProtectMode;
     std::unique_ptr<TCellValidations> m_cellValidations;

@@ -3,6 +3,7 @@
 #include "RangeRects.h"
 #include "TRegionalSettings.h"
 #include "XLSError.h"
+#include "XLSErrorValue.h"
 #include "XLSFunctions.h"
 #include "XLSLinkTable.h"
 #include "XLSStrings.h"
@@ -13,7 +14,7 @@
 
 namespace {
 
-const char *const operatorTexts[] = {"(", ")", "+", "-", "*", "/", "<", "<=", "=", ">=", ">", "<>", "&", ":"};
+const char *const operatorTexts[] = {"(", ")", "+", "-", "*", "/", "^", "<", "<=", "=", ">=", ">", "<>", "&", ":"};
 
 struct OperatorPtg
 {
@@ -22,11 +23,12 @@ struct OperatorPtg
 };
 
 const OperatorPtg operatorPtgs[] = {
-    {"+", 0x03}, {"-", 0x04}, {"*", 0x05}, {"/", 0x06}, {"(", 0x15}, {")", 0x15}, {"<", 0x09}, {"<=", 0x0A},
+    {"+", 0x03}, {"-", 0x04}, {"*", 0x05}, {"/", 0x06}, {"^", 0x07}, {"(", 0x15}, {")", 0x15}, {"<", 0x09}, {"<=", 0x0A},
     {"=", 0x0B}, {">=", 0x0C}, {">", 0x0D}, {"<>", 0x0E}, {"&", 0x08}, {":", 0x11},
 };
 
 constexpr quint8 ptgMissArg = 0x16;
+constexpr quint8 ptgErr = 0x1C;
 constexpr quint8 ptgStr = 0x17;
 constexpr quint8 ptgBool = 0x1D;
 constexpr quint8 ptgNum = 0x1F;
@@ -236,12 +238,19 @@ void TXLSFormulaParser::ClassifyToken(TToken &token)
         return;
     }
     const bool isTrue = text.compare(QLatin1String("TRUE"), Qt::CaseInsensitive) == 0;
-    if (isTrue || text.compare(QLatin1String("FALSE"), Qt::CaseInsensitive) == 0) {
+    if (!token.CallFollows && (isTrue || text.compare(QLatin1String("FALSE"), Qt::CaseInsensitive) == 0)) {
         token.TokenSubtype = okBoolean;
         token.Boolean = isTrue;
         return;
     }
-    if (XLSFunctionIndexByName(text) >= 0) {
+    if (text.startsWith(u'#') && XLSErrorValueCode(text, token.ErrorCode)) {
+        token.TokenSubtype = okError;
+        return;
+    }
+    // a word of the function table that is no call may still be one of the
+    // workbook's names (RESULT, INPUT, N are functions of the format, too)
+    if (XLSFunctionIndexByName(text) >= 0
+        && (token.CallFollows || m_linkTable.LocalDocument()->GetNameIndex(text) == 0xFFFF)) {
         token.TokenType = ttFunction;
         return;
     }
@@ -309,6 +318,10 @@ void TXLSFormulaParser::EmitToken(TToken &token)
         return;
     case okMissingArgument:
         raw += char(ptgMissArg);
+        return;
+    case okError:
+        raw += char(ptgErr);
+        raw += char(token.ErrorCode);
         return;
     case okCellRef:
         EmitCell(token, token.RefRequired ? 0x24 : 0x44, token.RefRequired ? 0x2C : 0x4C);

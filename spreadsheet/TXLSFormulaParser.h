@@ -7,12 +7,14 @@
 // entries a formula needs.
 //
 // The grammar: numbers, strings in double quotes (a doubled quote stands for one),
-// TRUE and FALSE, cell and area references (relative, absolute, other sheets, 3D,
-// other documents), defined and external names, the built-in functions of
-// XLSFunctions.h, add-in function calls, "+" and "-" as signs and the operators
-// : * / + - & < <= = >= > <> (bound in this order, tightest first) with brackets.
-// Arguments are separated by the library's list separator. There is no power,
-// percent, union or intersection operator, no error literal and no array constant.
+// TRUE and FALSE, error constants (#N/A, #DIV/0!, ...), cell and area references
+// (relative, absolute, other sheets, 3D, other documents), defined and external
+// names, the built-in functions of XLSFunctions.h, add-in function calls and calls
+// of macro functions through a defined name, "+" and "-" as signs and the operators
+// : ^ * / + - & < <= = >= > <> (bound in this order, tightest first; a sign binds
+// tighter than "^") with brackets. Arguments are separated by the library's list
+// separator. There is no percent, union or intersection operator and no array
+// constant.
 
 #include "TRPNParser.h"
 

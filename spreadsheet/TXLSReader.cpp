@@ -218,7 +218,7 @@ void TXLSReader::ReadFromFile(const QString &fileName, const QString &password, 
     m_password = password;
     m_workbook.Clear();
     m_workbook.Palette().SetDefault();
-    TCFile file(cfCreateFromFile, fileName);
+    TCFile file(cfCreateFromFile, fileName, true);
     Read(file);
 }
 
@@ -230,7 +230,7 @@ void TXLSReader::ReadFromStream(QIODevice *stream, const QString &password, cons
     m_password = password;
     m_workbook.Clear();
     m_workbook.Palette().SetDefault();
-    const std::unique_ptr<TCFile> file = TCFile::CreateFromStream(*stream);
+    const std::unique_ptr<TCFile> file = TCFile::CreateFromStream(*stream, true);
     Read(*file);
 }
 
@@ -278,6 +278,13 @@ int TXLSReader::GetFileProtectionMethod(const QString &fileName)
 
 void TXLSReader::Read(TCFile &file)
 {
+    // A damaged side stream (summary information, say) costs only itself; a damaged
+    // workbook stream fails the open as before.
+    for (const QString &damage : file.DamagedStreams()) {
+        if (damage.startsWith(QLatin1String("Workbook:")))
+            throw ECFileError(ECFILE_OPEN_STREAM);
+        m_log.append(QStringLiteral("The damaged stream %1 of the file was left out.").arg(damage));
+    }
     TCFileItem *item = file.Root()->FindItem("Workbook");
     if (!item || item->IsStorage())
         throw EXLSError::CreateFmt(EXLS_STREAMNOTFOUND, QStringLiteral("Workbook"));
@@ -308,10 +315,14 @@ void TXLSReader::Read(TCFile &file)
     if (!m_formulas.isEmpty())
         DecodeFormulas();
     ResolveNames();
-    // A sheet protected without a password stays protected: it opens with an empty one.
-    for (TSheet *sheet : m_protectedSheets)
-        if (!sheet->IsProtected())
-            sheet->SetProtectPasswordHash(BIFF8PasswordHash(QByteArray()));
+    // A protected sheet takes its PASSWORD record's hash; one protected without a
+    // password stays protected and opens with an empty one. An unprotected sheet keeps
+    // its PASSWORD record to be written back.
+    for (TSheet *sheet : m_protectedSheets) {
+        const quint16 hash = sheet->KeptPasswordHash();
+        sheet->SetProtectPasswordHash(hash != 0 ? hash : BIFF8PasswordHash(QByteArray()));
+        sheet->SetKeptPasswordHash(0);
+    }
 
     m_workbook.XFTable().UpdateDefaultIndex();
     if (m_options.ReadDrawings)
@@ -470,14 +481,15 @@ void TXLSReader::DispatchRecord()
         m_workbook.LinkTable().AddSupbook(body);
         break;
     case recProtect:
-        if (m_globalSubstreamRead && sheet)
+        // PROTECT 0 says the sheet is not protected, whatever PASSWORD holds
+        if (m_globalSubstreamRead && sheet && (body.size() < 2 || reader.Word() != 0))
             m_protectedSheets.push_back(sheet);
         break;
     case recPassword:
         if (!m_globalSubstreamRead)
             m_workbook.SetProtectPasswordHash(reader.Word());
         else if (sheet)
-            sheet->SetProtectPasswordHash(reader.Word());
+            sheet->SetKeptPasswordHash(reader.Word()); // protection is settled after reading
         break;
     case recSheetProtection:
         if (sheet && body.size() > 20) {
@@ -764,10 +776,10 @@ void TXLSReader::ReadSST()
         }
         TBIFFRichString value;
         ReadContinuedString(stream, value);
-        SharedString entry{value.Text, QString()};
         if (!value.Runs.isEmpty())
-            entry.RichFormat = RunsToRichFormat(value.Runs, 4, int(value.Text.size()), m_workbook);
-        m_sst.append(entry);
+            m_sstRichFormats.insert(m_sst.size(),
+                                    RunsToRichFormat(value.Runs, 4, int(value.Text.size()), m_workbook));
+        m_sst.append(value.Text);
     }
     Consume();
 }
@@ -980,10 +992,13 @@ void TXLSReader::ReadLabelSST(const QByteArray &body)
     const quint32 index = reader.DWord();
     if (index >= quint32(m_sst.size()))
         throw EXLSError(EXLS_BADCELLVALUE);
-    const SharedString &entry = m_sst[qsizetype(index)];
-    TCell &cell = SetCell(row, column, xf, entry.Text);
-    if (!entry.RichFormat.isEmpty())
-        cell.SetRichFormat(entry.RichFormat);
+    TCell &cell = SetCell(row, column, xf, m_sst[qsizetype(index)]);
+    // Strings with runs are few: most cells find none here.
+    if (!m_sstRichFormats.isEmpty()) {
+        const QString richFormat = m_sstRichFormats.value(qsizetype(index));
+        if (!richFormat.isEmpty())
+            cell.SetRichFormat(richFormat);
+    }
 }
 
 void TXLSReader::ReadBoolErr(const QByteArray &body)

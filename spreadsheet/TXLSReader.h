@@ -8,6 +8,7 @@
 #include "XLSStrings.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -86,12 +87,6 @@ public:
     const QStringList &Log() const { return m_log; }
 
 private:
-    struct SharedString
-    {
-        QString Text;
-        QString RichFormat;
-    };
-
     void Read(TCFile &file);
     void ReadRecords();
     bool FetchRecord();
@@ -191,7 +186,8 @@ private:
 
     std::vector<qint8> m_dateXFs; // by XF index: -1 not yet known, 0 no date format, 1 a date format
 
-    QList<SharedString> m_sst;
+    QList<QString> m_sst; // the shared strings' texts
+    QHash<qsizetype, QString> m_sstRichFormats; // by position: the few that have runs
     QList<QByteArray> m_formulas;
     std::unique_ptr<TPtgParser> m_ptgParser;
     std::unique_ptr<TMSOData> m_msoData;

@@ -237,9 +237,17 @@ void TXLSWriter::PrepareLinkTable()
                 continue;
             // a formula read from a file and not changed since is written as read
             const auto read = sheet.FileFormulas().constFind(TSheet::FileFormulaKey(cell.Row(), cell.Col()));
-            if (read != sheet.FileFormulas().constEnd() && read->Text == formula && FileFormulaUsable(sheet, *read))
+            const bool readUsable = read != sheet.FileFormulas().constEnd() && FileFormulaUsable(sheet, *read);
+            if (readUsable && read->Text == formula)
                 continue;
-            m_formulaParser->Parse(formula);
+            try {
+                m_formulaParser->Parse(formula);
+            } catch (const EXLSError &) {
+                // the cell's bytes from the file stand in for it (WriteCells says so
+                // in the log); one formula never fails the whole save of a read file
+                if (!readUsable)
+                    throw;
+            }
         }
         TCellValidations &validations = sheet.CellValidations();
         for (qsizetype v = 0; v < validations.Count(); ++v)
@@ -630,6 +638,8 @@ void TXLSWriter::WriteSheetSetup(TBIFFRecordWriter &w, TSheet &sheet)
         w.WordRecord(BIFF_OBJPROTECT, 1);
         w.WordRecord(BIFF_PASSWORD, sheet.ProtectPasswordHash());
         w.Record(BIFF_SHEETPROTECTION, SheetProtectionBody(sheet.ProtectMode()));
+    } else if (sheet.KeptPasswordHash() != 0) {
+        w.WordRecord(BIFF_PASSWORD, sheet.KeptPasswordHash());
     }
 }
 
@@ -686,14 +696,23 @@ void TXLSWriter::WriteCells(TBIFFRecordWriter &w, TSheet &sheet, qsizetype sheet
         const QString formula = cell.Formula();
         const auto fileFormula = fileFormulas.constFind(TSheet::FileFormulaKey(cell.Row(), cell.Col()));
         const bool fromFile = fileFormula != fileFormulas.constEnd() && FileFormulaUsable(sheet, *fileFormula);
-        const bool asRead = fromFile && fileFormula->Text == formula;
+        bool asRead = fromFile && fileFormula->Text == formula;
         QByteArray tail;
         if (!asRead && !formula.isEmpty()) {
-            const QByteArray tokens = m_formulaParser->Parse(formula);
-            tail = QByteArray("\x02\x00", 2);
-            tail += char(tokens.size() & 0xFF);
-            tail += char((tokens.size() >> 8) & 0xFF);
-            tail += tokens;
+            try {
+                const QByteArray tokens = m_formulaParser->Parse(formula);
+                tail = QByteArray("\x02\x00", 2);
+                tail += char(tokens.size() & 0xFF);
+                tail += char((tokens.size() >> 8) & 0xFF);
+                tail += tokens;
+            } catch (const EXLSError &) {
+                if (!fromFile)
+                    throw;
+                asRead = true;
+                m_log.append(QStringLiteral("The formula %1 of %2!%3 could not be compiled; the formula read from the "
+                                            "file is written in its place.")
+                                 .arg(formula, sheet.Name(), CellName(cell.Row(), cell.Col())));
+            }
         }
         if (asRead)
             tail = fileFormula->Tail;

@@ -200,7 +200,9 @@ QString DropLeadingBrackets(QString format)
 
 // ---- the number formatter --------------------------------------------------------
 
-enum class NumberTokenKind { Literal, Zero, Hash, Point, Exponent };
+// A "?" is a digit place like "#" that shows a blank where "#" shows nothing, so
+// that columns of numbers line up.
+enum class NumberTokenKind { Literal, Zero, Hash, Question, Point, Exponent };
 
 struct NumberToken
 {
@@ -220,6 +222,15 @@ struct NumberLayout
     bool Grouping = false;
     bool Scientific = false;
 };
+
+// Whether the "?" at position at begins the numerator of a fraction ("?/x", "??/8"):
+// a fraction the renderer could not make shows as it stands.
+bool StartsFraction(const QString &section, qsizetype at)
+{
+    while (at < section.size() && section.at(at) == u'?')
+        ++at;
+    return at < section.size() && section.at(at) == u'/';
+}
 
 NumberLayout ParseNumberSection(const QString &section)
 {
@@ -241,9 +252,11 @@ NumberLayout ParseNumberSection(const QString &section)
         } else if (ch == u'\\') {
             if (i + 1 < section.size())
                 literal(section.mid(++i, 1));
-        } else if ((ch == u'0' || ch == u'#') && !layout.Scientific) {
+        } else if ((ch == u'0' || ch == u'#' || (ch == u'?' && !StartsFraction(section, i))) && !layout.Scientific) {
             const bool zero = ch == u'0';
-            layout.Tokens.append({zero ? NumberTokenKind::Zero : NumberTokenKind::Hash, {}});
+            layout.Tokens.append({zero ? NumberTokenKind::Zero : ch == u'#' ? NumberTokenKind::Hash
+                                                                             : NumberTokenKind::Question,
+                                  {}});
             if (afterPoint) {
                 ++layout.FractionPlaces;
                 if (zero)
@@ -339,9 +352,12 @@ QString FormatSection(const QString &section, double x, const TRegionalSettings 
             break;
         case NumberTokenKind::Zero:
         case NumberTokenKind::Hash:
+        case NumberTokenKind::Question:
             if (afterPoint) {
                 if (fractionPlace < fractionDigits.size())
                     text += fractionDigits.at(fractionPlace);
+                else if (token.Kind == NumberTokenKind::Question)
+                    text += u' ';
                 ++fractionPlace;
             } else {
                 // Digits are right-aligned on the places; the first place takes any
@@ -352,6 +368,8 @@ QString FormatSection(const QString &section, double x, const TRegionalSettings 
                         emitDigit(i);
                 if (index >= 0)
                     emitDigit(index);
+                else if (token.Kind == NumberTokenKind::Question)
+                    text += u' ';
                 ++integerPlace;
             }
             break;
@@ -786,11 +804,76 @@ QString FractionText(const QString &pattern, double x)
     return QStringLiteral("%1/%2").arg(fraction.Numerator).arg(fraction.Denominator);
 }
 
+QString WithCurrencySymbols(const QString &format)
+{
+    return RewriteUnquoted(format, [&](qsizetype i, QString &out) {
+        if (QStringView(format).mid(i).startsWith(u"[$")) {
+            const qsizetype end = format.indexOf(u']', i);
+            if (end > 0) {
+                const QString inner = format.mid(i + 2, end - i - 2);
+                const qsizetype dash = inner.indexOf(u'-');
+                const QString symbol = dash < 0 ? inner : inner.left(dash);
+                if (!symbol.isEmpty())
+                    out += Quoted(symbol);
+                return end + 1;
+            }
+        }
+        out += format.at(i);
+        return i + 1;
+    });
+}
+
+QString FormatTextValue(const QString &text, const QString &format)
+{
+    if (!format.contains(u'@') && format.count(u';') < 3)
+        return text; // no text section: the common case, kept cheap
+    const QStringList sections = SplitSections(format);
+    QString section;
+    if (sections.size() >= 4) {
+        section = sections.at(3);
+    } else {
+        for (const QString &candidate : sections)
+            if (ContainsUnquoted(candidate, u'@'))
+                section = candidate;
+        if (section.isEmpty())
+            return text;
+    }
+    section = WithCurrencySymbols(section);
+    QString shown;
+    for (qsizetype i = 0; i < section.size(); ++i) {
+        const QChar ch = section.at(i);
+        if (ch == u'"' || ch == u'\'') {
+            const qsizetype end = section.indexOf(ch, i + 1);
+            shown += section.mid(i + 1, end < 0 ? -1 : end - i - 1);
+            i = end < 0 ? section.size() : end;
+        } else if (ch == u'\\') {
+            if (i + 1 < section.size())
+                shown += section.at(++i);
+        } else if (ch == u'*') {
+            ++i; // a fill shows nothing in text
+        } else if (ch == u'_') {
+            shown += u' ';
+            ++i;
+        } else if (ch == u'[') {
+            const qsizetype end = section.indexOf(u']', i);
+            if (end < 0)
+                shown += ch;
+            else
+                i = end; // a colour or condition shows nothing
+        } else if (ch == u'@') {
+            shown += text;
+        } else {
+            shown += ch;
+        }
+    }
+    return shown;
+}
+
 QString FormatNumberValue(double x, const QString &format, const TRegionalSettings &settings)
 {
     if (format.isEmpty() || !std::isfinite(x))
         return GeneralNumberText(x, settings);
-    QString fmt = format;
+    QString fmt = WithCurrencySymbols(format);
 
     // Percent: the value times 100, the sign a quoted literal.
     if (ContainsUnquoted(fmt, u'%')) {
@@ -817,7 +900,8 @@ QString FormatNumberValue(double x, const QString &format, const TRegionalSettin
     if (fmt.isEmpty())
         return {}; // an empty section hides the value
 
-    // Spacing codes ("_)" leaves the room of a ")") and fill codes ("* ").
+    // Spacing codes ("_)" leaves the room of a ")": one blank, as text has no widths;
+    // "_$" the room of the currency symbol, however long) and fill codes ("* ").
     QString spacing;
     for (const QChar ch : settings.CurrencyString)
         spacing += u'_' + QString(ch);
@@ -825,19 +909,16 @@ QString FormatNumberValue(double x, const QString &format, const TRegionalSettin
         const QChar ch = fmt.at(i);
         const QChar next = i + 1 < fmt.size() ? fmt.at(i + 1) : QChar();
         if (ch == u'_') {
-            if (!spacing.isEmpty() && QStringView(fmt).mid(i).startsWith(spacing)) {
-                out += u' ';
+            out += QStringLiteral("\" \"");
+            if (!spacing.isEmpty() && QStringView(fmt).mid(i).startsWith(spacing))
                 return i + spacing.size();
-            }
-            if (next == u'-' || next == u'(' || next == u')')
-                return i + 2;
-            out += QStringLiteral("   ");
-            return i + 1;
+            return std::min(i + 2, fmt.size());
         }
         if (ch == u'-' && next == u'*')
-            return i + 2;
-        if (ch != u'*')
-            out += ch;
+            return std::min(i + 3, fmt.size());
+        if (ch == u'*') // a fill widens a cell on screen; in text it shows nothing
+            return std::min(i + 2, fmt.size());
+        out += ch;
         return i + 1;
     });
     fmt.replace(QStringLiteral("( ("), QStringLiteral("("));
@@ -904,14 +985,15 @@ QString FormatDateTimeValue(double x, const QString &format, const TRegionalSett
     fmt = RewriteUnquoted(fmt, [&](qsizetype i, QString &out) {
         const QChar ch = fmt.at(i);
         const QChar next = i + 1 < fmt.size() ? fmt.at(i + 1) : QChar();
-        if (ch == u'_') {
+        if (ch == u'_') { // the room of the next character: one blank
             out += u' ';
-            return next == u'-' ? i + 2 : i + 1;
+            return std::min(i + 2, fmt.size());
         }
         if (ch == u'-' && next == u'*')
-            return i + 2;
-        if (ch != u'*')
-            out += ch;
+            return std::min(i + 3, fmt.size());
+        if (ch == u'*') // a fill widens a cell on screen; in text it shows nothing
+            return std::min(i + 2, fmt.size());
+        out += ch;
         return i + 1;
     });
     fmt.replace(QStringLiteral(":mm"), QStringLiteral(":nn"));

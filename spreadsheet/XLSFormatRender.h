@@ -53,6 +53,13 @@ QString FractionText(const QString &pattern, double x);
 /// fill codes, colour and condition prefixes, the word General, and fractions
 /// ("# ?/?": the whole part, truncated, and the fraction of the rest).
 QString FormatNumberValue(double x, const QString &format, const TRegionalSettings &settings);
+/// A text shown by a format code's text section: the fourth section, or else the
+/// section with an "@" (which stands for the text); the text as it is when there is
+/// neither. Quoted literals, "_x" (one blank) and colours are applied as for numbers.
+QString FormatTextValue(const QString &text, const QString &format);
+/// The code with each "[$symbol-locale]" replaced by its symbol as a quoted literal
+/// ("[$$-409]" is "$", "[$-41F]" nothing).
+QString WithCurrencySymbols(const QString &format);
 /// A spreadsheet date-time format code (its first section) applied to the day count x.
 QString FormatDateTimeValue(double x, const QString &format, const TRegionalSettings &settings);
 

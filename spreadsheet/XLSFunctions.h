@@ -2,7 +2,8 @@
 
 // The built-in functions formulas may call, shared by the formula compiler and the
 // decoder: their names, the numbers the file format stores for them, and the
-// argument counts of the fixed-argument tokens.
+// argument counts of the fixed-argument tokens. The table holds every function the
+// Excel 97-2003 format numbers (0..367), those of macro sheets included.
 
 #include <QString>
 
@@ -15,7 +16,7 @@ struct TXLSFunctionRec
 };
 
 /// How many functions the table holds (the add-in carrier included).
-constexpr int XLSFunctionsCount = 79;
+constexpr int XLSFunctionsCount = 357;
 /// The position of the carrier of add-in function calls, "<UDF>" with code 255.
 constexpr int XLSUserFunctionIndex = 78;
 

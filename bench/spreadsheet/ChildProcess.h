@@ -7,6 +7,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+
 #include <chrono>
 #include <string>
 #include <vector>
@@ -58,6 +62,26 @@ inline ChildRun RunChild(const QString &program, const QStringList &args)
     run.peakMB = double(usage.ru_maxrss) / 1024.0;
     run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     return run;
+}
+
+/// Runs program once per iteration of a benchmark with manual time, each run's wall
+/// time as the iteration's; reports the largest peak as the counter "peak_MB" and
+/// itemsPerRun items per run. A run that fails stops the benchmark with an error.
+inline void MeasureChildRuns(benchmark::State &state, const QString &program, const QStringList &args,
+                             int64_t itemsPerRun)
+{
+    double peakMB = 0;
+    for (auto _ : state) {
+        const ChildRun run = RunChild(program, args);
+        if (!run.ok) {
+            state.SkipWithError((program + QStringLiteral(" failed")).toStdString().c_str());
+            return;
+        }
+        state.SetIterationTime(run.seconds);
+        peakMB = std::max(peakMB, run.peakMB);
+    }
+    state.counters["peak_MB"] = peakMB;
+    state.SetItemsProcessed(state.iterations() * itemsPerRun);
 }
 
 } // namespace benchsupport

@@ -99,18 +99,7 @@ int WriteXlsxwriter(int cells, const QString &path)
 
 void MeasureProcess(benchmark::State &state, const QString &program, const QStringList &args)
 {
-    double peakMB = 0;
-    for (auto _ : state) {
-        const benchsupport::ChildRun run = benchsupport::RunChild(program, args);
-        if (!run.ok) {
-            state.SkipWithError((program + QStringLiteral(" failed")).toStdString().c_str());
-            return;
-        }
-        state.SetIterationTime(run.seconds);
-        peakMB = std::max(peakMB, run.peakMB);
-    }
-    state.counters["peak_MB"] = peakMB;
-    state.SetItemsProcessed(state.iterations() * state.range(0));
+    benchsupport::MeasureChildRuns(state, program, args, state.range(0));
 }
 
 QString Cells(const benchmark::State &state)

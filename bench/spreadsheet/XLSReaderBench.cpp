@@ -92,18 +92,7 @@ void MeasureProcess(benchmark::State &state, const QString &program, const QStri
         state.SkipWithError((program + QStringLiteral(" is not installed")).toStdString().c_str());
         return;
     }
-    double peakMB = 0;
-    for (auto _ : state) {
-        const benchsupport::ChildRun run = benchsupport::RunChild(program, args + QStringList{f.path});
-        if (!run.ok) {
-            state.SkipWithError((program + QStringLiteral(" failed")).toStdString().c_str());
-            return;
-        }
-        state.SetIterationTime(run.seconds);
-        peakMB = std::max(peakMB, run.peakMB);
-    }
-    state.counters["peak_MB"] = peakMB;
-    state.SetItemsProcessed(state.iterations() * Cells(state));
+    benchsupport::MeasureChildRuns(state, program, args + QStringList{f.path}, Cells(state));
 }
 
 void BM_Xls2txt(benchmark::State &state)

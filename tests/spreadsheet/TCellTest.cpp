@@ -1,6 +1,7 @@
 #include "SheetModelTestSupport.h"
 #include "TCustomRowCol.h"
 #include "XLSError.h"
+#include "XLSErrorValue.h"
 
 #include <QDateTime>
 #include <QPoint>
@@ -85,6 +86,42 @@ TEST(TCell, AcceptedValues)
         EXPECT_EQ(sheet.Cells().Count(), c.stores ? 1 : 0) << c.what;
         if (c.stores)
             EXPECT_EQ(sheet.Cells().ItemByIndex(0).Value(), c.value) << c.what;
+    }
+}
+
+TEST(TCell, ValuesKeepTheirKindWhereverTheCellHoldsThem)
+{
+    // A cell keeps a value in place, or apart with its texts once it has a formula;
+    // either way the value comes back of the kind it was set as.
+    const QVariant values[] = {
+        QVariant::fromValue<qint8>(-5), QVariant::fromValue<ushort>(60000), 4000000000u, qint64(1) << 40,
+        1.5f, 2.25, u"metin çğış"_s, QByteArray("code page"), QDate(2024, 2, 29), QTime(8, 30),
+        QDateTime(QDate(2024, 2, 29), QTime(8, 30)), QVariant::fromValue(TXLSErrorValue{0x07}), true,
+    };
+    for (const QVariant &value : values) {
+        const char *kind = value.typeName();
+        Sheet sheet;
+        TCell &cell = sheet.Cells().Items(1, 1);
+        cell.SetValue(u"replaced"_s);
+        cell.SetValue(value);
+        EXPECT_EQ(cell.Value().typeId(), value.typeId()) << kind;
+        EXPECT_EQ(cell.Value(), value) << kind;
+        cell.SetFormula(u"A1+1"_s);
+        EXPECT_EQ(cell.Value().typeId(), value.typeId()) << kind;
+        EXPECT_EQ(cell.Value(), value) << kind;
+        EXPECT_EQ(cell.Formula(), u"A1+1"_s) << kind;
+
+        TCell &copy = sheet.Cells().Items(2, 2);
+        copy.AssignFrom(*sheet.Cells().FindCell(1, 1));
+        EXPECT_EQ(copy.Value().typeId(), value.typeId()) << kind;
+        EXPECT_EQ(copy.Formula(), u"A1+1"_s) << kind;
+        TCell &plain = sheet.Cells().Items(3, 3);
+        plain.SetValue(value);
+        sheet.Cells().FindCell(2, 2)->AssignFrom(*sheet.Cells().FindCell(3, 3)); // drops the texts
+        EXPECT_EQ(sheet.Cells().FindCell(2, 2)->Formula(), QString()) << kind;
+        EXPECT_EQ(sheet.Cells().FindCell(2, 2)->Value(), value) << kind;
+        sheet.Cells().FindCell(2, 2)->SetValue(QVariant());
+        EXPECT_FALSE(sheet.Cells().FindCell(2, 2)->Value().isValid()) << kind;
     }
 }
 

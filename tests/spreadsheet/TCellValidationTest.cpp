@@ -270,10 +270,10 @@ TEST(ValidationRecord, FormulaThatDoesNotCompile)
     FormulaWorkbook book;
     TCellValidation v;
     v.SetValidationType(cvtCustomFormula);
-    v.SetExpression1(QStringLiteral("A1^2"));
+    v.SetExpression1(QStringLiteral("SUM((A1)"));
     try {
         ValidationToRecord(v, book.compiler);
-        ADD_FAILURE() << "A1^2 compiled";
+        ADD_FAILURE() << "SUM((A1) compiled";
     } catch (const EXLSError &e) {
         EXPECT_EQ(e.ErrorCode(), EXLS_BADFORMULA);
     }

@@ -1,10 +1,13 @@
 #include "TXLSFormulaParser.h"
 
+#include "TWorkbook.h"
+#include "TXLSWriter.h"
 #include "XLSError.h"
 #include "XLSFunctions.h"
 #include "spreadsheet/BiffTestBytes.h"
 #include "spreadsheet/FormulaTestSupport.h"
 
+#include <QTemporaryDir>
 #include <QtEndian>
 
 #include <gtest/gtest.h>
@@ -199,7 +202,7 @@ TEST(TXLSFormulaParser, StringConstantsUpTo255Characters)
 // What the grammar does not have, and text that is no expression, fail with the
 // formula in the message; nothing is written silently.
 const char *const negativeCorpus[] = {
-    "2^3", "10%", "A1 A2", "(A1,B1)", "SUM((A1,B1))", "#N/A", "{1,2}", "A1:B2:C3",
+    "2^", "^2", "10%", "A1 A2", "(A1,B1)", "SUM((A1,B1))", "#N/B", "#DIV/0", "#N/A1", "{1,2}", "A1:B2:C3",
     "SUM(A1", "1+2)", "(1+2", "1+", "*1", "1+*2", "()", "1 2", "(1)(2)", "SUM+1", "\"abc", "'Sheet2!A1",
     "Sheet9!A1", "A1!", "@A1", "1E", "1.2.3", "SUM(1)(2)", "SUM(INDEX(A1:B2)1,:B2)", "SUM(1,:B2)", "(1)2",
     "'a'b'!A1", "Sheet1!Sheet2!A1",
@@ -219,6 +222,107 @@ TEST(TXLSFormulaParser, RejectsWhatIsNoFormula)
         }
     }
     EXPECT_EQ(book.RoundTrip(QStringLiteral("A1+1")), QStringLiteral("A1+1")) << "usable after failures";
+}
+
+// The power operator, error constants, the functions beyond the first table, calls
+// of macro functions through a defined name: their bytes, and the text they decode to.
+struct PowerErrorCallCase
+{
+    const char *what;
+    const char *formula;
+    QByteArray bytes;
+    const char *decoded; // nullptr: the formula itself
+};
+
+const PowerErrorCallCase powerErrorCallCases[] = {
+    {"power", "2^3", Num(2) + Num(3) + Hex("07"), nullptr},
+    {"power groups from the left", "2^3^2", Num(2) + Num(3) + Hex("07") + Num(2) + Hex("07"), nullptr},
+    {"power before a product", "2*3^2", Num(2) + Num(3) + Num(2) + Hex("07") + Hex("05"), nullptr},
+    {"sign before power", "-2^2", Num(2) + Hex("13") + Num(2) + Hex("07"), nullptr},
+    {"signed exponent", "2^-1", Num(2) + Num(1) + Hex("13") + Hex("07"), nullptr},
+    {"power of a cell", "A1^0.5", Cell(0x44, 0, 0, 0xC0) + Num(0.5) + Hex("07"), nullptr},
+    {"not available", "#N/A", Hex("1C2A"), nullptr},
+    {"division error keeps its slash", "#DIV/0!", Hex("1C07"), nullptr},
+    {"errors in any case", "#value!+#ref!", Hex("1C0F") + Hex("1C17") + Hex("03"), "#VALUE!+#REF!"},
+    {"every error", "CHOOSE(1,#NULL!,#NAME?,#NUM!)", Num(1) + Hex("1C00") + Hex("1C1D") + Hex("1C24") + Func(4, 100),
+     nullptr},
+    {"error as an argument", "IF(ISERROR(A1),#N/A,A1)",
+     Cell(0x44, 0, 0, 0xC0) + Func(1, 3) + Hex("1C2A") + Cell(0x44, 0, 0, 0xC0) + Func(3, 1), nullptr},
+    {"DATEDIF", "DATEDIF(A1,B1,\"d\")", Cell(0x44, 0, 0, 0xC0) + Cell(0x44, 0, 1, 0xC0) + Hex("170101") + Utf16(QStringLiteral("d")) + Func(3, 351), nullptr},
+    {"LOG with a base", "LOG(8,2)", Num(8) + Num(2) + Func(2, 109), nullptr},
+    {"HYPERLINK", "HYPERLINK(\"x\")", Hex("170101") + Utf16(QStringLiteral("x")) + Func(1, 359), nullptr},
+    {"TRUE as a call", "TRUE()", Func(0, 34), nullptr},
+    {"FALSE as a call", "false()", Func(0, 35), "FALSE()"},
+    {"TRUE still a constant", "TRUE", Hex("1D01"), nullptr},
+    {"macro-sheet function", "GET.CELL(1,A1)", Num(1) + Cell(0x44, 0, 0, 0xC0) + Func(2, 185), nullptr},
+    {"call through a defined name", "Total(B1,C1)",
+     Hex("23") + Word(1) + Word(0) + Cell(0x44, 0, 1, 0xC0) + Cell(0x44, 0, 2, 0xC0) + Func(3, 255), nullptr},
+    {"call through a defined name, no arguments", "Rates()", Hex("23") + Word(2) + Word(0) + Func(1, 255), nullptr},
+};
+
+TEST(TXLSFormulaParser, PowerErrorConstantsAndEveryFunction)
+{
+    FormulaWorkbook book;
+    for (const PowerErrorCallCase &c : powerErrorCallCases) {
+        const QString text = QString::fromUtf8(c.formula);
+        const QByteArray bytes = book.compiler.Parse(text);
+        EXPECT_EQ(bytes.toHex(' '), c.bytes.toHex(' ')) << c.what;
+        EXPECT_EQ(book.Decode(bytes), c.decoded ? QString::fromUtf8(c.decoded) : text) << c.what;
+    }
+}
+
+// A name of the workbook that is also a word of the function table stays a name
+// where it is not called.
+TEST(TXLSFormulaParser, NameThatIsAFunctionWordWhenNotCalled)
+{
+    FormulaWorkbook book;
+    TRangeRects area;
+    area.AddRect(0, 0, 0, 0);
+    book.linkTable.LocalDocument()->AddName(QStringLiteral("Result"), &area, binNoName, 0);
+    EXPECT_EQ(book.compiler.Parse(QStringLiteral("Result*2")), Hex("23") + Word(3) + Word(0) + Num(2) + Hex("05"));
+    EXPECT_EQ(book.compiler.Parse(QStringLiteral("N(Result)")), Hex("23") + Word(3) + Word(0) + Hex("42")
+                                                                           + Hex("01") + Word(131));
+    EXPECT_THROW(book.compiler.Parse(QStringLiteral("PI+1")), EXLSError) << "a function word that names nothing";
+}
+
+// Formulas of the wider grammar written by our writer: LibreOffice, reading the file,
+// shows the same formulas.
+TEST(TXLSFormulaParser, LibreOfficeReadsTheWrittenFormulas)
+{
+    if (cfiletest::FindProgram(QStringLiteral("soffice")).isEmpty())
+        GTEST_SKIP() << "LibreOffice (libreoffice-calc-nogui) is not installed";
+    const char *const formulas[] = {
+        "2^3", "A1^0.5+1", "-2^2", "2*3^2", "#N/A+1", "IF(ISERROR(A1),#N/A,A1)", "DATEDIF(A1,B1,\"d\")",
+        "LOG(8,2)", "HYPERLINK(\"http://example.com\",\"x\")", "PI()*2", "ISNA(A1)", "NA()",
+        "MATCH(2,A1:B1,0)", "CHOOSE(2,\"a\",\"b\")", "TEXT(A1,\"0.0\")", "COUNTIF(A1:B1,\">1\")",
+        "MEDIAN(A1,B1,3)", "ROWS(A1:B3)", "ATAN2(1,1)", "FIND(\"b\",\"abc\")", "EXACT(\"a\",\"A\")",
+        "DAYS360(A1,B1)", "POWER(2,10)", "RADIANS(180)", "ROMAN(12)", "SUMIF(A1:B1,\">1\")",
+    };
+    QTemporaryDir dir;
+    const formulatest::ScopedListSeparator comma(',');
+    TWorkbook workbook(1);
+    TSheet &sheet = workbook.Sheets().Items(0);
+    sheet.Cells().Items(0, 0).SetValue(40000.0);
+    sheet.Cells().Items(0, 1).SetValue(40100.0);
+    for (quint16 i = 0; i < std::size(formulas); ++i)
+        sheet.Cells().Items(quint16(i + 1), 2).SetFormula(QString::fromUtf8(formulas[i]));
+    const QString xls = dir.filePath(QStringLiteral("ours.xls"));
+    const QString shown = dir.filePath(QStringLiteral("shown.fods"));
+    {
+        TXLSWriter writer(workbook, false);
+        writer.SaveAs(xls);
+    }
+    QString why;
+    ASSERT_TRUE(formulatest::ConvertWithLibreOffice(dir.path(), {{xls, shown}}, &why)) << why.toStdString();
+    const formulatest::FodsContent calc = formulatest::ReadFods(shown);
+    for (quint16 i = 0; i < std::size(formulas); ++i) {
+        const formulatest::SheetCell cell{0, i + 1, 2};
+        ASSERT_EQ(calc.formulas.count(cell), 1u) << formulas[i];
+        // Calc shows the error constant #N/A as its function NA(); the other error
+        // constants it does not show at all, so their bytes are checked above
+        EXPECT_EQ(formulatest::OdfFormulaText(calc.formulas.at(cell), u','),
+                  QString::fromUtf8(formulas[i]).replace(QStringLiteral("#N/A"), QStringLiteral("NA()")));
+    }
 }
 
 TEST(TXLSFormulaParser, SemicolonAndDecimalCommaOfTheRegion)

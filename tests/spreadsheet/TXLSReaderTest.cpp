@@ -224,6 +224,30 @@ TEST_F(ReaderTest, ValuesOfRecords)
     }
 }
 
+TEST_F(ReaderTest, OnlySharedStringsWithRunsGiveCellsRichFormats)
+{
+    // The middle of three shared strings has a run from its second character on, in
+    // a bold font; the cells of the other two stay plain.
+    const Records globals{
+        {0x0031, Bytes({Word(200), Word(0), Word(0x7FFF), Word(400), Word(0), Word(0), QByteArray(1, '\x05'),
+                        QByteArray(1, '\0'), "Arial"})},
+        {0x0031, Bytes({Word(200), Word(0), Word(0x7FFF), Word(700), Word(0), Word(0), QByteArray(1, '\x05'),
+                        QByteArray(1, '\0'), "Arial"})},
+        {0x00FC, Sst({Bytes({Word(2), QByteArray(1, '\0'), "ab"}),
+                      Bytes({Word(2), QByteArray(1, '\x08'), Word(1), "cd", Word(1), Word(1)}),
+                      Bytes({Word(2), QByteArray(1, '\0'), "ef"})})}};
+    ReadRecords(Book(globals, {Cell(0x00FD, 0, 0, 0, DWord(0)), Cell(0x00FD, 0, 1, 0, DWord(1)),
+                               Cell(0x00FD, 0, 2, 0, DWord(2)), Cell(0x00FD, 1, 0, 0, DWord(1))}));
+    TCells &cells = workbook.Sheets().Items(0).Cells();
+    EXPECT_EQ(ValueAt(0, 0), QStringLiteral("ab"));
+    EXPECT_EQ(ValueAt(0, 1), QStringLiteral("cd"));
+    EXPECT_EQ(ValueAt(0, 2), QStringLiteral("ef"));
+    EXPECT_EQ(cells.FindCell(0, 0)->RichFormat(), QString());
+    EXPECT_FALSE(cells.FindCell(0, 1)->RichFormat().isEmpty());
+    EXPECT_EQ(cells.FindCell(0, 2)->RichFormat(), QString());
+    EXPECT_EQ(cells.FindCell(1, 0)->RichFormat(), cells.FindCell(0, 1)->RichFormat());
+}
+
 TEST_F(ReaderTest, FormulasAreDecodedOrDroppedByOption)
 {
     const Records sheet{
@@ -757,6 +781,85 @@ TEST_F(ReaderTest, SharedFormulasOfLibreOfficeSurviveOurWriter)
     }
 }
 
+// Spans of time in elapsed formats, in workbooks of both date systems made by Calc:
+// each shows its total hours, minutes or seconds, read and after our own save.
+TEST_F(ReaderTest, ElapsedTimesShowTheirTotals)
+{
+    if (cfiletest::FindProgram(QStringLiteral("soffice")).isEmpty())
+        GTEST_SKIP() << "LibreOffice (libreoffice-calc-nogui) is not installed";
+    struct Format
+    {
+        const char *xml; // the time style's parts
+        const char *shown[4]; // for 0, 0.5, 1.5 and 60.5 days
+    };
+    const QString colon = QStringLiteral("<number:text>:</number:text>");
+    const Format formats[] = {
+        {"<number:hours/>:<number:minutes number:style=\"long\"/>:<number:seconds number:style=\"long\"/>",
+         {"0:00:00", "12:00:00", "36:00:00", "1452:00:00"}},
+        {"<number:minutes number:style=\"long\"/>:<number:seconds number:style=\"long\"/>",
+         {"0:00", "720:00", "2160:00", "87120:00"}},
+        {"<number:seconds number:style=\"long\"/>", {"0", "43200", "129600", "5227200"}},
+        {"<number:hours/>:<number:minutes number:style=\"long\"/>", {"0:00", "12:00", "36:00", "1452:00"}},
+    };
+    const double days[] = {0, 0.5, 1.5, 60.5};
+    QString styles, rows;
+    for (int f = 0; f < int(std::size(formats)); ++f)
+        styles += QStringLiteral("<number:time-style style:name=\"N%1\" number:truncate-on-overflow=\"false\">%2"
+                                 "</number:time-style><style:style style:name=\"ce%1\" style:family=\"table-cell\" "
+                                 "style:data-style-name=\"N%1\"/>")
+                      .arg(f)
+                      .arg(QString::fromLatin1(formats[f].xml).replace(QStringLiteral(">:<"), u'>' + colon + u'<'));
+    for (const double day : days) {
+        rows += QStringLiteral("<table:table-row>");
+        for (int f = 0; f < int(std::size(formats)); ++f)
+            rows += QStringLiteral("<table:table-cell table:style-name=\"ce%1\" office:value-type=\"time\" "
+                                   "office:time-value=\"PT%2H0M0S\"/>").arg(f).arg(int(day * 24));
+        rows += QStringLiteral("</table:table-row>");
+    }
+    QList<std::pair<QString, QString>> conversions;
+    for (const char *nullDate : {"1899-12-30", "1904-01-01"}) {
+        const QString name = QStringLiteral("elapsed%1").arg(conversions.size());
+        const QString fods = QStringLiteral(
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<office:document "
+            "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+            "xmlns:style=\"urn:oasis:names:tc:opendocument:xmlns:style:1.0\" "
+            "xmlns:number=\"urn:oasis:names:tc:opendocument:xmlns:datastyle:1.0\" "
+            "xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" "
+            "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" office:version=\"1.2\" "
+            "office:mimetype=\"application/vnd.oasis.opendocument.spreadsheet\">"
+            "<office:automatic-styles>%1</office:automatic-styles><office:body><office:spreadsheet>"
+            "<table:calculation-settings><table:null-date table:date-value=\"%2\"/></table:calculation-settings>"
+            "<table:table table:name=\"S\">%3</table:table></office:spreadsheet></office:body></office:document>")
+                                 .arg(styles, QString::fromLatin1(nullDate), rows);
+        ASSERT_TRUE(cfiletest::WriteFileBytes(PathOf(name + QStringLiteral(".fods")), fods.toUtf8()));
+        conversions.append({PathOf(name + QStringLiteral(".fods")), PathOf(name + QStringLiteral(".xls"))});
+    }
+    QString why;
+    ASSERT_TRUE(formulatest::ConvertWithLibreOffice(dir.path(), conversions, &why)) << why.toStdString();
+    for (const auto &conversion : conversions) {
+        const QString resaved = conversion.second + QStringLiteral(".resaved.xls");
+        {
+            TWorkbook read;
+            TXLSReader(read).ReadFromFile(conversion.second, {}, {});
+            TXLSWriter writer(read, true);
+            writer.SaveAs(resaved);
+        }
+        for (const QString &file : {conversion.second, resaved}) {
+            SCOPED_TRACE(file.toStdString());
+            TWorkbook read;
+            TXLSReader(read).ReadFromFile(file, {}, {});
+            for (int d = 0; d < int(std::size(days)); ++d) {
+                for (int f = 0; f < int(std::size(formats)); ++f) {
+                    const TCell *cell = read.Sheets().Items(0).Cells().FindCell(quint16(d), quint16(f));
+                    ASSERT_NE(cell, nullptr);
+                    EXPECT_EQ(cell->ValueAsString(), QString::fromLatin1(formats[f].shown[d])) << days[d] << " days";
+                    EXPECT_EQ(cell->Value(), QVariant(days[d])) << "a span stays its number of days";
+                }
+            }
+        }
+    }
+}
+
 } // namespace
 
 namespace {
@@ -787,6 +890,138 @@ TEST_F(ReaderTest, ChartSheetIsLeftOutWithANote)
     EXPECT_EQ(workbook.Sheets().Items(0).Cells().FindCell(0, 0)->Formula(), QStringLiteral("After!A1"));
     ASSERT_EQ(reader.Log().size(), 1);
     EXPECT_TRUE(reader.Log().first().contains(QStringLiteral("Chart1")));
+}
+
+struct StreamDamage
+{
+    const char *what;
+    const char *stream;
+    int offset;      // in the stream's directory entry
+    quint32 value;   // written there
+    bool workbookReads;
+};
+
+// One damaged stream of the file: a side stream is left out with a note in the log
+// and the workbook reads; a damaged workbook stream still fails the open.
+TEST_F(ReaderTest, DamagedSideStreamIsLeftOutWithANote)
+{
+    const StreamDamage damages[] = {
+        {"side stream larger than the file", "\x05SummaryInformation", 120, 0x7FFFFFF0, true},
+        {"side stream starting outside the file", "\x05SummaryInformation", 116, 0x00FFFFFF, true},
+        {"small side stream starting outside the mini stream", "Small", 116, 0x00FFFFFF, true},
+        {"workbook stream starting outside the file", "Workbook", 116, 0x00FFFFFF, false},
+    };
+    for (const StreamDamage &damage : damages) {
+        SCOPED_TRACE(damage.what);
+        const QString path = PathOf(QStringLiteral("side.xls"));
+        {
+            TCFile file(cfCreateNew, path);
+            TBIFFStream biff(file.Root()->AddNewStream("Workbook"));
+            for (const BiffRecord &record : Records{Bof(5), BoundSheet("Sheet1"), Eof(), Bof(0x10), Number(0, 0, 42),
+                                                    Eof()}) {
+                biff.BIFFRecord().SetRecNum(record.num);
+                biff.BIFFRecord().Data().SetData(record.body);
+                biff.WriteBIFFRecord();
+            }
+            biff.WriteBIFFRecordFinal();
+            const QByteArray big(9000, 'S'); // beyond the mini stream's limit
+            file.Root()->AddNewStream("\x05SummaryInformation")->WriteBytes(big.constData(), big.size());
+            file.Root()->AddNewStream("Small")->WriteBytes("small", 5);
+            file.Close();
+        }
+        QByteArray bytes = cfiletest::ReadFileBytes(path);
+        const QByteArray name = bifftest::Utf16(QString::fromLatin1(damage.stream));
+        const qsizetype entry = bytes.indexOf(name + QByteArray(2, '\0'));
+        ASSERT_GE(entry, 0);
+        qToLittleEndian(damage.value, bytes.data() + entry + damage.offset);
+        ASSERT_TRUE(cfiletest::WriteFileBytes(path, bytes));
+
+        TWorkbook read;
+        TXLSReader reader(read);
+        if (!damage.workbookReads) {
+            EXPECT_THROW(reader.ReadFromFile(path, {}, {}), ECFileError);
+            continue;
+        }
+        reader.ReadFromFile(path, {}, {});
+        ASSERT_EQ(read.Sheets().Count(), 1);
+        EXPECT_EQ(read.Sheets().Items(0).Cells().FindCell(0, 0)->Value(), QVariant(42.0));
+        ASSERT_EQ(reader.Log().size(), 1);
+        EXPECT_TRUE(reader.Log().first().contains(QString::fromLatin1(damage.stream))) << reader.Log().first().toStdString();
+
+        QFile device(path); // the same from a stream
+        ASSERT_TRUE(device.open(QIODevice::ReadOnly));
+        TWorkbook fromStream;
+        TXLSReader streamReader(fromStream);
+        streamReader.ReadFromStream(&device, {}, {});
+        EXPECT_EQ(fromStream.Sheets().Items(0).Cells().FindCell(0, 0)->Value(), QVariant(42.0));
+        EXPECT_EQ(streamReader.Log(), reader.Log());
+        EXPECT_THROW(TCFile(cfCreateFromFile, path), ECFileError) << "opening strictly still fails";
+    }
+}
+
+struct PasswordCase
+{
+    const char *what;
+    int protect;       // the PROTECT record's value; -1 for no record
+    quint16 password;  // the PASSWORD record's hash; 0 for no record
+    bool protectedSheet;
+    quint16 hash;      // the sheet's protection hash once read
+    quint16 writtenPassword; // the PASSWORD record written back; 0 for none
+};
+
+// A sheet's PROTECT and PASSWORD records: the sheet is protected when PROTECT says
+// so, and every PASSWORD record comes back on save, of an unprotected sheet too.
+TEST_F(ReaderTest, SheetPasswordRecordsAreKept)
+{
+    const quint16 empty = BIFF8PasswordHash(QByteArray());
+    const PasswordCase cases[] = {
+        {"protected with a password", 1, 0xCC3D, true, 0xCC3D, 0xCC3D},
+        {"protected without a password", 1, 0, true, empty, empty},
+        {"unprotected, its password kept", 0, 0xCC3D, false, 0, 0xCC3D},
+        {"a password record alone", -1, 0xCC3D, false, 0, 0xCC3D},
+        {"neither", -1, 0, false, 0, 0},
+    };
+    for (const PasswordCase &c : cases) {
+        SCOPED_TRACE(c.what);
+        Records sheetRecords{Bof(0x10)};
+        if (c.protect >= 0)
+            sheetRecords.push_back({0x0012, Word(quint16(c.protect))});
+        if (c.password)
+            sheetRecords.push_back({0x0013, Word(c.password)});
+        sheetRecords.push_back(Number(0, 0, 1));
+        sheetRecords.push_back(Eof());
+        Records records{Bof(5), BoundSheet("Sheet1"), Eof()};
+        records.insert(records.end(), sheetRecords.begin(), sheetRecords.end());
+        TWorkbook read;
+        const QString path = PathOf(QStringLiteral("password.xls"));
+        WriteBook(path, records);
+        TXLSReader(read).ReadFromFile(path, {}, {});
+        const TSheet &sheet = read.Sheets().Items(0);
+        EXPECT_EQ(sheet.IsProtected(), c.protectedSheet);
+        EXPECT_EQ(sheet.ProtectPasswordHash(), c.hash);
+
+        const QString saved = PathOf(QStringLiteral("password-saved.xls"));
+        {
+            TXLSWriter writer(read, true);
+            writer.SaveAs(saved);
+        }
+        int sheetIndex = -1;
+        QList<quint16> passwords, protects;
+        for (const formulatest::BiffRecord &record : formulatest::ReadWorkbookRecords(saved)) {
+            if (record.num == 0x0809)
+                ++sheetIndex;
+            if (sheetIndex == 1 && record.num == 0x0013)
+                passwords.append(qFromLittleEndian<quint16>(record.body.constData()));
+            if (sheetIndex == 1 && record.num == 0x0012)
+                protects.append(qFromLittleEndian<quint16>(record.body.constData()));
+        }
+        EXPECT_EQ(passwords, c.writtenPassword ? QList<quint16>{c.writtenPassword} : QList<quint16>{});
+        EXPECT_EQ(protects.contains(1), c.protectedSheet);
+        TWorkbook again;
+        TXLSReader(again).ReadFromFile(saved, {}, {});
+        EXPECT_EQ(again.Sheets().Items(0).ProtectPasswordHash(), c.hash) << "the second read";
+        EXPECT_EQ(again.Sheets().Items(0).KeptPasswordHash(), c.protectedSheet ? 0 : c.writtenPassword);
+    }
 }
 
 // Print titles of columns only, and a sheet protected without a password.

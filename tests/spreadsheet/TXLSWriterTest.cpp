@@ -177,6 +177,36 @@ TEST(TXLSWriterTest, AFormulaThatDoesNotCompileKeepsTheOldFile)
     EXPECT_EQ(cfiletest::ReadFileBytes(path), QByteArray("old contents"));
 }
 
+// A formula of a read file changed to text that does not compile: the cell's bytes
+// as read are written and the log says so; the rest of the file is saved.
+TEST(TXLSWriterTest, AChangedFormulaThatDoesNotCompileKeepsItsBytesAsRead)
+{
+    TWorkbook workbook(1);
+    TSheet &sheet = workbook.Sheets().Items(0);
+    const QByteArray tokens = QByteArray::fromHex("44000000c01f0000000000000040" "05"); // A1*2
+    QByteArray tail = QByteArray::fromHex("0000");
+    tail += char(tokens.size());
+    tail += '\0';
+    tail += tokens;
+    sheet.Cells().Items(0, 0).SetValue(3.0);
+    sheet.Cells().Items(1, 0).SetValue(6.0);
+    sheet.Cells().Items(1, 0).SetFormula(QStringLiteral("SUM(("));
+    sheet.FileFormulas()[TSheet::FileFormulaKey(1, 0)] = {QStringLiteral("A1*2"), tail, {}, {}};
+    sheet.Cells().Items(2, 0).SetFormula(QStringLiteral("A1+1"));
+    TXLSWriter writer(workbook, true);
+    const QList<Record> formulas = Find(SplitRecords(writer.MakeWorkbookStream(QString())), BIFF_FORMULA);
+    ASSERT_EQ(formulas.size(), 2);
+    EXPECT_EQ(formulas[0].body.left(2), QByteArray::fromHex("0100"));
+    EXPECT_EQ(formulas[0].body.mid(20), tail.mid(2)) << "the bytes as read";
+    double cached = 0;
+    std::memcpy(&cached, formulas[0].body.constData() + 6, 8);
+    EXPECT_EQ(cached, 6.0);
+    EXPECT_EQ(formulas[1].body.mid(22), QByteArray::fromHex("44000000c01f000000000000f03f03")) << "A1+1 compiled";
+    ASSERT_EQ(writer.Log().size(), 1);
+    EXPECT_TRUE(writer.Log().first().contains(QStringLiteral("SUM((")));
+    EXPECT_TRUE(writer.Log().first().contains(QStringLiteral("Sheet1!A2"))) << writer.Log().first().toStdString();
+}
+
 TEST(TXLSWriterTest, ProgressRunsFromZeroToOne)
 {
     TWorkbook workbook(1);

@@ -148,13 +148,57 @@ INSTANTIATE_TEST_SUITE_P(
 
 INSTANTIATE_TEST_SUITE_P(
     SpacingAndFill, FormatNumberValueTest,
-    testing::Values(Case{u"($#,##0_);($#,##0)"_s, 1234, u"$1,234"_s},
+    testing::Values(Case{u"($#,##0_);($#,##0)"_s, 1234, u"$1,234 "_s},
                     Case{u"($#,##0_);($#,##0)"_s, -1234, u"($1,234)"_s},
-                    Case{u"_(\"$\"* #,##0_);_(\"$\"* (#,##0)"_s, 1234, u"$ 1,234"_s},
-                    Case{u"_(\"$\"* #,##0_);_(\"$\"* (#,##0)"_s, -1234, u"$ (1,234)"_s},
-                    Case{u"_-* #,##0 \"TL\"_-"_s, 5, u" 5 TL"_s}, Case{u"0_)"_s, 5, u"5"_s},
+                    Case{u"_(\"$\"* #,##0_);_(\"$\"* (#,##0)"_s, 1234, u" $1,234 "_s},
+                    Case{u"_(\"$\"* #,##0_);_(\"$\"* (#,##0)"_s, -1234, u" $(1,234)"_s},
+                    Case{u"_-* #,##0 \"TL\"_-"_s, 5, u" 5 TL "_s}, Case{u"0_)"_s, 5, u"5 "_s},
                     Case{u"#,##0_$"_s, 5, u"5 "_s}, // the currency symbol's spacing code is one blank
-                    Case{u"0_x"_s, 5, u"5   x"_s}));
+                    Case{u"0_x"_s, 5, u"5 "_s}, Case{u"0_W_W"_s, 5, u"5  "_s}, // one blank per code
+                    Case{u"0_"_s, 5, u"5 "_s}, Case{u"*x0"_s, 5, u"5"_s}, // a fill shows nothing
+                    Case{u"0*"_s, 5, u"5"_s}));
+
+// Accounting formats: a zero shows its dash, "?" places leave blanks; currency
+// symbols in brackets stay.
+INSTANTIATE_TEST_SUITE_P(
+    AccountingAndCurrency, FormatNumberValueTest,
+    testing::Values(
+        Case{u"_(* #,##0.00_);_(* (#,##0.00);_(* \"-\"??_);_(@_)"_s, 0, u" -   "_s},
+        Case{u"_(* #,##0.00_);_(* (#,##0.00);_(* \"-\"??_);_(@_)"_s, 1234.5, u" 1,234.50 "_s},
+        Case{u"_(* #,##0.00_);_(* (#,##0.00);_(* \"-\"??_);_(@_)"_s, -1234.5, u" (1,234.50)"_s},
+        Case{u"_($* #,##0_);_($* (#,##0);_($* \"-\"_);_(@_)"_s, 0, u" $- "_s},
+        Case{u"0.0??"_s, 1.5, u"1.5  "_s}, Case{u"??0"_s, 7, u"  7"_s}, Case{u"0.???"_s, 0.125, u"0.125"_s},
+        Case{u"[$$-409]#,##0.00"_s, 1234.5, u"$1,234.50"_s},
+        Case{u"#,##0.00 [$€-407]"_s, 5, u"5.00 €"_s},
+        Case{u"[$-41F]0.00"_s, 5, u"5.00"_s}, // a locale alone shows nothing
+        Case{u"[$USD] 0"_s, 5, u"USD 5"_s}, Case{u"\"[$$-409]\"0"_s, 5, u"[$$-409]5"_s}));
+
+struct TextCase
+{
+    const char *format;
+    const char *text;
+    const char *shown;
+};
+
+// A format's text section shows strings; a format without one shows them as they are.
+TEST(FormatTextValue, TextSectionsApplyToStrings)
+{
+    const TextCase cases[] = {
+        {"_(* #,##0.00_);_(* (#,##0.00);_(* \"-\"??_);_(@_)", "abc", " abc "},
+        {"0;-0;0;\"Name: \"@", "Ada", "Name: Ada"},
+        {"\"In \"@\" now\"", "stock", "In stock now"},
+        {"@", "çğ", "çğ"},
+        {"0.00", "abc", "abc"},
+        {"General", "abc", "abc"},
+        {"0;-0;0;[Red]@@", "ab", "abab"},
+        {"0;-0;0;", "abc", ""}, // an empty text section hides the text
+        {"0;-0;0;\\@\\ @", "x", "@ x"},
+        {"0;-0;0;*-@", "x", "x"}, // a fill shows nothing
+    };
+    for (const TextCase &c : cases)
+        EXPECT_EQ(FormatTextValue(QString::fromUtf8(c.text), QString::fromUtf8(c.format)), QString::fromUtf8(c.shown))
+            << c.format;
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Fractions, FormatNumberValueTest,
@@ -187,6 +231,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Case{u"yyyy-mm-dd hh:mm"_s, -1.75, u"1899-12-29 18:00"_s}, // time counts forward
                     Case{u"yyyy\"年\"m\"月\""_s, 45000.5, u"2023年3月"_s}, Case{u"[Red]yyyy"_s, 45000.5, u"2023"_s},
                     Case{u"yyyy;@"_s, 45000.5, u"2023"_s}, Case{u"_-yyyy"_s, 45000.5, u" 2023"_s},
+                    Case{u"yyyy_)"_s, 45000.5, u"2023 "_s}, Case{u"[$-409]yyyy"_s, 45000.5, u"2023"_s},
                     Case{u"yyyy"_s, 1e20, u"1E20"_s})); // past year 9999: the number
 
 INSTANTIATE_TEST_SUITE_P(
