@@ -76,7 +76,11 @@ QString TimeEditText::Part(const QString &text, int index) const
 
 QString TimeEditText::Normalize(const QString &text) const
 {
-    QString hour = PadPart(Part(text, 0));
+    QString hour = Part(text, 0);
+    // A lone digit typed as the hour is that hour: "7" is 07, never 70.
+    if (IsDigit(hour[0]) && hour[1] == QLatin1Char(' '))
+        hour = QStringLiteral("0") + hour[0];
+    hour = PadPart(hour);
     if (hour > QLatin1String("23"))
         hour = QStringLiteral("00");
     QString minute = Part(text, 1);

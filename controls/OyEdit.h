@@ -21,10 +21,11 @@ public:
     /// "!99" + separator + "99" + separator + "99;1;" + mask character.
     QString Mask() const;
 
-    /// The text on leaving the edit: in each two-character part a digit followed by a
-    /// blank gets "0" as its second character and a blank followed by a digit gets "0"
-    /// as its first; an hour above "23" becomes "00". When the hour is not blank, a blank
-    /// minute (or second) part becomes "00" and one above "59" becomes "00".
+    /// The text on leaving the edit: a lone digit typed as the hour is that hour ("7 "
+    /// is 07); in the minute and second parts a digit followed by a blank gets "0" as
+    /// its second character; a blank followed by a digit gets "0" as its first; an hour
+    /// above "23" becomes "00". When the hour is not blank, a blank minute (or second)
+    /// part becomes "00" and one above "59" becomes "00".
     QString Normalize(const QString &text) const;
 
     /// The time of the text: kEmptyTime when the hour is two blanks, else hour, minute and

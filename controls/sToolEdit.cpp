@@ -1,8 +1,9 @@
 #include "sToolEdit.h"
 
+#include "App.Global.h"
 #include "ConvertErrors.h"
 #include "HelperOyDateTime.h"
-#include "MessageBox.h"
+#include "OyCustomDialogsU.h"
 #include "SkinManager.h"
 
 #include <QCalendarWidget>
@@ -10,7 +11,9 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QHeaderView>
 #include <QPainter>
+#include <QTableView>
 #include <QTextCharFormat>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -225,12 +228,21 @@ QString DateEditText::CompleteYear(const QString &text, int currentYear) const
     QString completed;
     if (blank(year[0]) || blank(year[1]))
         completed = m_fourDigitYears ? Digits(currentYear, 4) : Digits(currentYear % 100, 2);
-    else if (m_fourDigitYears && blank(year[2]) && blank(year[3]))
-        completed = Digits(currentYear / 100 % 100, 2) + year.left(2);
+    else if (const std::optional<int> typed = TwoTypedYearDigits(year))
+        completed = Digits(ExpandTwoDigitYear(*typed, currentYear), 4);
     else
         return text;
     result.replace(group.start, group.length, completed);
     return result;
+}
+
+std::optional<int> DateEditText::TwoTypedYearDigits(const QString &year) const
+{
+    const auto blank = [this](QChar c) { return c == QLatin1Char(' ') || c == m_blanksChar; };
+    if (!m_fourDigitYears || year.size() != 4 || !IsDigit(year[0]) || !IsDigit(year[1]) || !blank(year[2])
+        || !blank(year[3]))
+        return std::nullopt;
+    return year.left(2).toInt();
 }
 
 int DateEditText::GroupNumber(const QString &text, Group group) const
@@ -247,10 +259,15 @@ std::optional<double> DateEditText::Complete(const QString &text, QDate today) c
     if (day == 0)
         return std::nullopt;
     int month = GroupNumber(text, MonthGroup());
-    int year = GroupNumber(text, YearGroup());
+    const Group yearGroup = YearGroup();
+    int year = GroupNumber(text, yearGroup);
+    // Two year digits typed into four places read as on leaving the edit.
+    const std::optional<int> typed = TwoTypedYearDigits(text.mid(yearGroup.start, yearGroup.length));
     if (month == 0)
         month = today.month();
-    if (year == 0)
+    if (typed)
+        year = ExpandTwoDigitYear(*typed, today.year());
+    else if (year == 0)
         year = today.year();
     else if (!m_fourDigitYears)
         year = ExpandTwoDigitYear(year, today.year());
@@ -574,17 +591,32 @@ void TsCustomDateEdit::DoExit()
             else if (const std::optional<double> read = m_rules.Read(Text(), CurrentYear()))
                 SetDate(*read);
         }
-    } catch (const platform::ConvertError &error) {
-        // What the application shows for an error that reaches it; the focus is
-        // already on its way back to the edit.
-        const QString message = error.Message();
-        QMetaObject::invokeMethod(
-            this, [message] { platform::ShowMessageBox(message, QGuiApplication::applicationDisplayName()); },
-            Qt::QueuedConnection);
+    } catch (const platform::ConvertError &) {
+        // Told once the focus change under way has finished; the focus is already on
+        // its way back to the edit.
+        const QString text = Text();
+        QMetaObject::invokeMethod(this, [this, text] { ShowInvalidDate(text); }, Qt::QueuedConnection);
         return;
     }
     TsCustomComboEdit::DoExit();
     m_keyDegisti = false;
+}
+
+void TsCustomDateEdit::ShowInvalidDate(const QString &text)
+{
+    const QString caption = QGuiApplication::applicationDisplayName() + QStringLiteral(" - ")
+                            + TranslateText(QStringLiteral("Hata"));
+    const std::unique_ptr<TMessageForm> form =
+        CreateCustomMessageForm(QMessageBox::Critical, caption,
+                                TranslateText(QStringLiteral("Geçersiz tarih")) + QStringLiteral(": ") + text,
+                                {TranslateText(QStringLiteral("Tamam"))}, {QDialog::Accepted}, QDialog::Accepted);
+    // Over the edit's own form, which gets the focus back for the edit afterwards.
+    form->setParent(window(), form->windowFlags());
+    form->exec();
+    if (isEnabled() && isVisible() && focusPolicy() != Qt::NoFocus) {
+        window()->activateWindow();
+        setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void TsCustomDateEdit::SetDateAndSelect(double value)
@@ -714,6 +746,8 @@ void TsCustomDateEdit::ConfigureCalendar()
     QCalendarWidget *calendar = popup->Calendar();
 
     popup->setWindowTitle(m_dialogTitle);
+    // A window takes no locale from its parent: month and weekday names as the edit's.
+    popup->setLocale(locale());
     QFont font = this->font();
     if (m_onGetPopupFont)
         m_onGetPopupFont(this, font);
@@ -756,9 +790,28 @@ void TsCustomDateEdit::ConfigureCalendar()
             button->setToolTip(m_calendarHints.value(i));
     }
 
-    // 144 pixels, 16 more with the today button; more when the font needs it.
+    // 144 pixels, 16 more with the today button; more when the font needs it, so that
+    // the six week rows and the weekday names show whole inside the window's frame.
+    popup->TodayButton()->setFixedHeight(qMax(16, popup->TodayButton()->sizeHint().height()));
+    if (auto *days = calendar->findChild<QTableView *>(QStringLiteral("qt_calendar_calendarview"))) {
+        // The calendar's own size hint can be shorter than its rows may shrink to: ask
+        // for the weekday names' row and six weeks at their least height, and for
+        // columns that hold the widest weekday name.
+        const QAbstractItemModel *model = days->model();
+        const QFontMetrics metrics(days->font());
+        int widest = 0;
+        for (int column = 0; column < model->columnCount(); ++column)
+            widest = qMax(widest, metrics.horizontalAdvance(model->index(0, column).data().toString()));
+        const int rowHeight = qMax(days->verticalHeader()->minimumSectionSize(), metrics.height() + 2);
+        const int columnWidth = qMax(days->horizontalHeader()->minimumSectionSize(), widest + 4);
+        days->setMinimumSize(model->columnCount() * columnWidth + 2 * days->frameWidth(),
+                             model->rowCount() * rowHeight + 2 * days->frameWidth());
+    }
+    calendar->updateGeometry();
+    popup->layout()->invalidate();
+    const QSize needed = popup->sizeHint().expandedTo(popup->minimumSizeHint());
     const int wanted = 144 + (m_showTodayBtn ? 16 : 0);
-    popup->setFixedHeight(qMax(wanted, popup->layout()->minimumSize().height()));
+    popup->setFixedSize(needed.width(), qMax(wanted, needed.height()));
 }
 
 void TsCustomDateEdit::AcceptCalendarDate(QDate date)

@@ -80,18 +80,21 @@ public:
 
     /// The year completed as on leaving the edit: a year whose first digit, or second
     /// digit, is missing becomes currentYear; with four-digit years a year of which only
-    /// the first two digits were typed gets the first two digits of currentYear before
-    /// them ("24" is 2024 in 2025).
+    /// the first two digits were typed is expanded around currentYear as a two-digit
+    /// year ("24" is 2024 and "99" 1999 in 2025).
     QString CompleteYear(const QString &text, int currentYear) const;
 
     /// The date completion: day, month and year read as numbers, a group holding a
     /// blank counting 0. No value when the day is 0 or the result is no date; a month of
-    /// 0 becomes today's month and a year of 0 today's year; two-digit years are
-    /// expanded around today's year.
+    /// 0 becomes today's month and a year of 0 today's year; two-digit years, and two
+    /// year digits typed into a four-digit year, are expanded around today's year.
     std::optional<double> Complete(const QString &text, QDate today) const;
 
 private:
     Group GroupOf(char letter) const;
+    /// With four-digit years, the number of a year group of which only the first two
+    /// digits were typed; no value otherwise.
+    std::optional<int> TwoTypedYearDigits(const QString &year) const;
     int GroupNumber(const QString &text, Group group) const;
 
     Order m_order = Order::DayMonthYear;
@@ -261,6 +264,8 @@ private:
     friend class DateEditPopup;
 
     int CurrentYear() const;
+    /// The library's message dialog over the edit's form: the text is no date.
+    void ShowInvalidDate(const QString &text);
     void WriteDateText(double date);
     void TakeFocusBack();
     void ConfigureCalendar();

@@ -825,6 +825,8 @@ signals:
     /// Our own code's hook (detail datasets, controls): the same moments as OnDataChange.
     void dataChanged(platform::TField *field);
     void stateChanged();
+    /// UpdateRecord: linked controls write their contents into their fields now.
+    void updateData();
 
 private:
     friend class TDataSet;
@@ -997,14 +999,20 @@ public:
     int ChangeCount() const;
     /// The current record's pending change.
     TUpdateStatus UpdateStatus() const;
-    /// Stores the pending changes in order; answers how many failed (those stay
-    /// pending). maxErrors -1 goes on through every error; otherwise applying stops
-    /// after more than maxErrors errors. Runs the apply-updates step DoApplyUpdates.
+    /// Stores the pending changes not stored yet, in order; answers how many failed.
+    /// maxErrors -1 goes on through every error; otherwise applying stops after more
+    /// than maxErrors errors. Every change stays in the log (UpdatesPending) until
+    /// CommitUpdates; a rollback of the store's transaction makes the changes it
+    /// undid pending again. Runs the apply-updates step DoApplyUpdates.
     int ApplyUpdates(int maxErrors = -1);
-    /// Forgets the applied changes' history (keeps the rows).
+    /// Clears the change log (keeps the rows as they are): call it once the store's
+    /// transaction holding the applied changes committed.
     void CommitUpdates();
-    /// Undoes every pending change.
+    /// Undoes every change of the log.
     void CancelUpdates();
+    /// Told by the store when the transaction the changes were applied in committed
+    /// or rolled back (retaining or not).
+    void StoreTransactionEnded(bool committed);
 
     // --- local indexes
     QString IndexFieldNames() const { return m_indexFieldNames; }
@@ -1119,6 +1127,9 @@ protected:
     virtual void InternalApply(const TRecordChange &change);
     /// Whether changes are stored as they are posted (else they wait for ApplyUpdates).
     bool StoresOnPost() const { return !m_cachedUpdates; }
+    /// Whether a change InternalApply stores now can still be rolled back (the store
+    /// has an open transaction that will report its end by StoreTransactionEnded).
+    virtual bool StoreInTransaction() const { return false; }
     /// Rows fetched per rowset.
     int RowsetSize() const { return m_rowsetSize; }
     void SetRowsetSize(int v) { m_rowsetSize = v > 0 ? v : 1; }

@@ -817,8 +817,11 @@ void TDataSource::NotifyStateChange()
 
 void TDataSource::NotifyUpdateData()
 {
-    if (m_enabled && m_onUpdateData)
+    if (!m_enabled)
+        return;
+    if (m_onUpdateData)
         m_onUpdateData(this);
+    emit updateData();
 }
 
 // ---------------------------------------------------------------------------------

@@ -6,11 +6,15 @@
 #include "AppTestSupport.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QTest>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace testsupport {
 
@@ -41,6 +45,48 @@ public:
         activateWindow();
         return QTest::qWaitForWindowActive(this);
     }
+};
+
+// Answers the modal dialog of class T that the code under test opens: polls on the
+// event loop (which the dialog's own modal loop runs) until it shows, then acts on it
+// as a user would. Fails the test when none shows before the deadline.
+template <class T>
+class DialogAnswerer : public QObject
+{
+public:
+    explicit DialogAnswerer(std::function<bool(T *)> action, int deadlineMs = 10000)
+        : m_action(std::move(action)), m_deadline(deadlineMs)
+    {
+        m_timer.setInterval(1);
+        connect(&m_timer, &QTimer::timeout, this, [this] { Poll(); });
+        m_timer.start();
+    }
+    ~DialogAnswerer() override
+    {
+        if (!m_done)
+            ADD_FAILURE() << "no dialog was answered";
+    }
+    /// Whether the dialog was answered.
+    bool Done() const { return m_done; }
+
+private:
+    void Poll()
+    {
+        auto *dialog = qobject_cast<T *>(QApplication::activeModalWidget());
+        if (dialog && dialog->isVisible() && m_action(dialog)) {
+            m_done = true;
+            m_timer.stop();
+        } else if (m_deadline.hasExpired()) {
+            m_timer.stop();
+            if (QWidget *open = QApplication::activeModalWidget())
+                open->close();
+        }
+    }
+
+    std::function<bool(T *)> m_action;
+    QDeadlineTimer m_deadline;
+    QTimer m_timer;
+    bool m_done = false;
 };
 
 /// Gives control the focus as a Tab press would; false when it did not arrive.

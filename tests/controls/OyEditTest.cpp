@@ -37,7 +37,9 @@ void PrintTo(const NormalizeCase &c, std::ostream *os)
 }
 
 const NormalizeCase kNormalizeCases[] = {
-    {"an hour digit followed by a blank reads 70, above 23", false, "7 :30", "00:30"},
+    {"a lone hour digit is that hour", false, "7 :30", "07:30"},
+    {"a lone hour digit with seconds", true, "9 :  :  ", "09:00:00"},
+    {"a lone hour digit 0", false, "0 :  ", "00:00"},
     {"a blank followed by an hour digit gets a leading zero", false, " 7:30", "07:30"},
     {"a minute digit followed by a blank is tens", false, "12:3 ", "12:30"},
     {"a blank minute under a given hour is 00", false, "12:  ", "12:00"},
@@ -129,8 +131,9 @@ TEST_F(TOyTimeEditTest, StartsEmpty)
 
 TEST_F(TOyTimeEditTest, OneDigitHourThenLeaving)
 {
-    // "7" then a blank is hour 70: above 23, so 00.
-    EXPECT_EQ(TypeAndLeave(QStringLiteral("7")), QStringLiteral("00:00"));
+    // A lone "7" is seven o'clock, not 70 reset to 00.
+    EXPECT_EQ(TypeAndLeave(QStringLiteral("7")), QStringLiteral("07:00"));
+    EXPECT_NEAR(m_time->Time(), 7.0 / 24, 1e-12);
 }
 
 TEST_F(TOyTimeEditTest, OneDigitHourInTheSecondPlace)

@@ -3,9 +3,14 @@
 #include "ControlsTestSupport.h"
 #include "ConvertErrors.h"
 #include "HelperOyDateTime.h"
+#include "Interfaces.h"
+#include "OyCustomDialogsU.h"
 
 #include <QCalendarWidget>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
 #include <QTest>
 #include <QTextCharFormat>
 #include <QToolButton>
@@ -14,6 +19,7 @@
 
 #include <ostream>
 
+using testsupport::DialogAnswerer;
 using testsupport::FocusByTab;
 using testsupport::TestWindow;
 
@@ -133,7 +139,8 @@ struct CompleteYearCase
 
 const CompleteYearCase kCompleteYearCases[] = {
     {"no year: the current one", true, "05/03/    ", "05/03/2025"},
-    {"the first two digits typed: the current century before them", true, "05/03/24  ", "05/03/2024"},
+    {"the first two digits typed: a two-digit year", true, "05/03/24  ", "05/03/2024"},
+    {"the first two digits typed: last century when closer", true, "05/03/99  ", "05/03/1999"},
     {"only the first digit: the current year", true, "05/03/2   ", "05/03/2025"},
     {"the first digit missing: the current year", true, "05/03/ 4  ", "05/03/2025"},
     {"three digits stay", true, "05/03/202 ", "05/03/202 "},
@@ -165,7 +172,9 @@ const CompletionCase kCompletionCases[] = {
     {"the day alone: today's month and year", true, "05/  /    ", Serial(2025, 6, 5)},
     {"a month of one digit and a blank counts as none", true, "05/3 /    ", Serial(2025, 6, 5)},
     {"day and month: today's year", true, "05/03/    ", Serial(2025, 3, 5)},
-    {"a half-typed year counts as none", true, "05/03/24  ", Serial(2025, 3, 5)},
+    {"two year digits typed: a two-digit year", true, "05/03/24  ", Serial(2024, 3, 5)},
+    {"two year digits typed: last century when closer", true, "05/03/99  ", Serial(1999, 3, 5)},
+    {"one year digit typed counts as none", true, "05/03/2   ", Serial(2025, 3, 5)},
     {"a whole date", true, "05/03/2024", Serial(2024, 3, 5)},
     {"no day: nothing", true, "  /03/2024", 0},
     {"a day of one digit and a blank: nothing", true, "5 /  /    ", 0},
@@ -204,6 +213,23 @@ TEST(DateEditTextTest, GroupsAndContent)
 }
 
 // --- the date edit, typed into -------------------------------------------------------
+
+// A language file's translations of the date edit's texts, as the process-wide translator.
+class EnglishTranslator : public ITranslate
+{
+public:
+    ITranslate *SetTransleteFile(const QString &) override { return this; }
+    ITranslate *ToOrginal(QWidget *) override { return this; }
+    ITranslate *Translate(QWidget *, bool) override { return this; }
+    QString Translate(const QString &text) override
+    {
+        static const QMap<QString, QString> english{{QStringLiteral("Hata"), QStringLiteral("Error")},
+                                                    {QStringLiteral("Geçersiz tarih"), QStringLiteral("Invalid date")},
+                                                    {QStringLiteral("Tamam"), QStringLiteral("OK")}};
+        return english.value(text, text);
+    }
+    QObject *GetObject() override { return nullptr; }
+};
 
 // A date edit that tells where its caret is drawn, to click on a character.
 class ProbedDateEdit : public TsDateEdit
@@ -354,6 +380,29 @@ TEST_F(TsDateEditTest, TwoDigitYears)
     EXPECT_EQ(m_date->text(), QStringLiteral("05/03/80"));
 }
 
+// Two year digits typed into a four-digit year read the same on Enter and on Tab.
+TEST_F(TsDateEditTest, TwoYearDigitsReadAlikeOnEnterAndOnLeaving)
+{
+    m_now = Serial(2026, 2, 10) + 0.5;
+    const struct
+    {
+        const char *keys;
+        double expected;
+    } cases[] = {{"010399", Serial(1999, 3, 1)}, {"010324", Serial(2024, 3, 1)}, {"010376", Serial(1976, 3, 1)},
+                 {"010375", Serial(2075, 3, 1)}};
+    for (const auto &c : cases) {
+        for (const bool enter : {true, false}) {
+            Enter();
+            m_date->SetDate(0);
+            QTest::keyClicks(m_date, QString::fromLatin1(c.keys));
+            if (enter)
+                QTest::keyClick(m_date, Qt::Key_Return);
+            Leave();
+            EXPECT_EQ(m_date->Date(), c.expected) << c.keys << (enter ? " Enter" : " Tab");
+        }
+    }
+}
+
 TEST_F(TsDateEditTest, KeysStepTheDate)
 {
     QTest::keyClick(m_date, Qt::Key_Up);
@@ -398,11 +447,67 @@ TEST_F(TsDateEditTest, InvalidDateOnLeavingIsReported)
 
 TEST_F(TsDateEditTest, InvalidDateOnLeavingTakesTheFocusBack)
 {
+    DialogAnswerer<TMessageForm> answer([](TMessageForm *form) {
+        form->Buttons().front()->click();
+        return true;
+    });
     QTest::keyClicks(m_date, QStringLiteral("31022024"));
     Leave();
-    EXPECT_TRUE(QTest::qWaitFor([this] { return m_date->hasFocus(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return answer.Done() && m_date->hasFocus(); }, 5000));
     EXPECT_THROW(m_date->CheckValidDate(true), platform::ConvertError);
     EXPECT_FALSE(m_date->CheckValidDate(false));
+}
+
+// What the user reads is the library's message dialog over the edit's own form, its
+// texts through the language file, not an untranslated box of the toolkit.
+TEST_F(TsDateEditTest, InvalidDateIsTheLibrarysTranslatedDialogOverItsForm)
+{
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("Nuvato Deneme"));
+    struct Seen
+    {
+        QWidget *parent = nullptr;
+        QString caption, text;
+        QStringList buttons;
+        bool modal = false;
+    };
+    const struct
+    {
+        const char *what;
+        bool english;
+        const char *caption, *text, *button;
+    } cases[] = {
+        {"Turkish: the texts as they are", false, "Nuvato Deneme - Hata", "Geçersiz tarih: 31/02/2024", "Tamam"},
+        {"a language file", true, "Nuvato Deneme - Error", "Invalid date: 31/02/2024", "OK"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        EnglishTranslator english;
+        if (c.english)
+            ASSERT_TRUE(SetGlobalTranslator(&english));
+        Seen seen;
+        DialogAnswerer<TMessageForm> answer([&seen](TMessageForm *form) {
+            seen.parent = form->parentWidget();
+            seen.caption = form->windowTitle();
+            seen.text = form->Message->text();
+            seen.modal = form->isModal();
+            for (const QPushButton *button : form->Buttons())
+                seen.buttons << button->text();
+            form->Buttons().front()->click();
+            return true;
+        });
+        Enter();
+        m_date->SetDate(0);
+        QTest::keyClicks(m_date, QStringLiteral("31022024"));
+        Leave();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return answer.Done(); }, 5000));
+        ClearGlobalTranslator(&english);
+        EXPECT_EQ(seen.parent, &m_window) << "parented to the edit's form";
+        EXPECT_TRUE(seen.modal);
+        EXPECT_EQ(seen.caption, QString::fromUtf8(c.caption));
+        EXPECT_EQ(seen.text, QString::fromUtf8(c.text));
+        EXPECT_EQ(seen.buttons, QStringList{QString::fromUtf8(c.button)});
+        EXPECT_TRUE(QTest::qWaitFor([this] { return m_date->hasFocus(); }, 2000));
+    }
 }
 
 TEST_F(TsDateEditTest, LeavingKeepsTheDateWithinItsBounds)
@@ -526,6 +631,104 @@ TEST_F(TsDateEditTest, CalendarTakesTheSettingsAndGivesTheDate)
     EXPECT_FALSE(m_date->DroppedDown());
     EXPECT_EQ(m_date->Date(), Serial(2024, 3, 6));
 }
+
+// --- the calendar's layout ------------------------------------------------------------
+
+struct CalendarLayoutCase
+{
+    const char *what;
+    const char *locale;
+    bool showWeeks;
+    bool showTodayBtn;
+    int pointSize; // 0: the edit's own font
+};
+
+void PrintTo(const CalendarLayoutCase &c, std::ostream *os)
+{
+    *os << c.what;
+}
+
+const CalendarLayoutCase kCalendarLayoutCases[] = {
+    {"C", "C", false, true, 0},
+    {"Turkish", "tr_TR", false, true, 0},
+    {"Turkish with week numbers", "tr_TR", true, true, 0},
+    {"Turkish without the today button", "tr_TR", false, false, 0},
+    {"Turkish in a large font", "tr_TR", true, true, 14},
+    {"C in a small font", "C", false, true, 6},
+};
+
+class CalendarLayoutTest : public ::testing::TestWithParam<CalendarLayoutCase>
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(m_window.ShowActive()); }
+    TestWindow m_window;
+};
+
+// Everything of the calendar lies inside its window's frame: the month bar, the weekday
+// names each whole in its column, all six week rows, and the today button.
+TEST_P(CalendarLayoutTest, ShowsEveryRowAndWeekdayNameWhole)
+{
+    const CalendarLayoutCase &c = GetParam();
+    auto *edit = m_window.Add(new TsDateEdit);
+    edit->setLocale(QLocale(QString::fromLatin1(c.locale)));
+    edit->SetShowWeeks(c.showWeeks);
+    edit->SetShowTodayBtn(c.showTodayBtn);
+    if (c.pointSize > 0)
+        edit->SetOnGetPopupFont([&c](QObject *, QFont &font) { font.setPointSize(c.pointSize); });
+    edit->SetDate(Serial(2025, 3, 1)); // March 2025 spans six weeks from Monday or Sunday
+    edit->DropDown();
+    ASSERT_TRUE(edit->DroppedDown());
+    QWidget *popup = edit->CalendarWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(popup));
+    QCalendarWidget *calendar = edit->Calendar();
+    const QRect inside = popup->contentsRect();
+
+    const auto within = [&](QWidget *child) {
+        return inside.contains(QRect(child->mapTo(popup, QPoint(0, 0)), child->size()));
+    };
+    EXPECT_TRUE(within(calendar)) << "calendar " << calendar->geometry().height() << " high in "
+                                  << inside.height();
+    auto *today = popup->findChild<QToolButton *>(QStringLiteral("TodayButton"));
+    ASSERT_NE(today, nullptr);
+    EXPECT_EQ(today->isVisible(), c.showTodayBtn);
+    if (c.showTodayBtn) {
+        EXPECT_TRUE(within(today));
+        EXPECT_GE(today->height(), today->fontMetrics().height());
+    }
+    for (QWidget *bar : calendar->findChildren<QWidget *>(QStringLiteral("qt_calendar_navigationbar")))
+        EXPECT_TRUE(within(bar)) << "month bar";
+
+    auto *view = calendar->findChild<QTableView *>(QStringLiteral("qt_calendar_calendarview"));
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(within(view)) << "day table";
+    const QAbstractItemModel *model = view->model();
+    ASSERT_EQ(model->rowCount(), 7) << "the weekday names and six weeks";
+    QStringList names;
+    for (int column = 0; column < model->columnCount(); ++column)
+        names << model->index(0, column).data().toString();
+    EXPECT_TRUE(names.contains(QLocale(QString::fromLatin1(c.locale)).dayName(Qt::Monday, QLocale::ShortFormat)))
+        << "weekday names in the edit's language: " << names.join(u' ').toStdString();
+    const QRect viewport = view->viewport()->rect();
+    for (int row = 0; row < model->rowCount(); ++row) {
+        for (int column = 0; column < model->columnCount(); ++column) {
+            const QModelIndex index = model->index(row, column);
+            if (view->isColumnHidden(column))
+                continue;
+            const QRect cell = view->visualRect(index);
+            EXPECT_TRUE(viewport.contains(cell)) << "row " << row << " column " << column;
+            const QString text = index.data(Qt::DisplayRole).toString();
+            QFont font = view->font();
+            if (const QVariant cellFont = index.data(Qt::FontRole); cellFont.isValid())
+                font = cellFont.value<QFont>();
+            EXPECT_GE(cell.width(), QFontMetrics(font).horizontalAdvance(text))
+                << "row " << row << " column " << column << ": " << text.toStdString();
+            EXPECT_GE(cell.height(), QFontMetrics(font).height()) << "row " << row << " column " << column;
+        }
+    }
+    EXPECT_GE(popup->height(), 144 + (c.showTodayBtn ? 16 : 0));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CalendarLayoutTest, ::testing::ValuesIn(kCalendarLayoutCases));
 
 TEST_F(TsDateEditTest, AcceptDateMayRefuse)
 {

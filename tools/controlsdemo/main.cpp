@@ -4,6 +4,7 @@
 
 #include "HelperOyDateTime.h"
 #include "ImageList.h"
+#include "ListControlsDemo.h"
 #include "OYAlphaControl.h"
 #include "OYFormHeader.h"
 #include "OyCustomDialogsU.h"
@@ -172,6 +173,13 @@ public:
         dialogs->addWidget(question);
         dialogs->addWidget(warning);
         dialogs->addWidget(information);
+        auto *lists = new QPushButton(QStringLiteral("Liste kontrolleri"));
+        connect(lists, &QPushButton::clicked, this, [] {
+            QWidget *page = CreateListControlsPage();
+            page->setAttribute(Qt::WA_DeleteOnClose);
+            page->show();
+        });
+        dialogs->addWidget(lists);
         dialogs->addStretch(1);
         dialogs->addWidget(skin);
         layout->addLayout(dialogs);
@@ -285,6 +293,7 @@ int Screenshots(const QString &target)
     ok &= SaveDialog(folder, QStringLiteral("message-question"), DemoForm::QuestionDialog());
     ok &= SaveDialog(folder, QStringLiteral("message-warning-nobuttons"), DemoForm::WarningDialog());
     ok &= SaveDialog(folder, QStringLiteral("message-information"), DemoForm::InformationDialog());
+    ok &= SaveListControlsScreenshots(folder);
 
     if (!DemoForm::SetSkin(true)) {
         std::fprintf(stderr, "skin: %s\n", qUtf8Printable(platform::SkinManager::Instance().LastError()));

@@ -1,0 +1,1 @@
+#include "OyFiltreUtils.h"

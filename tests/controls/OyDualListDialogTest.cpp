@@ -1,0 +1,154 @@
+#include "OyDualListDialog.h"
+
+#include "ControlsTestSupport.h"
+#include "OYFormHeader.h"
+#include "OyDualListBoxU.h"
+#include "OyGenelServices.h"
+
+#include <QLabel>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A general-services component that marks every translated text.
+class Marker : public IOyGenelServices
+{
+public:
+    QString _(const QString &Value) const override { return u'[' + Value + u']'; }
+    void ControlDilYukle(QWidget *Control) const override
+    {
+        ++translated;
+        for (QPushButton *b : Control->findChildren<QPushButton *>())
+            b->setText(_(b->text()));
+    }
+    QObject *Translator() const override { return nullptr; }
+    QString ProgramDizini() const override { return QStringLiteral("/p/"); }
+    QString IniDizini() const override { return QStringLiteral("/i/"); }
+    QString FormAyarDizini() const override { return QStringLiteral("/f/"); }
+    QString TempDizini() const override { return QStringLiteral("/t/"); }
+    mutable int translated = 0;
+};
+
+struct Seen
+{
+    QString title, label1, ok, cancel;
+    QStringList left;
+};
+
+TEST(DualListDialog, ConfirmedListsComeBack)
+{
+    testsupport::Application();
+    TOyDualListDialog dialog;
+    dialog.List1 = {QStringLiteral("b"), QStringLiteral("a")};
+    dialog.Title = QStringLiteral("Kolonlar");
+    Seen seen;
+    testsupport::DialogAnswerer<TOyDualListBoxF> answer([&](TOyDualListBoxF *f) {
+        seen = {f->OYFormHeader1->Title(), f->Label1->text(), f->OkBtn->text(), f->CancelBtn->text(),
+                f->ListBox1->Entries()};
+        f->ListBox1->item(0)->setSelected(true);
+        f->IncBtn->click();
+        f->OkBtn->click();
+        return true;
+    });
+    ASSERT_TRUE(dialog.Execute());
+    EXPECT_EQ(seen.title, QStringLiteral("Kolonlar"));
+    EXPECT_EQ(seen.label1, QStringLiteral("Tamam"));
+    EXPECT_EQ(seen.left, (QStringList{"a", "b"}));
+    EXPECT_EQ(dialog.List1, QStringList{"b"});
+    EXPECT_EQ(dialog.List2, QStringList{"a"});
+}
+
+TEST(DualListDialog, CancelKeepsTheLists)
+{
+    testsupport::Application();
+    TOyDualListDialog dialog;
+    dialog.List1 = {QStringLiteral("a")};
+    testsupport::DialogAnswerer<TOyDualListBoxF> answer([](TOyDualListBoxF *f) {
+        f->IncAllBtn->click();
+        f->CancelBtn->click();
+        return true;
+    });
+    EXPECT_FALSE(dialog.Execute());
+    EXPECT_EQ(dialog.List1, QStringList{"a"});
+    EXPECT_TRUE(dialog.List2.isEmpty());
+}
+
+struct CaptionCase
+{
+    const char *name;
+    const char16_t *ok, *cancel;
+    const char16_t *shownOk, *shownCancel;
+};
+
+const CaptionCase kCaptionCases[] = {
+    {"empty_keeps_the_own_texts", u"", u"", u"Tamam", u"İptal"},
+    {"given_texts", u"Seç", u"Vazgeç", u"Seç", u"Vazgeç"},
+};
+
+class DualListCaptions : public ::testing::TestWithParam<CaptionCase>
+{
+};
+
+TEST_P(DualListCaptions, ButtonsAreNeverBlank)
+{
+    testsupport::Application();
+    TOyDualListDialog dialog;
+    dialog.Caption_BtnOK = QString::fromUtf16(GetParam().ok);
+    dialog.Caption_BtnCnc = QString::fromUtf16(GetParam().cancel);
+    Seen seen;
+    testsupport::DialogAnswerer<TOyDualListBoxF> answer([&](TOyDualListBoxF *f) {
+        seen.ok = f->OkBtn->text();
+        seen.cancel = f->CancelBtn->text();
+        f->reject();
+        return true;
+    });
+    dialog.Execute();
+    EXPECT_EQ(seen.ok, QString::fromUtf16(GetParam().shownOk));
+    EXPECT_EQ(seen.cancel, QString::fromUtf16(GetParam().shownCancel));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DualListCaptions, ::testing::ValuesIn(kCaptionCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST(DualListDialog, TranslatesThroughItsOwnOrTheProcessWideComponent)
+{
+    testsupport::Application();
+    ASSERT_EQ(OyGenelServices(), nullptr);
+    TOyDualListDialog dialog;
+    {
+        // Without any component the form stays as it is.
+        testsupport::DialogAnswerer<TOyDualListBoxF> answer([](TOyDualListBoxF *f) {
+            EXPECT_EQ(f->OkBtn->text(), QStringLiteral("Tamam"));
+            f->reject();
+            return true;
+        });
+        dialog.Execute();
+    }
+    Marker processWide;
+    EXPECT_EQ(OyGenelServices(), &processWide);
+    {
+        testsupport::DialogAnswerer<TOyDualListBoxF> answer([](TOyDualListBoxF *f) {
+            EXPECT_EQ(f->OkBtn->text(), QStringLiteral("[Tamam]"));
+            f->reject();
+            return true;
+        });
+        dialog.Execute();
+    }
+    EXPECT_EQ(processWide.translated, 1);
+    Marker own;
+    EXPECT_EQ(OyGenelServices(), &processWide) << "the first one stays the process-wide one";
+    dialog.OyGenel = &own;
+    {
+        testsupport::DialogAnswerer<TOyDualListBoxF> answer([](TOyDualListBoxF *f) {
+            f->reject();
+            return true;
+        });
+        dialog.Execute();
+    }
+    EXPECT_EQ(own.translated, 1);
+    EXPECT_EQ(processWide.translated, 1);
+}
+
+} // namespace
