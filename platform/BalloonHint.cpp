@@ -121,6 +121,39 @@ void BalloonHint::ActivateHint(QWidget *anchor, const QString &header, const QSt
         m_hideTimer.start(visibleMs);
 }
 
+void BalloonHint::ActivateHintAt(QPoint globalPos, const QString &header, const QString &text, Icon icon,
+                                 int visibleMs)
+{
+    CancelHint();
+    EnsureWindow();
+    if (m_anchor)
+        disconnect(m_anchor, &QObject::destroyed, this, &BalloonHint::CancelHint);
+    m_anchor = nullptr;
+    m_header = header;
+    m_text = text;
+    m_icon = icon;
+    m_headerLabel->setText(header);
+    m_textLabel->setText(text);
+    if (icon == NoIcon) {
+        m_iconLabel->hide();
+    } else {
+        const int size = m_window->style()->pixelMetric(QStyle::PM_SmallIconSize);
+        m_iconLabel->setPixmap(m_window->style()->standardIcon(StandardIcon(icon)).pixmap(size, size));
+        m_iconLabel->show();
+    }
+    m_window->adjustSize();
+    QPoint at = globalPos;
+    if (const QScreen *screen = QGuiApplication::screenAt(globalPos)) {
+        const QRect area = screen->availableGeometry();
+        at.setX(qBound(area.left(), at.x(), qMax(area.left(), area.right() - m_window->width())));
+        at.setY(qBound(area.top(), at.y(), qMax(area.top(), area.bottom() - m_window->height())));
+    }
+    m_window->move(at);
+    m_window->show();
+    if (visibleMs > 0)
+        m_hideTimer.start(visibleMs);
+}
+
 void BalloonHint::CancelHint()
 {
     m_hideTimer.stop();

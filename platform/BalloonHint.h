@@ -30,6 +30,9 @@ public:
     /// Shows the hint below anchor (above it when there is no room below) for
     /// visibleMs milliseconds (0: until cancelled). Without an anchor nothing shows.
     void ActivateHint(QWidget *anchor, const QString &header, const QString &text, Icon icon, int visibleMs);
+    /// Shows the hint with its top-left corner at a screen point (kept on that screen)
+    /// for visibleMs milliseconds (0: until cancelled); it has no anchor.
+    void ActivateHintAt(QPoint globalPos, const QString &header, const QString &text, Icon icon, int visibleMs);
     /// Hides the hint; nothing when none shows.
     void CancelHint();
 

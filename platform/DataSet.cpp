@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
 
 namespace platform {
 
@@ -100,9 +101,43 @@ struct Row
     TUpdateStatus status = usUnmodified;
     bool deleted = false;     // a cached delete: hidden, kept until applied
     qint64 changeSeq = 0;     // order of the first pending change
+    // Whether ApplyUpdates stored the pending change: not yet, inside the store's open
+    // transaction (a rollback undoes it), or for good. The change stays in the log
+    // until CommitUpdates either way.
+    enum Applied { NotApplied, AppliedInTransaction, AppliedForGood } applied = NotApplied;
+    // A change stored inside the open transaction that a later edit folded into the
+    // row's base; a rollback brings it back as pending.
+    struct Undoable
+    {
+        QVector<QVariant> orig;
+        TUpdateStatus status = usUnmodified;
+        qint64 changeSeq = 0;
+    };
+    std::optional<Undoable> undoable;
 };
 
 using RowPtr = std::shared_ptr<Row>;
+
+// An edit or delete of a row whose change ApplyUpdates already stored starts from what
+// the store now holds, so the next apply does not store the first change again.
+void foldApplied(Row &r)
+{
+    if (r.applied == Row::NotApplied)
+        return;
+    if (r.applied == Row::AppliedInTransaction && !r.undoable)
+        r.undoable = Row::Undoable{r.orig, r.status, r.changeSeq};
+    r.orig = r.values;
+    r.status = usUnmodified;
+    r.applied = Row::NotApplied;
+}
+
+void settle(Row &r)
+{
+    r.status = usUnmodified;
+    r.orig = r.values;
+    r.applied = Row::NotApplied;
+    r.undoable.reset();
+}
 
 struct IndexKey
 {
@@ -1174,6 +1209,8 @@ void TDataSet::Post()
         d->cur = int(placed - d->view.begin());
     } else {
         row = d->current();
+        if (!StoresOnPost())
+            foldApplied(*row);
         const QVector<QVariant> before = row->values;
         row->values = d->buffer.values;
         if (StoresOnPost()) {
@@ -1234,6 +1271,8 @@ void TDataSet::Delete()
     DoBeforeDelete();
     DoBeforeScroll();
     RowPtr row = d->current();
+    if (!StoresOnPost())
+        foldApplied(*row);
     if (StoresOnPost()) {
         auto makeChange = [&] {
             TRecordChange change;
@@ -1310,7 +1349,7 @@ int TDataSet::DoApplyUpdates(int maxErrors)
 {
     std::vector<RowPtr> pending;
     for (const RowPtr &r : d->rows)
-        if (r->status != usUnmodified)
+        if (r->status != usUnmodified && r->applied == Row::NotApplied)
             pending.push_back(r);
     std::stable_sort(pending.begin(), pending.end(),
                      [](const RowPtr &a, const RowPtr &b) { return a->changeSeq < b->changeSeq; });
@@ -1327,10 +1366,9 @@ int TDataSet::DoApplyUpdates(int maxErrors)
         for (;;) {
             try {
                 InternalApply(change);
-                if (r->status == usDeleted)
-                    d->rows.erase(std::find(d->rows.begin(), d->rows.end(), r));
-                r->status = usUnmodified;
-                r->orig = r->values;
+                // Stored, not forgotten: the change stays in the log until
+                // CommitUpdates, so a rollback of the store leaves it to apply again.
+                r->applied = StoreInTransaction() ? Row::AppliedInTransaction : Row::AppliedForGood;
                 break;
             } catch (EDatabaseError &e) {
                 TDataAction action = daFail;
@@ -1358,9 +1396,44 @@ void TDataSet::CommitUpdates()
             it = d->rows.erase(it);
             continue;
         }
-        (*it)->status = usUnmodified;
-        (*it)->orig = (*it)->values;
+        settle(**it);
         ++it;
+    }
+}
+
+void TDataSet::StoreTransactionEnded(bool committed)
+{
+    bool shown = false;
+    for (auto it = d->rows.begin(); it != d->rows.end();) {
+        Row &r = **it;
+        if (committed) {
+            if (r.applied == Row::AppliedInTransaction)
+                r.applied = Row::AppliedForGood;
+            r.undoable.reset();
+            ++it;
+            continue;
+        }
+        if (r.applied == Row::AppliedInTransaction)
+            r.applied = Row::NotApplied;
+        if (r.undoable) {
+            // The change folded in is undone too: pending again, with its own base.
+            const Row::Undoable base = *r.undoable;
+            r.undoable.reset();
+            r.applied = Row::NotApplied;
+            if (r.deleted && base.status == usInserted) {
+                it = d->rows.erase(it);
+                shown = true;
+                continue;
+            }
+            r.orig = base.orig;
+            r.changeSeq = base.changeSeq;
+            r.status = r.deleted ? usDeleted : base.status;
+        }
+        ++it;
+    }
+    if (shown && Active()) {
+        Rebuild();
+        DataEvent(nullptr);
     }
 }
 
@@ -1379,8 +1452,8 @@ void TDataSet::CancelUpdates()
         if (r.status != usUnmodified) {
             r.values = r.orig;
             r.deleted = false;
-            r.status = usUnmodified;
         }
+        settle(r);
         ++it;
     }
     Rebuild();

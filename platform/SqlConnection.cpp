@@ -146,28 +146,52 @@ void TADConnection::FetchAllDataSets()
             q->FetchAll();
 }
 
+void TADConnection::TellDataSetsTransactionEnded(bool committed)
+{
+    const auto dataSets = m_dataSets;
+    for (const QPointer<TADQuery> &q : dataSets)
+        if (q)
+            q->StoreTransactionEnded(committed);
+}
+
 void TADConnection::Commit()
 {
     TSqlEngine &e = Engine();
     FetchAllDataSets();
     e.Commit();
+    TellDataSetsTransactionEnded(true);
 }
 
 void TADConnection::CommitRetaining()
 {
     Engine().CommitRetaining();
+    TellDataSetsTransactionEnded(true);
 }
 
 void TADConnection::Rollback()
 {
     TSqlEngine &e = Engine();
     FetchAllDataSets();
-    e.Rollback();
+    // Whether or not the engine managed to say so, nothing of the transaction stayed.
+    try {
+        e.Rollback();
+    } catch (...) {
+        TellDataSetsTransactionEnded(false);
+        throw;
+    }
+    TellDataSetsTransactionEnded(false);
 }
 
 void TADConnection::RollbackRetaining()
 {
-    Engine().RollbackRetaining();
+    TSqlEngine &e = Engine();
+    try {
+        e.RollbackRetaining();
+    } catch (...) {
+        TellDataSetsTransactionEnded(false);
+        throw;
+    }
+    TellDataSetsTransactionEnded(false);
 }
 
 void TADConnection::SetIsolation(TSqlIsolation v)

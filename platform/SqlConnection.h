@@ -129,6 +129,8 @@ private:
     friend class TADTransaction;
     void AttachDataSet(TADQuery *q);
     void DetachDataSet(TADQuery *q);
+    /// Tells the datasets that changes they applied are now stored or undone.
+    void TellDataSetsTransactionEnded(bool committed);
 
     QString m_driverName, m_connectionName;
     QStringList m_params;
@@ -224,6 +226,7 @@ protected:
     void InternalClose() override;
     void InternalApply(const TRecordChange &change) override;
     int DoApplyUpdates(int maxErrors) override;
+    bool StoreInTransaction() const override { return m_connection && m_connection->InTransaction(); }
     void InternalRefresh() override;
     void MasterChanged() override;
     bool MasterByParams() const override { return true; }

@@ -206,15 +206,76 @@ TEST_F(SqliteFixture, CachedUpdatesApplyAndCountErrors)
     });
     EXPECT_EQ(q.ApplyUpdates(), 1);
     EXPECT_EQ(reported, 1);
-    EXPECT_EQ(q.ChangeCount(), 1);
+    EXPECT_EQ(q.ChangeCount(), 3) << "the stored changes stay in the log until CommitUpdates";
     EXPECT_EQ(Rows("SELECT KOD FROM CARI ORDER BY BLKODU"), "K1\nK2\nC3");
     q.Last();
     q.Edit();
     q.FieldByName("BLKODU")->SetAsInteger(4);
     q.Post();
-    EXPECT_EQ(q.ApplyUpdates(0), 0);
+    EXPECT_EQ(q.ApplyUpdates(0), 0) << "only the failed insert is stored again";
+    EXPECT_TRUE(q.UpdatesPending());
+    q.CommitUpdates();
     EXPECT_FALSE(q.UpdatesPending());
     EXPECT_EQ(Rows("SELECT BLKODU, KOD FROM CARI ORDER BY BLKODU"), "1|K1\n2|K2\n3|C3\n4|");
+}
+
+TEST_F(SqliteFixture, AppliedChangesStayLoggedUntilCommitUpdatesAndARollbackMakesThemPendingAgain)
+{
+    TADQuery q;
+    q.SetConnection(&connection);
+    q.SetSQLText("SELECT BLKODU, KOD FROM CARI ORDER BY BLKODU");
+    q.SetCachedUpdates(true);
+    q.Open();
+    q.Edit();
+    q.FieldByName("KOD")->SetAsString("K1");
+    q.Post();
+    q.Last();
+    q.Delete();
+    q.AppendRecord({4, "C4"});
+    const QString original = "1|C1\n2|C2\n3|C3";
+
+    connection.StartTransaction();
+    EXPECT_EQ(q.ApplyUpdates(), 0);
+    EXPECT_EQ(q.ChangeCount(), 3);
+    connection.Rollback();
+    EXPECT_EQ(Rows("SELECT BLKODU, KOD FROM CARI ORDER BY BLKODU"), original);
+    EXPECT_EQ(q.ChangeCount(), 3) << "the rolled-back changes are still to store";
+
+    // Stored in a transaction, then edited again: a rollback undoes both, and the next
+    // apply stores the row's latest values from its first base, once.
+    connection.StartTransaction();
+    EXPECT_EQ(q.ApplyUpdates(), 0);
+    q.First();
+    q.Edit();
+    q.FieldByName("KOD")->SetAsString("K1b");
+    q.Post();
+    connection.Rollback();
+    EXPECT_EQ(Rows("SELECT BLKODU, KOD FROM CARI ORDER BY BLKODU"), original);
+    EXPECT_EQ(q.ApplyUpdates(0), 0);
+    EXPECT_EQ(Rows("SELECT BLKODU, KOD FROM CARI ORDER BY BLKODU"), "1|K1b\n2|C2\n4|C4");
+    EXPECT_EQ(q.ApplyUpdates(0), 0) << "stored for good: nothing is stored twice";
+    EXPECT_EQ(Rows("SELECT COUNT(*) FROM CARI"), "3");
+    q.CommitUpdates();
+    EXPECT_FALSE(q.UpdatesPending());
+
+    // A table without a key finds its row by the old values: after the rollback they
+    // are the values the store holds again.
+    TADQuery k;
+    k.SetConnection(&connection);
+    k.SetSQLText("SELECT A, B FROM KEYLESS WHERE A = 'y'");
+    k.SetCachedUpdates(true);
+    k.Open();
+    k.Edit();
+    k.FieldByName("B")->SetAsInteger(3);
+    k.Post();
+    connection.StartTransaction();
+    EXPECT_EQ(k.ApplyUpdates(), 0);
+    k.Edit();
+    k.FieldByName("B")->SetAsInteger(4);
+    k.Post();
+    connection.Rollback();
+    EXPECT_EQ(k.ApplyUpdates(0), 0);
+    EXPECT_EQ(Rows("SELECT A, B FROM KEYLESS WHERE A = \\'y\\'"), "y|4");
 }
 
 TEST_F(SqliteFixture, RowsArriveInRowsetsAndCommitFetchesTheRest)

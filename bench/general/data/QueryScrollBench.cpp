@@ -1,11 +1,12 @@
-// Opening a 100,000-row select and reading every row to the end: through our Firebird
-// dataset (bidirectional, keeping its rows, and unidirectional) and through Qt's QIBASE
-// driver forward-only, on one embedded database. Prints the time ratio (aim: our
-// dataset within 1.5x of QIBASE) and how much resident memory each read added.
-// The query class of the general library takes the dataset's place once it stands.
+// Opening a 100,000-row select and reading every row to the end: through the family's
+// query class TOyAdQuery (keeping its rows, and unidirectional), through our Firebird
+// dataset, and through Qt's QIBASE driver forward-only, on one embedded database. Prints
+// the time ratio (aim: TOyAdQuery within 1.5x of QIBASE) and each read's peak resident
+// memory above where it started.
 
 #include "FbClient.h"
 #include "FbClientDataSet.h"
+#include "OyAdQuery.h"
 
 #include "FirebirdTestSupport.h"
 
@@ -21,6 +22,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <malloc.h>
 #include <string>
 
 using namespace platform;
@@ -33,20 +35,42 @@ const QString kSelect = QStringLiteral("SELECT ID, ADI, TUTAR, TARIH, ZAMAN FROM
 struct Measure
 {
     double bestMs = 1e300;
-    long rssGrowthKb = 0;
+    long peakGrowthKb = 0;
 };
 std::map<std::string, Measure> g_measures;
 
-long ResidentKb()
+long StatusKb(const char *key)
 {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return 0;
+    const QByteArray prefix(key);
     for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
+        if (line.startsWith(prefix))
+            return line.mid(prefix.size()).trimmed().split(' ').first().toLong();
     return 0;
 }
+
+// One read's peak resident memory above where it started: freed heap goes back to the
+// system first (else a read reuses what an earlier one left resident and seems free),
+// the kernel's high-water mark is reset to the current size (clear_refs 5), and it is
+// read after the run.
+class PeakMemory
+{
+public:
+    PeakMemory()
+    {
+        malloc_trim(0);
+        QFile reset(QStringLiteral("/proc/self/clear_refs"));
+        if (reset.open(QIODevice::WriteOnly))
+            reset.write("5");
+        m_start = StatusKb("VmRSS:");
+    }
+    long GrowthKb() const { return std::max(0L, StatusKb("VmHWM:") - m_start); }
+
+private:
+    long m_start = 0;
+};
 
 testsupport::FirebirdTestDatabase &Database()
 {
@@ -64,7 +88,65 @@ void Record(const char *name, double ms, long growthKb)
 {
     Measure &m = g_measures[name];
     m.bestMs = std::min(m.bestMs, ms);
-    m.rssGrowthKb = std::max(m.rssGrowthKb, growthKb);
+    m.peakGrowthKb = std::max(m.peakGrowthKb, growthKb);
+}
+
+// Reads every row of a dataset from its first; answers the rows read.
+int ReadToTheEnd(TDataSet &ds)
+{
+    double sum = 0;
+    int rows = 0;
+    TField *tutar = ds.FieldByName(QStringLiteral("TUTAR"));
+    TField *adi = ds.FieldByName(QStringLiteral("ADI"));
+    while (!ds.Eof()) {
+        sum += tutar->AsFloat();
+        rows += adi->AsString().isEmpty() ? 0 : 1;
+        ds.Next();
+    }
+    benchmark::DoNotOptimize(sum);
+    return rows;
+}
+
+void ScrollOyAdQuery(benchmark::State &state, bool unidirectional, const char *name)
+{
+    auto &db = Database();
+    if (!db.Ok()) {
+        state.SkipWithError(db.Error().toStdString().c_str());
+        return;
+    }
+    TADConnection connection;
+    connection.SetParams(db.EngineParams());
+    connection.Open();
+    for (auto _ : state) {
+        const PeakMemory peak;
+        QElapsedTimer timer;
+        timer.start();
+        int rows = 0;
+        {
+            TOyAdQuery query;
+            query.SetConnection(&connection);
+            query.SetUnidirectional(unidirectional);
+            query.SetSQLText(kSelect);
+            query.Open();
+            rows = ReadToTheEnd(query);
+            Record(name, timer.nsecsElapsed() / 1e6, peak.GrowthKb());
+        }
+        if (rows != kRows)
+            state.SkipWithError("not every row was read");
+        if (connection.InTransaction())
+            connection.Commit();
+    }
+    state.SetItemsProcessed(state.iterations() * kRows);
+}
+
+void BM_Scroll_OyAdQuery(benchmark::State &state)
+{
+    ScrollOyAdQuery(state, false, "TOyAdQuery");
+}
+
+void BM_Scroll_OyAdQueryUnidirectional(benchmark::State &state)
+{
+    ScrollOyAdQuery(state, true, "TOyAdQuery, unidirectional");
 }
 
 void ScrollOurDataSet(benchmark::State &state, bool unidirectional, const char *name)
@@ -81,7 +163,7 @@ void ScrollOurDataSet(benchmark::State &state, bool unidirectional, const char *
     transaction.SetDefaultDatabase(&database);
     database.Open();
     for (auto _ : state) {
-        const long before = ResidentKb();
+        const PeakMemory peak;
         QElapsedTimer timer;
         timer.start();
         TFbDataSet ds;
@@ -89,18 +171,8 @@ void ScrollOurDataSet(benchmark::State &state, bool unidirectional, const char *
         ds.SetUnidirectional(unidirectional);
         ds.SetSQLText(kSelect);
         ds.Open();
-        double sum = 0;
-        int rows = 0;
-        TField *tutar = ds.FieldByName(QStringLiteral("TUTAR"));
-        TField *adi = ds.FieldByName(QStringLiteral("ADI"));
-        while (!ds.Eof()) {
-            sum += tutar->AsFloat();
-            rows += adi->AsString().isEmpty() ? 0 : 1;
-            ds.Next();
-        }
-        benchmark::DoNotOptimize(sum);
-        const double ms = timer.nsecsElapsed() / 1e6;
-        Record(name, ms, ResidentKb() - before);
+        const int rows = ReadToTheEnd(ds);
+        Record(name, timer.nsecsElapsed() / 1e6, peak.GrowthKb());
         if (rows != kRows)
             state.SkipWithError("not every row was read");
         ds.Close();
@@ -139,7 +211,7 @@ void BM_Scroll_QIBASEForwardOnly(benchmark::State &state)
             state.SkipWithError(qdb.lastError().text().toStdString().c_str());
         } else {
             for (auto _ : state) {
-                const long before = ResidentKb();
+                const PeakMemory peak;
                 QElapsedTimer timer;
                 timer.start();
                 QSqlQuery q(qdb);
@@ -152,7 +224,7 @@ void BM_Scroll_QIBASEForwardOnly(benchmark::State &state)
                     rows += q.value(1).toString().isEmpty() ? 0 : 1;
                 }
                 benchmark::DoNotOptimize(sum);
-                Record("QIBASE forward-only", timer.nsecsElapsed() / 1e6, ResidentKb() - before);
+                Record("QIBASE forward-only", timer.nsecsElapsed() / 1e6, peak.GrowthKb());
                 if (rows != kRows)
                     state.SkipWithError("not every row was read");
             }
@@ -163,6 +235,8 @@ void BM_Scroll_QIBASEForwardOnly(benchmark::State &state)
     QSqlDatabase::removeDatabase(QStringLiteral("bench"));
 }
 
+BENCHMARK(BM_Scroll_OyAdQuery)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_Scroll_OyAdQueryUnidirectional)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_Scroll_OurDataSet)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_Scroll_OurDataSetUnidirectional)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_Scroll_QIBASEForwardOnly)->Unit(benchmark::kMillisecond)->Iterations(5);
@@ -176,10 +250,10 @@ int main(int argc, char **argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     const auto anchor = g_measures.find("QIBASE forward-only");
-    std::printf("\n%-32s %10s %8s %14s\n", "100,000 rows", "best ms", "ratio", "RSS growth KB");
+    std::printf("\n%-32s %10s %8s %14s\n", "100,000 rows", "best ms", "ratio", "peak RSS KB");
     for (const auto &[name, m] : g_measures)
         std::printf("%-32s %10.1f %8.2f %14ld\n", name.c_str(), m.bestMs,
-                    anchor != g_measures.end() ? m.bestMs / anchor->second.bestMs : 0.0, m.rssGrowthKb);
-    std::printf("aim: our dataset within 1.5x of QIBASE forward-only\n");
+                    anchor != g_measures.end() ? m.bestMs / anchor->second.bestMs : 0.0, m.peakGrowthKb);
+    std::printf("aim: TOyAdQuery within 1.5x of QIBASE forward-only\n");
     return 0;
 }

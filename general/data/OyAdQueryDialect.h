@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QString>
+
+/// The rewriting of the family's SQL texts for the engine a connection talks to. The
+/// programs write every statement once in Firebird's dialect with a few constructs of
+/// their own ("LEFT JOIN1", "!GEN_ID(", "#3GEN_ID(", "GM_FISNOURET(", the marker blocks
+/// "#001" .. "#005"); these functions turn such a text into SQL Server's dialect (driver
+/// "MSSQL") or into plain Firebird SQL (driver "IB"; SQLite and any other driver take
+/// Firebird's forms).
+///
+/// Only statement texts go through here. Parameter values are data: callers bind them
+/// unchanged, so a stored text keeps its markers, quotes and "||".
+namespace OyAdQueryDialect {
+
+/// The process-wide Unicode switch: while on, the SQL Server rewriting writes string
+/// literals as N'...' and " VARCHAR(" as " NVARCHAR(". Off at start; the general
+/// component's DBIsUnicode setter keeps it. Thread-safe.
+bool UnicodeSwitch();
+void SetUnicodeSwitch(bool on);
+
+/// Sql in the dialect of DriverName ("MSSQL", "IB", "SQLite", ...; compared exactly),
+/// with the Unicode switch as given. Rewriting an already rewritten text changes it no
+/// further.
+QString ConvertSQLDialect(const QString &DriverName, const QString &Sql, bool Unicode);
+/// The same with the process-wide Unicode switch.
+QString ConvertSQLDialect(const QString &DriverName, const QString &Sql);
+
+/// The text a query runs on opening or executing: on Firebird (and SQLite) every
+/// "#003" is dropped first, so that "#003" blocks keep their content there, then the
+/// text is rewritten as above.
+QString QueryOpenSQL(const QString &DriverName, const QString &Sql, bool Unicode);
+QString QueryOpenSQL(const QString &DriverName, const QString &Sql);
+
+/// The marker cleaning of the Firebird-only query: each block "#001" .. "#004" (both
+/// markers and what stands between them) is removed, kind by kind; a marker without a
+/// partner is removed alone. "#005" stays.
+QString CleanIBMarkers(const QString &Sql);
+
+/// "N" before every string literal that lacks one (SQL Server's Unicode literals).
+/// Comments ("--" to the end of the line, "/* */") and quoted names are skipped, so an
+/// apostrophe there never shifts what counts as a literal.
+QString AddUnicodePrefix(const QString &Sql);
+
+} // namespace OyAdQueryDialect

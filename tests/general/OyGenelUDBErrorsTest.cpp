@@ -1,0 +1,338 @@
+#include "OyGenelU.h"
+
+#include "AppTestSupport.h"
+#include "FileSearch.h"
+#include "FileTestSupport.h"
+#include "FirebirdTestSupport.h"
+#include "MainForm.h"
+#include "SqlConnection.h"
+
+#include <QTemporaryDir>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+const QString kCrLf2 = QStringLiteral("\r\n\r\n");
+
+// The explanations by the first words of their problem line (as the user reads them,
+// "^M" decoded).
+const char16_t *const kServer = u"Problem  :\r\n   Server bilgisayar ile bağlantı kurulamadı...";
+const char16_t *const kLost = u"Veritabanı ile bağlantı kurulamadı...";
+const char16_t *const kDeadlock = u"Problem  :\r\n   İşlem yapmaya çalıştığınız kayıt baska bir\r\nkullanıcı";
+const char16_t *const kLogin = u"Problem  :\r\n   Geçersiz kullanıcı adı veya parolası...";
+const char16_t *const kFile = u"Problem  :\r\n   Veritabanı dosyasına bağlanılamadı.";
+const char16_t *const kResources = u"Problem  :\r\n   Yetersiz sistem kaynakları...";
+const char16_t *const kInternet = u"Problem  :\r\n   Aktif bir internet bağlantısı bulunamadı...";
+const char16_t *const kNoInsert = u"Problem  :\r\n   Kayıt eklemek için yetkiniz yok.";
+const char16_t *const kNoEdit = u"Problem  :\r\n   Kayıt düzenlemek için yetkiniz yok.";
+const char16_t *const kNoDelete = u"Problem  :\r\n   Kayıt silmek için yetkiniz yok.";
+const char16_t *const kColumnSize = u"Problem  :\r\n   Girilen alan boyutu önceki alan boyutundan küçük olamaz.";
+const char16_t *const kLocalLocked = u"Yerel veritabanı üzerinde şuan devam eden bir işlem var ve veritabanı kilitli!";
+const char16_t *const kUnique = u"Problem  :\r\n   Bu veri değeri daha önce kaydedilmiş.";
+const char16_t *const kGeneric = u"Programda bir hatayla karşılaşıldı!..";
+
+enum Closes { Nothing, ConnectionOnly, ConnectionAndForm };
+
+struct MessageCase
+{
+    const char *what;
+    const char16_t *message;
+    const char16_t *begins;
+    Closes closes;
+};
+
+std::ostream &operator<<(std::ostream &os, const MessageCase &c) { return os << c.what; }
+
+const MessageCase kMessageCases[] = {
+    {"firebird_host_unreachable",
+     u"Unable to complete network request to host \"127.0.0.1\".\r\n-Failed to establish a connection.", kServer,
+     ConnectionAndForm},
+    {"connection_lost", u"connection lost to database", kLost, ConnectionAndForm},
+    {"firebird_linux_read", u"Error reading data from the connection.", kLost, ConnectionAndForm},
+    {"firebird_linux_write", u"Error writing data to the connection.\r\n-Broken pipe", kLost, ConnectionAndForm},
+    {"freetds_read", u"[FreeTDS][SQL Server]Read from the server failed", kLost, ConnectionAndForm},
+    {"freetds_write", u"[FreeTDS][SQL Server]Write to the server failed", kLost, ConnectionAndForm},
+    {"firebird_deadlock", u"deadlock\r\n-update conflicts with concurrent update\r\n-concurrent transaction number is 12",
+     kDeadlock, Nothing},
+    {"deadlock_before_cannot_update", u"Cannot update: deadlock", kDeadlock, Nothing},
+    {"firebird_login",
+     u"Your user name and password are not defined. Ask your database administrator to set up a Firebird login.",
+     kLogin, Nothing},
+    {"server_login", u"[FreeTDS][SQL Server]Login failed for user 'sa'.", kLogin, Nothing},
+    {"firebird_3_missing_file",
+     u"I/O error during \"open\" operation for file \"/tmp/yok.fdb\"\r\n-Error while trying to open file\r\n-No such "
+     u"file or directory",
+     kFile, ConnectionOnly},
+    {"canvas", u"Canvas does not allow drawing", kResources, Nothing},
+    {"parametre", u"Parametre hatalı.", kResources, Nothing},
+    {"resources", u"Out of system resources", kResources, Nothing},
+    {"connect_time_out_any_case", u"Connect Time Out while waiting", kInternet, Nothing},
+    {"connection_failed", u"CONNECTION FAILED: no route", kInternet, Nothing},
+    {"connection_failed_not_first", u"socket: connection failed", kGeneric, Nothing},
+    {"no_insert", u"Cannot insert into dataset", kNoInsert, Nothing},
+    {"no_update", u"Cannot update", kNoEdit, Nothing},
+    {"read_only", u"Cannot modify a read-only dataset", kNoEdit, Nothing},
+    {"no_delete", u"Cannot delete from dataset", kNoDelete, Nothing},
+    {"column_size", u"unsuccessful metadata update\r\n-New size specified for column ADI must be at least 40 characters.",
+     kColumnSize, Nothing},
+    {"sqlite_locked", u"SQLite error 5: database is locked", kLocalLocked, Nothing},
+    {"sqlite_table_locked", u"sqlite: table is locked", kLocalLocked, Nothing},
+    {"locked_without_sqlite", u"database is locked", kGeneric, Nothing},
+    {"unknown", u"something odd", kGeneric, Nothing},
+};
+
+// Each case runs with a real connection (a SQLite file) and the main form shown, so
+// that what the explanation closes can be seen.
+class HataMesajBulTest : public ::testing::TestWithParam<MessageCase>
+{
+protected:
+    void SetUp() override
+    {
+        testsupport::Application();
+        ASSERT_TRUE(m_dir.isValid());
+        connection.SetDriverName(QStringLiteral("SQLite"));
+        connection.SetParams({QStringLiteral("Database=") + m_dir.filePath(QStringLiteral("yerel.db"))});
+        connection.Open();
+        form = std::make_unique<QWidget>();
+        platform::SetMainForm(form.get());
+        form->show();
+    }
+    void TearDown() override { platform::SetMainForm(nullptr); }
+
+    QTemporaryDir m_dir;
+    platform::TADConnection connection;
+    std::unique_ptr<QWidget> form;
+    TOyGenelCmp genel;
+};
+
+TEST_P(HataMesajBulTest, ExplainsAndCloses)
+{
+    const MessageCase &c = GetParam();
+    const QString message = QString::fromUtf16(c.message);
+    const QString text = genel.HataMesajBul(&connection, message);
+    EXPECT_TRUE(text.startsWith(QString::fromUtf16(c.begins))) << text.toStdString();
+    if (c.begins == kGeneric)
+        EXPECT_EQ(text, QString::fromUtf16(kGeneric) + QStringLiteral("\r\n") + message);
+    EXPECT_EQ(connection.Connected(), c.closes == Nothing);
+    EXPECT_EQ(form->isVisible(), c.closes != ConnectionAndForm);
+}
+
+INSTANTIATE_TEST_SUITE_P(Messages, HataMesajBulTest, ::testing::ValuesIn(kMessageCases),
+                         [](const auto &info) { return std::string(info.param.what); });
+
+TEST(HataMesajBul, WholeTexts)
+{
+    testsupport::Application();
+    TOyGenelCmp genel;
+    EXPECT_EQ(genel.HataMesajBul(nullptr, QString()), QString::fromUtf16(kGeneric) + QStringLiteral("\r\n"));
+    EXPECT_EQ(genel.HataMesajBul(nullptr, QStringLiteral("I/O error for file \"C:\\DATA\\X.FDB\"\r\nError while trying to open file")),
+              QString::fromUtf16(kFile) + QStringLiteral("\r\n   \"C:\\DATA\\X.FDB\"") + kCrLf2
+                  + QStringLiteral("Çözüm  :\r\n   Yolun doğruluğunu kontrol edip yeniden deneyiniz.."));
+    EXPECT_EQ(genel.HataMesajBul(nullptr, QStringLiteral("Cannot delete from dataset")),
+              QString::fromUtf16(kNoDelete) + kCrLf2 + QStringLiteral("Çözüm  :\r\n   Program yöneticinize başvurunuz."));
+    EXPECT_EQ(genel.HataMesajBul(nullptr, QStringLiteral("sqlite database is locked")),
+              QString::fromUtf16(kLocalLocked) + QStringLiteral("\r\nLütfen daha sonra tekrar deneyiniz."));
+}
+
+TEST(HataMesajBul, UniqueViolationWithoutCatalogueNamesNothing)
+{
+    testsupport::Application();
+    TOyGenelCmp genel;
+    const QString expected = QString::fromUtf16(kUnique) + QStringLiteral("\r\nVeri Tablosu\t: \r\nVeri Alanı\t\t: ") + kCrLf2
+        + QStringLiteral("Çözüm  :\r\n   Veri değerini değiştirerek yeniden kaydediniz...");
+    const QString firebird = QStringLiteral("violation of PRIMARY or UNIQUE KEY constraint \"INTEG_5\" on table \"CARI\"");
+    EXPECT_EQ(genel.UNIQUEMesajBul(nullptr, firebird), expected);
+    EXPECT_EQ(genel.HataMesajBul(nullptr, firebird), expected);
+    EXPECT_EQ(genel.UNIQUEMesajBul(nullptr, QStringLiteral("Violation of UNIQUE KEY constraint 'UQ_X'. Cannot insert")),
+              expected);
+    EXPECT_EQ(genel.UNIQUEMesajBul(nullptr, QStringLiteral("deadlock")), QString());
+}
+
+TEST(HataMesajBul, TextsGoThroughTheTranslator)
+{
+    testsupport::Application();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString file = dir.filePath(QStringLiteral("english.lng"));
+    ASSERT_TRUE(testsupport::WriteFileBytes(
+        file, QStringLiteral("header\r\nProblem  :^M   Bu veri değeri daha önce kaydedilmiş.=Problem:^MDuplicate value.\r\n"
+                             "Veri Tablosu=Table\r\nVeri Alanı=Field\r\n"
+                             "Çözüm  :^M   Veri değerini değiştirerek yeniden kaydediniz...=Solution:^MChange it.\r\n"
+                             "Programda bir hatayla karşılaşıldı!..=An error occurred.\r\n")
+                  .toUtf8()));
+    TFileSearch search;
+    search.SetFilename(file);
+    TOyGenelCmp genel;
+    genel.SetFileSearch(&search);
+    EXPECT_EQ(genel.UNIQUEMesajBul(nullptr, QStringLiteral("violation of PRIMARY or UNIQUE KEY constraint \"PK\"")),
+              QStringLiteral("Problem:\r\nDuplicate value.\r\nTable\t: \r\nField\t\t: \r\n\r\nSolution:\r\nChange it."));
+    EXPECT_EQ(genel.HataMesajBul(nullptr, QStringLiteral("x")), QStringLiteral("An error occurred.\r\nx"));
+}
+
+} // namespace
+
+// --- the engines' own texts --------------------------------------------------------------
+
+namespace firebird {
+
+// The message a failing step raises; empty when it does not fail.
+QString FailureOf(const std::function<void()> &step)
+{
+    try {
+        step();
+    } catch (const std::exception &error) {
+        return QString::fromUtf8(error.what());
+    }
+    return QString();
+}
+
+QString UniqueText(const QString &table, const QString &field)
+{
+    return QString::fromUtf16(kUnique) + QStringLiteral("\r\nVeri Tablosu\t: ") + table + QStringLiteral("\r\nVeri Alanı\t\t: ")
+        + field + kCrLf2 + QStringLiteral("Çözüm  :\r\n   Veri değerini değiştirerek yeniden kaydediniz...");
+}
+
+// The fixture database with a unique constraint of its author's naming and a table
+// whose field has a display name of its own.
+class FirebirdErrors : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        database = std::make_unique<testsupport::FirebirdTestDatabase>(QStringList{QStringLiteral(
+            "ALTER TABLE STOK ADD CONSTRAINT UQ_STOKADI UNIQUE (STOKADI);\n"
+            "CREATE TABLE GRUP (ID INTEGER NOT NULL, GRUP_ADI VARCHAR(30) NOT NULL UNIQUE);\n"
+            "COMMIT;\nINSERT INTO STOK VALUES (1, 'Vida');\nINSERT INTO GRUP VALUES (1, 'A');")});
+    }
+    static void TearDownTestSuite() { database.reset(); }
+
+    void SetUp() override
+    {
+        testsupport::Application();
+        if (!database->Ok())
+            GTEST_SKIP() << database->Error().toStdString();
+        Connect(connection);
+        genel.SetDatabaseType(dbtFirebird);
+    }
+
+    static void Connect(platform::TADConnection &c)
+    {
+        c.SetDriverName(QStringLiteral("IB"));
+        c.SetParams(database->EngineParams());
+        c.Open();
+    }
+
+    // Runs the statement in a transaction of its own; the engine's message when it fails.
+    static QString Execute(platform::TADConnection &c, const QString &sql)
+    {
+        c.StartTransaction();
+        const QString failure = FailureOf([&] { c.ExecSQL(sql); });
+        c.Rollback();
+        return failure;
+    }
+
+    static std::unique_ptr<testsupport::FirebirdTestDatabase> database;
+    platform::TADConnection connection;
+    TOyGenelCmp genel;
+};
+
+std::unique_ptr<testsupport::FirebirdTestDatabase> FirebirdErrors::database;
+
+TEST_F(FirebirdErrors, UniqueViolationNamesTableAndFieldFromTheCatalogue)
+{
+    struct Case
+    {
+        const char *what;
+        const char *statement;
+        const char *table;
+        const char *shownField;
+    };
+    const Case cases[] = {
+        {"engine_named_primary_key", "INSERT INTO CARI (BLKODU, KODU) VALUES (1, 'X')", "CARI", "BLKODU"},
+        {"author_named_unique", "INSERT INTO STOK VALUES (2, 'Vida')", "STOK", "STOKADI"},
+        {"field_with_a_display_name", "INSERT INTO GRUP VALUES (2, 'A')", "GRUP", "GRUP ADI"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString message = Execute(connection, QString::fromLatin1(c.statement));
+        ASSERT_FALSE(message.isEmpty());
+        const QString expected = UniqueText(QString::fromLatin1(c.table), QString::fromLatin1(c.shownField));
+        EXPECT_EQ(genel.UNIQUEMesajBul(&connection, message), expected) << message.toStdString();
+        EXPECT_EQ(genel.HataMesajBul(&connection, message), expected);
+        EXPECT_TRUE(connection.Connected());
+    }
+}
+
+TEST_F(FirebirdErrors, UpdateConflictIsADeadlock)
+{
+    platform::TADConnection other;
+    Connect(other);
+    connection.StartTransaction();
+    connection.ExecSQL(QStringLiteral("UPDATE CARI SET ADI = 'birinci' WHERE BLKODU = 2"));
+    const QString message = Execute(other, QStringLiteral("UPDATE CARI SET ADI = 'ikinci' WHERE BLKODU = 2"));
+    connection.Rollback();
+    ASSERT_FALSE(message.isEmpty());
+    EXPECT_TRUE(genel.HataMesajBul(&other, message).startsWith(QString::fromUtf16(kDeadlock))) << message.toStdString();
+    EXPECT_TRUE(other.Connected());
+}
+
+TEST_F(FirebirdErrors, MissingFileIsNamed)
+{
+    const QString path = database->Folder() + QStringLiteral("/yok.fdb");
+    platform::TADConnection missing;
+    missing.SetDriverName(QStringLiteral("IB"));
+    missing.SetParams({QStringLiteral("Database=") + path, QStringLiteral("User_Name=SYSDBA")});
+    const QString message = FailureOf([&] { missing.Open(); });
+    ASSERT_FALSE(message.isEmpty());
+    EXPECT_EQ(genel.HataMesajBul(&missing, message),
+              QString::fromUtf16(kFile) + QStringLiteral("\r\n   \"") + path + u'"' + kCrLf2
+                  + QStringLiteral("Çözüm  :\r\n   Yolun doğruluğunu kontrol edip yeniden deneyiniz.."))
+        << message.toStdString();
+}
+
+TEST(FirebirdServerErrors, WrongPasswordAndServerGone)
+{
+    testsupport::Application();
+    testsupport::FirebirdTestServer server;
+    if (!server.Ok())
+        GTEST_SKIP() << server.Error().toStdString();
+    QString output;
+    ASSERT_TRUE(server.CreateFixtureDatabase(QStringLiteral("sunucu.fdb"), &output)) << output.toStdString();
+    auto params = [&server](const QString &password) {
+        return QStringList{QStringLiteral("DriverId=IB"), QStringLiteral("Server=127.0.0.1"),
+                           QStringLiteral("Port=%1").arg(server.Port()),
+                           QStringLiteral("Database=") + server.Root() + QStringLiteral("/sunucu.fdb"),
+                           QStringLiteral("User_Name=SYSDBA"), QStringLiteral("Password=") + password};
+    };
+    TOyGenelCmp genel;
+
+    platform::TADConnection refused;
+    refused.SetParams(params(QStringLiteral("yanlis")));
+    const QString login = FailureOf([&] { refused.Open(); });
+    EXPECT_TRUE(genel.HataMesajBul(&refused, login).startsWith(QString::fromUtf16(kLogin))) << login.toStdString();
+
+    platform::TADConnection connection;
+    connection.SetParams(params(server.Password()));
+    connection.Open();
+    auto form = std::make_unique<QWidget>();
+    platform::SetMainForm(form.get());
+    form->show();
+    server.Kill();
+    const QString gone = FailureOf([&] {
+        platform::TADQuery query;
+        query.SetConnection(&connection);
+        query.Open(QStringLiteral("SELECT KODU FROM CARI"));
+    });
+    ASSERT_FALSE(gone.isEmpty());
+    EXPECT_EQ(genel.HataMesajBul(&connection, gone), QString::fromUtf16(kLost)) << gone.toStdString();
+    EXPECT_FALSE(connection.Connected());
+    EXPECT_FALSE(form->isVisible());
+    platform::SetMainForm(nullptr);
+}
+
+} // namespace firebird

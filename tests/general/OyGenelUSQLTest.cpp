@@ -1,0 +1,487 @@
+#include "OyGenelU.h"
+
+#include "AppTestSupport.h"
+#include "ConvertErrors.h"
+#include "DataSet.h"
+#include "HelperOyDateTime.h"
+#include "HelperOyStr.h"
+#include "HelperOyUtils.h"
+#include "MemTable.h"
+#include "OyAdQueryDialect.h"
+#include "SqlConnection.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cmath>
+#include <memory>
+#include <optional>
+
+namespace {
+
+double Day(int y, int m, int d) { return DaySerial::FromDate(QDate(y, m, d)); }
+double At(int y, int m, int d, int h, int n, int s)
+{
+    return DaySerial::FromDateTime(QDateTime(QDate(y, m, d), QTime(h, n, s)));
+}
+double TimeOf(int h, int n, int s) { return *DaySerial::TryEncodeTime(h, n, s, 0); }
+
+// The builders run under a locale with a "." and under one with a "," decimal separator
+// (parameter), both for the format locale and for the C library, so that no step can lean
+// on either.
+class SQLBuilders : public ::testing::TestWithParam<const char *>
+{
+protected:
+    void SetUp() override
+    {
+        testsupport::Application();
+        const QString name = QString::fromLatin1(GetParam());
+        TStr::SetFormatLocale(QLocale(name));
+        m_oldDefault = QLocale();
+        QLocale::setDefault(QLocale(name));
+        m_oldCLocale = std::setlocale(LC_ALL, nullptr);
+        std::setlocale(LC_ALL, (name + QStringLiteral(".UTF-8")).toLatin1().constData());
+        genel = std::make_unique<TOyGenelCmp>();
+    }
+    void TearDown() override
+    {
+        genel.reset();
+        std::setlocale(LC_ALL, m_oldCLocale.c_str());
+        QLocale::setDefault(m_oldDefault);
+        TStr::ResetFormatLocale();
+        OyAdQueryDialect::SetUnicodeSwitch(false);
+    }
+    void Engine(TDatabaseType type) { genel->SetDatabaseType(type); }
+
+    std::unique_ptr<TOyGenelCmp> genel;
+    std::string m_oldCLocale;
+    QLocale m_oldDefault;
+};
+
+// --- date and time literals ------------------------------------------------------------
+
+struct DateCase
+{
+    const char *what;
+    TDatabaseType engine;
+    TFiltreDateType dbDateType;
+    TOyGenelDateType kind;
+    double value;
+    const char16_t *expected;
+};
+
+TEST_P(SQLBuilders, SQLTarihCevir)
+{
+    const double moment = At(2020, 1, 5, 14, 5, 9);
+    const DateCase cases[] = {
+        {"firebird_date_and_time", dbtFirebird, dtDateOrTime, odtTimeStamp, moment, u"5.Jan.2020 14.5.9"},
+        {"server_date_and_time", dbtSQLServer, dtDateOrTime, odtTimeStamp, moment, u"5.Jan.2020 14:5:9"},
+        {"date_only_either_engine", dbtSQLServer, dtTimeStamp, odtDateOrTime, moment, u"5.Jan.2020"},
+        {"default_follows_timestamp_setting", dbtFirebird, dtTimeStamp, odtDefault, moment, u"5.Jan.2020 14.5.9"},
+        {"default_follows_date_setting", dbtFirebird, dtDateOrTime, odtDefault, moment, u"5.Jan.2020"},
+        {"midnight_keeps_its_time", dbtFirebird, dtTimeStamp, odtDefault, Day(2021, 12, 31), u"31.Dec.2021 0.0.0"},
+        {"milliseconds_dropped", dbtSQLServer, dtTimeStamp, odtTimeStamp, moment + 0.4 / 86400.0, u"5.Jan.2020 14:5:9"},
+        {"zero_is_null_value", dbtFirebird, dtTimeStamp, odtTimeStamp, 0, u"BOS"},
+        {"negative_is_null_value", dbtSQLServer, dtTimeStamp, odtDateOrTime, -3.5, u"BOS"},
+    };
+    for (const DateCase &c : cases) {
+        SCOPED_TRACE(c.what);
+        Engine(c.engine);
+        genel->DBDateType = c.dbDateType;
+        EXPECT_EQ(genel->SQLTarihCevir(c.value, QStringLiteral("BOS"), c.kind), QString::fromUtf16(c.expected));
+    }
+}
+
+TEST_P(SQLBuilders, SQLTarihCevirQ)
+{
+    Engine(dbtSQLServer);
+    EXPECT_EQ(genel->SQLTarihCevirQ(At(2020, 1, 5, 14, 5, 9), odtTimeStamp), QStringLiteral("'5.Jan.2020 14:5:9'"));
+    EXPECT_EQ(genel->SQLTarihCevirQ(Day(2020, 3, 1), odtDateOrTime), QStringLiteral("'1.Mar.2020'"));
+    EXPECT_EQ(genel->SQLTarihCevirQ(0, odtTimeStamp), QStringLiteral("NULL"));
+}
+
+struct TimeCase
+{
+    const char *what;
+    TDatabaseType engine;
+    double value;
+    const char16_t *plain;  // SQLSaatCevir1
+    const char16_t *insert; // SQLSaatCevirIns2
+};
+
+TEST_P(SQLBuilders, TimeLiterals)
+{
+    const TimeCase cases[] = {
+        {"firebird_time", dbtFirebird, TimeOf(14, 5, 9), u"14.5.9", u"'14.5.9'"},
+        {"server_time", dbtSQLServer, TimeOf(14, 5, 9), u"14:5:9", u"'14:5:9'"},
+        {"midnight", dbtFirebird, 0.0, u"0.0.0", u"'0.0.0'"},
+        {"empty_time", dbtFirebird, 1.0, u"", u""},
+        {"time_of_a_date_time", dbtSQLServer, At(2020, 1, 5, 23, 59, 58), u"23:59:58", u"'23:59:58'"},
+    };
+    for (const TimeCase &c : cases) {
+        SCOPED_TRACE(c.what);
+        Engine(c.engine);
+        EXPECT_EQ(genel->SQLSaatCevir1(c.value), QString::fromUtf16(c.plain));
+        EXPECT_EQ(genel->SQLSaatCevirIns2(c.value), QString::fromUtf16(c.insert));
+    }
+}
+
+TEST_P(SQLBuilders, TimeFieldLiterals)
+{
+    platform::TMemTable table;
+    table.FieldDefs().Add(QStringLiteral("SAAT"), platform::ftTime);
+    table.CreateDataSet();
+    table.AppendRecord({QVariant()});
+    table.AppendRecord({TimeOf(8, 30, 0)});
+    auto *field = qobject_cast<platform::TTimeField *>(table.FieldByName(QStringLiteral("SAAT")));
+    ASSERT_NE(field, nullptr);
+    Engine(dbtSQLServer);
+    table.First();
+    EXPECT_EQ(genel->SQLSaatCevir2(field), QStringLiteral("NULL"));
+    EXPECT_EQ(genel->SQLSaatCevirIns1(field), QStringLiteral("NULL"));
+    table.Next();
+    EXPECT_EQ(genel->SQLSaatCevir2(field), QStringLiteral("8:30:0"));
+    EXPECT_EQ(genel->SQLSaatCevirIns1(field), QStringLiteral("'8:30:0'"));
+}
+
+TEST_P(SQLBuilders, SQLDateStrToDateReadsLiteralsBack)
+{
+    struct Case
+    {
+        const char *what;
+        const char16_t *text;
+        std::optional<double> expected;
+    };
+    const Case cases[] = {
+        {"date", u"5.Jan.2020", Day(2020, 1, 5)},
+        {"upper_case_month", u"5.JAN.2020", Day(2020, 1, 5)},
+        {"server_time", u"5.Jan.2020 14:5:9", At(2020, 1, 5, 14, 5, 9)},
+        {"firebird_time", u"31.Dec.2021 0.0.0", Day(2021, 12, 31)},
+        {"digits_month", u"1.12.2021", Day(2021, 12, 1)},
+        {"impossible_date", u"31.Feb.2020", std::nullopt},
+        {"no_date", u"yarın", std::nullopt},
+        {"empty", u"", std::nullopt},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.expected)
+            EXPECT_DOUBLE_EQ(TOyGenelCmp::SQLDateStrToDate(QString::fromUtf16(c.text)), *c.expected);
+        else
+            EXPECT_THROW(TOyGenelCmp::SQLDateStrToDate(QString::fromUtf16(c.text)), platform::ConvertError);
+    }
+    // Whatever the engine and locale, a literal the builder wrote reads back as itself.
+    for (TDatabaseType engine : {dbtFirebird, dbtSQLServer}) {
+        Engine(engine);
+        const double moment = At(1999, 8, 17, 9, 41, 3);
+        EXPECT_DOUBLE_EQ(TOyGenelCmp::SQLDateStrToDate(genel->SQLTarihCevir(moment, QString(), odtTimeStamp)), moment);
+    }
+}
+
+// --- numbers -----------------------------------------------------------------------
+
+TEST_P(SQLBuilders, Numbers)
+{
+    struct Case
+    {
+        const char *what;
+        double value;
+        const char16_t *text;
+    };
+    const Case cases[] = {
+        {"fraction", 1234.5, u"1234.5"},
+        {"no_thousands_separator", 1234567.25, u"1234567.25"},
+        {"negative_whole", -3, u"-3"},
+        {"small_fraction", 0.1, u"0.1"},
+        {"shortest_text", 1.0 / 3.0, u"0.333333333333333"},
+        {"large", 1e20, u"1E20"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(TOyGenelCmp::SQLSayiCevir(c.value), QString::fromUtf16(c.text));
+        EXPECT_EQ(TOyGenelCmp::SQLSayiCevirIns(c.value, QStringLiteral("NULL")), u'\'' + QString::fromUtf16(c.text) + u'\'');
+        // The text holds fifteen significant digits: it reads back to within them.
+        EXPECT_NEAR(TOyGenelCmp::SQLdenSayiCevir(QString::fromUtf16(c.text), -99), c.value, std::abs(c.value) * 1e-14);
+    }
+    EXPECT_EQ(TOyGenelCmp::SQLSayiCevirIns(0, QStringLiteral("NULL")), QStringLiteral("NULL"));
+    EXPECT_EQ(TOyGenelCmp::SQLdenSayiCevir(QStringLiteral("abc"), -99), -99);
+    EXPECT_EQ(TOyGenelCmp::SQLdenSayiCevir(QString(), 7), 7);
+}
+
+// --- small texts and statements ----------------------------------------------------------
+
+TEST_P(SQLBuilders, SQLSubStr)
+{
+    Engine(dbtFirebird);
+    EXPECT_EQ(genel->SQLSubStr(QStringLiteral("ADI"), 2, 3, false), QStringLiteral("SUBSTRING(ADI FROM 2 FOR 3)"));
+    EXPECT_EQ(genel->SQLSubStr(QStringLiteral("O'X"), 1, 2, true), QStringLiteral("SUBSTRING('O''X' FROM 1 FOR 2)"));
+    Engine(dbtSQLServer);
+    EXPECT_EQ(genel->SQLSubStr(QStringLiteral("ADI"), 2, 3, false), QStringLiteral("SUBSTRING(ADI,2,3)"));
+}
+
+TEST_P(SQLBuilders, SQLGetStrAndInLists)
+{
+    struct GetCase
+    {
+        const char *what;
+        const char16_t *value;
+        bool quote;
+        const char16_t *expected;
+    };
+    const GetCase gets[] = {
+        {"null_any_case", u"nUlL", true, u"D"},
+        {"blank", u"   ", true, u"D"},
+        {"quoted_apostrophe", u"O'Neil", true, u"'O''Neil'"},
+        {"unquoted", u"O'Neil", false, u"O'Neil"},
+        {"null_inside_text", u"NULLS", true, u"'NULLS'"},
+    };
+    for (const GetCase &c : gets) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(TOyGenelCmp::SQLGetStr(QString::fromUtf16(c.value), c.quote, QStringLiteral("D")),
+                  QString::fromUtf16(c.expected));
+    }
+    struct InCase
+    {
+        const char *what;
+        const char16_t *value;
+        char16_t separator;
+        const char16_t *expected;
+    };
+    const InCase ins[] = {
+        {"two_items", u"a,b", u',', u"'a','b'"},
+        {"blank_gives_two_apostrophes", u"  ", u',', u"''"},
+        {"final_separator_ends_the_list", u"a,b,", u',', u"'a','b'"},
+        {"empty_middle_item_kept", u"a;;b", u';', u"'a','','b'"},
+        {"apostrophe_doubled", u"x'y,z", u',', u"'x''y','z'"},
+    };
+    for (const InCase &c : ins) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(TOyGenelCmp::SQLInOlustur(QString::fromUtf16(c.value), QChar(c.separator)), QString::fromUtf16(c.expected));
+    }
+    QStringList list{QStringLiteral("-- start")};
+    TOyGenelCmp::SQLInsertEkle(list, QStringLiteral("T"), {QStringLiteral("A"), QStringLiteral("B")},
+                               {QStringLiteral("1"), QStringLiteral("'x'")});
+    EXPECT_EQ(list, QStringList({QStringLiteral("-- start"), QStringLiteral("INSERT INTO T(A,B) VALUES(1,'x');")}));
+}
+
+// --- summing a list query ------------------------------------------------------------
+
+TEST_P(SQLBuilders, QueryMathAyarlaBase)
+{
+    struct Case
+    {
+        const char *what;
+        TDatabaseType engine;
+        QStringList lines;
+        const char16_t *expected;
+    };
+    const Case cases[] = {
+        {"firebird_first_wrapped", dbtFirebird, {"SELECT FIRST 10 A", "FROM T", "ORDER BY A"},
+         u"SELECT * FROM \r\n( \r\nSELECT FIRST 10 A\r\nFROM T\r\nORDER BY A\r\n) MTH\r\n"},
+        {"firebird_rows_wrapped", dbtFirebird, {"SELECT A", "FROM T", "ROWS 5"},
+         u"SELECT * FROM \r\n( \r\nSELECT A\r\nFROM T\r\nROWS 5\r\n) MTH\r\n"},
+        {"server_top_loses_last_order", dbtSQLServer, {"SELECT TOP 10 A", "FROM T", "ORDER BY A"},
+         u"SELECT * FROM \r\n( \r\nSELECT TOP 10 A\r\nFROM T\r\n) MTH\r\n"},
+        {"server_ignores_firebird_limit", dbtSQLServer, {"SELECT FIRST 10 A", "FROM T", "ORDER BY A"},
+         u"SELECT FIRST 10 A\r\nFROM T\r\n"},
+        {"unlimited_loses_order_and_group", dbtFirebird, {"SELECT A, SUM(B)", "FROM T", "GROUP BY A", "ORDER BY A DESC"},
+         u"SELECT A, SUM(B)\r\nFROM T\r\n"},
+        {"unlimited_loses_first_desc_line", dbtFirebird, {"SELECT A", "FROM T", "WHERE C LIKE 'DESC%'", "AND D LIKE 'DESC%'"},
+         u"SELECT A\r\nFROM T\r\nAND D LIKE 'DESC%'\r\n"},
+        {"indented_order_stays", dbtFirebird, {"SELECT A", "FROM T", " ORDER BY A"}, u"SELECT A\r\nFROM T\r\n ORDER BY A\r\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Engine(c.engine);
+        QStringList lines = c.lines;
+        const QString text = genel->QueryMathAyarlaBase(lines);
+        EXPECT_EQ(text, QString::fromUtf16(c.expected));
+        EXPECT_EQ(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"), text);
+    }
+}
+
+// --- datasets ---------------------------------------------------------------------------
+
+// A memory table with a text, a whole-number and a fractional column.
+std::unique_ptr<platform::TMemTable> ListTable(const QList<QVariantList> &rows)
+{
+    auto table = std::make_unique<platform::TMemTable>();
+    table->FieldDefs().Add(QStringLiteral("ADI"), platform::ftString, 20);
+    table->FieldDefs().Add(QStringLiteral("NO"), platform::ftInteger);
+    table->FieldDefs().Add(QStringLiteral("TUTAR"), platform::ftFloat);
+    table->CreateDataSet();
+    for (const QVariantList &row : rows)
+        table->AppendRecord(row);
+    table->First();
+    return table;
+}
+
+TEST_P(SQLBuilders, OySQLListFunc)
+{
+    auto table = ListTable({{"a", 1, 1.5}, {"A", 2, 1.5}, {"b", 1, QVariant()}, {"", 3, 2.0}, {"O'X", QVariant(), -0.25},
+                            {"12", 4, 3.0}, {"1,5", 5, 4.0}});
+    table->SetRecNo(3);
+    struct Case
+    {
+        const char *what;
+        const char *field;
+        bool quoted;
+        const char16_t *expected;
+    };
+    const Case cases[] = {
+        // Texts that are no plain number are quoted even without AddQuoted.
+        {"texts_quoted_numbers_plain", "ADI", false, u"'a','b','O''X',12,'1,5'"},
+        {"all_quoted", "ADI", true, u"'a','b','O''X','12','1,5'"},
+        {"whole_numbers", "NO", false, u"1,2,3,4,5"},
+        {"fractions_with_point", "TUTAR", false, u"1.5,2,-0.25,3,4"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(TOyGenelCmp::OySQLListFunc(table.get(), QString::fromLatin1(c.field), c.quoted), QString::fromUtf16(c.expected));
+        EXPECT_EQ(table->RecNo(), 3);
+        EXPECT_FALSE(table->ControlsDisabled());
+    }
+    auto empty = ListTable({});
+    EXPECT_EQ(TOyGenelCmp::OySQLListFunc(empty.get(), QStringLiteral("ADI"), false), QStringLiteral("-1"));
+    EXPECT_EQ(TOyGenelCmp::OySQLListFunc(empty.get(), QStringLiteral("ADI"), true), QStringLiteral("'-1'"));
+    EXPECT_THROW(TOyGenelCmp::OySQLListFunc(table.get(), QStringLiteral("YOK"), false), platform::EDatabaseError);
+}
+
+TEST_P(SQLBuilders, OySQLListFuncStopsAt1300Values)
+{
+    QList<QVariantList> rows;
+    for (int i = 1; i <= 1400; ++i)
+        rows.append({QString::number(i), i, QVariant()});
+    auto table = ListTable(rows);
+    const QStringList values = TOyGenelCmp::OySQLListFunc(table.get(), QStringLiteral("NO"), false).split(u',');
+    ASSERT_EQ(values.size(), 1300);
+    EXPECT_EQ(values.first(), QStringLiteral("1"));
+    EXPECT_EQ(values.last(), QStringLiteral("1300"));
+}
+
+TEST_P(SQLBuilders, StringToDataSetReplace)
+{
+    auto table = ListTable({{"Ali", 7, 12.5}});
+    struct Case
+    {
+        const char *what;
+        const char16_t *text;
+        const char16_t *expected;
+    };
+    const QString twoDecimals = QStringLiteral("12") + QLocale().decimalPoint() + QStringLiteral("50");
+    const Case cases[] = {
+        {"display_text", u"Sayın [ADI]", u"Sayın Ali"},
+        {"trimmed_name", u"[ ADI ]-[NO]", u"Ali-7"},
+        {"missing_field_stays", u"[YOK] [ADI]", u"[YOK] Ali"},
+        {"blank_brackets_stay", u"[] [  ] [ADI]", u"[] [  ] Ali"},
+        {"no_brackets", u"düz metin", u"düz metin"},
+        {"unclosed_bracket", u"[ADI", u"[ADI"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(TOyGenelCmp::StringToDataSetReplace(QString::fromUtf16(c.text), table.get()), QString::fromUtf16(c.expected));
+    }
+    EXPECT_EQ(TOyGenelCmp::StringToDataSetReplace(QStringLiteral("Tutar: [#0.00;TUTAR]"), table.get()),
+              QStringLiteral("Tutar: ") + twoDecimals);
+}
+
+TEST_P(SQLBuilders, GetQuerySelectSQL)
+{
+    platform::TMemTable table;
+    auto field = [&table](const char *name, const char *origin, platform::TFieldKind kind) {
+        auto *f = new platform::TStringField(&table);
+        f->SetFieldName(QString::fromLatin1(name));
+        f->SetOrigin(QString::fromLatin1(origin));
+        f->SetFieldKind(kind);
+        f->SetDataSet(&table);
+    };
+    field("KODU", "S.KODU", platform::fkData);
+    field("STOK_ADI", "S.ADI", platform::fkData);
+    field("HESAP", "S.HESAP", platform::fkCalculated);
+    field("BOS", "  ", platform::fkData);
+    field("TARIH", "TARIH", platform::fkData);
+    EXPECT_EQ(TOyGenelCmp::GetQuerySelectSQL(&table), QStringLiteral("S.KODU,S.ADI AS STOK_ADI,TARIH"));
+    platform::TMemTable none;
+    EXPECT_EQ(TOyGenelCmp::GetQuerySelectSQL(&none), QString());
+}
+
+// --- queries on a real database -------------------------------------------------------
+
+// A SQLite file in a temporary folder: the sum query and the parameter lookup run on it.
+class SQLiteQueries : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        testsupport::Application();
+        ASSERT_TRUE(m_dir.isValid());
+        connection.SetDriverName(QStringLiteral("SQLite"));
+        connection.SetParams({QStringLiteral("Database=") + m_dir.filePath(QStringLiteral("liste.db"))});
+        connection.Open();
+        connection.ExecSQL(QStringLiteral("CREATE TABLE T (A INTEGER, B INTEGER)"));
+        for (int a = 1; a <= 4; ++a)
+            connection.ExecSQL(QStringLiteral("INSERT INTO T VALUES (:A, :B)"), {a, a * 10});
+    }
+
+    QTemporaryDir m_dir;
+    platform::TADConnection connection;
+    TOyGenelCmp genel;
+};
+
+TEST_F(SQLiteQueries, SQLSUMRunsTheFilterQuerySummed)
+{
+    platform::TADQuery filter;
+    filter.SetConnection(&connection);
+    filter.SetSQL({QStringLiteral("SELECT A, B"), QStringLiteral("FROM T"), QStringLiteral("WHERE A > :ALT"),
+                   QStringLiteral("ORDER BY A DESC")});
+    filter.ParamByName(QStringLiteral("ALT")).SetValue(2);
+    platform::TADQuery sum;
+    sum.SetConnection(&connection);
+    genel.SQLSUM(&sum, &filter, QStringLiteral("SELECT SUM(B) AS TOPLAM, COUNT(*) AS ADET"), QString());
+    ASSERT_TRUE(sum.Active());
+    EXPECT_EQ(sum.FieldByName(QStringLiteral("TOPLAM"))->AsInteger(), 70);
+    EXPECT_EQ(sum.FieldByName(QStringLiteral("ADET"))->AsInteger(), 2);
+    EXPECT_EQ(sum.SQL(), QStringList({QStringLiteral("SELECT SUM(B) AS TOPLAM, COUNT(*) AS ADET"), QStringLiteral("FROM T"),
+                                      QStringLiteral("WHERE A > :ALT")}));
+
+    genel.SQLSUM(&sum, &filter, QStringLiteral("SELECT SUM(B) AS TOPLAM"), QStringLiteral("AND B < 40"));
+    EXPECT_EQ(sum.FieldByName(QStringLiteral("TOPLAM"))->AsInteger(), 30);
+}
+
+TEST_F(SQLiteQueries, ParamByNameByEngine)
+{
+    platform::TADQuery query;
+    query.SetConnection(&connection);
+    query.SetSQLText(QStringLiteral("SELECT B FROM T WHERE A = :KOD"));
+    genel.SetDatabaseType(dbtFirebird);
+    genel.ParamByName(&query, QStringLiteral("kod")).SetValue(3);
+    query.Open();
+    EXPECT_EQ(query.FieldByName(QStringLiteral("B"))->AsInteger(), 30);
+    // SQL Server names its procedure parameters with "@".
+    genel.SetDatabaseType(dbtSQLServer);
+    EXPECT_THROW(genel.ParamByName(&query, QStringLiteral("KOD")), platform::EDatabaseError);
+    query.Params().Add(QStringLiteral("@SONUC"));
+    EXPECT_EQ(genel.ParamByName(&query, QStringLiteral("SONUC")).Name(), QStringLiteral("@SONUC"));
+}
+
+TEST(OyGenelUSQLUnicode, DBIsUnicodeSetsTheRewritingSwitch)
+{
+    testsupport::Application();
+    TOyGenelCmp a;
+    TOyGenelCmp b;
+    a.SetDBIsUnicode(true);
+    EXPECT_TRUE(OyAdQueryDialect::UnicodeSwitch());
+    EXPECT_EQ(OyAdQueryDialect::ConvertSQLDialect(QStringLiteral("MSSQL"), QStringLiteral("SELECT 'x'")),
+              QStringLiteral("SELECT N'x'"));
+    // The switch follows the last value set on any component.
+    b.SetDBIsUnicode(false);
+    EXPECT_TRUE(a.DBIsUnicode());
+    EXPECT_FALSE(OyAdQueryDialect::UnicodeSwitch());
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, SQLBuilders, ::testing::Values("en_US", "de_DE"),
+                         [](const auto &info) { return std::string(info.param); });
+
+} // namespace

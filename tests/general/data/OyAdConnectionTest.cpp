@@ -1,0 +1,305 @@
+#include "OyAdConnection.h"
+
+#include "AppTestSupport.h"
+#include "FirebirdTestSupport.h"
+#include "OyDebugViewerLib.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+#include <vector>
+
+using testsupport::FirebirdTestDatabase;
+using testsupport::FirebirdTestServer;
+
+namespace {
+
+struct ErrorTextCase
+{
+    const char *what;
+    const char16_t *text;
+    bool network;
+};
+
+std::ostream &operator<<(std::ostream &os, const ErrorTextCase &c) { return os << c.what; }
+
+const ErrorTextCase kErrorTexts[] = {
+    {"firebird_refused", u"Unable to complete network request to host \"127.0.0.1\".\r\n-Failed to establish a connection.", true},
+    {"firebird_handshake_timeout", u"connection rejected by remote interface", true},
+    {"firebird_read", u"Error reading data from the connection.", true},
+    {"firebird_write", u"Error writing data to the connection.", true},
+    {"firebird_lost", u"connection lost to database", true},
+    {"freetds_connect", u"[FreeTDS][SQL Server]Unable to connect to data source", true},
+    {"freetds_read", u"[FreeTDS][SQL Server]Read from the server failed", true},
+    {"freetds_write", u"[FreeTDS][SQL Server]Write to the server failed", true},
+    {"freetds_login_timeout", u"[FreeTDS][SQL Server]Login timeout expired", true},
+    {"firebird_password", u"Your user name and password are not defined. Ask your database administrator to set up a Firebird login.", false},
+    {"freetds_login", u"[FreeTDS][SQL Server]Login failed for user 'sa'.", false},
+    {"too_many_connections", u"too many open handles to database", false},
+    {"missing_file", u"I/O error during \"open\" operation for file \"/tmp/x.fdb\"\r\n-Error while trying to open file", false},
+};
+
+class ErrorTextTest : public testing::TestWithParam<ErrorTextCase>
+{
+};
+
+TEST_P(ErrorTextTest, TellsNetworkFailuresFromRefusals)
+{
+    EXPECT_EQ(TOyAdConnection::IsNetworkError(QString::fromUtf16(GetParam().text)), GetParam().network);
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, ErrorTextTest, testing::ValuesIn(kErrorTexts),
+                         [](const auto &info) { return std::string(info.param.what); });
+
+// What the probes of one connection reported, and how often it restarted.
+struct ProbeLog
+{
+    std::vector<TOyProbeResult> results;
+    int restarts = 0;
+
+    void Attach(TOyAdConnection &connection)
+    {
+        connection.SetOnProbe([this](TOyAdConnection *, const TOyProbeResult &r) { results.push_back(r); });
+        connection.SetOnRestart([this](TOyAdConnection *) { ++restarts; });
+    }
+    bool WaitFor(size_t count, int ms = 30000)
+    {
+        return QTest::qWaitFor([&] { return results.size() >= count; }, ms);
+    }
+};
+
+QStringList ServerParams(const FirebirdTestServer &server, const QString &file, const QString &password)
+{
+    return {QStringLiteral("Database=") + server.DatabaseName(file), QStringLiteral("User_Name=SYSDBA"),
+            QStringLiteral("Password=") + password, QStringLiteral("CharacterSet=UTF8")};
+}
+
+TEST(TOyAdConnectionTest, CachesTheEngineVersionWhileConnected)
+{
+    testsupport::Application();
+    FirebirdTestDatabase db;
+    if (!db.Ok())
+        GTEST_SKIP() << db.Error().toStdString();
+    TOyAdConnection connection;
+    connection.SetParams(db.EngineParams());
+    EXPECT_TRUE(connection.DBEngineVersion().isEmpty());
+    connection.Open();
+    const QString version = connection.DBEngineVersion();
+    EXPECT_TRUE(version.startsWith(QLatin1String("3."))) << version.toStdString();
+    EXPECT_EQ(connection.property("DBEngineVersion").toString(), version);
+    connection.Close();
+    EXPECT_TRUE(connection.DBEngineVersion().isEmpty());
+}
+
+TEST(TOyAdConnectionTest, ProbesOnlyWhileSwitchedOnAndConnected)
+{
+    testsupport::Application();
+    FirebirdTestDatabase db;
+    if (!db.Ok())
+        GTEST_SKIP() << db.Error().toStdString();
+    TOyAdConnection connection;
+    EXPECT_EQ(connection.ProbeInterval(), 60000);
+    connection.SetParams(db.EngineParams());
+    EXPECT_FALSE(connection.StartProbe()) << "not connected";
+    connection.Open();
+    EXPECT_FALSE(connection.StartProbe()) << "ConnSupply is off";
+    ProbeLog log;
+    log.Attach(connection);
+    connection.ConnSupply = true;
+    connection.SetProbeInterval(20);
+    ASSERT_TRUE(log.WaitFor(3));
+    for (const TOyProbeResult &r : log.results)
+        EXPECT_TRUE(r.Ok) << r.ErrorText.toStdString();
+    EXPECT_EQ(log.restarts, 0);
+}
+
+TEST(TOyAdConnectionTest, RestartsOnceAfterTwoNetworkFailuresInARow)
+{
+    testsupport::Application();
+    FirebirdTestServer server;
+    if (!server.Ok())
+        GTEST_SKIP() << server.Error().toStdString();
+    QString output;
+    ASSERT_TRUE(server.CreateFixtureDatabase(QStringLiteral("alive.fdb"), &output)) << output.toStdString();
+    TOyAdConnection connection;
+    connection.SetDriverName(QStringLiteral("IB"));
+    connection.SetParams(ServerParams(server, QStringLiteral("alive.fdb"), server.Password()));
+    connection.Open();
+    ProbeLog log;
+    log.Attach(connection);
+    connection.SetProbeInterval(50);
+    connection.SetProbeConnectTimeout(3);
+    connection.ConnSupply = true;
+    ASSERT_TRUE(log.WaitFor(1));
+    ASSERT_TRUE(log.results[0].Ok) << log.results[0].ErrorText.toStdString();
+
+    server.Kill();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return log.restarts > 0; }, 60000));
+    // The restart came at the second network failure in a row, not the first.
+    int inARow = 0;
+    for (const TOyProbeResult &r : log.results)
+        inARow = r.NetworkError ? inARow + 1 : 0;
+    EXPECT_EQ(inARow, 2);
+    const size_t seen = log.results.size();
+    ASSERT_TRUE(log.WaitFor(seen + 2));
+    EXPECT_EQ(log.restarts, 1) << "a restart is asked for once";
+}
+
+TEST(TOyAdConnectionTest, ARefusedProbeIsLoggedAndRestartsNothing)
+{
+    testsupport::Application();
+    FirebirdTestServer server;
+    if (!server.Ok())
+        GTEST_SKIP() << server.Error().toStdString();
+    ASSERT_TRUE(server.CreateFixtureDatabase(QStringLiteral("refused.fdb")));
+    QStringList traced;
+    SetDebugOutput([&](const QString &line) { traced << line; });
+    SetDebugTraceOn(true);
+    TOyAdConnection connection;
+    connection.SetDriverName(QStringLiteral("IB"));
+    connection.SetParams(ServerParams(server, QStringLiteral("refused.fdb"), server.Password()));
+    connection.Open();
+    // The server stays up; only the probes' password is wrong.
+    connection.SetParam(QStringLiteral("Password"), QStringLiteral("wrong"));
+    ProbeLog log;
+    log.Attach(connection);
+    connection.SetProbeInterval(50);
+    connection.ConnSupply = true;
+    ASSERT_TRUE(log.WaitFor(3));
+    SetDebugTraceOn(false);
+    SetDebugOutput(nullptr);
+    for (const TOyProbeResult &r : log.results) {
+        EXPECT_FALSE(r.Ok);
+        EXPECT_FALSE(r.NetworkError) << r.ErrorText.toStdString();
+    }
+    EXPECT_EQ(log.restarts, 0);
+    EXPECT_EQ(connection.NetworkFailures(), 0);
+    EXPECT_TRUE(traced.join(u'\n').contains(QLatin1String("Keep-alive probe refused"))) << traced.join(u'\n').toStdString();
+}
+
+TEST(TOyAdConnectionTest, RunsOneProbeAtATime)
+{
+    testsupport::Application();
+    FirebirdTestDatabase db;
+    if (!db.Ok())
+        GTEST_SKIP() << db.Error().toStdString();
+    // A "server" that accepts and never answers: each probe hangs until its time-out.
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
+    std::vector<std::unique_ptr<QTcpSocket>> accepted;
+    QObject::connect(&silent, &QTcpServer::newConnection, [&] {
+        while (QTcpSocket *socket = silent.nextPendingConnection())
+            accepted.emplace_back(socket);
+    });
+    TOyAdConnection connection;
+    connection.SetParams(db.EngineParams());
+    connection.Open();
+    connection.SetParam(QStringLiteral("Database"),
+                        QStringLiteral("127.0.0.1/%1:/nowhere/silent.fdb").arg(silent.serverPort()));
+    ProbeLog log;
+    log.Attach(connection);
+    connection.SetProbeInterval(20);
+    connection.SetProbeConnectTimeout(1);
+    connection.ConnSupply = true;
+    const bool answered = log.WaitFor(2, 30000);
+    // Whatever happened, let a hanging probe go before the connection waits for it.
+    connection.ConnSupply = false;
+    const size_t connections = accepted.size();
+    accepted.clear();
+    silent.close();
+    ASSERT_TRUE(answered) << "the connect time-out did not end the probes";
+    EXPECT_FALSE(log.results[0].Ok);
+    EXPECT_TRUE(log.results[0].NetworkError) << log.results[0].ErrorText.toStdString();
+    // Dozens of ticks passed while the probes hung; each probe still came alone.
+    EXPECT_LE(connections, log.results.size() + 1);
+    EXPECT_EQ(log.restarts, 1);
+}
+
+#ifdef OY_PROBE_CHILD
+struct ChildRun
+{
+    QTemporaryDir dir;
+    QProcess process;
+    QString output;
+
+    QString Marker() const { return dir.path() + QStringLiteral("/marker.txt"); }
+    QString MarkerText() const
+    {
+        QFile file(Marker());
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+    void Start(const FirebirdTestServer &server, const QString &file, const QString &laterPassword, int limit)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("OY_PROBE_MARKER"), Marker());
+        env.insert(QStringLiteral("OY_PROBE_DATABASE"), server.DatabaseName(file));
+        env.insert(QStringLiteral("OY_PROBE_PASSWORD"), server.Password());
+        env.insert(QStringLiteral("OY_PROBE_LATER_PASSWORD"), laterPassword);
+        env.insert(QStringLiteral("OY_PROBE_LIMIT"), QString::number(limit));
+        process.setProcessEnvironment(env);
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        QObject::connect(&process, &QProcess::readyRead, [this] { output += QString::fromUtf8(process.readAll()); });
+        process.start(QStringLiteral(OY_PROBE_CHILD), {});
+    }
+    ~ChildRun()
+    {
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished(10000);
+        }
+    }
+};
+
+TEST(TOyAdConnectionTest, AChildSeesItsServerKilledStartsItsCopyAndEnds)
+{
+    testsupport::Application();
+    FirebirdTestServer server;
+    if (!server.Ok())
+        GTEST_SKIP() << server.Error().toStdString();
+    ASSERT_TRUE(server.CreateFixtureDatabase(QStringLiteral("child.fdb")));
+    ChildRun child;
+    child.Start(server, QStringLiteral("child.fdb"), QString(), 0);
+    ASSERT_TRUE(child.process.waitForStarted(10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return child.output.contains(QLatin1String("probe ok")); }, 30000))
+        << child.output.toStdString();
+    server.Kill();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return child.process.state() == QProcess::NotRunning; }, 60000))
+        << child.output.toStdString();
+    EXPECT_EQ(child.process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(child.process.exitCode(), 0) << child.output.toStdString();
+    EXPECT_EQ(child.output.count(QLatin1String("probe failed network")), 2) << child.output.toStdString();
+    // The new copy ran and found it was the copy.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return child.MarkerText().contains(QLatin1String("restarted")); }, 30000))
+        << child.MarkerText().toStdString();
+    EXPECT_TRUE(child.MarkerText().startsWith(QLatin1String("started ")));
+}
+
+TEST(TOyAdConnectionTest, AChildWhoseProbeIsRefusedRestartsNothing)
+{
+    testsupport::Application();
+    FirebirdTestServer server;
+    if (!server.Ok())
+        GTEST_SKIP() << server.Error().toStdString();
+    ASSERT_TRUE(server.CreateFixtureDatabase(QStringLiteral("child.fdb")));
+    ChildRun child;
+    child.Start(server, QStringLiteral("child.fdb"), QStringLiteral("not-the-password"), 4);
+    ASSERT_TRUE(child.process.waitForStarted(10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return child.process.state() == QProcess::NotRunning; }, 60000))
+        << child.output.toStdString();
+    // It gave up by itself after its probes (exit code 3): nothing restarted it.
+    EXPECT_EQ(child.process.exitCode(), 3) << child.output.toStdString();
+    EXPECT_EQ(child.output.count(QLatin1String("probe failed ")), 3) << child.output.toStdString();
+    EXPECT_FALSE(child.output.contains(QLatin1String("probe failed network"))) << child.output.toStdString();
+    EXPECT_FALSE(child.MarkerText().contains(QLatin1String("restarted")));
+}
+#endif
+
+} // namespace
