@@ -2,37 +2,81 @@
 
 #include <cmath>
 
-namespace platform::SerialDate {
+namespace DaySerial {
 
 namespace {
 
-constexpr qint64 kMSecsPerDay = 86400000;
-
-qint64 epochJulianDay()
+QDate Epoch()
 {
-    return QDate(1899, 12, 30).toJulianDay();
+    return QDate(1899, 12, 30);
 }
 
-// The serial split into a day and the milliseconds of its time, rounded to the
-// millisecond; a time that rounds to midnight carries into the next day.
-bool split(double serial, qint64 &day, qint64 &msecs)
-{
-    if (!std::isfinite(serial) || std::fabs(serial) > 3.0e6)
-        return false;
-    day = qint64(std::trunc(serial));
-    msecs = std::llround(std::fabs(serial - double(day)) * double(kMSecsPerDay));
-    if (msecs >= kMSecsPerDay) {
-        msecs -= kMSecsPerDay;
-        ++day;
-    }
-    return true;
-}
+// Serials of 0001-01-01 and 9999-12-31: the range the family's programs accept.
+constexpr double kFirstSerial = -693593;
+constexpr double kLastSerial = 2958465;
 
 } // namespace
 
+std::optional<double> TryEncodeDate(int year, int month, int day)
+{
+    if (year < 1 || year > 9999 || !QDate::isValid(year, month, day))
+        return std::nullopt;
+    return double(Epoch().daysTo(QDate(year, month, day)));
+}
+
+std::optional<double> TryEncodeTime(int hour, int minute, int second, int msec)
+{
+    if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59 || msec < 0
+        || msec > 999)
+        return std::nullopt;
+    const qint64 msecs = ((qint64(hour) * 60 + minute) * 60 + second) * 1000 + msec;
+    return double(msecs) / double(kMSecsPerDay);
+}
+
+double Combine(double date, double time)
+{
+    return date < 0 ? date - time : date + time;
+}
+
+std::optional<TimeStamp> ToTimeStamp(double value)
+{
+    // One day of slack on each side so that the carry of rounding stays in range.
+    if (!std::isfinite(value) || value < kFirstSerial - 1 || value > kLastSerial + 1)
+        return std::nullopt;
+    // Rounding the whole value (halves to even) carries 23:59:59.9996 into the next day.
+    const qint64 total = std::llrint(value * double(kMSecsPerDay));
+    const qint64 day = total / kMSecsPerDay; // toward zero: the whole part counts back
+    const qint64 time = (total < 0 ? -total : total) % kMSecsPerDay;
+    const qint64 stampDay = kEpochTimeStampDay + day;
+    if (stampDay < 1 || stampDay > kEpochTimeStampDay + qint64(kLastSerial))
+        return std::nullopt;
+    return TimeStamp{stampDay, int(time)};
+}
+
+QDate ToDate(double value)
+{
+    const auto stamp = ToTimeStamp(value);
+    return stamp ? Epoch().addDays(stamp->date - kEpochTimeStampDay) : QDate();
+}
+
+QTime ToTime(double value)
+{
+    const auto stamp = ToTimeStamp(value);
+    return stamp ? QTime::fromMSecsSinceStartOfDay(stamp->time) : QTime();
+}
+
+QDateTime ToDateTime(double value)
+{
+    const auto stamp = ToTimeStamp(value);
+    if (!stamp)
+        return QDateTime();
+    return QDateTime(Epoch().addDays(stamp->date - kEpochTimeStampDay),
+                     QTime::fromMSecsSinceStartOfDay(stamp->time), Qt::LocalTime);
+}
+
 double FromDate(QDate date)
 {
-    return date.isValid() ? double(date.toJulianDay() - epochJulianDay()) : 0.0;
+    return date.isValid() ? double(Epoch().daysTo(date)) : 0.0;
 }
 
 double FromTime(QTime time)
@@ -45,33 +89,12 @@ double FromDateTime(const QDateTime &dateTime)
     if (!dateTime.isValid())
         return 0.0;
     const QDateTime local = dateTime.toLocalTime();
-    const double date = FromDate(local.date());
-    const double time = FromTime(local.time());
-    return date < 0 ? date - time : date + time;
+    return Combine(FromDate(local.date()), FromTime(local.time()));
 }
 
-QDate ToDate(double serial)
+double Now()
 {
-    qint64 day = 0, msecs = 0;
-    if (!split(serial, day, msecs))
-        return {};
-    return QDate::fromJulianDay(epochJulianDay() + day);
+    return FromDateTime(QDateTime::currentDateTime());
 }
 
-QTime ToTime(double serial)
-{
-    qint64 day = 0, msecs = 0;
-    if (!split(serial, day, msecs))
-        return {};
-    return QTime::fromMSecsSinceStartOfDay(int(msecs));
-}
-
-QDateTime ToDateTime(double serial)
-{
-    const QDate date = ToDate(serial);
-    if (!date.isValid())
-        return {};
-    return QDateTime(date, ToTime(serial));
-}
-
-} // namespace platform::SerialDate
+} // namespace DaySerial
