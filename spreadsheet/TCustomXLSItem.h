@@ -184,8 +184,9 @@ private:
     bool m_stored = false;
 };
 
-/// A collection of stored items in insertion order, found by key through a hash of
-/// 131071 buckets, and its one temporary item. It owns them all.
+/// A collection of stored items in insertion order, found by key through a hash table
+/// that starts at 131,071 buckets and doubles as it fills, and its one temporary item.
+/// It owns them all.
 class TCustomXLSItems
 {
 public:

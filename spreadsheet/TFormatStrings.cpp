@@ -219,10 +219,23 @@ QString FormatValue(const QVariant &value, quint16 ifmt, const QString &formatTe
     if (!IsDateValue(value) && !value.canConvert<double>())
         return value.toString();
     const double x = ValueToDouble(value);
-    QString fmt = WithoutLocalePart(formatText.isEmpty() ? BuiltInFormatText(ifmt) : formatText);
-    QString kind = FormatKind(fmt);
-    if (kind == u"general" || kind == u"text")
-        fmt.clear();
+    // The code and its kind, worked out once per code rather than for every cell.
+    struct Prepared
+    {
+        QString Format;
+        QString Kind;
+    };
+    thread_local TFormatCodeCache<Prepared> cache;
+    const QString code = formatText.isEmpty() ? BuiltInFormatText(ifmt) : formatText;
+    Prepared prepared = cache.Get(code, [&] {
+        Prepared made{WithoutLocalePart(code), {}};
+        made.Kind = FormatKind(made.Format);
+        if (made.Kind == u"general" || made.Kind == u"text")
+            made.Format.clear();
+        return made;
+    });
+    QString &fmt = prepared.Format;
+    QString &kind = prepared.Kind;
     const std::shared_ptr<const TRegionalSettings> settings = XLSRegionalSettings();
     if (IsDateValue(value) && kind != u"date") {
         fmt = settings->ShortDateFormat;

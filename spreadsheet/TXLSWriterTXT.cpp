@@ -17,24 +17,47 @@ void TXLSWriterTXT::SaveToStream(QIODevice &stream, TTXTFileType fileType, const
         return;
     const TLocaleTextEncoder encoder(m_charset);
     TCells &cells = m_sheet->Cells();
-    const QString quote = QStringLiteral("\"");
-    const QString doubledQuote = QStringLiteral("\"\"");
+    const QChar separator = fileType == txtCSV ? u',' : u'\t';
+    // Lines are gathered into writes of some size: a write per line costs more than
+    // making the line.
+    constexpr qsizetype writeSize = 1 << 16;
+    QByteArray pending;
     QString line;
     for (int row = rect.RowFrom; row <= rect.RowTo; ++row) {
         line.clear();
         for (int column = rect.ColumnFrom; column <= rect.ColumnTo; ++column) {
             if (column > rect.ColumnFrom)
-                line += fileType == txtCSV ? u',' : u'\t';
+                line += separator;
             const TCell *cell = cells.FindCell(quint16(row), quint16(column));
-            const QString text = cell ? cell->ValueAsString() : QString();
-            if (fileType == txtCSV)
-                line += quote + QString(text).replace(quote, doubledQuote) + quote;
-            else
-                line += text;
+            if (fileType != txtCSV) {
+                if (cell)
+                    line += cell->ValueAsString();
+                continue;
+            }
+            line += u'"';
+            if (cell) {
+                const QString text = cell->ValueAsString();
+                if (!text.contains(u'"')) {
+                    line += text;
+                } else {
+                    for (const QChar ch : text) {
+                        if (ch == u'"')
+                            line += ch;
+                        line += ch;
+                    }
+                }
+            }
+            line += u'"';
         }
-        line += QStringLiteral("\r\n");
-        WriteOutputBytes(stream, encoder.Encode(line));
+        line += QLatin1String("\r\n");
+        pending += encoder.Encode(line);
+        if (pending.size() >= writeSize) {
+            WriteOutputBytes(stream, pending);
+            pending.clear();
+        }
     }
+    if (!pending.isEmpty())
+        WriteOutputBytes(stream, pending);
 }
 
 // ---- the sheet's delimited-text exports ---------------------------------------------------

@@ -4,8 +4,9 @@
 
 #include <QStringList>
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <optional>
 #include <stdexcept>
 
@@ -26,19 +27,32 @@ struct Decimal
     int Exponent = 0;
 };
 
+/// The significant digits of a finite x other than 0 (no trailing zeros) into digits,
+/// answering their count; exponent as in Decimal.
+int SignificantDigits(double x, char (&digits)[16], int &exponent)
+{
+    // d.ddddddddddddddde[+-]xx: the text printf's "%.14e" gives, without its locale
+    char buffer[40];
+    const char *end = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(x), std::chars_format::scientific, 14).ptr;
+    const char *e = std::find(static_cast<const char *>(buffer), end, 'e');
+    digits[0] = buffer[0];
+    const char *last = std::copy(static_cast<const char *>(buffer) + 2, e, digits + 1);
+    while (last > digits + 1 && last[-1] == '0')
+        --last;
+    int power = 0;
+    std::from_chars(e + 1 + (e[1] == '+'), end, power);
+    exponent = power + 1;
+    return int(last - digits);
+}
+
 Decimal ToDecimal(double x)
 {
     Decimal d;
     if (x == 0)
         return d;
-    char buffer[40];
-    std::snprintf(buffer, sizeof buffer, "%.14e", std::fabs(x));
-    const QByteArray text(buffer);
-    const qsizetype e = text.indexOf('e');
-    d.Digits = text.left(1) + text.mid(2, e - 2);
-    d.Exponent = text.mid(e + 1).toInt() + 1;
-    while (d.Digits.endsWith('0'))
-        d.Digits.chop(1);
+    char digits[16];
+    const int count = SignificantDigits(x, digits, d.Exponent);
+    d.Digits = QByteArray(digits, count);
     return d;
 }
 
@@ -293,7 +307,8 @@ NumberLayout ParseNumberSection(const QString &section)
 
 QString FormatSection(const QString &section, double x, const TRegionalSettings &settings)
 {
-    const NumberLayout layout = ParseNumberSection(section);
+    thread_local TFormatCodeCache<NumberLayout> cache;
+    const NumberLayout layout = cache.Get(section, [&] { return ParseNumberSection(section); });
     if (layout.IntegerPlaces + layout.FractionPlaces == 0) {
         QString text = x < 0 ? QStringLiteral("-") : QString();
         for (const NumberToken &token : layout.Tokens)
@@ -604,6 +619,13 @@ QList<DateToken> ParseDateFormat(const QString &format)
     return tokens;
 }
 
+/// The tokens of a date-time code, read once per thread and code.
+QList<DateToken> DateFormatTokens(const QString &format)
+{
+    thread_local TFormatCodeCache<QList<DateToken>> cache;
+    return cache.Get(format, [&] { return ParseDateFormat(format); });
+}
+
 QString Padded(qint64 value, int width)
 {
     return QString::number(value).rightJustified(width, u'0');
@@ -621,7 +643,7 @@ QString FormatNested(const QString &format, const DateParts &parts, double x, co
 QString FormatDateParts(const QString &format, const DateParts &parts, double x, const TRegionalSettings &settings,
                         int depth)
 {
-    const QList<DateToken> tokens = ParseDateFormat(format);
+    const QList<DateToken> tokens = DateFormatTokens(format);
     bool twelveHour = false;
     for (const DateToken &token : tokens)
         twelveHour = twelveHour || token.Kind == DateTokenKind::AmPm;
@@ -691,7 +713,7 @@ QString FormatDateParts(const QString &format, const DateParts &parts, double x,
 bool HasElapsedCode(const QString &format)
 {
     bool found = false;
-    for (const DateToken &token : ParseDateFormat(format))
+    for (const DateToken &token : DateFormatTokens(format))
         found = found || token.Kind == DateTokenKind::ElapsedHours || token.Kind == DateTokenKind::ElapsedMinutes
             || token.Kind == DateTokenKind::ElapsedSeconds;
     return found;
@@ -756,24 +778,45 @@ QString GeneralNumberText(double x, const TRegionalSettings &settings)
         return QStringLiteral("NAN");
     if (std::isinf(x))
         return x < 0 ? QStringLiteral("-INF") : QStringLiteral("INF");
-    const Decimal d = ToDecimal(x);
-    if (d.Digits.isEmpty())
+    if (x == 0)
         return QStringLiteral("0");
-    QString text = x < 0 ? QStringLiteral("-") : QString();
-    const QString digits = QString::fromLatin1(d.Digits);
-    if (d.Exponent > 15 || d.Exponent < -3) {
-        text += digits.at(0);
-        if (digits.size() > 1)
-            text += settings.DecimalSeparator + digits.mid(1);
-        text += u'E' + QString::number(d.Exponent - 1);
-    } else if (d.Exponent <= 0) {
-        text += u'0' + QString(settings.DecimalSeparator) + QString(-d.Exponent, u'0') + digits;
+    // Built in one buffer: this is the text of most numbers a sheet shows.
+    char digits[16];
+    int exponent = 0;
+    const int count = SignificantDigits(x, digits, exponent);
+    char16_t text[48];
+    char16_t *out = text;
+    const auto put = [&](int from, int to) {
+        for (int i = from; i < to; ++i)
+            *out++ = char16_t(digits[i]);
+    };
+    if (x < 0)
+        *out++ = u'-';
+    if (exponent > 15 || exponent < -3) {
+        put(0, 1);
+        if (count > 1) {
+            *out++ = settings.DecimalSeparator.unicode();
+            put(1, count);
+        }
+        *out++ = u'E';
+        char power[8];
+        const char *end = std::to_chars(power, power + sizeof power, exponent - 1).ptr;
+        for (const char *p = power; p < end; ++p)
+            *out++ = char16_t(*p);
+    } else if (exponent <= 0) {
+        *out++ = u'0';
+        *out++ = settings.DecimalSeparator.unicode();
+        out = std::fill_n(out, -exponent, u'0');
+        put(0, count);
     } else {
-        text += digits.left(d.Exponent).leftJustified(d.Exponent, u'0');
-        if (digits.size() > d.Exponent)
-            text += settings.DecimalSeparator + digits.mid(d.Exponent);
+        put(0, std::min(count, exponent));
+        out = std::fill_n(out, std::max(0, exponent - count), u'0');
+        if (count > exponent) {
+            *out++ = settings.DecimalSeparator.unicode();
+            put(exponent, count);
+        }
     }
-    return text;
+    return QString(reinterpret_cast<const QChar *>(text), out - text);
 }
 
 QString FormatFloatText(const QString &format, double x, const TRegionalSettings &settings)
@@ -869,36 +912,32 @@ QString FormatTextValue(const QString &text, const QString &format)
     return shown;
 }
 
-QString FormatNumberValue(double x, const QString &format, const TRegionalSettings &settings)
+namespace {
+
+/// One section of a number code made ready for the formatter: spacing, fills and
+/// leading brackets resolved; what does not depend on the value.
+struct NumberSectionCode
 {
-    if (format.isEmpty() || !std::isfinite(x))
-        return GeneralNumberText(x, settings);
-    QString fmt = WithCurrencySymbols(format);
+    QString Format;
+    bool Parenthesised = false; // "(" and ")" show the sign
+    bool HasGeneral = false;    // the word General, which shows the value itself
+    bool Hidden = false;        // an empty section hides the value
+};
 
-    // Percent: the value times 100, the sign a quoted literal.
-    if (ContainsUnquoted(fmt, u'%')) {
-        fmt = RewriteUnquoted(fmt, [&](qsizetype i, QString &out) {
-            out += fmt.at(i) == u'%' ? QStringLiteral("\"%\"") : QString(fmt.at(i));
-            return i + 1;
-        });
-        x *= 100;
-    }
+struct NumberCode
+{
+    QString CurrencyString; // the settings' symbol the "_$" spacing was read for
+    bool Percent = false;
+    QList<NumberSectionCode> Sections;
+};
 
-    // The section for the value's sign; a negative or zero section carries its own
-    // sign (or none), so the value is shown without one.
-    const QStringList sections = SplitSections(fmt);
-    if (x < 0 && sections.size() > 1) {
-        fmt = sections.at(1);
-        x = -x;
-    } else if (x == 0 && sections.size() > 2) {
-        fmt = sections.at(2);
-    } else {
-        fmt = sections.at(0);
-    }
-    if (x < 0 && ContainsUnquoted(fmt, u'(') && ContainsUnquoted(fmt, u')'))
-        x = -x; // the parentheses alone show the sign
-    if (fmt.isEmpty())
-        return {}; // an empty section hides the value
+NumberSectionCode PrepareNumberSection(QString fmt, const TRegionalSettings &settings)
+{
+    NumberSectionCode code;
+    code.Parenthesised = ContainsUnquoted(fmt, u'(') && ContainsUnquoted(fmt, u')');
+    code.Hidden = fmt.isEmpty();
+    if (code.Hidden)
+        return code;
 
     // Spacing codes ("_)" leaves the room of a ")": one blank, as text has no widths;
     // "_$" the room of the currency symbol, however long) and fill codes ("* ").
@@ -929,16 +968,75 @@ QString FormatNumberValue(double x, const QString &format, const TRegionalSettin
     else if (closes && !opens)
         fmt = RemoveUnquoted(fmt, u')');
     fmt = DropLeadingBrackets(fmt);
+    code.HasGeneral = fmt.contains(QLatin1String("general"), Qt::CaseInsensitive);
+    if (!code.HasGeneral) // the pass that shows General, which leaves such a code as this
+        fmt = RewriteUnquoted(fmt, [&](qsizetype i, QString &out) {
+            out += fmt.at(i);
+            return i + 1;
+        });
+    code.Format = fmt;
+    return code;
+}
+
+NumberCode PrepareNumberCode(const QString &format, const TRegionalSettings &settings)
+{
+    NumberCode code;
+    code.CurrencyString = settings.CurrencyString;
+    QString fmt = WithCurrencySymbols(format);
+
+    // Percent: the value times 100, the sign a quoted literal.
+    if (ContainsUnquoted(fmt, u'%')) {
+        fmt = RewriteUnquoted(fmt, [&](qsizetype i, QString &out) {
+            out += fmt.at(i) == u'%' ? QStringLiteral("\"%\"") : QString(fmt.at(i));
+            return i + 1;
+        });
+        code.Percent = true;
+    }
+    for (const QString &section : SplitSections(fmt))
+        code.Sections.append(PrepareNumberSection(section, settings));
+    return code;
+}
+
+} // namespace
+
+QString FormatNumberValue(double x, const QString &format, const TRegionalSettings &settings)
+{
+    if (format.isEmpty() || !std::isfinite(x))
+        return GeneralNumberText(x, settings);
+    thread_local TFormatCodeCache<NumberCode> cache;
+    NumberCode code = cache.Get(format, [&] { return PrepareNumberCode(format, settings); });
+    if (code.CurrencyString != settings.CurrencyString) {
+        code = PrepareNumberCode(format, settings);
+        cache.Put(format, code);
+    }
+    if (code.Percent)
+        x *= 100;
+
+    // The section for the value's sign; a negative or zero section carries its own
+    // sign (or none), so the value is shown without one.
+    const NumberSectionCode *section = &code.Sections.at(0);
+    if (x < 0 && code.Sections.size() > 1) {
+        section = &code.Sections.at(1);
+        x = -x;
+    } else if (x == 0 && code.Sections.size() > 2) {
+        section = &code.Sections.at(2);
+    }
+    if (x < 0 && section->Parenthesised)
+        x = -x; // the parentheses alone show the sign
+    if (section->Hidden)
+        return {};
+    QString fmt = section->Format;
 
     // "General" in a section shows the number as General does.
-    fmt = RewriteUnquoted(fmt, [&](qsizetype i, QString &out) {
-        if (QStringView(fmt).mid(i, 7).compare(u"general", Qt::CaseInsensitive) == 0) {
-            out += Quoted(GeneralNumberText(std::fabs(x), settings));
-            return i + 7;
-        }
-        out += fmt.at(i);
-        return i + 1;
-    });
+    if (section->HasGeneral)
+        fmt = RewriteUnquoted(fmt, [&](qsizetype i, QString &out) {
+            if (QStringView(fmt).mid(i, 7).compare(u"general", Qt::CaseInsensitive) == 0) {
+                out += Quoted(GeneralNumberText(std::fabs(x), settings));
+                return i + 7;
+            }
+            out += fmt.at(i);
+            return i + 1;
+        });
 
     // Fractions: the whole part truncated before the fraction of the rest; without
     // a digit place before the fraction the whole value is the fraction.
@@ -979,7 +1077,17 @@ QString FormatNumberValue(double x, const QString &format, const TRegionalSettin
     return FormatSection(fmt, x, settings);
 }
 
-QString FormatDateTimeValue(double x, const QString &format, const TRegionalSettings &settings)
+namespace {
+
+/// A date-time code made ready for the formatter: its first section with spacing and
+/// fills resolved and minutes told from months.
+struct DateTimeCode
+{
+    QString Format;
+    bool Elapsed = false;
+};
+
+DateTimeCode PrepareDateTimeCode(const QString &format)
 {
     QString fmt = SplitSections(format).at(0);
     fmt = RewriteUnquoted(fmt, [&](qsizetype i, QString &out) {
@@ -997,10 +1105,20 @@ QString FormatDateTimeValue(double x, const QString &format, const TRegionalSett
         return i + 1;
     });
     fmt.replace(QStringLiteral(":mm"), QStringLiteral(":nn"));
+    const bool elapsed = HasElapsedCode(fmt);
+    return {fmt, elapsed};
+}
+
+} // namespace
+
+QString FormatDateTimeValue(double x, const QString &format, const TRegionalSettings &settings)
+{
+    thread_local TFormatCodeCache<DateTimeCode> cache;
+    const DateTimeCode code = cache.Get(format, [&] { return PrepareDateTimeCode(format); });
     // Elapsed time shows a negative span as its size with a minus sign.
-    if (x < 0 && HasElapsedCode(fmt))
-        return u'-' + FormatDateTimeText(fmt, -x, settings);
-    return FormatDateTimeText(fmt, x, settings);
+    if (x < 0 && code.Elapsed)
+        return u'-' + FormatDateTimeText(code.Format, -x, settings);
+    return FormatDateTimeText(code.Format, x, settings);
 }
 
 bool HasDateTimeCodes(const QString &format)

@@ -24,7 +24,44 @@
 #include "TRegionalSettings.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QString>
+
+#include <unordered_map>
+
+/// What was worked out from a format code, remembered per thread for the codes met
+/// lately: a sheet shows all its cells through a handful of codes, so each is read
+/// once rather than once per cell.
+template <typename Value>
+class TFormatCodeCache
+{
+public:
+    /// The value remembered for code, made by make() when there is none.
+    template <typename Make>
+    Value Get(const QString &code, Make make)
+    {
+        const auto it = m_values.find(code);
+        if (it != m_values.end())
+            return it->second;
+        Value value = make();
+        Put(code, value);
+        return value;
+    }
+    void Put(const QString &code, const Value &value)
+    {
+        if (m_values.size() >= maxCodes) // a workbook of countless codes: start again
+            m_values.clear();
+        m_values.insert_or_assign(code, value);
+    }
+
+private:
+    static constexpr std::size_t maxCodes = 512;
+    struct CodeHash
+    {
+        std::size_t operator()(const QString &code) const { return qHash(code); }
+    };
+    std::unordered_map<QString, Value, CodeHash> m_values;
+};
 
 /// Days since 1899-12-30 of a date and time of day (the time zone plays no part).
 double DateTimeToXLSDays(const QDateTime &dateTime);

@@ -169,4 +169,26 @@ TEST(TXLSWriterTXT, RefusesAFileItCannotCreate)
     }
 }
 
+TEST(TXLSWriterTXT, ManyRowsComeOutWhole)
+{
+    // Enough rows that the output goes out in several writes, with quotes to double.
+    TWorkbook workbook(1);
+    TSheet &sheet = workbook.Sheets().Items(0);
+    QByteArray expected;
+    constexpr int rows = 6000;
+    for (int row = 0; row < rows; ++row) {
+        const QString text = QStringLiteral("r%1 \"q\" ç").arg(row);
+        sheet.Cells().Items(row, 0).SetValue(text);
+        sheet.Cells().Items(row, 2).SetValue(row);
+        expected += "\"" + QString(text).replace(QStringLiteral("\""), QStringLiteral("\"\"")).toUtf8() + "\",\"\",\"" + QByteArray::number(row)
+            + "\"\r\n";
+    }
+    TXLSWriterTXT writer(&sheet);
+    writer.SetCharset("UTF-8");
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    writer.SaveToStream(buffer, txtCSV, TRangeRect{0, rows - 1, 0, 2});
+    EXPECT_EQ(buffer.data(), expected);
+}
+
 } // namespace

@@ -3,7 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <random>
 #include <stdexcept>
+#include <thread>
 
 using namespace Qt::StringLiterals;
 
@@ -280,5 +285,77 @@ TEST(HasDateTimeCodes, OnlyRealCodesCount)
     for (const auto &c : cases)
         EXPECT_EQ(HasDateTimeCodes(c.format), c.date) << c.format.toStdString();
 }
+
+// The general text as printf's 15 significant digits make it, laid out as General does.
+QString PrintfGeneralText(double x, QChar point)
+{
+    if (x == 0)
+        return QStringLiteral("0");
+    char buffer[40];
+    std::snprintf(buffer, sizeof buffer, "%.14e", std::fabs(x));
+    const char *e = std::strchr(buffer, 'e');
+    QString digits = QString::fromLatin1(buffer, 1) + QString::fromLatin1(buffer + 2, e - buffer - 2);
+    while (digits.endsWith(u'0'))
+        digits.chop(1);
+    const int exponent = std::atoi(e + 1) + 1;
+    QString text = x < 0 ? QStringLiteral("-") : QString();
+    if (exponent > 15 || exponent < -3)
+        return text + digits.left(1) + (digits.size() > 1 ? point + digits.mid(1) : QString()) + u'E'
+            + QString::number(exponent - 1);
+    if (exponent <= 0)
+        return text + u'0' + point + QString(-exponent, u'0') + digits;
+    text += digits.left(exponent).leftJustified(exponent, u'0');
+    return digits.size() > exponent ? text + point + digits.mid(exponent) : text;
+}
+
+TEST(GeneralNumberText, AgreesWithPrintfOverManyValues)
+{
+    std::vector<double> values = {5e-324, 2.2250738585072014e-308, 1.7976931348623157e308, -0.0, 0.5, 9.5,
+                                  0.000999999999999999, 0.00099999999999999999, 999999999999999.4,
+                                  999999999999999.5, 9999999999999999.0, 1e-4, 1e-5, 1e15, 1e16, 0.1 + 0.2};
+    for (int power = -20; power <= 20; ++power)
+        for (const double mantissa : {1.0, 1.25, 9.99999999999999, 9.999999999999995, 3.14159265358979})
+            values.push_back(mantissa * std::pow(10.0, power));
+    std::mt19937_64 random(16);
+    std::uniform_real_distribution<double> exponents(-30, 30);
+    for (int i = 0; i < 20000; ++i)
+        values.push_back((i % 2 ? -1 : 1) * std::pow(10.0, exponents(random)));
+    for (int i = 0; i < 5000; ++i) // whole numbers and quarter steps, as sheets hold them
+        values.push_back(double(random() % 100000000) / 4);
+    const TRegionalSettings dot;
+    const TRegionalSettings comma = German();
+    for (const double x : values) {
+        ASSERT_EQ(GeneralNumberText(x, dot), PrintfGeneralText(x, u'.')) << x;
+        ASSERT_EQ(GeneralNumberText(x, comma), PrintfGeneralText(x, u',')) << x;
+    }
+}
+
+TEST(FormatNumberValue, ARememberedCodeFollowsTheCurrencySymbol)
+{
+    // "_T_L" leaves the room of the symbol "TL" (one blank), else of two characters.
+    const QString code = u"_T_L0;(0)"_s;
+    TRegionalSettings dollar;
+    dollar.CurrencyString = u"$"_s;
+    TRegionalSettings lira;
+    lira.CurrencyString = u"TL"_s;
+    // What a thread that never saw the code makes of it, for each symbol.
+    QString freshDollar, freshLira;
+    std::thread([&] { freshDollar = FormatNumberValue(1234.5, code, dollar); }).join();
+    std::thread([&] { freshLira = FormatNumberValue(1234.5, code, lira); }).join();
+    ASSERT_NE(freshDollar, freshLira);
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(FormatNumberValue(1234.5, code, dollar), freshDollar);
+        EXPECT_EQ(FormatNumberValue(1234.5, code, lira), freshLira);
+    }
+}
+
+TEST(FormatNumberValue, ASectionOfOnlyAColourStillShowsTheSign)
+{
+    const TRegionalSettings s;
+    EXPECT_EQ(FormatNumberValue(-5, u"[Red]"_s, s), u"-"_s);
+    EXPECT_EQ(FormatNumberValue(5, u"[Red]"_s, s), QString());
+    EXPECT_EQ(FormatNumberValue(-5, u"0;"_s, s), QString()); // an empty section hides it
+}
+
 
 } // namespace
