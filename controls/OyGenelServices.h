@@ -36,6 +36,22 @@ public:
     virtual QString FUPEngText(const QString &Value) const { return Value.toUpper(); }
     /// Upper case by the user's locale (OyUpperCase).
     virtual QString OyUpperCaseText(const QString &Value) const { return Value.toUpper(); }
+    /// Shows Panel alone in a modal dialog titled Title and gives it back to its parent
+    /// afterwards (PanelFormGoster); answers the dialog's result. A component without
+    /// dialogs shows nothing and answers 0 (Cancel).
+    virtual int PanelFormGoster(QWidget *Panel, const QString &Title, bool OldWH, bool FormHeaderVisible,
+                                bool AInvaliDate)
+    {
+        Q_UNUSED(Panel) Q_UNUSED(Title) Q_UNUSED(OldWH) Q_UNUSED(FormHeaderVisible) Q_UNUSED(AInvaliDate)
+        return 0;
+    }
+    /// An information message (MesajBilgi; kind 1 always as a message box); the debug
+    /// output for a component without dialogs.
+    virtual void MesajBilgi(const QString &Mesaj, int MesajTipiA, QWidget *Control)
+    {
+        Q_UNUSED(MesajTipiA) Q_UNUSED(Control)
+        qInfo("%s", qUtf8Printable(Mesaj));
+    }
 };
 
 /// The process-wide general-services component for the controls; nullptr while none

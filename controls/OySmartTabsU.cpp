@@ -15,12 +15,6 @@
 
 #include <cmath>
 
-namespace {
-
-int Overlap() { return 20; }
-
-} // namespace
-
 // ---------------------------------------------------------------- the per-form hook
 
 TOySmartTabs::TFormEventControl::TFormEventControl(QWidget *form, TOySmartTabs *bar)
@@ -553,6 +547,8 @@ void TOySmartTabs::mousePressEvent(QMouseEvent *event)
         if (!FPopupMenu) {
             PopUpTab = tab;
             ShowTabListMenu(event->globalPosition().toPoint());
+        } else {
+            FPopupMenu->popup(event->globalPosition().toPoint());
         }
         return;
     }
@@ -834,7 +830,7 @@ void TOySmartTabs::TabListCommand(QAction *Item)
 
 void TOySmartTabs::HintTick()
 {
-    if (QGuiApplication::applicationState() != Qt::ApplicationActive)
+    if (!FShowHint || QGuiApplication::applicationState() != Qt::ApplicationActive)
         return;
     if (FDragging) {
         BlHint->CancelHint();

@@ -37,6 +37,7 @@ class TOySmartTabs : public QWidget
     Q_OBJECT
     Q_PROPERTY(int ActiveTab READ ActiveTab WRITE SetActiveTab)
     Q_PROPERTY(bool AllowTabDrag READ AllowTabDrag WRITE SetAllowTabDrag)
+    Q_PROPERTY(bool ShowHint READ ShowHint WRITE SetShowHint)
     Q_PROPERTY(bool AutoHideClose READ AutoHideClose WRITE SetAutoHideClose)
     Q_PROPERTY(bool AutoHideImages READ AutoHideImages WRITE SetAutoHideImages)
     Q_PROPERTY(bool GdiPlusText READ GdiPlusText WRITE SetGdiPlusText)
@@ -168,6 +169,9 @@ public:
     bool ScrollTimerActive() const { return ScrollTimer.isActive(); }
 
     // Properties.
+    /// Tab names as hints while the mouse rests on a tab.
+    bool ShowHint() const { return FShowHint; }
+    void SetShowHint(bool v) { FShowHint = v; }
     bool AllowTabDrag() const { return FCanDrag; }
     void SetAllowTabDrag(bool v) { FCanDrag = v; }
     bool AutoHideClose() const { return FCloseHide; }
@@ -378,6 +382,7 @@ private:
     QTimer ScrollTimer;
     int FCloseBtnColor = 6974058;
     QTimer FHintTimer;
+    bool FShowHint = true;
     platform::BalloonHint *BlHint = nullptr;
     int LastHintIndex = -1;
     int OldHintIndex = -1;
