@@ -319,6 +319,8 @@ TFbTransaction::~TFbTransaction()
             NotifyEnding();
             ISC_STATUS_ARRAY status;
             isc_rollback_transaction(status, &m_handle);
+            m_handle = 0;
+            NotifyEnded(false);
         } catch (...) {
             // Freed while active: nothing may raise from here.
         }
@@ -419,14 +421,24 @@ void TFbTransaction::StartTransaction()
     }
 }
 
-void TFbTransaction::NotifyEnding()
+void TFbTransaction::NotifyClients(const std::function<void(FbTransactionClient *)> &tell)
 {
     // Latest first: a dataset registers after the statement under it and must fetch
     // its rows before that statement closes. A client may deregister while being told.
     const std::vector<FbTransactionClient *> clients(m_clients.rbegin(), m_clients.rend());
     for (FbTransactionClient *client : clients)
         if (std::find(m_clients.begin(), m_clients.end(), client) != m_clients.end())
-            client->TransactionEnding();
+            tell(client);
+}
+
+void TFbTransaction::NotifyEnding()
+{
+    NotifyClients([](FbTransactionClient *client) { client->TransactionEnding(); });
+}
+
+void TFbTransaction::NotifyEnded(bool committed)
+{
+    NotifyClients([committed](FbTransactionClient *client) { client->TransactionEnded(committed); });
 }
 
 void TFbTransaction::End(bool commit)
@@ -439,8 +451,32 @@ void TFbTransaction::End(bool commit)
         isc_commit_transaction(status, &m_handle);
     else
         isc_rollback_transaction(status, &m_handle);
-    Check(status);
+    if (Failed(status)) {
+        // A rollback keeps nothing even when the client could not say so; a failed
+        // commit leaves the transaction open, its changes neither kept nor undone.
+        if (!commit)
+            NotifyEnded(false);
+        throw StatusError(status);
+    }
     m_handle = 0;
+    NotifyEnded(commit);
+}
+
+void TFbTransaction::EndRetaining(bool commit)
+{
+    if (!Active())
+        throw EFbError(QStringLiteral("The transaction is not active"));
+    ISC_STATUS_ARRAY status;
+    if (commit)
+        isc_commit_retaining(status, &m_handle);
+    else
+        isc_rollback_retaining(status, &m_handle);
+    if (Failed(status)) {
+        if (!commit)
+            NotifyEnded(false);
+        throw StatusError(status);
+    }
+    NotifyEnded(commit);
 }
 
 void TFbTransaction::Commit()
@@ -455,20 +491,18 @@ void TFbTransaction::Rollback()
 
 void TFbTransaction::CommitRetaining()
 {
-    if (!Active())
-        throw EFbError(QStringLiteral("The transaction is not active"));
-    ISC_STATUS_ARRAY status;
-    isc_commit_retaining(status, &m_handle);
-    Check(status);
+    EndRetaining(true);
 }
 
 void TFbTransaction::RollbackRetaining()
 {
-    if (!Active())
-        throw EFbError(QStringLiteral("The transaction is not active"));
-    ISC_STATUS_ARRAY status;
-    isc_rollback_retaining(status, &m_handle);
-    Check(status);
+    EndRetaining(false);
+}
+
+bool TFbTransaction::AutoCommit() const
+{
+    return std::any_of(m_params.begin(), m_params.end(),
+                       [](const QString &line) { return TpbName(line) == QLatin1String("autocommit"); });
 }
 
 void TFbTransaction::EndForClose()
@@ -486,6 +520,7 @@ void TFbTransaction::EndForClose()
         ISC_STATUS_ARRAY status;
         isc_rollback_transaction(status, &m_handle);
         m_handle = 0;
+        NotifyEnded(false);
     }
 }
 

@@ -10,6 +10,7 @@
 
 #include "SqlEngine.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -119,13 +120,16 @@ private:
     QList<QPointer<TFbTransaction>> m_transactions;
 };
 
-/// Something that holds a cursor on a transaction: told before the transaction ends,
-/// so that a dataset can fetch its remaining rows and a statement can close.
+/// Something that holds a cursor on a transaction, or changes stored in it: told before
+/// the transaction ends, so that a dataset can fetch its remaining rows and a statement
+/// can close, and after it committed or rolled back (retaining or not), so that a
+/// dataset knows whether the changes it stored there stayed.
 class FbTransactionClient
 {
 public:
     virtual ~FbTransactionClient() = default;
     virtual void TransactionEnding() = 0;
+    virtual void TransactionEnded(bool committed) { Q_UNUSED(committed); }
 };
 
 /// What a transaction does when its database closes while it is active.
@@ -158,12 +162,18 @@ public:
 
     void StartTransaction();
     /// Ends the transaction. Datasets on it first fetch their remaining rows (they
-    /// stay open on what they hold); statements close their cursors.
+    /// stay open on what they hold); statements close their cursors. Afterwards the
+    /// datasets that stored changes in it learn whether they stayed; a failed rollback
+    /// counts as rolled back, a failed commit as not ended.
     void Commit();
     void Rollback();
-    /// Commit or roll back, keeping the transaction and its open cursors alive.
+    /// Commit or roll back, keeping the transaction and its open cursors alive; the
+    /// datasets are told as above.
     void CommitRetaining();
     void RollbackRetaining();
+    /// Whether each statement commits on its own ("autocommit"): then a rollback undoes
+    /// nothing already stored.
+    bool AutoCommit() const;
 
     /// The transaction parameter block of the lines; raises EFbError for a line it
     /// does not know.
@@ -179,8 +189,11 @@ public:
 
 private:
     void CheckDatabase() const;
+    void NotifyClients(const std::function<void(FbTransactionClient *)> &tell);
     void NotifyEnding();
+    void NotifyEnded(bool committed);
     void End(bool commit);
+    void EndRetaining(bool commit);
 
     QPointer<TFbDatabase> m_database;
     QStringList m_params;

@@ -136,11 +136,25 @@ void TFbDataSet::InternalClose()
 
 void TFbDataSet::TransactionEnding()
 {
-    // The rows stay readable: fetch what is left before the cursor dies.
+    // The rows stay readable: fetch what is left before the cursor dies. Still
+    // watching: the end's outcome decides what becomes of the stored changes.
     if (Active() && !SourceEof())
         FetchAll();
     m_select.Close();
-    Watch(nullptr);
+}
+
+void TFbDataSet::TransactionEnded(bool committed)
+{
+    // Ended for good, not retained: nothing to watch until the next stored change.
+    if (m_watched && !m_watched->Active())
+        Watch(nullptr);
+    StoreTransactionEnded(committed);
+}
+
+bool TFbDataSet::StoreInTransaction() const
+{
+    const TFbTransaction *tr = Transaction();
+    return tr && tr->Active() && !tr->AutoCommit();
 }
 
 void TFbDataSet::ExecSQL()
@@ -161,6 +175,8 @@ void TFbDataSet::InternalApply(const TRecordChange &change)
     if (text.isEmpty())
         throw EFbError(QStringLiteral("Cannot modify a read-only dataset"));
     Ready();
+    // Told when the transaction ends, so that a rollback leaves the change to store again.
+    Watch(Transaction());
     TFbSQL statement;
     statement.SetDatabase(m_database);
     statement.SetTransaction(Transaction());

@@ -8,7 +8,9 @@
 // field's new value and :OLD_NAME its value before the change; a dataset without the
 // statement of a change cannot make it. When its transaction ends the dataset first
 // fetches the rest of its rows and stays open on them; a retaining commit or rollback
-// keeps the cursor going.
+// keeps the cursor going. With CachedUpdates, ApplyUpdates stores the changes in the
+// transaction; they stay pending until CommitUpdates, and a rollback of the
+// transaction makes the ones it undid pending again.
 
 namespace platform {
 
@@ -59,12 +61,14 @@ public:
     int RowsAffected() const { return m_rowsAffected; }
 
     void TransactionEnding() override;
+    void TransactionEnded(bool committed) override;
 
 protected:
     void InternalOpen() override;
     bool InternalFetch(int count, std::vector<QVector<QVariant>> &rows) override;
     void InternalClose() override;
     void InternalApply(const TRecordChange &change) override;
+    bool StoreInTransaction() const override;
 
 private:
     void Ready();
@@ -73,7 +77,7 @@ private:
 
     QPointer<TFbDatabase> m_database;
     QPointer<TFbTransaction> m_transaction;
-    TFbTransaction *m_watched = nullptr;
+    QPointer<TFbTransaction> m_watched;
     QStringList m_sql, m_insertSql, m_modifySql, m_deleteSql;
     QString m_paramsText;
     TParams m_params;

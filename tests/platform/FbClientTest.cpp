@@ -14,6 +14,8 @@
 #include <QTime>
 
 #include <cmath>
+#include <functional>
+#include <memory>
 
 using namespace platform;
 using testsupport::FirebirdTestDatabase;
@@ -216,6 +218,151 @@ TEST_F(EmbeddedFixture, RetainingCommitKeepsTheCursorAndEndingFetchesTheRest)
     EXPECT_EQ(ds.RecordCount(), 30);
     ds.Last();
     EXPECT_EQ(ds.FieldByName(QStringLiteral("BLKODU"))->AsInteger(), 129);
+}
+
+namespace {
+
+// A cached-updates dataset over CARI with one change of each kind waiting: row 2
+// renamed, row 3 deleted, row 20 appended.
+void OpenWithPendingChanges(TFbDataSet &ds, TFbDatabase &database)
+{
+    ds.SetDatabase(&database);
+    ds.SetSQLText(QStringLiteral("SELECT BLKODU, KODU, ADI FROM CARI ORDER BY BLKODU"));
+    ds.SetInsertSQL({QStringLiteral("INSERT INTO CARI (BLKODU, KODU, ADI) VALUES (:BLKODU, :KODU, :ADI)")});
+    ds.SetModifySQL({QStringLiteral("UPDATE CARI SET KODU = :KODU, ADI = :ADI WHERE BLKODU = :OLD_BLKODU")});
+    ds.SetDeleteSQL({QStringLiteral("DELETE FROM CARI WHERE BLKODU = :OLD_BLKODU")});
+    ds.SetCachedUpdates(true);
+    ds.Open();
+    ASSERT_TRUE(ds.Locate(QStringLiteral("BLKODU"), 2));
+    ds.Edit();
+    ds.FieldByName(QStringLiteral("ADI"))->SetAsString(QStringLiteral("Değişti"));
+    ds.Post();
+    ASSERT_TRUE(ds.Locate(QStringLiteral("BLKODU"), 3));
+    ds.Delete();
+    ds.AppendRecord({20, QStringLiteral("N20"), QStringLiteral("Yeni")});
+    ASSERT_EQ(ds.ChangeCount(), 3);
+}
+
+const QString kCariRows = QStringLiteral("SELECT BLKODU || ':' || ADI FROM CARI ORDER BY BLKODU;");
+const QStringList kOriginalRows{QStringLiteral("1:Şükrü Öğüt"), QStringLiteral("2:İkinci"), QStringLiteral("3:Üçüncü")};
+const QStringList kChangedRows{QStringLiteral("1:Şükrü Öğüt"), QStringLiteral("2:Değişti"), QStringLiteral("20:Yeni")};
+
+struct TransactionEndCase
+{
+    const char *name;
+    std::function<void(TFbDatabase &, TFbTransaction &)> end;
+    bool committed;
+};
+
+class StoredChangesAtTheEnd : public EmbeddedFixture, public ::testing::WithParamInterface<TransactionEndCase>
+{
+};
+
+} // namespace
+
+// ApplyUpdates stores the changes in the open transaction; the dataset keeps them
+// pending until CommitUpdates and learns how the transaction ended: a rollback leaves
+// them to store again, a commit keeps them stored, and no change is ever stored twice
+// (a second insert of row 20 would break its key, a second delete of row 3 find nothing).
+TEST_P(StoredChangesAtTheEnd, StayPendingUntilCommittedAndAreStoredOnce)
+{
+    const TransactionEndCase &c = GetParam();
+    TFbDataSet ds;
+    OpenWithPendingChanges(ds, database);
+    ASSERT_EQ(ds.Transaction(), &transaction);
+
+    EXPECT_EQ(ds.ApplyUpdates(), 0);
+    EXPECT_EQ(ds.ChangeCount(), 3) << "stored, still pending until CommitUpdates";
+    EXPECT_EQ(db.IsqlValues(kCariRows), kOriginalRows) << "nothing is committed yet";
+
+    c.end(database, transaction);
+    if (c.committed) {
+        EXPECT_EQ(db.IsqlValues(kCariRows), kChangedRows);
+        EXPECT_EQ(ds.ApplyUpdates(0), 0) << "a committed change is not stored again";
+    } else {
+        EXPECT_EQ(db.IsqlValues(kCariRows), kOriginalRows);
+        EXPECT_EQ(ds.ChangeCount(), 3) << "the rolled-back changes are still to store";
+        EXPECT_EQ(ds.ApplyUpdates(0), 0);
+        ds.Transaction()->CommitRetaining();
+        EXPECT_EQ(ds.ApplyUpdates(0), 0) << "stored again once, and only once";
+    }
+    EXPECT_TRUE(ds.UpdatesPending());
+    ds.CommitUpdates();
+    EXPECT_FALSE(ds.UpdatesPending());
+    if (ds.Transaction()->Active())
+        ds.Transaction()->Commit();
+    EXPECT_EQ(db.IsqlValues(kCariRows), kChangedRows);
+    EXPECT_EQ(ds.RecordCount(), 3) << "the dataset stays open on its rows";
+}
+
+const TransactionEndCase transactionEndCases[] = {
+    {"Commit", [](TFbDatabase &, TFbTransaction &t) { t.Commit(); }, true},
+    {"CommitRetaining", [](TFbDatabase &, TFbTransaction &t) { t.CommitRetaining(); }, true},
+    {"Rollback", [](TFbDatabase &, TFbTransaction &t) { t.Rollback(); }, false},
+    {"RollbackRetaining", [](TFbDatabase &, TFbTransaction &t) { t.RollbackRetaining(); }, false},
+    {"DatabaseClosingCommits", [](TFbDatabase &d, TFbTransaction &) { d.Close(); }, true},
+    {"DatabaseClosingRollsBack",
+     [](TFbDatabase &d, TFbTransaction &t) {
+         t.SetDefaultAction(TFbTransactionAction::taRollback);
+         d.Close();
+     },
+     false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Ends, StoredChangesAtTheEnd, ::testing::ValuesIn(transactionEndCases),
+                         [](const ::testing::TestParamInfo<TransactionEndCase> &info) { return std::string(info.param.name); });
+
+TEST_F(EmbeddedFixture, RolledBackChangeEditedAgainIsStoredOnceFromItsFirstBase)
+{
+    TFbDataSet ds;
+    OpenWithPendingChanges(ds, database);
+    EXPECT_EQ(ds.ApplyUpdates(), 0);
+    // Edited after its apply: the row's base moves to what the transaction holds, and
+    // a rollback brings the first base back.
+    ASSERT_TRUE(ds.Locate(QStringLiteral("BLKODU"), 20));
+    ds.Edit();
+    ds.FieldByName(QStringLiteral("ADI"))->SetAsString(QStringLiteral("Yeni2"));
+    ds.Post();
+    transaction.RollbackRetaining();
+    EXPECT_EQ(ds.ApplyUpdates(0), 0) << "row 20 is inserted with its latest values, not updated";
+    transaction.Commit();
+    EXPECT_EQ(db.IsqlValues(kCariRows),
+              (QStringList{QStringLiteral("1:Şükrü Öğüt"), QStringLiteral("2:Değişti"), QStringLiteral("20:Yeni2")}));
+}
+
+TEST_F(EmbeddedFixture, FreeingAnActiveTransactionLeavesItsStoredChangesPending)
+{
+    auto own = std::make_unique<TFbTransaction>();
+    own->SetDefaultDatabase(&database);
+    TFbDataSet ds;
+    ds.SetTransaction(own.get());
+    OpenWithPendingChanges(ds, database);
+    EXPECT_EQ(ds.ApplyUpdates(), 0);
+    own.reset();  // rolls back
+    EXPECT_EQ(ds.ChangeCount(), 3);
+    ASSERT_EQ(ds.Transaction(), &transaction) << "back on the database's own transaction";
+    EXPECT_EQ(ds.ApplyUpdates(0), 0);
+    transaction.Commit();
+    EXPECT_EQ(db.IsqlValues(kCariRows), kChangedRows);
+}
+
+TEST_F(EmbeddedFixture, AutoCommitTransactionKeepsWhatARollbackCannotUndo)
+{
+    TFbTransaction autoCommit;
+    autoCommit.SetParams({QStringLiteral("read_committed"), QStringLiteral("rec_version"), QStringLiteral("nowait"),
+                          QStringLiteral("isc_tpb_autocommit")});
+    EXPECT_TRUE(autoCommit.AutoCommit());
+    EXPECT_FALSE(transaction.AutoCommit());
+    autoCommit.SetDefaultDatabase(&database);
+    TFbDataSet ds;
+    ds.SetTransaction(&autoCommit);
+    OpenWithPendingChanges(ds, database);
+    EXPECT_EQ(ds.ApplyUpdates(), 0);
+    autoCommit.Rollback();
+    EXPECT_EQ(db.IsqlValues(kCariRows), kChangedRows) << "each statement committed on its own";
+    EXPECT_EQ(ds.ApplyUpdates(0), 0) << "so nothing is stored a second time";
+    ds.CommitUpdates();
+    EXPECT_FALSE(ds.UpdatesPending());
 }
 
 TEST_F(EmbeddedFixture, NoWaitLockConflictRaisesAtOnceWithTheServerLines)
