@@ -34,6 +34,13 @@ packages=(
   # Firebird: client library and headers, the embedded engine, isql-fb for the test
   # fixtures, the server the tests start on 127.0.0.1, Qt's driver as benchmark anchor
   libfbclient2 firebird-dev firebird3.0-server-core firebird3.0-utils firebird3.0-server libqt6sql6-ibase
+  # general services: ICU's spellout as the words oracle, CUPS for spooling (and the
+  # scheduler its test starts), an SMTP server for the mail tests, a bar-code reader,
+  # ImageMagick to check pictures, xdg-mime for the default programs
+  libicu-dev libcups2-dev cups-daemon cups-client python3-aiosmtpd zbar-tools imagemagick xdg-utils
+  # the installer's Windows road: wine runs Windows setups, mingw-w64 builds the demo's
+  # Windows setup; Qt's Turkish texts for the standard buttons
+  wine wine64 g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 qt6-translations-l10n
 )
 
 install_packages() {
@@ -76,7 +83,7 @@ case "${1:-}" in
     exe="$here/build/installer/ninstl"
     if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
       echo "There is no display here (DISPLAY is not set)." >&2
-      echo "Run the window on a virtual display instead:  xvfb-run -a $exe" >&2
+      echo "Run the window, with its demo servers, on a virtual display instead:  xvfb-run -a ./setup.sh run" >&2
       exit 2
     fi
     # The demo: a family folder with a copy of the installer, the demo control-panel

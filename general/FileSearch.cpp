@@ -1,5 +1,6 @@
 #include "FileSearch.h"
 
+#include "FontFace.h"
 #include "HelperOyUtils.h"
 #include "OyDebugViewerLib.h"
 
@@ -630,9 +631,11 @@ void TFileSearch::SetFontsNameCharset(QObject *o) const
     if (!widget || IsTurkishFile() || FLngFontName.trimmed().isEmpty())
         return;
     QFont font = widget->font();
-    if (font.family() == FLngFontName)
+    const QStringList families = platform::FaceFamilies(FLngFontName);
+    if (font.families() == families)
         return;
-    font.setFamily(FLngFontName);
+    // The language file's face where it is installed, else one of about its width.
+    platform::SetFace(font, FLngFontName);
     widget->setFont(font);
 }
 

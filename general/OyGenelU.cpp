@@ -1,6 +1,9 @@
 #include "OyGenelU.h"
 
 #include "Abort.h"
+#include "CustomContextMenuU.h"
+#include "DataSet.h"
+#include "ErrorLog.h"
 #include "HelperOyStr.h"
 #include "HelperOyUtils.h"
 #include "K_DSA_MesajU.h"
@@ -20,7 +23,6 @@
 #include <QMetaProperty>
 #include <QPushButton>
 #include <QStackedWidget>
-#include <QStringEncoder>
 #include <QTabWidget>
 #include <QTimer>
 
@@ -117,6 +119,8 @@ TOyGenelCmp::TOyGenelCmp(QObject *owner)
 
 TOyGenelCmp::~TOyGenelCmp()
 {
+    if (CustomContextMenuOwned)
+        TCustomContextMenu::Finalize();
     TOyGenelCmp *expected = this;
     g_oyGenel.compare_exchange_strong(expected, nullptr);
 }
@@ -420,6 +424,24 @@ void TOyGenelCmp::MesajBilgiExitB(bool Sart, const QString &Mesaj, QWidget *Cont
     MesajBilgiExit(Sart, Mesaj, FMesajTipi, Control);
 }
 
+void TOyGenelCmp::MesajBilgiExitDs(platform::TDataSet *Ds, bool Sart, const QString &Mesaj, int MesajTipi,
+                                   QWidget *Control)
+{
+    if (!Sart)
+        return;
+    int ignored = 0;
+    if (MesajHookCalistir(mhtMesajBilgiExit, Mesaj, ignored))
+        return;
+    // The controls were disabled for a loop over the records that this check ends.
+    if (Ds && Ds->ControlsDisabled())
+        Ds->EnableControls();
+    if (Control)
+        SetFocus(Control);
+    if (!Mesaj.isEmpty())
+        MesajBilgi(Mesaj, MesajTipi, Control);
+    platform::Abort();
+}
+
 bool TOyGenelCmp::MesajBilgiExitF(bool Sart, const QString &Mesaj, int MesajTipiA, QWidget *Control)
 {
     if (!Sart)
@@ -508,15 +530,8 @@ void TOyGenelCmp::OutputString(const QString &AValue) const
 void TOyGenelCmp::AddError(const QString &Error) const
 {
     const QString fileName = UserIniDizini(false) + QStringLiteral("Error.Log");
-    const QString line =
-        QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm : ")) + Error + QStringLiteral("\r\n");
-    QFile file(fileName);
-    // A log entry is read on this machine: the locale's character set.
-    QStringEncoder encoder(QStringEncoder::System);
-    const QByteArray bytes = encoder.encode(line);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append) || file.write(bytes) != bytes.size())
-        DebugTrace(QStringLiteral("%1 cannot be written: %2 (%3)").arg(fileName, file.errorString(), Error),
-                   QStringLiteral("AddError"));
+    if (!platform::AppendErrorLog(fileName, Error))
+        DebugTrace(QStringLiteral("%1 cannot be written (%2)").arg(fileName, Error), QStringLiteral("AddError"));
 }
 
 void TOyGenelCmp::SetFocus(QWidget *Comp) const
@@ -643,7 +658,7 @@ QString TOyGenelCmp::UtilsDizini() const
 
 QString TOyGenelCmp::CommonDataDizini() const
 {
-    return TUtils::Folder()->ParentFolder() + QStringLiteral("CommonData/");
+    return TUtils::Folder()->CommonDataFolder();
 }
 
 QString TOyGenelCmp::WindowsTempDizini() const

@@ -2,8 +2,12 @@
 
 #include "BalloonHint.h"
 #include "FileSearch.h"
+#include "OyFiltreEdit.h"
+#include "OyGenelServices.h"
+#include "OyGenelUTypes.h"
 
 #include <QDateTime>
+#include <QImage>
 #include <QList>
 #include <QMessageBox>
 #include <QObject>
@@ -14,8 +18,30 @@
 #include <QVariant>
 
 #include <functional>
+#include <optional>
 
+class QAction;
+class QCursor;
+class TImageList;
+class QTimer;
 class QWidget;
+class TOyAdConnection;
+class TOyAdQuery;
+class TOyIBQuery;
+class TThreadStringList;
+namespace platform {
+class TFbDataSet;
+class TFbDatabase;
+class TFbSQL;
+class TFbTransaction;
+class TField;
+class TADConnection;
+class TADQuery;
+class TDataSet;
+class TParam;
+class TTimeField;
+class HttpClient;
+} // namespace platform
 
 /// The database kind of a general-services component.
 enum TDatabaseType { dbtFirebird = 0, dbtSQLServer = 1 };
@@ -45,8 +71,10 @@ enum TMesajHookType {
 /// The two fixed confirmations of MesajGosterONAY.
 enum TMesajGosterONAYTipi { mtKayitSil = 0, mtFormClose = 1 };
 
-/// Date columns of date filters: date and time, or a date or a time alone.
-enum TFiltreDateType { dtTimeStamp, dtDateOrTime };
+// TFiltreDateType (dtTimeStamp, dtDateOrTime) comes with the filter controls.
+
+/// The date kind of a SQL date literal: DBDateType's, date and time, or the date alone.
+enum TOyGenelDateType { odtDefault, odtTimeStamp, odtDateOrTime };
 
 /// How forms are shown inside the main form.
 enum TOyFormGosterimTipi { ofgtNull, ofgtSigdirBaslikGizle, ofgtSigdir, ofgtOrjBoyut };
@@ -63,7 +91,7 @@ using TOyPostedCallback = std::function<void(QObject *Sender)>;
 /// The general-services component: translation, message dialogs, the folder layout
 /// and the services every form of a family program reaches. The first one created is
 /// the process-wide one (GlobalOyGenel) until it is destroyed.
-class TOyGenelCmp : public QObject
+class TOyGenelCmp : public QObject, public IOyGenelServices
 {
     Q_OBJECT
     Q_PROPERTY(int DatabaseType READ DatabaseTypeInt WRITE SetDatabaseTypeInt)
@@ -102,7 +130,8 @@ public:
     QString DBCollate() const { return FDBCollate; }
     void SetDBCollate(const QString &value) { FDBCollate = value; }
     bool DBIsUnicode() const { return FDBIsUnicode; }
-    void SetDBIsUnicode(bool value) { FDBIsUnicode = value; }
+    /// Also sets the process-wide Unicode switch of the SQL Server rewriting.
+    void SetDBIsUnicode(bool value);
     QString DBServer() const { return FDBServer; }
     void SetDBServer(const QString &value) { FDBServer = value; }
 
@@ -110,6 +139,8 @@ public:
     /// that is destroyed detaches itself.
     TFileSearch *FileSearch() const;
     void SetFileSearch(TFileSearch *value);
+    /// The attached translator, for the controls.
+    QObject *Translator() const override { return FileSearch(); }
 
     /// The balloon-hint component MesajBilgi uses for messages at a control (none by
     /// default; not owned).
@@ -201,8 +232,12 @@ public:
     Q_INVOKABLE void MesajBilgiB(const QString &Mesaj, QWidget *Control = nullptr);
     /// When Sart holds: shows the message, focuses Control and abandons the operation
     /// with platform::EAbort (unless the hook accepts).
-    void MesajBilgiExit(bool Sart, const QString &Mesaj, int MesajTipiA = 0, QWidget *Control = nullptr);
+    Q_INVOKABLE void MesajBilgiExit(bool Sart, const QString &Mesaj, int MesajTipiA = 0, QWidget *Control = nullptr);
     void MesajBilgiExitB(bool Sart, const QString &Mesaj, QWidget *Control = nullptr);
+    /// As MesajBilgiExit, re-enabling Ds's controls once first when they are disabled;
+    /// the message shows only when Mesaj is not empty, the operation is abandoned anyway.
+    void MesajBilgiExitDs(platform::TDataSet *Ds, bool Sart, const QString &Mesaj, int MesajTipi = 0,
+                          QWidget *Control = nullptr);
     /// As MesajBilgiExit but answers false instead of abandoning; true when Sart does
     /// not hold.
     Q_INVOKABLE bool MesajBilgiExitF(bool Sart, const QString &Mesaj, int MesajTipiA = 0,
@@ -338,6 +373,11 @@ public:
     Q_INVOKABLE static bool Is64BitOS();
     /// True: the system offers everything the family's programs expect of the NT line.
     Q_INVOKABLE static bool IsOSNT();
+    /// The objects of a management class ("Win32_BaseBoard", "Win32_Processor"), as
+    /// Linux knows them (TUtils::GetWIN32_WBEM); no value for a class it does not know.
+    std::optional<QList<QVariantMap>> GetWIN32_WBEM(const QString &aTable) const;
+    /// GetWIN32_WBEM of "CIM_OperatingSystem".
+    std::optional<QList<QVariantMap>> GetWIN32_WBEM_Windows() const;
     /// When the operating system was installed, "yyyyMMddhhmmss" in local time (the
     /// creation time of the machine's identity file); empty when unknown.
     Q_INVOKABLE QString GetWindowsInstallDate() const;
@@ -416,6 +456,731 @@ public:
     /// version exists; whether one does.
     Q_INVOKABLE bool WebdeSurumKontrol(const QString &aProgKodu, const QString &aProgAdi, const QString &aVersiyon);
 
+    // Text helpers (OyGenelUText.cpp).
+
+    /// true when Str equals TrueStr, false when it equals FalseStr, else Default
+    /// (case matters).
+    Q_INVOKABLE static bool StrToBoolean(const QString &Str, const QString &TrueStr, const QString &FalseStr,
+                                         bool Default);
+    /// Default for a null value or one whose text is blank; otherwise the value as a
+    /// whole number (fractions round to even, true is -1). Throws platform::ConvertError
+    /// for a value that is no number or does not fit.
+    Q_INVOKABLE static int VarToInteger(const QVariant &Value, int Default);
+    /// Named blocks: a line "<[name]>", content lines, and the first line "</[name]>"
+    /// after it (names and lines compared whole, case ignored). The content joined
+    /// with CR LF; empty without such a block.
+    Q_INVOKABLE static QString StringGetPart(const QString &Value, const QString &BlockName);
+    /// Value without the block (nothing removed when there is none), each line ending
+    /// in CR LF.
+    Q_INVOKABLE static QString StringDeletePart(const QString &Value, const QString &BlockName);
+    /// OldValue without the block, then the block with BlockValue at the end; each line
+    /// ending in CR LF.
+    Q_INVOKABLE static QString StringSetPart(const QString &OldValue, const QString &BlockName,
+                                             const QString &BlockValue);
+
+    // Database error explanations (OyGenelUDBErrors.cpp).
+
+    /// The Turkish explanation (problem, solution, note) of a database error message.
+    /// A lost server closes MasterDB and the main form; a missing database file
+    /// disconnects MasterDB. A unique-key violation is explained from MasterDB's
+    /// catalogue (UNIQUEMesajBul); anything else gets the generic text and the message.
+    /// A failing catalogue query throws.
+    QString HataMesajBul(platform::TADConnection *MasterDB, const QString &Mesaj);
+    /// The explanation of a unique-key violation naming its table and field, looked up
+    /// in MasterDB's catalogue; empty for any other message.
+    QString UNIQUEMesajBul(platform::TADConnection *MasterDB, const QString &Mesaj);
+
+    // Generators, new codes and record counts (OyGenelUGenerators.cpp). Codes and
+    // generator values are 64-bit; -1 means that drawing a code failed.
+
+    /// A new code from the generator: NewKoduFB on Firebird, NewKoduMSSQL on SQL Server.
+    Q_INVOKABLE qint64 NewKodu(platform::TADConnection *Connection, const QString &GeneratorName, int Step);
+    Q_INVOKABLE qint64 NewKoduFB(platform::TADConnection *Connection, int Step, const QString &GenName);
+    /// Draws through the databases' SP_GEN_ID; an application may draw otherwise.
+    Q_INVOKABLE virtual qint64 NewKoduMSSQL(platform::TADConnection *Connection, int Step, const QString &GenName);
+    /// On the Firebird transaction (started and committed here when it was not active).
+    qint64 NewKoduFBIB(platform::TFbDatabase *DataBase, platform::TFbTransaction *Transaction, int Step,
+                       const QString &GenName);
+    /// Gives a null Field a new code; a field with a value stays as it is.
+    Q_INVOKABLE void NewKoduField(platform::TADConnection *Connection, platform::TField *Field,
+                                  const QString &GeneratorName);
+    void NewKoduFieldIB(platform::TFbTransaction *Transaction, platform::TField *Field, const QString &GeneratorName);
+    /// The number as text with "0"s in front up to BasSay characters.
+    Q_INVOKABLE static QString NumaraUret(double Numara, int BasSay);
+    /// The generator's current value; raises the statement's error.
+    Q_INVOKABLE qint64 GeneratorGetValue(platform::TADConnection *aConnection, const QString &aGenName);
+    /// Sets the generator; aNewValue must be a whole number (else EDatabaseError and
+    /// nothing runs). Raises the statement's error.
+    Q_INVOKABLE void GeneratorSetValue(platform::TADConnection *aConnection, const QString &aGenName,
+                                       const QString &aNewValue);
+    /// The statement that levels SQL Server's emulated generator (before 2012) with the
+    /// table's highest key; empty otherwise.
+    Q_INVOKABLE QString GeneratorSetValueStr(TOyAdConnection *aConnection, const QString &aTable,
+                                             const QString &aBlKodu, const QString &aGenName);
+    Q_INVOKABLE static bool IsSQLFirst(const QString &SQLStr);
+    /// Counts the rows of Ds's statement; -1 on failure.
+    Q_INVOKABLE qint64 KayitSayisiAl1(TOyAdQuery *Ds, const QString &TableName, const QString &Kod);
+    Q_INVOKABLE qint64 KayitSayisiAl2(platform::TADConnection *Connection, const QString &TableName,
+                                      const QString &BlKoduName, const QString &Sart, qint64 ResultDefault);
+    /// A statement counting the rows of the select SQLText by BlKoduField.
+    Q_INVOKABLE QString KayitSayisiAlBase(const QString &SQLText, const QString &BlKoduField) const;
+    qint64 KayitSayisiAlIB1(platform::TDataSet *Ds, const QString &TableName, const QString &Kod);
+    qint64 KayitSayisiAlIB2(platform::TFbSQL *IBSQL, const QString &TableName, const QString &BlKoduName,
+                            const QString &Sart, qint64 ResultDefault);
+    qint64 KayitSayisiAlIB3(platform::TDataSet *Ds, const QString &BlKodu);
+
+    // Database servers (OyGenelUServers.cpp).
+
+    /// The engine version of a TOyAdConnection or a Firebird database; empty otherwise.
+    Q_INVOKABLE QString GetDBEngineVersion(QObject *Connection);
+    Q_INVOKABLE int GetMSSQLEngineVersionInt(QObject *aConnection);
+    TMSSQLDBEnginge GetMSSQLEngineVersion(QObject *aConnection);
+    /// SQL Server instances answering the browser protocol (one byte 0x02 to UDP port
+    /// SQLBrowserPort); names in upper case, a default instance of this machine as
+    /// "(local)". The first silence of SQLBrowserTimeoutMs ends the search.
+    void FindSQLServers(QStringList &aList, bool OnlyLocalMachine);
+    /// Where FindSQLServers asks: empty for the broadcast (or this machine's address).
+    QString SQLBrowserHost;
+    quint16 SQLBrowserPort = 1434;
+    int SQLBrowserTimeoutMs = 5000;
+    /// Refreshes every index's statistics on Firebird; false on SQL Server or on error.
+    Q_INVOKABLE bool ReBuildIndexInFB(platform::TADConnection *Connection);
+    /// The statement DBIndexSetEnabled runs for the database kind.
+    QString DBIndexSetEnabledSQL(bool IndexEnabled) const;
+    /// Switches every non-unique user index on or off (rebuilds or disables every
+    /// non-clustered index on SQL Server).
+    Q_INVOKABLE void DBIndexSetEnabled(QObject *ConnectionOrIBSQL, bool IndexEnabled);
+    /// DDL written for Firebird in the database kind's words.
+    Q_INVOKABLE QString UpdateSQLReplaceStr(const QString &ASql) const;
+
+    // SQL text builders (OyGenelUSQL.cpp). Literals follow DatabaseType: Firebird
+    // writes times with ".", SQL Server with ":".
+
+    /// "D.Mon.Y", with the time "h.m.s" or "h:m:s" for date and time (odtDefault follows
+    /// DBDateType); NullValue for a date that is not above 0.
+    Q_INVOKABLE QString SQLTarihCevir(double Tarih, const QString &NullValue,
+                                      TOyGenelDateType FilterType = odtDefault) const;
+    /// SQLTarihCevir quoted; NULL unquoted for no date.
+    Q_INVOKABLE QString SQLTarihCevirQ(double Tarih, TOyGenelDateType FilterType = odtDefault) const;
+    /// The time of day as "h.m.s" or "h:m:s"; empty for the empty time 1.0.
+    Q_INVOKABLE QString SQLSaatCevir1(double Saat) const;
+    /// NULL for a null field, else SQLSaatCevir1 of its value.
+    QString SQLSaatCevir2(const platform::TTimeField *Field) const;
+    /// NULL for a null field, else SQLSaatCevir1 of its value quoted.
+    QString SQLSaatCevirIns1(const platform::TTimeField *Field) const;
+    /// Empty for the empty time 1.0, else SQLSaatCevir1 quoted.
+    Q_INVOKABLE QString SQLSaatCevirIns2(double Saat) const;
+    /// The shortest general text of the number with "." as decimal point.
+    Q_INVOKABLE static QString SQLSayiCevir(double Value);
+    /// DefaultValue for 0, else SQLSayiCevir quoted.
+    Q_INVOKABLE static QString SQLSayiCevirIns(double Value, const QString &DefaultValue);
+    /// A number written with "." (or the user's separator); DefaultValue when it is no
+    /// number. Never throws.
+    Q_INVOKABLE static double SQLdenSayiCevir(const QString &Value, double DefaultValue);
+    /// The date-time of a literal "D.Mon.Y[ h.m.s]" (month names of either case, times
+    /// with "." or ":"). Throws platform::ConvertError for a text that is no such date.
+    Q_INVOKABLE static double SQLDateStrToDate(const QString &Tarih);
+    /// The engine's SUBSTRING of SQLCode (quoted first with AddQuoted).
+    Q_INVOKABLE QString SQLSubStr(const QString &SQLCode, int Start, int Count, bool AddQuoted) const;
+    /// DefaultValue for a blank value or NULL (any case); else Value, quoted with
+    /// TirnakEkle.
+    Q_INVOKABLE static QString SQLGetStr(const QString &Value, bool TirnakEkle, const QString &DefaultValue);
+    /// The items of AValue cut at ASeperator, each quoted, joined with ","; '' for a
+    /// blank AValue.
+    Q_INVOKABLE static QString SQLInOlustur(const QString &AValue, QChar ASeperator);
+    /// Appends "INSERT INTO table(fields) VALUES(values);" to List; the values are
+    /// literals already.
+    Q_INVOKABLE static void SQLInsertEkle(QStringList &List, const QString &TableName, const QStringList &Fields,
+                                          const QStringList &Values);
+    /// The parameter of Proc named ParamName ("@" + name on SQL Server). Throws
+    /// platform::EDatabaseError when there is none.
+    platform::TParam &ParamByName(platform::TADQuery *Proc, const QString &ParamName) const;
+    /// Rewrites a list query's lines so that it can be summed: a row-limited query is
+    /// wrapped as "SELECT * FROM ( ... ) MTH", any other loses its ORDER BY, GROUP BY
+    /// and first DESC line. Answers the new text.
+    Q_INVOKABLE QString QueryMathAyarlaBase(QStringList &SQLList) const;
+    void QueryMathAyarla(platform::TADQuery *Query) const;
+    /// SumQ runs FilterQ's query and parameters summed: SelectSQL as its first line,
+    /// EkSQL added when not blank; then opened.
+    void SQLSUM(platform::TADQuery *SumQ, platform::TADQuery *FilterQ, const QString &SelectSQL,
+                const QString &EkSQL) const;
+    /// The select list of the query's data fields that have an origin ("S.ADI AS
+    /// STOK_ADI" where the name differs).
+    static QString GetQuerySelectSQL(const platform::TDataSet *aQuery);
+    /// The distinct texts of the field over the records (at most 1,300, case ignored),
+    /// joined with ","; -1 when there are none. With AddQuoted every value is quoted,
+    /// without it every value that is not a plain number. The position is kept.
+    static QString OySQLListFunc(platform::TDataSet *Ds, const QString &FieldName, bool AddQuoted);
+    /// AText with each "[FIELD]" replaced by the field's display text (a blob's whole
+    /// text) and each "[#format;FIELD]" by its value formatted; missing fields stay.
+    static QString StringToDataSetReplace(const QString &AText, const platform::TDataSet *ADataSet);
+
+    // Text helpers, further (OyGenelUText.cpp).
+
+    Q_INVOKABLE static QString BooleanToStr(bool Bool, const QString &TrueStr, const QString &FalseStr)
+    {
+        return Bool ? TrueStr : FalseStr;
+    }
+    Q_INVOKABLE static int BooleanToInt(bool Bool, int TrueValue, int FalseValue)
+    {
+        return Bool ? TrueValue : FalseValue;
+    }
+    /// true when Bool is TrueValue, false when it is FalseValue, else Default.
+    Q_INVOKABLE static bool IntToBoolean(int Bool, int TrueValue, int FalseValue, bool Default);
+    /// Default for a null value or one that is no number (the failure is swallowed).
+    Q_INVOKABLE static double VarToFloat(const QVariant &Value, double Default);
+    /// Default for a null value; throws platform::ConvertError for one that is no
+    /// 64-bit whole number.
+    Q_INVOKABLE static qint64 VarToLargeint(const QVariant &Value, qint64 Default);
+    /// Whether the whole text is a 64-bit integer (leading blanks, a sign, "$" hex).
+    Q_INVOKABLE static bool IsNumeric(const QString &AValue);
+    /// Whether the text is empty once blanks and control characters are trimmed.
+    Q_INVOKABLE static bool StringEmpty(const QString &Text);
+    /// S cut at every character of Delimiters, empty parts kept; none for an empty S.
+    Q_INVOKABLE static QStringList SplitString(const QString &S, const QString &Delimiters);
+    /// The bytes decoded as UTF-8, or with the named encoding ("ISO-8859-9", ...);
+    /// throws platform::ConvertError for an encoding Qt does not know.
+    Q_INVOKABLE static QString BytesToString(const QByteArray &AValue, const QString &AByteEncoding = QString());
+    /// "#RRGGBB" of a family colour integer ($00BBGGRR; system colours cut the same way).
+    Q_INVOKABLE static QString ColorToHTML(qint64 aColor);
+    /// Empties all slots first when Clear, then puts each value into the first free
+    /// slot; values without a free slot are dropped.
+    static void SetStringArrayYuz(TStringArrayYuz &Array, const QStringList &Values, bool Clear);
+    /// Sorts by the items' numeric values, ascending (equal values keep their order);
+    /// throws platform::ConvertError for an item that is no number.
+    Q_INVOKABLE static void StringListExtendedSort(QStringList &SList);
+    /// How well aSearchStr matches aSourceStr as a subsequence (100 for an empty search
+    /// text; bonuses at word starts can pass 100).
+    Q_INVOKABLE static double StringSearchScoreBase(const QString &aSourceStr, const QString &aSearchStr);
+    /// aDestList := the items of aSourceList ranked by score, best first (ties in source
+    /// order), those below aMinScore percent of max(best, 100) dropped, at most
+    /// aFirstLine of them when above 0. The items come back whole. aSourceObjects (one
+    /// per item, when given) follow their items into aDestObjects.
+    static void StringSearchScoreList(const QStringList &aSourceList, QStringList &aDestList,
+                                      const QString &aSearchSt, double aMinScore, int aFirstLine,
+                                      const QVariantList *aSourceObjects = nullptr,
+                                      QVariantList *aDestObjects = nullptr);
+    Q_INVOKABLE static QStringList StringSearchScoreList(const QStringList &aSourceList, const QString &aSearchSt,
+                                                         double aMinScore, int aFirstLine);
+
+    // Amounts in words, rounding and tax (OyGenelUCalc.cpp). Numbers are read in the
+    // family's Turkish form whatever the process locale.
+
+    /// GelSayi rounded to Hassasiyet places (see the .cpp for the kinds).
+    static double SayiYuvarla(double GelSayi, double Hassasiyet, TSayiYuvarlaDrmA YuvarlamaTuru);
+    Q_INVOKABLE static double SayiYuvarla(double GelSayi, double Hassasiyet, int YuvarlamaTuru)
+    {
+        return SayiYuvarla(GelSayi, Hassasiyet, TSayiYuvarlaDrmA(YuvarlamaTuru));
+    }
+    Q_INVOKABLE static double OyABS(double Value, int Ondalik);
+    Q_INVOKABLE static double KDVTutariHesapla(double Matrah, double KDVOrani, int Ondalik);
+    /// "9/10" into 9 and 10; a part that is no integer gives 0.
+    static void StringToTevkifat(const QString &Str, int &Tev1, int &Tev2);
+    Q_INVOKABLE static double TevkifatHesaplaAlis(double KDVTutari, int Tev1, int Tev2, int Ondalik);
+    Q_INVOKABLE static double TevkifatHesaplaSatis(double KDVTutari, int Tev1, int Tev2, int Ondalik);
+    /// AlacakStr when Deg1 < Deg2 after rounding, BorcStr when above, SifirStr when
+    /// equal; an empty text is the translated "Alacak", "Borç" or "Sıfır".
+    Q_INVOKABLE QString BorcAlacakHesapla(double Deg1, double Deg2, int Ondalik, const QString &BorcStr,
+                                          const QString &AlacakStr, const QString &SifirStr) const;
+    /// The amount in Turkish words ("Binİkiyüz . TL Elli . Kr "). Throws
+    /// platform::ConvertError for integer parts of 10^15 and more.
+    Q_INVOKABLE QString SayiyiYaziyaCevir(double Sayi, int ParaOran, const QString &ParaSimge,
+                                          const QString &KurusSimge) const;
+    /// The amount in Azerbaijani words; throws as SayiyiYaziyaCevir.
+    Q_INVOKABLE static QString SayiyiYaziyaCevirAzr(double Sayi, int ParaOran, const QString &ParaSimge,
+                                                    const QString &KurusSimge);
+    /// The amount in English words ("one dollar and fifty cents."); "ERROR:" for
+    /// integer parts of 18 digits or more.
+    Q_INVOKABLE static QString SayiyiYaziyaCevirEng(double Sayi, int ParaOran, const QString &ParaSimge,
+                                                    const QString &KurusSimge);
+    /// "1 Gün 1 Saat 1 Dk."; seconds below a minute are dropped.
+    Q_INVOKABLE QString SureyiYaziyaCevir(int aSaniye) const;
+
+    // Files, pictures and codecs (OyGenelUFiles.cpp).
+
+    /// What the file's first bytes say: fhUTF8 (EF BB BF), fhUTF8_LI (FF FE),
+    /// fhUTF8_BI (FE FF), else fhAscii. Throws std::system_error when it cannot be read.
+    static TOyFileHeader GetFileHeader(const QString &FileName);
+    /// The value of the first line ValueKey=value (name case ignored); empty when the
+    /// file or the line is missing.
+    Q_INVOKABLE static QString FileLoadToString(const QString &IniFile, const QString &ValueKey);
+    /// Writes the text as CR LF lines in the ANSI code page; throws std::system_error
+    /// when it cannot.
+    Q_INVOKABLE static void StringSaveToFile(const QString &Str, const QString &FileName);
+    /// The text without double quotes.
+    Q_INVOKABLE static QString GetOrigin(const QString &Origin);
+    /// The ItemIndex-th (1-based) item of AValue cut at the one-character AAyrac,
+    /// trimmed; empty when there is none. A longer separator never cuts.
+    Q_INVOKABLE static QString GetValueItems(const QString &AValue, int ItemIndex, const QString &AAyrac);
+    /// Deletes the folder and everything in it, following no links. Refuses (false) an
+    /// empty, relative or root path and the home folder.
+    Q_INVOKABLE static bool DeleteFolder(const QString &AFolder);
+    /// Whether the extension is one of .jpg .jpeg .bmp .gif .wmf .png (any case).
+    Q_INVOKABLE static bool FileIsPicture(const QString &FileName);
+    /// The picture file as a JPEG-ready image; a null image after telling the user that
+    /// the file is missing or of an unknown kind (".wmf" never loads).
+    QImage ConvertToJPG(const QString &ResYolu);
+    /// The picture as a JPEG of quality 90 in DestFile, when OrgFile exists; whether
+    /// it was written.
+    Q_INVOKABLE bool ConvertToJPG2(const QString &OrgFile, const QString &DestFile);
+    /// The picture the bytes from the start of Stream hold; a null image when none.
+    static QImage GraphicFromStream(QIODevice &Stream);
+    /// A copy of a .bmp/.jpg/.jpeg/.png picture scaled to fit aMaxWidth (landscape) or
+    /// aMaxHeight, at least 50 pixels a side, saved in the input's format (JPEG:
+    /// quality 100, progressive) replacing OutputFile atomically; OutputGraphic gets the
+    /// image when given. False on failure, or throws std::runtime_error with
+    /// ShowException.
+    bool SaveScaledImage(int aMaxWidth, int aMaxHeight, const QString &InputFile, const QString &OutputFile,
+                         QImage *OutputGraphic, bool ShowException);
+    Q_INVOKABLE bool SaveScaledImage(int aMaxWidth, int aMaxHeight, const QString &InputFile,
+                                     const QString &OutputFile, bool ShowException)
+    {
+        return SaveScaledImage(aMaxWidth, aMaxHeight, InputFile, OutputFile, nullptr, ShowException);
+    }
+    /// Base64 of the stream from its current position, 76-character lines each ended
+    /// by CR LF (a full last line too).
+    static QString StreamToBase64(QIODevice &AStream);
+    /// The bytes of a base64 text (line breaks skipped); throws platform::ConvertError
+    /// for any other stray character.
+    Q_INVOKABLE static QByteArray Base64ToDecodeStream(const QByteArray &Base64);
+    Q_INVOKABLE static void Base64ToDecodeFile(const QByteArray &Base64, const QString &AFileName);
+    /// Zips the files the specifications name (wildcards allowed); a non-blank
+    /// password enciphers every entry with the traditional PKWARE scheme (weak, but
+    /// what the family's Windows programs read). With ADizinleriEkle the paths below
+    /// each specification's folder are kept and empty folders stored. 0 or a ZIP_ER_*
+    /// code; the reason goes to "Error.Log".
+    Q_INVOKABLE int ZipFiles(const QStringList &AFilesList, const QString &AOutputFileName, const QString &APassword,
+                             bool ADizinleriEkle);
+    /// Extracts the whole archive into the folder, overwriting, with the password;
+    /// with ADizinleriEkle the folders are recreated. 0 or a ZIP_ER_* code (a hostile
+    /// archive writes nothing); the reason goes to "Error.Log".
+    Q_INVOKABLE int ZipFileExtr(const QString &AZipFile, const QString &AOutpuFileDir, const QString &APassword,
+                                bool ADizinleriEkle);
+    /// Every UTF-16 code unit complemented; applying it twice gives the text back.
+    Q_INVOKABLE static QString EnDeCrypt(const QString &Value);
+    Q_INVOKABLE static QString MadSifrele(const QString &DataStr, const QString &PasswordStr);
+    Q_INVOKABLE static QString MadSifreCoz(const QString &DataStr, const QString &PasswordStr);
+    /// 16 random bytes from the system's generator as 32 upper-case hexadecimal digits.
+    Q_INVOKABLE static QString GenerateRandomString();
+    /// The bar code widget (a TStBarCode, or any widget) painted at its size as PNG, in
+    /// base64 lines as StreamToBase64 writes them; empty for no widget.
+    Q_INVOKABLE static QString StBarCodeToBase64(QWidget *AStBarCode);
+    /// Shows the picture of Image (a QLabel) at full size in a modal window (300 × 300
+    /// at least, the screen's work area at most, proportional); Esc closes it.
+    Q_INVOKABLE void FotoGoster(QWidget *Image);
+    Q_INVOKABLE void FotoGoster32(QWidget *Image) { FotoGoster(Image); }
+    /// The record-count badge on aAction's icon: the count is aRecordCount when above 0,
+    /// else the stored files of BagKodu through Connection (none: 0). 0 sets the
+    /// action's "ImageIndex" to aDefaultIndex; otherwise a red badge with the count is
+    /// drawn once per count onto the default image, added to aImageList and reused.
+    /// Any failure gives aDefaultIndex.
+    void MakeFileImageIcon(platform::TADConnection *Connection, const QString &BagKodu, QAction *aAction,
+                           TImageList *aImageList, int aDefaultIndex, int aRecordCount);
+    /// Opens the help file: with a form, at the topic ChmFormList (class name=topic)
+    /// gives for its class, through the help viewer (one argument: file + "::/" +
+    /// topic); without a form or viewer, the desktop opens the file. Whether it started.
+    Q_INVOKABLE bool RunCHMFile(const QString &ChmFile, QWidget *ActiveForm, const QStringList &ChmFormList);
+    /// The program that shows help topics (none by default).
+    static QString HelpViewer();
+    static void SetHelpViewer(const QString &program);
+    /// The command of the desktop's default program for the extension (".pdf").
+    Q_INVOKABLE static QString GetFileDefaultApp(const QString &Extension);
+    /// The desktop's program for ".doc" files, whatever file is named.
+    Q_INVOKABLE static QString GetAssociation(const QString &DocFileName);
+    /// Sends the print-ready file unchanged (raw) to the CUPS queue PrinterName, or to
+    /// the default destination when it is empty. 0 on success, else the IPP status.
+    Q_INVOKABLE static int SpoolFile(const QString &FileName, const QString &PrinterName);
+
+    // Mail and SMS (OyGenelUMail.cpp).
+
+    /// Sends one mail by SMTP: a multipart/mixed message holding related and
+    /// alternative containers with the text (an HTML Mesaj also gets a plain part),
+    /// the attachments as base64 parts. With SSL the server must take STARTTLS, its
+    /// certificate is verified (system store or HttpClient::CaBundle) and the login is
+    /// sent; without it the exchange stays plain and sends no login. Alici holds
+    /// addresses separated by ";" or ",". Empty text on success, else the translated
+    /// "Hata", " : ", the time and the reason.
+    Q_INVOKABLE QString OtmMailGonder(const QString &MailSunucu, const QString &GoruntuAdi, const QString &MailAdresi,
+                                      const QString &KullaniciAdi, const QString &KullaniciPwd, const QString &Alici,
+                                      const QString &Konu, const QString &Mesaj, int Port, bool SSL,
+                                      const QStringList &AAttachments = QStringList());
+    /// Sends one SMS through the sender in SMSAppFolder ("smsserver", or a Windows
+    /// "smsserver.exe" through the process layer): writes the request to "SMS/" (code
+    /// page 1254), starts the sender and waits for it (12 s, then it is killed), then
+    /// reads its markers. Empty text on success, else the reason. Throws
+    /// std::system_error when the request cannot be written.
+    Q_INVOKABLE QString OtomatikSMSGonder(const QString &SMSAppFolder, const QString &Alici, const QString &Mesaj);
+    /// "90-5xx-xxxxxxx" under the Turkish interface (the digits elsewhere), or
+    /// "????????????" for a number that is none.
+    Q_INVOKABLE QString CepTelKontrol(const QString &CepTel) const;
+    /// The digits without one leading "0", aUlkeKodu in front; a blank input unchanged.
+    Q_INVOKABLE static QString CepTelKontrolInt(const QString &aCepTel, const QString &aUlkeKodu);
+    /// The text made safe for the SMS sender: plain letters, no quotes or brackets,
+    /// every "&" as "&#38;".
+    Q_INVOKABLE static QString CepTelHarfDuzelt(const QString &AStr);
+    /// Whether "smsayar.txt" in the program folder allows long messages.
+    Q_INVOKABLE bool UzunSmsAktif() const;
+    /// "216 karakter 2 SMS" with long messages, else "-56/160".
+    Q_INVOKABLE QString SmsMemoLabelCaption(const QString &SmsMesaji, bool IzinLinkiGonder) const;
+    /// Whether every address of the ";"-separated list is acceptable.
+    Q_INVOKABLE static bool ValidateEMail(const QString &aMail);
+    /// The template with each placeholder (opening marker, TABLE.FIELD, closing marker)
+    /// replaced by the display text of the field in the dataset paired with TABLE (names
+    /// compared without case). A missing field gives empty text, a missing table removes
+    /// the placeholder; with Strict both throw std::runtime_error. An opening marker
+    /// without a closing one is dropped. Inserted values are never searched again.
+    QString MakeMailSMSSablon(const QString &Sablon, const QStringList &TableNames,
+                              const QList<platform::TDataSet *> &DataSets, bool Strict, QChar OpenMarker,
+                              QChar CloseMarker) const;
+    /// Opens "mailto:" + Adress in the desktop's mail program; whether it was handed over.
+    Q_INVOKABLE static bool MailTo(const QString &Adress);
+
+    // The ERP server's web API (OyGenelUWebApi.cpp). Each call is one form POST of
+    // "DATA=" and the request's base64 to http://KPServer:Server_UpdatePort/ through
+    // the caller's client; the reply is base64 too. A failed exchange (no answer, a
+    // time-out, a status other than 2xx, a reply that is no base64) answers empty
+    // text and leaves its reason in SDK_LastError.
+
+    /// The transfer password the login answers; empty when the login failed.
+    QString SDK_Login(platform::HttpClient &IdHttp);
+    QString SDK_Logout(platform::HttpClient &IdHttp, const QString &ATrsfPass);
+    QString SDK_FaturaKaydet(platform::HttpClient &IdHttp, const QString &ATrsfPass, const QString &AXML,
+                             const QString &AAktifSirketKodu, const QString &AAktifCalismaYili);
+    QString SDK_FaturaIptal(platform::HttpClient &IdHttp, const QString &ATrsfPass, const QString &AXML,
+                            const QString &AAktifSirketKodu, const QString &AAktifCalismaYili);
+    QString SDK_SiparisKaydet(platform::HttpClient &IdHttp, const QString &ATrsfPass, const QString &AXML,
+                              const QString &AAktifSirketKodu, const QString &AAktifCalismaYili);
+    QString SDK_StokKaydet(platform::HttpClient &IdHttp, const QString &ATrsfPass, const QString &AXML,
+                           const QString &AAktifSirketKodu, const QString &AAktifCalismaYili);
+    QString SDK_IrsaliyeKaydet(platform::HttpClient &IdHttp, const QString &ATrsfPass, const QString &AXML,
+                               const QString &AAktifSirketKodu, const QString &AAktifCalismaYili);
+    QString SDK_IrsaliyeIptal(platform::HttpClient &IdHttp, const QString &ATrsfPass, const QString &AXML,
+                              const QString &AAktifSirketKodu, const QString &AAktifCalismaYili);
+    QString SDK_CariKaydet(platform::HttpClient &IdHttp, const QString &ATrsfPass, const QString &AXML,
+                           const QString &AAktifSirketKodu, const QString &AAktifCalismaYili);
+    QString SDK_CariHrKaydet(platform::HttpClient &IdHttp, const QString &ATrsfPass, const QString &AXML,
+                             const QString &AAktifSirketKodu, const QString &AAktifCalismaYili);
+    QString SDK_CariHrkIptal(platform::HttpClient &IdHttp, const QString &ATrsfPass, const QString &AXML,
+                             const QString &AAktifSirketKodu, const QString &AAktifCalismaYili);
+    QString SDK_TeklifKaydet(platform::HttpClient &IdHttp, const QString &ATrsfPass, const QString &AXML,
+                             const QString &AAktifSirketKodu, const QString &AAktifCalismaYili);
+    QString SDK_CariBakiyeleri(platform::HttpClient &IdHttp, const QString &ATrsfPass, const QString &AAktifSirketKodu,
+                               const QString &AAktifCalismaYili, const QString &AEkSart, const QString &AField);
+    /// Why the last exchange failed; empty after one that succeeded.
+    QString SDK_LastError() const { return FSDK_LastError; }
+    /// The three developer passwords (five upper-case hexadecimal digits each) and the
+    /// selector that picks one: 0 the first, 1 the second, anything else the third.
+    QStringList SDK_DevPasswords() const { return FSDK_DevPasswords; }
+    void SetSDK_DevPasswords(const QStringList &value) { FSDK_DevPasswords = value; }
+    quint8 SDK_DevPassSelector() const { return FSDK_DevPassSelector; }
+    void SetSDK_DevPassSelector(quint8 value) { FSDK_DevPassSelector = value; }
+    /// The login request text ("command=wlogin&username=...").
+    QString _SDK_GetLoginUrl() const;
+    /// One exchange: the decoded reply, or empty text with SDK_LastError set.
+    QString _SDK_HttpMessage(platform::HttpClient &IdHttp, const QString &AData, TMessageType AMessageType,
+                             int ATimeOut);
+    QString _SDK_GetLinkOrj(TMessageType AMessageType) const;
+
+    // Connections, statements, scripts and transactions (OyGenelUDB.cpp). Commits and
+    // rollbacks keep a Firebird transaction going (retaining); SQL Server's commit ends
+    // it. Statement lists are QStringList objects of the caller.
+    Q_MOC_INCLUDE("OyAdConnection.h")
+    Q_MOC_INCLUDE("OyAdQuery.h")
+    Q_MOC_INCLUDE("OyIBQuery.h")
+    Q_MOC_INCLUDE("FbClient.h")
+
+    /// DestDB takes SourceDB's parameters and driver, with Database = DatabaseName, and
+    /// is connected or disconnected; its default transaction is started after a
+    /// connect. A failed connect throws platform::EDatabaseError worded "Veritabanı :
+    /// <name> Bağlantısı Başarısız!", CR LF and the engine's message.
+    Q_INVOKABLE void ConnectDatabase(platform::TADConnection *SourceDB, platform::TADConnection *DestDB,
+                                     const QString &DatabaseName, bool Connected);
+    /// The same for worker threads, under ThreadCriticalSec: the parameters come as
+    /// text, the driver from the "DriverName" value of StrParams; errors keep their
+    /// own words.
+    void ConnectDatabaseT(TThreadStringList *SourceDBParams, TThreadStringList *StrParams,
+                          platform::TADConnection *DestDB, const QString &DatabaseName, bool Connected);
+    /// Whether ErrorMsg says the server connection was lost (Firebird's and FreeTDS's
+    /// texts); then the user is told and the program ends (ApplicationTerminate).
+    Q_INVOKABLE bool ConnectionLost(platform::TADConnection *Connection, const QString &ErrorMsg);
+    /// A new query on Connection and its default transaction, opened when Sql is not
+    /// blank. Owned by AOwner; by nobody (the caller) when AOwner is this component;
+    /// by the application object when AOwner is nullptr.
+    Q_INVOKABLE TOyAdQuery *QueryCreate(platform::TADConnection *Connection, const QString &Sql, bool UniDirectional,
+                                        QObject *AOwner = nullptr);
+    /// QueryCreate owned by the caller, under ThreadCriticalSec.
+    std::unique_ptr<TOyAdQuery> QueryCreateT(platform::TADConnection *Connection, const QString &Sql,
+                                             bool UniDirectional);
+    /// A Firebird query on Connection and its default transaction, owned by the
+    /// application object; opened when Sql is not blank.
+    TOyIBQuery *QueryCreateIB(platform::TFbDatabase *Connection, const QString &Sql, bool UniDirectional);
+    /// A transaction of aConnection ("read_committed", "rec_version", "nowait"), owned
+    /// by the database's owner.
+    platform::TFbTransaction *CreateTransactionIB(platform::TFbDatabase *aConnection);
+    /// Executes Query in its connection's transaction (started when needed); on SQL
+    /// Server the transaction is committed.
+    Q_INVOKABLE void ExecProc(TOyAdQuery *Query);
+    /// Runs one statement (executed or opened by its text) and commits; the first
+    /// column of the result, DefaultValue for none or null. An error is swallowed
+    /// (DefaultValue) unless ShowException, which commits and throws its message.
+    Q_INVOKABLE QVariant SQLCalistir1(platform::TADConnection *Connection, const QString &SQLStr,
+                                      const QVariant &DefaultValue, bool ShowException = false, bool AExecSQL = false);
+    /// Reopens Query with SQLStr; whether it has a record.
+    Q_INVOKABLE bool SQLCalistir2(TOyAdQuery *Query, const QString &SQLStr);
+    /// Runs SQLStr on the statement, every error ignored; the first column, else
+    /// DefaultValue. Commits (retaining) with Commit; closes the statement with
+    /// SonucuKapat.
+    QVariant SQLCalistirIB1(platform::TFbSQL *IBSQL, const QString &SQLStr, const QVariant &DefaultValue,
+                            bool SonucuKapat, bool Commit);
+    /// Reopens Query with SQLStr; whether it has a record.
+    bool SQLCalistirIB2(TOyIBQuery *Query, const QString &SQLStr);
+    /// SQLCalistirIB1 on a statement of its own on Trs.
+    QVariant SQLCalistirIB3(platform::TFbTransaction *Trs, const QString &SQLStr, const QVariant &DefaultValue,
+                            bool Commit);
+    /// Reopens DataSet with SQLStr; whether it has a record.
+    bool SQLCalistirIB4(platform::TFbDataSet *DataSet, const QString &SQLStr);
+    /// Runs every line of the lists, each ended by CommandEndChar, as one script in the
+    /// connection's transaction, rewritten for its engine; the lists are emptied. Stops
+    /// at the first failing statement and throws its message followed by its line and
+    /// text; commits with Commit. False when not connected or without lists.
+    Q_INVOKABLE bool SQLCalistirScr(platform::TADConnection *Connection, const QList<QStringList *> &List, bool Commit,
+                                    const QString &CommandEndChar, bool CursorChange);
+    /// The same on a Firebird transaction, without rewriting; rolls back (retaining)
+    /// on failure and commits (retaining) on success when Commit.
+    bool SQLCalistirScrIB(platform::TFbTransaction *Trs, const QList<QStringList *> &List, bool Commit,
+                          const QString &CommandEndChar, bool CursorChange);
+    Q_INVOKABLE void TrsCommit(platform::TADConnection *Connection);
+    Q_INVOKABLE void TrsRollBack(platform::TADConnection *Connection);
+    void TrsCommitIB(platform::TFbTransaction *Trs);
+    void TrsRollbackIB(platform::TFbTransaction *Trs);
+    /// Drops the pending cached updates of every active query.
+    Q_INVOKABLE void TrsRollbackA(const QList<TOyAdQuery *> &Query);
+    /// Applies the queries' cached updates and the statement lists in one transaction;
+    /// on an error rolls back, puts the first query back in edit state and throws.
+    Q_INVOKABLE void TrsCommitA(platform::TADConnection *Connection, const QList<TOyAdQuery *> &Query,
+                                const QList<QStringList *> &SQLList, bool CursorChange, bool Commit);
+    /// TrsCommitA, then the lists are destroyed (also when it throws): it takes them over.
+    Q_INVOKABLE void TrsCommitA1(platform::TADConnection *Connection, const QList<TOyAdQuery *> &Query,
+                                 const QList<QStringList *> &SQLList, bool CursorChange, bool Commit);
+    /// TrsCommitA on Connection and, when given and connected, MhList on MhConnection;
+    /// both committed, or rolled back on an error (Connection fully).
+    Q_INVOKABLE void TrsCommitB(platform::TADConnection *Connection, const QList<TOyAdQuery *> &Query,
+                                const QList<QStringList *> &SQLList, platform::TADConnection *MhConnection,
+                                QStringList *MhList);
+    /// Each "old." becomes "new." (no word boundary); "PTMP_" becomes "##" on SQL Server.
+    Q_INVOKABLE QString AliasReplaceStr(const QString &SQLStr, const QStringList &TableName,
+                                        const QStringList &AliasName) const;
+    /// AliasReplaceStr on the SQL of a TOyAdQuery or TOyIBQuery; the query's AliasList
+    /// gets the pairs.
+    Q_INVOKABLE void AliasReplace(platform::TDataSet *Ds, const QStringList &TableName,
+                                  const QStringList &AliasName) const;
+    /// Puts ASart before the statement's GROUP BY (else ORDER BY) line; last when
+    /// there is none.
+    static void SqlSartEkle(QStringList &ASList, const QString &ASart);
+    /// Tags the server-side connection with LoginUserName for audit triggers (bound,
+    /// never pasted into SQL).
+    void CreateAuditConstsOnDB(TOyAdConnection *aConnection);
+    /// The server's current timestamp as a day serial (a TADConnection or a
+    /// TFbDatabase); 0 when it cannot be read.
+    Q_INVOKABLE double GetServerDate(QObject *Connection);
+    /// Starts the running copy of the server clock in ServerDate (1 s steps).
+    void ServerTarihCreate();
+    void ServerTarihSet(double ADateTime);
+    Q_INVOKABLE static double GetDate(double Tarih);
+    Q_INVOKABLE static double GetTime(double Tarih);
+    /// 23:59:59.059.
+    Q_INVOKABLE static double GetLastTime();
+    Q_INVOKABLE QString GetTableSuffix(qint64 UserId) const;
+    Q_INVOKABLE void EmptyTempTable(platform::TADConnection *Connection, const QString &TableName, qint64 UserId);
+    /// The database function ENDECRYPT of Value (bound) and Index; Value when it fails.
+    Q_INVOKABLE QString EnDeCryptDB(TOyAdConnection *Connection, const QString &Value, int Index);
+    /// The screen cursor of the family's numbers (0 normal, 1 busy); one accessor.
+    static QCursor OyScreenCursor(int Index);
+    /// Sets the application's cursor to cursor Index (0 gives the normal one back).
+    static void SetScreenCursor(int Index);
+    static int ScreenCursor();
+
+    // Dataset utilities (OyGenelUDataSet.cpp).
+
+    enum TDsKontrolStateA { dksEditInsert, dksEdit, dksInsert };
+    Q_ENUM(TDsKontrolStateA)
+    using TDataSetAfterCopy = std::function<void(platform::TDataSet *Target)>;
+    using TDataSetCloneFilter = std::function<void(bool &Accept, platform::TDataSet *Source)>;
+
+    /// Reopens the query with Values as its parameters by position; whether rows came.
+    Q_INVOKABLE bool DataSetAcInt(platform::TDataSet *Ds, const QVariantList &Values);
+    /// DataSetAcInt unless the open query already shows the key Values[0] (and not
+    /// Force); true then.
+    Q_INVOKABLE bool DataSetAcIntA(platform::TDataSet *Ds, const QVariantList &Values, bool Force);
+    bool DataSetAcIntIB(platform::TFbDataSet *Ds, const QVariantList &Values);
+    /// Locates KeyFields = Values (after reopening with Reopen), the after-scroll
+    /// handler called once afterwards; whether found.
+    Q_INVOKABLE bool DsLocate(platform::TDataSet *Ds, const QString &KeyFields, bool Reopen, const QVariantList &Values);
+    /// Reopens and goes back to the record of the same first-field value.
+    Q_INVOKABLE void DataSetYenile(platform::TDataSet *UniDataSet);
+    Q_INVOKABLE static bool DsKontrol(platform::TDataSet *DataSet, TDsKontrolStateA KontrolDrm);
+    Q_INVOKABLE static void DsPost(platform::TDataSet *Ds);
+    Q_INVOKABLE static void DsCancel(platform::TDataSet *Ds);
+    /// False, after "Öncelikle kaydı tamamlayınız.", while Ds is in edit state.
+    Q_INVOKABLE bool DataSetDeleteEditKontrol(platform::TDataSet *Ds, QWidget *Control = nullptr);
+    /// Deletes every record of Ds; SoruSor ends up on when SoruSorChange.
+    Q_INVOKABLE void DetayDsTemizle(platform::TDataSet *Ds, bool SoruSorChange);
+    static void DataSetFirstBasla(platform::TDataSet *Ds, bool IsNilAfterScroll);
+    static void DataSetFirstBitir(platform::TDataSet *Ds, const std::function<void(platform::TDataSet *)> &OnAfterScroll,
+                                  bool CallAfterScroll);
+    /// Every timestamp field replaced by a FieldClass field of the same name and place.
+    static void DataSetTimeStampToDate(platform::TDataSet *Ds, const QMetaObject *FieldClass);
+    Q_INVOKABLE static QVariant DBDateValueAktar(double Date);
+    static void DBDateValueAktar2(platform::TField *Field, double Date);
+    static int FieldOldValueInt(const platform::TField *Field, int Default);
+    static void HassasiyetBul(QString &DispVar, QString &EditVar, quint16 &DecimalVar, int BasamakSayisi);
+    /// Sets the Qt properties DisplayFormat and EditFormat of every object having both.
+    Q_INVOKABLE static void FieldHassAyarla(const QList<QObject *> &Field, const QString &DisplayFmt,
+                                            const QString &EditFmt);
+    static void HassasiyetKopyala(platform::TDataSet *SourceDs, platform::TDataSet *DestDs);
+    /// Sets the Qt properties DecimalPlaces and DisplayFormat of each calculator edit.
+    Q_INVOKABLE static void JvCalcHassAyarla(const QList<QObject *> &JvCalc, const QString &DisplayFmt, int Decimals);
+    /// With DBIsUnicode or ForceChange: the string and memo fields of Form's queries and
+    /// empty memory tables become wide fields.
+    Q_INVOKABLE void FieldToUnicode(QObject *Form, bool ForceChange);
+    void FieldToUnicodeA(QObject *AForm, platform::TField *aSourceField, bool aForceChange);
+    /// The field class of a class name (trimmed, any case); nullptr when none.
+    Q_INVOKABLE static const QMetaObject *StrToFieldClass(const QString &FieldClass);
+    /// Copies Source's fields into the same-named, writable fields of Dest (in edit,
+    /// insert or set-key state), leaving NotFieldName out.
+    Q_INVOKABLE static void AssignDsRecord(platform::TDataSet *Source, platform::TDataSet *Dest,
+                                           const QStringList &NotFieldName);
+    Q_INVOKABLE static void DuplicateDsRecord(platform::TDataSet *Ds, const QStringList &NotFieldName);
+    /// Appends a record to Ds filled from SQLStr's first row (not posted).
+    Q_INVOKABLE void ActiveAssignDsRecord(QObject *Connection, platform::TDataSet *Ds, const QStringList &NotFieldName,
+                                          const QString &SQLStr);
+    /// Copies the source's records (all, or the current one) into Target, or into a
+    /// new memory table owned by the caller when Target is nullptr; answers the target.
+    Q_INVOKABLE platform::TDataSet *DataSetClone(platform::TDataSet *Source, platform::TDataSet *Target,
+                                                 bool AllRecords, bool PostCurrent, const QStringList &NotFields,
+                                                 const TDataSetAfterCopy &AfterCopy = {},
+                                                 const TDataSetCloneFilter &Filter = {});
+    /// One record per wrapped line of AValue (lines at most MaxSize, the field's size
+    /// for 0), broken after a character of aBreakChar.
+    static void StringToDataSet(platform::TDataSet *aDs, const QString &aFieldName, const QString &AValue,
+                                const QString &aBreakChar, int MaxSize);
+    /// Deletes through the statement lists on one or two connections, committed
+    /// together; rolled back and thrown on an error. Ds is closed on success.
+    void DsKayitSil(TOyAdQuery *Ds, platform::TADConnection *ConDB1, platform::TADConnection *ConDB2,
+                    QStringList *SQLListDB1, QStringList *SQLListDB2);
+    static QString BlobGetPart(const platform::TField *BlobField, const QString &BlockName);
+    static void BlobSetPart(platform::TField *BlobField, const QString &BlockName, const QString &Value);
+    /// Copies the focused control's "DataField" to the clipboard and says so.
+    Q_INVOKABLE void GetActiveDBField(QObject *Sender = nullptr);
+    /// Gives MainActionList the action "ActionDBFieldStr" (Ctrl+Alt+F9, running
+    /// GetActiveDBField); once only, so that its shortcut never turns ambiguous.
+    Q_INVOKABLE void ActionDBFieldStrOlustur();
+
+    /// The main connection of the program.
+    QPointer<platform::TADConnection> Master_DB;
+    /// The widget holding the program's main actions (its main window): their
+    /// shortcuts work while it or one of its children is active.
+    QPointer<QWidget> MainActionList;
+    /// The server clock's timer: made by ServerTarihCreate, owned by this component.
+    QTimer *ServerTimer = nullptr;
+
+    // Control and menu helpers (OyGenelUControls.cpp).
+
+    /// The menu caption with every "&" removed.
+    Q_INVOKABLE QString AccellTemizle(const QString &MenuCaption) const override;
+    QString FUPEngText(const QString &Value) const override;
+    QString OyUpperCaseText(const QString &Value) const override;
+
+    // Files kept in database rows (OyGenelUDBFiles.cpp). The stored form is the file's
+    // bytes or one zlib stream of them; ZIPLI_DOSYA (1 compressed) and OZELKODU
+    // ("UNZIPPED" plain) tell which, a table without ZIPLI_DOSYA holds zlib streams.
+
+    /// Stores FileName into Field's record (a new one with AddEdit, else the current
+    /// one): a BMP as JPEG, a picture but a GIF scaled to ImageMaxWidth when above 0,
+    /// compressed with DosyayiZiple; fills DOSYAADI (ASetDosyaAdi), BAGKODU,
+    /// DOSYA_KAPASITE and ZIPLI_DOSYA where present and posts. Refuses, with a message
+    /// and nothing changed, a new stored form above KapasiteSiniri KB. Whether it stored.
+    bool GDBAddEditFile(const QString &FileName, const QString &BagKodu, platform::TField *Field, bool AddEdit,
+                        int KapasiteSiniri, bool DosyayiZiple, const QString &DosyaBoyutFIELD, int ImageMaxWidth,
+                        bool ASetDosyaAdi);
+    /// Loads the stored file of the current record into Image (a QLabel shows a
+    /// picture; a blob field takes the bytes of a picture or PDF). With Open the file is
+    /// copied to TempFileDizini under FileName's own name and opened with the desktop's
+    /// default program; with SaveAfterLoad too, the program is waited for and the copy
+    /// is stored back in the form the record had. Every verb opens.
+    void GDBFileLoad(const QString &FileName, QObject *Image, platform::TField *Field, bool SaveAfterLoad, bool Open,
+                     const QString &ShellCommand);
+    /// Writes the stored file to SaveFileName, or to the file picked in a save dialog
+    /// (object name "GDBFileSaveAsDialog") when it is empty; whether it wrote.
+    bool GDBFileSaveAs(const QString &FileName, platform::TField *Field, const QString &SaveFileName);
+    /// A zlib stream (RFC 1950, default level, 15-bit window) of Data.
+    static QByteArray ZlibCompress(const QByteArray &Data);
+    /// The bytes of a zlib stream; throws std::runtime_error for a damaged or cut one.
+    static QByteArray ZlibDecompress(const QByteArray &Stream);
+
+    // Custom field definitions (OyGenelUCustomFields.cpp).
+
+    /// Adds to FDataset a field, and to Grid (when given) a column, for each custom
+    /// field of module Modul that FDataset lacks; a definition of an unknown type makes
+    /// neither and is written to the debug trace.
+    void OzelAlanTanimCreate(platform::TADConnection *Connection, platform::TDataSet *FDataset, const QString &Modul,
+                             class IOyGridColumns *Grid);
+
+    // List fillers, record files and XML (OyGenelUFillers.cpp). Combo values, where a
+    // combo keeps one per item, are the items' Qt::UserRole data.
+
+    void ComboVeriAktar(platform::TADConnection *Connection, const QString &SQLStr,
+                        const QList<class QComboBox *> &Combos, bool AddBlank, QStringList *Values);
+    void ComboVeriAktarIB(platform::TFbDatabase *Connection, const QString &SQLStr,
+                          const QList<class QComboBox *> &Combos, bool AddBlank, QStringList *Values);
+    /// Each combo gets column 0 of every row (after " " with AddBlank); Values gets
+    /// column 1 per combo and row. Closes Ds.
+    void ComboVeriAktarBase(platform::TDataSet *Ds, const QList<class QComboBox *> &Combos, bool AddBlank,
+                            QStringList *Values);
+    /// Items column 0, values column 1 (column 0 for a one-column query).
+    void ComboVeriAktarB(platform::TADConnection *Connection, const QString &SQLStr,
+                         const QList<class QComboBox *> &Combos);
+    /// ComboVeriAktarB on a TADConnection or a TFbDatabase, with an empty first item.
+    void ComboVeriAktarC(QObject *Connection, const QString &SQLStr, const QList<class QComboBox *> &Combos,
+                         bool AddBlank);
+    /// List i gets column i of every row (after an empty entry with AddBlank).
+    void StringsVeriAktar(QObject *Connection, const QString &SQLStr, const QList<QStringList *> &Lists,
+                          bool AddBlank);
+    /// The combos get Server_UserList; a TsComboBox also " " first and DBUserName second.
+    void PersonelComboYukle(const QList<class QComboBox *> &Combos);
+    /// The pick list gets column 0 of every row.
+    void PickListVeriAktar(platform::TADConnection *Connection, const QString &SQLStr, QStringList *PickList);
+    void PickListVeriAktarIB(platform::TFbDatabase *Connection, const QString &SQLStr, QStringList *PickList);
+    /// The record file of MemT (every record, or the current one): one "RecNo<n>"
+    /// section per record, a key per field. Written to FileName when it is not blank,
+    /// replacing the file atomically; answers the INI text.
+    QString JvMemorySaveToFile(platform::TDataSet *MemT, const QString &FileName, bool AllRecords);
+    /// Appends the records of the record file FileName, or of Value when it is not
+    /// blank; a value that does not convert is skipped.
+    void JvMemoryLoadFromFile(platform::TDataSet *MemT, const QString &FileName, const QString &Value,
+                              bool AEmptyTable);
+    /// ADataSet as an "ITEMS"/"ITEM" XML text in AXmlList; false for an inactive or
+    /// empty dataset.
+    bool DataSetToXml(platform::TDataSet *ADataSet, QStringList *AXmlList, TDatabaseType ADatabaseType);
+    /// DataSet made of the records under ParentNodeName/NodeName of the XML file, one
+    /// string field per element name, sized to its longest value. Throws
+    /// std::runtime_error for a missing file; other errors go to "Error.Log".
+    void CreateXMLToDataSet(class TOyXML *XMLDoc, const QString &XMLName, class TOyMemoryData *DataSet,
+                            const QString &ParentNodeName, const QString &NodeName, QString &LastXMLFile);
+
+    // Card-form record navigation (OyGenelUCards.cpp).
+
+    /// Moves the card Ds (opened by its key) to the record Sender asks for: along
+    /// FilterDs when it is given and owned, skipping keys that no longer load, else in
+    /// Table by the key BlKodu (and EkSart).
+    void DsPriorNext(platform::TDataSet *FilterDs, platform::TDataSet *Ds, QObject *Sender, QObject *DsFirst,
+                     QObject *DsLast, QObject *DsPrior, QObject *DsNext, QWidget *BtnPrior, QWidget *BtnNext,
+                     const QString &Table, const QString &BlKodu, const QString &EkSart);
+    /// The key query of a table-mode move (0 first, 1 last, 2 prior, 3 next) in
+    /// Firebird's form.
+    static QString DsPriorNextSQL(int Move, const QString &Table, const QString &BlKodu, qint64 Key,
+                                  const QString &EkSart);
+
     // --- end of services added in OyGenelU<Role>.cpp ---
 
     // --- public fields -------------------------------------------------------------
@@ -453,6 +1218,27 @@ public:
     /// Serialises the thread-safe connect and query creation; re-entrant per thread.
     QRecursiveMutex ThreadCriticalSec;
 
+    // --- panel dialog, skin settings and the appearance menu (OyGenelUForms.cpp) -----
+
+    /// Shows Panel alone in a modal dialog under a title bar titled Title (height 0 and
+    /// hidden unless FormHeaderVisible; Esc cancels), then gives it back to its parent:
+    /// with OldWH at its old size, else at the dialog's. With AInvaliDate the panel's
+    /// form is repainted. Answers the dialog's result.
+    int PanelFormGoster(QWidget *Panel, const QString &Title, bool OldWH, bool FormHeaderVisible,
+                        bool AInvaliDate) override;
+    /// Sets up the appearance menu (TCustomContextMenu::Initalize) and remembers whether
+    /// this call created it; then the destructor frees it.
+    bool CustomContextMenuInitalize();
+    /// Whether CustomContextMenuInitalize created the appearance menu.
+    bool CustomContextMenuOwned = false;
+
+protected:
+    /// Runs the posted requests addressed to the component (a skin manager's settings
+    /// form, event QEvent::User + 5144).
+    void customEvent(QEvent *event) override;
+
+public:
+
 private:
     int DatabaseTypeInt() const { return int(FDatabaseType); }
     void SetDatabaseTypeInt(int value) { FDatabaseType = TDatabaseType(value); }
@@ -481,6 +1267,9 @@ private:
     bool FAnalyzer_Counter = false;
     QString FLoginUserName;
     TMesajHook FOnMessageHook;
+    QString FSDK_LastError;
+    QStringList FSDK_DevPasswords{QStringLiteral("4E9A2"), QStringLiteral("B71C5"), QStringLiteral("0D3F8")};
+    quint8 FSDK_DevPassSelector = 0;
 };
 
 /// The process-wide general-services component: the first one created, until it is

@@ -11,6 +11,7 @@
 #include <QDate>
 #include <QLocale>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -21,15 +22,16 @@ const char16_t *const kMonthNames[12] = {u"Ocak",   u"Şubat",   u"Mart",   u"Ni
 QString twoDigits(int value) { return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0')); }
 
 /// The whole number in the code's characters [from, from + count) (1-based, as the
-/// database writes the layout); throws ConvertError when they are no number.
+/// database writes the layout); throws ConvertError unless all of them are there and
+/// are digits (no sign, no blank).
 int codeNumber(const QString &code, int from, int count)
 {
     const QString part = code.mid(from - 1, count);
-    bool ok = false;
-    const int value = part.toInt(&ok);
-    if (!ok)
+    const bool digits = part.size() == count
+                        && std::all_of(part.begin(), part.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+    if (!digits)
         throw platform::ConvertError(QStringLiteral("'%1' is not a valid integer value").arg(part));
-    return value;
+    return part.toInt();
 }
 
 } // namespace
@@ -86,15 +88,17 @@ QString TOyGenelCmp::AnalizGunBul(int Analiz, double Tarih) const
 
 QString TOyGenelCmp::AnalizGunBulDB(const QString &Value) const
 {
-    if (Value.isEmpty())
+    if (Value.isEmpty() || Value.at(0) < u'0' || Value.at(0) > u'5')
         return QString();
+    // Every kind starts with the year: four digits, or the code is no code.
+    codeNumber(Value, 2, 4);
     const QString year = Value.mid(1, 4);
     auto monthName = [this](int month) {
         return month >= 1 && month <= 12 ? _(QString::fromUtf16(kMonthNames[month - 1])) : QString();
     };
     switch (Value.at(0).unicode()) {
     case u'0': {
-        const int y = codeNumber(Value, 2, 4);
+        const int y = year.toInt();
         const int m = codeNumber(Value, 6, 2);
         bool dayOk = false;
         int d = Value.mid(7, 2).toInt(&dayOk);
@@ -109,6 +113,7 @@ QString TOyGenelCmp::AnalizGunBulDB(const QString &Value) const
         const QString month = monthName(codeNumber(Value, 8, 2));
         if (month.isEmpty())
             return QString();
+        codeNumber(Value, 6, 2); // the week
         return QStringLiteral("%1-%2-%3.%4").arg(year, month, Value.mid(5, 2), _(QStringLiteral("Hafta")));
     }
     case u'2': {

@@ -3,6 +3,7 @@
 
 #include "OyGenelU.h"
 
+#include "ComputerName.h"
 #include "HelperOyUtils.h"
 #include "NuvatoSabitler.h"
 #include "Process.h"
@@ -83,22 +84,11 @@ QStringList ownArguments()
     return arguments;
 }
 
-const QString kMachineIdFiles[] = {QStringLiteral("/etc/machine-id"), QStringLiteral("/var/lib/dbus/machine-id")};
-
 } // namespace
 
 QString TOyGenelCmp::GetMachine() const
 {
-    QString name = QSysInfo::machineHostName();
-    TUtils::GetRegistry(QStringLiteral("HKEY_LOCAL_MACHINE"),
-                        QStringLiteral("SYSTEM\\CurrentControlSet\\Control\\ComputerName\\ComputerName"),
-                        [&name](const platform::RegistryKey &key) {
-                            bool found = false;
-                            const QString stored = key.readString(u"ComputerName", &found);
-                            if (found)
-                                name = stored;
-                        });
-    return name;
+    return platform::ComputerName();
 }
 
 QString TOyGenelCmp::GetWindowsCurrentUser()
@@ -170,28 +160,35 @@ bool TOyGenelCmp::IsOSNT()
     return true;
 }
 
+std::optional<QList<QVariantMap>> TOyGenelCmp::GetWIN32_WBEM(const QString &aTable) const
+{
+    return TUtils::GetWIN32_WBEM(aTable);
+}
+
+std::optional<QList<QVariantMap>> TOyGenelCmp::GetWIN32_WBEM_Windows() const
+{
+    return GetWIN32_WBEM(QStringLiteral("CIM_OperatingSystem"));
+}
+
+namespace {
+
+/// A property of the last operating-system object; empty when there is none.
+QString operatingSystemProperty(const std::optional<QList<QVariantMap>> &objects, const QString &name)
+{
+    return objects && !objects->isEmpty() ? objects->last().value(name).toString() : QString();
+}
+
+} // namespace
+
 QString TOyGenelCmp::GetWindowsInstallDate() const
 {
-    // The machine's identity is written once, when the system is installed.
-    for (const QString &file : kMachineIdFiles) {
-        const QFileInfo info(file);
-        QDateTime when = info.birthTime();
-        if (!when.isValid())
-            when = info.lastModified();
-        if (when.isValid())
-            return when.toString(QStringLiteral("yyyyMMddHHmmss"));
-    }
-    return QString();
+    const QString date = operatingSystemProperty(GetWIN32_WBEM_Windows(), QStringLiteral("InstallDate"));
+    return date.left(date.indexOf(u'.'));
 }
 
 QString TOyGenelCmp::GetWindowsSerialNumber() const
 {
-    for (const QString &file : kMachineIdFiles) {
-        QFile id(file);
-        if (id.open(QIODevice::ReadOnly))
-            return QString::fromLatin1(id.readAll()).trimmed();
-    }
-    return QString();
+    return operatingSystemProperty(GetWIN32_WBEM_Windows(), QStringLiteral("SerialNumber"));
 }
 
 int TOyGenelCmp::CalisanProgramSay(const QString &ExeName)

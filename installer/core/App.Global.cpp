@@ -43,8 +43,11 @@ TNuvatoApp::TNuvatoApp(const QString &code, quint8 nuvatoVersion)
     : FNuvatoVersion(nuvatoVersion)
 {
     g_selfApp = TAppInfo::News(code, 9);
-    if (g_selfApp && qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
-        QGuiApplication::setApplicationDisplayName(g_selfApp->NameFull());
+    // The application's title is its name: message boxes take it for their captions,
+    // while window titles stay as each window sets them (Qt appends a display name to
+    // every title, so none is set).
+    if (g_selfApp && QCoreApplication::instance())
+        QCoreApplication::setApplicationName(g_selfApp->NameFull());
 }
 
 TNuvatoApp *TNuvatoApp::SetDefaultApp(const QString &code, quint8 nuvatoVersion)

@@ -1,11 +1,13 @@
 #include "HelperOyCache.h"
 
 #include "CompactJson.h"
+#include "ErrorLog.h"
 #include "HelperOyUtils.h"
 
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QtDebug>
 
 #include <charconv>
@@ -356,15 +358,35 @@ ExistingFile ReadExisting(const QString &fileName)
     return existing;
 }
 
+/// Tells the trace and the program's error log (in the per-user settings folder of a
+/// program without a login user) that a cache file cannot be read; once per file for
+/// the process, however often it is loaded or saved.
+void ReportUnreadable(const QString &fileName, const QString &cause)
+{
+    static std::mutex mutex;
+    static QSet<QString> reported;
+    {
+        std::lock_guard lock(mutex);
+        if (reported.contains(fileName))
+            return;
+        reported.insert(fileName);
+    }
+    const QString text = QStringLiteral("Settings file \"%1\" %2: its settings are not used, and it is kept aside "
+                                        "with the ending \".bad\" when the settings are saved")
+                             .arg(fileName, cause);
+    qWarning("%s", qUtf8Printable(text));
+    platform::AppendErrorLog(TUtils::Folder()->ExeFolder() + QLatin1String("Settings/Ini/Error.Log"), text);
+}
+
 /// Moves a file that a save is about to replace, but could not read, out of the way.
 void KeepAside(const QString &fileName)
 {
+    ReportUnreadable(fileName, QStringLiteral("cannot be read"));
     QString aside = fileName + QLatin1String(".bad");
     for (int n = 1; QFileInfo::exists(aside); ++n)
         aside = fileName + QLatin1String(".bad.") + QString::number(n);
     if (!QFile::rename(fileName, aside))
         throw std::runtime_error("Cannot keep the unreadable file " + fileName.toStdString() + " aside");
-    qWarning("Unreadable file \"%s\" kept as \"%s\"", qPrintable(fileName), qPrintable(aside));
 }
 
 } // namespace
@@ -414,9 +436,18 @@ bool TCacheVariant::LoadFile(const QString &fileName, const QString &path)
 {
     if (!QFileInfo::exists(fileName))
         return false;
-    const std::optional<Json> document = CompactJson::Parse(TUtils::FileToStr(fileName).toStdString());
-    if (!document)
+    const std::optional<QString> text = TUtils::ReadFileText(fileName);
+    if (!text) {
+        ReportUnreadable(fileName, QStringLiteral("cannot be read"));
         return false;
+    }
+    if (text->trimmed().isEmpty())
+        return false; // nothing stored yet
+    const std::optional<Json> document = CompactJson::Parse(text->toStdString());
+    if (!document || !document->is_object()) {
+        ReportUnreadable(fileName, QStringLiteral("holds no JSON object"));
+        return false;
+    }
     const Json *object = ObjectAtPath(*document, path);
     if (!object)
         return false;

@@ -181,9 +181,9 @@ QString TUtils::SQLConvertTime(double tarih, const QString &nullValue, const QSt
     const QTime time = DaySerial::ToTime(tarih);
     if (!time.isValid())
         return nullValue;
-    // Engines read the last field as a fraction of the second, so 7 ms must be "007".
+    // After a colon the engines read the last field as milliseconds: 7 ms is ":7".
     return QString::number(time.hour()) + separator + QString::number(time.minute()) + separator
-        + QString::number(time.second()) + separator + QString::number(time.msec()).rightJustified(3, u'0');
+        + QString::number(time.second()) + separator + QString::number(time.msec());
 }
 
 QString TUtils::SQLConvertDateTime(double tarih, const QString &nullValue, const QString &separator)

@@ -54,6 +54,21 @@ QString ParentFolderOf(const QString &folder)
 
 /// Text as lines: CR, LF and CR LF each become CR LF, and a text that does not end
 /// with a line break gets one; empty text stays empty.
+// The name of the folder called name inside folder, spelled as it is on disk when one
+// exists whatever its case (a tree copied from Windows may say "COMMONDATA"); else name.
+QString ExistingSpelling(const QString &folder, const QString &name)
+{
+    const QDir dir(folder);
+    if (dir.exists(name))
+        return name;
+    const QStringList folders = dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
+    for (const QString &entry : folders) {
+        if (entry.compare(name, Qt::CaseInsensitive) == 0)
+            return entry;
+    }
+    return name;
+}
+
 QString AsCrLfLines(const QString &text)
 {
     QString lines;
@@ -108,7 +123,7 @@ void TRecFolder::EnsureFilled() const
     const QString parent = ParentFolderOf(exeFolder);
     m_folders[0] = exeFolder;
     m_folders[1] = parent;
-    m_folders[2] = parent + QLatin1String("COMMONDATA/");
+    m_folders[2] = parent + ExistingSpelling(parent, QStringLiteral("CommonData")) + u'/';
     m_folders[3] = parent + QLatin1String("Utils/");
     m_folders[4] = parent + QLatin1String("Utils/Voices/");
     m_folders[5] = parent + QLatin1String("Setup/");

@@ -2,6 +2,7 @@
 #include "HelperOyUtils.h"
 
 #include "HelperOyEventWait.h"
+#include "ManagementObjects.h"
 #include "Process.h"
 
 #include <QDesktopServices>
@@ -158,8 +159,7 @@ void TUtils::Wait(int seconds)
 
 std::optional<QList<QVariantMap>> TUtils::GetWIN32_WBEM(const QString &table)
 {
-    Q_UNUSED(table);
-    return std::nullopt;
+    return platform::ManagementObjects(table);
 }
 
 QString TUtils::ApplicationVersion()

@@ -10,7 +10,8 @@ namespace pugi { class xml_document; class xml_node; }
 class QIODevice;
 
 /// The program's folders, computed from the executable's path on first use and kept
-/// for the process. Every folder ends with "/".
+/// for the process. Every folder ends with "/". CommonDataFolder is the parent's
+/// "CommonData", or the folder of that name in another case that exists there.
 class TRecFolder
 {
 public:
@@ -140,9 +141,12 @@ public:
     /// entry was written; false for a missing, damaged or hostile archive (an entry
     /// that is a link or whose path leaves the folder: then nothing is written), a CRC
     /// error or a write failure. Each file is replaced atomically. A missing zipFile
-    /// leaves folder uncreated.
+    /// leaves folder uncreated. A non-empty password opens enciphered entries (the
+    /// traditional PKWARE scheme and AES); zipError, when given, gets 0 or libzip's
+    /// ZIP_ER_* code of the failure (ZIP_ER_INCONS for a hostile archive).
     static bool ZipUnpack(const QString &zipFile, const QString &folder, ZipExtractOptions options = 0,
-                          const QString &extractType = QStringLiteral("*.*"));
+                          const QString &extractType = QStringLiteral("*.*"), const QString &password = QString(),
+                          int *zipError = nullptr);
 
     /// Follows path (root\items\item: parts split at backslashes) from the
     /// document's child nodes down; true with node the node found, false with a null
@@ -285,8 +289,8 @@ public:
 
     /// Day, English month abbreviation and year joined by "." ("5.Jan.2023").
     static QString SQLConvertDate(double tarih, const QString &nullValue);
-    /// Hour, minute, second and millisecond joined by separator; the milliseconds in
-    /// three digits so that they read as a fraction of the second ("9:5:3:007").
+    /// Hour, minute, second and millisecond, numbers without padding, joined by
+    /// separator ("9:5:3:7").
     static QString SQLConvertTime(double tarih, const QString &nullValue, const QString &separator = QStringLiteral(":"));
     /// SQLConvertDate, a blank, SQLConvertTime; nullValue alone for no date.
     static QString SQLConvertDateTime(double tarih, const QString &nullValue,
@@ -370,8 +374,9 @@ public:
     /// running (timers fire, windows repaint); returns at once for 0 or less.
     static void Wait(int seconds);
 
-    /// The objects of a WMI table ("Win32_Processor"): there is no WMI on Linux, so no
-    /// value, as when the query fails.
+    /// The objects of a WMI table ("Win32_Processor"), answered from what Linux knows of
+    /// the machine (platform::ManagementObjects); no value for a table it does not know,
+    /// as when the query fails.
     static std::optional<QList<QVariantMap>> GetWIN32_WBEM(const QString &table);
 
     /// The running executable's "ProductVersion" (ExeVersion of Folder()->ExeFileName()).

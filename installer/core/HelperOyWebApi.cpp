@@ -14,7 +14,10 @@
 #include <QThread>
 #include <QUuid>
 
+#include <algorithm>
 #include <atomic>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -24,6 +27,14 @@ using namespace std::chrono_literals;
 const QString kParseError = QStringLiteral("Çözümleme Hatası");
 const QString kUnauthorized = QStringLiteral("Yetkisiz istek !");
 const QString kNoCommand = QStringLiteral("Komut Bulunamadı.");
+
+// An answer whose status is no success, with the status for the user's text.
+class HttpStatusFailure : public std::runtime_error
+{
+public:
+    HttpStatusFailure(int code, const QString &message) : std::runtime_error(message.toStdString()), status(code) {}
+    int status;
+};
 
 // The maker's address is not ours to know: an address that never resolves, until the
 // setting names the real one.
@@ -85,7 +96,10 @@ platform::HttpResponse sendAwayFromWindow(const std::shared_ptr<platform::HttpCl
     });
     task->SetName(QStringLiteral("HTTP ") + QString::fromLatin1(request.method));
     QObject::connect(task, &TOyTask::TerminateRequested, task, [http] { http->Cancel(); }, Qt::DirectConnection);
-    task->StartWait(true);
+    {
+        const WaitingRequest waiting(task);
+        task->StartWait(true);
+    }
     if (!outcome->finished.load())
         throw platform::HttpError(platform::HttpError::Kind::Cancelled, QStringLiteral("The request was cancelled"));
     if (outcome->error)
@@ -162,6 +176,78 @@ int failureNumberOf(platform::HttpError::Kind kind)
 
 } // namespace
 
+// --- requests the window waits for ------------------------------------------------------
+
+namespace {
+
+std::vector<TOyTask *> &waitingTasks()
+{
+    static std::vector<TOyTask *> tasks;
+    return tasks;
+}
+
+std::mutex failureMutex;
+QString lastFailure;
+
+} // namespace
+
+WaitingRequest::WaitingRequest(TOyTask *task)
+    : m_task(task)
+{
+    waitingTasks().push_back(task);
+}
+
+WaitingRequest::~WaitingRequest()
+{
+    auto &tasks = waitingTasks();
+    tasks.erase(std::remove(tasks.begin(), tasks.end(), m_task), tasks.end());
+}
+
+void CancelWaitingRequests()
+{
+    // Terminate ends the exchange and the wait; the waiter then leaves the task.
+    for (TOyTask *task : std::vector<TOyTask *>(waitingTasks()))
+        task->Terminate();
+}
+
+QString TakeRequestFailure()
+{
+    std::lock_guard lock(failureMutex);
+    return std::exchange(lastFailure, QString());
+}
+
+void RecordRequestFailure(const QString &cause)
+{
+    qWarning("Request failed: %s", qUtf8Printable(cause));
+    std::lock_guard lock(failureMutex);
+    lastFailure = cause;
+}
+
+QString RequestFailureText(const std::exception &error)
+{
+    if (const auto *status = dynamic_cast<const HttpStatusFailure *>(&error))
+        return QStringLiteral("Sunucu isteği yanıtlamadı (HTTP %1).").arg(status->status);
+    const auto *http = dynamic_cast<const platform::HttpError *>(&error);
+    if (!http)
+        return QStringLiteral("Sunucudan gelen yanıt okunamadı.");
+    switch (http->kind()) {
+    case platform::HttpError::Kind::Resolve:
+        return QStringLiteral("Sunucunun adresi bulunamadı.");
+    case platform::HttpError::Kind::Connect:
+        return QStringLiteral("Sunucuya bağlanılamadı.");
+    case platform::HttpError::Kind::Timeout:
+        return QStringLiteral("Sunucu zamanında yanıt vermedi.");
+    case platform::HttpError::Kind::Tls:
+        return QStringLiteral("Sunucunun güvenlik sertifikası doğrulanamadı.");
+    case platform::HttpError::Kind::Cancelled:
+        return QStringLiteral("İstek iptal edildi.");
+    case platform::HttpError::Kind::Write:
+        return QStringLiteral("Sunucudan gelen veri kaydedilemedi.");
+    default:
+        return QStringLiteral("Sunucudan gelen yanıt okunamadı.");
+    }
+}
+
 // --- TUtils ----------------------------------------------------------------------------
 
 QString TUtils::WebServiceKey()
@@ -179,17 +265,20 @@ QString TUtils::StrGetHttp(const QString &url)
         request.totalTimeout = kReplyTimeout;
         const platform::HttpResponse response = sendAwayFromWindow(http, request);
         if (response.status < 200 || response.status >= 300)
-            throw std::runtime_error(QStringLiteral("HTTP %1 %2: %3")
+            throw HttpStatusFailure(response.status, QStringLiteral("HTTP %1 %2: %3")
                                          .arg(response.status)
-                                         .arg(QString::fromLatin1(response.reason), url)
-                                         .toStdString());
+                                         .arg(QString::fromLatin1(response.reason), url));
         QString text = QString::fromUtf8(response.body);
         // A byte-order mark is no part of the text (a JSON reader would stumble on it).
         if (text.startsWith(QChar(0xFEFF)))
             text.remove(0, 1);
         return text;
     } catch (const std::exception &error) {
-        showMessage(QString::fromUtf8(error.what()));
+        RecordRequestFailure(url + QStringLiteral(": ") + QString::fromUtf8(error.what()));
+        // A request given up on purpose (the window closed) needs no word.
+        const auto *http = dynamic_cast<const platform::HttpError *>(&error);
+        if (!http || http->kind() != platform::HttpError::Kind::Cancelled)
+            showMessage(RequestFailureText(error));
     }
     return QString();
 }

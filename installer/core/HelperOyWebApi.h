@@ -156,3 +156,37 @@ private:
     TNuvatoApiError m_lastError;
     std::shared_ptr<platform::HttpClient> m_http;
 };
+
+class TOyTask;
+
+/// Cancels every web request the main thread waits for now (the version list, an HTTP
+/// GET of TUtils::StrGetHttp): used when the window closes while its list loads, so
+/// that a server that never answers cannot hold the program. A cancelled request fails
+/// without a message.
+void CancelWaitingRequests();
+
+/// Marks a worker task as a request the main thread waits for while it lives, so that
+/// CancelWaitingRequests reaches it. Main thread only.
+class WaitingRequest
+{
+public:
+    explicit WaitingRequest(TOyTask *task);
+    ~WaitingRequest();
+    WaitingRequest(const WaitingRequest &) = delete;
+    WaitingRequest &operator=(const WaitingRequest &) = delete;
+
+private:
+    TOyTask *m_task;
+};
+
+/// The technical cause of the last failed request of TUtils::StrGetHttp or of the
+/// version list (for the trace and the error log), taken: the next call answers empty
+/// until another request fails.
+QString TakeRequestFailure();
+
+/// Records the technical cause of a failed request (LastRequestFailure) and traces it.
+void RecordRequestFailure(const QString &cause);
+
+/// What a failure of an HTTP exchange says to the user, in Turkish: no connection, no
+/// answer in time, an untrusted certificate, an error status.
+QString RequestFailureText(const std::exception &error);

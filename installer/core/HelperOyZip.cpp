@@ -41,11 +41,27 @@ struct ZipFileCloser
 };
 using ZipFileHandle = std::unique_ptr<zip_file_t, ZipFileCloser>;
 
-ZipHandle OpenArchive(const QString &zipFile, int flags)
+// The first failure's ZIP_ER_* code, kept by whichever worker meets it first.
+struct ZipFailure
+{
+    std::atomic<int> code = ZIP_ER_OK;
+    void Set(int error)
+    {
+        int none = ZIP_ER_OK;
+        code.compare_exchange_strong(none, error == ZIP_ER_OK ? ZIP_ER_INTERNAL : error);
+    }
+};
+
+ZipHandle OpenArchive(const QString &zipFile, int flags, const QByteArray &password = QByteArray(),
+                      ZipFailure *failure = nullptr)
 {
     int error = 0;
     ZipHandle archive(zip_open(QFile::encodeName(zipFile).constData(), flags, &error));
+    if (archive && !password.isEmpty())
+        zip_set_default_password(archive.get(), password.constData());
     if (!archive) {
+        if (failure)
+            failure->Set(error);
         zip_error_t details;
         zip_error_init_with_code(&details, error);
         qWarning().noquote() << "ZipUnpack: cannot open" << zipFile << '-' << zip_error_strerror(&details);
@@ -173,10 +189,11 @@ bool PassesThroughLink(const QString &root, const QString &path)
     return false;
 }
 
-bool ExtractOne(zip_t *archive, const ExtractJob &job, std::vector<char> &buffer)
+bool ExtractOne(zip_t *archive, const ExtractJob &job, std::vector<char> &buffer, ZipFailure &failure)
 {
     ZipFileHandle entry(zip_fopen_index(archive, job.index, 0));
     if (!entry) {
+        failure.Set(zip_error_code_zip(zip_get_error(archive)));
         qWarning().noquote() << "ZipUnpack: cannot read entry for" << job.target << '-' << zip_strerror(archive);
         return false;
     }
@@ -191,6 +208,7 @@ bool ExtractOne(zip_t *archive, const ExtractJob &job, std::vector<char> &buffer
         if (got < 0) {
             qWarning().noquote() << "ZipUnpack: damaged entry for" << job.target << '-'
                                  << zip_error_strerror(zip_file_get_error(entry.get()));
+            failure.Set(zip_error_code_zip(zip_file_get_error(entry.get())));
             out.cancelWriting();
             return false;
         }
@@ -227,7 +245,8 @@ bool ExtractOne(zip_t *archive, const ExtractJob &job, std::vector<char> &buffer
 
 /// Runs the jobs on as many workers as the data's size makes worth it; whether every
 /// job succeeded. A worker stops taking jobs once any job has failed.
-bool ExtractAll(const QString &zipFile, zip_t *archive, const std::vector<ExtractJob> &jobs)
+bool ExtractAll(const QString &zipFile, zip_t *archive, const std::vector<ExtractJob> &jobs,
+                const QByteArray &password, ZipFailure &failure)
 {
     constexpr zip_uint64_t kBytesPerWorker = 8u << 20;
     constexpr size_t kBufferSize = 256u << 10;
@@ -245,7 +264,7 @@ bool ExtractAll(const QString &zipFile, zip_t *archive, const std::vector<Extrac
             const size_t i = next++;
             if (i >= jobs.size())
                 break;
-            if (!ExtractOne(handle, jobs[i], buffer))
+            if (!ExtractOne(handle, jobs[i], buffer, failure))
                 failed = true;
         }
     };
@@ -254,7 +273,7 @@ bool ExtractAll(const QString &zipFile, zip_t *archive, const std::vector<Extrac
     for (size_t w = 1; w < workers; ++w) {
         threads.emplace_back([&] {
             // libzip handles are not shared between threads: each worker opens its own.
-            const ZipHandle own = OpenArchive(zipFile, ZIP_RDONLY);
+            const ZipHandle own = OpenArchive(zipFile, ZIP_RDONLY, password, &failure);
             if (own)
                 work(own.get());
             else
@@ -263,24 +282,30 @@ bool ExtractAll(const QString &zipFile, zip_t *archive, const std::vector<Extrac
     }
     work(archive);
     threads.clear();
+    if (failed)
+        failure.Set(ZIP_ER_WRITE); // kept only when no libzip error came first
     return !failed;
 }
 
 } // namespace
 
-bool TUtils::ZipUnpack(const QString &zipFile, const QString &folder, ZipExtractOptions options,
-                       const QString &extractType)
+namespace {
+
+bool ZipUnpackChecked(const QString &zipFile, const QString &folder, TUtils::ZipExtractOptions options,
+                      const QString &extractType, const QByteArray &password, ZipFailure &failure)
 {
     // An empty file is no archive (libzip would open it as an empty one): it is what
     // a failed download leaves.
     const QFileInfo zipInfo(zipFile);
-    if (!zipInfo.isFile() || zipInfo.size() == 0)
+    if (!zipInfo.isFile() || zipInfo.size() == 0) {
+        failure.Set(zipInfo.isFile() ? ZIP_ER_NOZIP : ZIP_ER_NOENT);
         return false;
-    const ZipHandle archive = OpenArchive(zipFile, ZIP_RDONLY | ZIP_CHECKCONS);
+    }
+    const ZipHandle archive = OpenArchive(zipFile, ZIP_RDONLY | ZIP_CHECKCONS, password, &failure);
     if (!archive)
         return false;
 
-    const bool keepFolders = options & ZipKeepFolderNames;
+    const bool keepFolders = options & TUtils::ZipKeepFolderNames;
     const MaskSet masks(extractType);
 
     // Check every entry before writing anything.
@@ -302,6 +327,7 @@ bool TUtils::ZipUnpack(const QString &zipFile, const QString &folder, ZipExtract
         if (kind == EntryKind::Refused || !parts || (kind == EntryKind::File && parts->isEmpty())) {
             qWarning().noquote() << "ZipUnpack: refusing" << zipFile << "- entry" << name
                                  << "is a link or would leave the target folder";
+            failure.Set(ZIP_ER_INCONS);
             return false;
         }
         // Folders come along only with the whole archive; a selection brings the
@@ -327,6 +353,7 @@ bool TUtils::ZipUnpack(const QString &zipFile, const QString &folder, ZipExtract
         const QString target = root + u'/' + relative;
         if (PassesThroughLink(root, target)) {
             qWarning().noquote() << "ZipUnpack: refusing to write through a link at" << target;
+            failure.Set(ZIP_ER_INCONS);
             return false;
         }
         if (entry.kind == EntryKind::Folder) {
@@ -343,17 +370,18 @@ bool TUtils::ZipUnpack(const QString &zipFile, const QString &folder, ZipExtract
         // A later entry with the same target replaces an earlier one only when
         // overwriting; otherwise the first one stays, as if extracted in order.
         if (const auto seen = jobOfTarget.constFind(target); seen != jobOfTarget.cend()) {
-            if (options & ZipOverwrite)
+            if (options & TUtils::ZipOverwrite)
                 jobs[*seen] = {entry.index, target, stat.size, modified, IsExecutableEntry(archive.get(), entry.index)};
             continue;
         }
         const QFileInfo existing(target);
         if (existing.exists() || existing.isSymLink()) {
             const bool older = modified.isValid() && existing.lastModified() < modified;
-            const bool replace = (options & (ZipFreshen | ZipUpdate)) ? older : bool(options & ZipOverwrite);
+            const bool replace = (options & (TUtils::ZipFreshen | TUtils::ZipUpdate)) ? older
+                                                                                       : bool(options & TUtils::ZipOverwrite);
             if (!replace)
                 continue;
-        } else if (options & ZipFreshen) {
+        } else if (options & TUtils::ZipFreshen) {
             continue;
         }
         if (keepFolders && !QDir().mkpath(QFileInfo(target).path()))
@@ -361,5 +389,19 @@ bool TUtils::ZipUnpack(const QString &zipFile, const QString &folder, ZipExtract
         jobOfTarget.insert(target, jobs.size());
         jobs.push_back({entry.index, target, stat.size, modified, IsExecutableEntry(archive.get(), entry.index)});
     }
-    return ExtractAll(zipFile, archive.get(), jobs);
+    return ExtractAll(zipFile, archive.get(), jobs, password, failure);
+}
+
+} // namespace
+
+bool TUtils::ZipUnpack(const QString &zipFile, const QString &folder, ZipExtractOptions options,
+                       const QString &extractType, const QString &password, int *zipError)
+{
+    ZipFailure failure;
+    const bool done = ZipUnpackChecked(zipFile, folder, options, extractType, password.toUtf8(), failure);
+    if (!done)
+        failure.Set(ZIP_ER_INTERNAL); // a failure no libzip call named (a folder not made)
+    if (zipError)
+        *zipError = done ? ZIP_ER_OK : failure.code.load();
+    return done;
 }

@@ -529,13 +529,15 @@ bool TAppInfoList::LoadWebLastVersiyon()
     TOyTask *task = TOyTask::Run([client](TOyTask &self) {
         const TNuvatoApiResult result = client->NuvatoApiAppVersiyonlar();
         if (!result.Success())
-            qWarning("The web service's version list did not load: %d %s", result.Error.ErrorNo,
-                     qUtf8Printable(result.Error.Message));
+            RecordRequestFailure(QStringLiteral("the web service's version list: %1 %2")
+                                     .arg(result.Error.ErrorNo)
+                                     .arg(result.Error.Message));
         if (result.Reply)
             self.SetJson(*result.Reply);
     });
     // A wait given up (the application quits) must not leave the request running.
     QObject::connect(task, &TOyTask::TerminateRequested, task, [client] { client->Cancel(); }, Qt::DirectConnection);
+    const WaitingRequest waiting(task);
     task->SetName(QStringLiteral("TAppList.LoadWebLastVersiyon"))
         .OnSuccess([](TOyTask &self) { Global().ApplyWebLastVersiyon(self.Json()); })
         .OnException([](TOyTask &, const std::exception &) { Global().SetIsLoadLastVersions(false); })

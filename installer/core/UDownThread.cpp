@@ -214,56 +214,47 @@ TDownloadThread &TDownloadThread::SetProgress(const TDownloadProgressAnonEvent &
 
 TDownloadProgressEvent TDownloadThread::OnProgress() const
 {
-    std::lock_guard lock(m_lock);
-    return FOnProgress;
+    return Locked(FOnProgress);
 }
 
 void TDownloadThread::SetOnProgress(const TDownloadProgressEvent &handler)
 {
-    std::lock_guard lock(m_lock);
-    FOnProgress = handler;
+    SetLocked(FOnProgress, handler);
 }
 
 TDownloadProgressAnonEvent TDownloadThread::OnProgressAnon() const
 {
-    std::lock_guard lock(m_lock);
-    return FOnProgressAnon;
+    return Locked(FOnProgressAnon);
 }
 
 void TDownloadThread::SetOnProgressAnon(const TDownloadProgressAnonEvent &handler)
 {
-    std::lock_guard lock(m_lock);
-    FOnProgressAnon = handler;
+    SetLocked(FOnProgressAnon, handler);
 }
 
 TDownloadStatus TDownloadThread::Status() const
 {
-    std::lock_guard lock(m_lock);
-    return FStatus;
+    return Locked(FStatus);
 }
 
 qint64 TDownloadThread::BytesRead() const
 {
-    std::lock_guard lock(m_lock);
-    return FBytesRead;
+    return Locked(FBytesRead);
 }
 
 qint64 TDownloadThread::TotalBytes() const
 {
-    std::lock_guard lock(m_lock);
-    return FTotalBytes;
+    return Locked(FTotalBytes);
 }
 
 int TDownloadThread::ProgressPercent() const
 {
-    std::lock_guard lock(m_lock);
-    return FProgressPercent;
+    return Locked(FProgressPercent);
 }
 
 QString TDownloadThread::ErrorMsg() const
 {
-    std::lock_guard lock(m_lock);
-    return FErrorMsg;
+    return Locked(FErrorMsg);
 }
 
 TDownloadStatus TDownloadThread::StartWait(const bool &AStop)

@@ -149,6 +149,20 @@ private:
     std::unique_ptr<platform::HttpClient> FIdHTTP;
 
     mutable std::mutex m_lock;  // status, counters, error text, handlers
+
+    // A field guarded by m_lock, read or written under it.
+    template <class T>
+    T Locked(const T &field) const
+    {
+        std::lock_guard lock(m_lock);
+        return field;
+    }
+    template <class T>
+    void SetLocked(T &field, const T &value)
+    {
+        std::lock_guard lock(m_lock);
+        field = value;
+    }
     std::condition_variable m_wake;
     TDownloadStatus FStatus = dsIdle;
     qint64 FBytesRead = 0;

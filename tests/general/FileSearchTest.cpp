@@ -2,11 +2,13 @@
 
 #include "AppTestSupport.h"
 #include "FileTestSupport.h"
+#include "FontFace.h"
 #include "ThreadTestSupport.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QDialog>
+#include <QFontInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -470,6 +472,16 @@ TEST(FileSearchForm, LanguageFontGoesToTheControls)
     search.SetLngFontName(QStringLiteral("  "));
     search.DilDosyasiYukle(&other, false);
     EXPECT_EQ(kept->font().family(), family) << "a blank font name changes no font";
+
+    // The file's usual face, Tahoma, is seldom installed: asked for with the faces of
+    // about its width after it, it is drawn as the installer's windows are.
+    QWidget third;
+    auto *tahoma = new QPushButton(QStringLiteral("Kaydet"), &third);
+    search.SetLngFontName(QStringLiteral("Tahoma"));
+    search.DilDosyasiYukle(&third, false);
+    EXPECT_EQ(tahoma->font().families(), platform::FaceFamilies(QStringLiteral("Tahoma")));
+    EXPECT_EQ(QFontInfo(tahoma->font()).family(), QFontInfo(platform::FaceFont(QStringLiteral("Tahoma"))).family());
+    EXPECT_EQ(TFileSearch().LngFontName(), QStringLiteral("Tahoma"));
 }
 
 TEST(FileSearchForm, RecordsOfADestroyedControlAreSkipped)

@@ -140,9 +140,27 @@ TEST_F(PeriodsTest, AnalizGunBulDBLabelsTheDatabasesCodes)
 
 TEST_F(PeriodsTest, AnalizGunBulDBRejectsCodesWithoutNumbers)
 {
-    EXPECT_THROW(genel->AnalizGunBulDB(QStringLiteral("2202x")), platform::ConvertError);
-    EXPECT_THROW(genel->AnalizGunBulDB(QStringLiteral("1202403")), platform::ConvertError);
-    EXPECT_THROW(genel->AnalizGunBulDB(QStringLiteral("0abcd0101")), platform::ConvertError);
+    const struct
+    {
+        const char *what;
+        const char *code;
+    } cases[] = {
+        {"a month that is no number", "2202x"},
+        {"a week code without its month", "1202403"},
+        {"letters as the year of a day", "0abcd0101"},
+        {"letters as the year of a month", "2ABCD01"},
+        {"letters as the year of a week", "1ABCD0301"},
+        {"letters as the year of a quarter", "3ABCD1"},
+        {"letters as the year of a half", "4ABCD1"},
+        {"letters as the year of a year", "5ABCD"},
+        {"a letter O for a zero", "52O24"},
+        {"a three-digit year", "5202"},
+        {"a signed year", "5+202"},
+        {"a blank in the year", "5 2024"},
+        {"a week that is no number", "12024x301"},
+    };
+    for (const auto &c : cases)
+        EXPECT_THROW(genel->AnalizGunBulDB(QString::fromLatin1(c.code)), platform::ConvertError) << c.what;
 }
 
 // --- overlaps -------------------------------------------------------------------------

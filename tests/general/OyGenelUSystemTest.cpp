@@ -250,6 +250,30 @@ TEST_F(SystemTest, InstallDateAndSerialComeFromTheMachineIdentity)
     EXPECT_LE(when, QDateTime::currentDateTime());
 }
 
+// The management classes answer what the machine's own files say.
+TEST_F(SystemTest, ManagementClassesAnswerWhatLinuxKnows)
+{
+    const std::optional<QList<QVariantMap>> processors = genel.GetWIN32_WBEM(QStringLiteral("Win32_Processor"));
+    ASSERT_TRUE(processors.has_value());
+    ASSERT_FALSE(processors->isEmpty());
+    EXPECT_EQ(processors->front().value(QStringLiteral("Name")).toString(),
+              ProgramOutput(QStringLiteral("sh"), {QStringLiteral("-c"),
+                                                   QStringLiteral("grep -m1 '^model name' /proc/cpuinfo | cut -d: -f2-")}));
+    const std::optional<QList<QVariantMap>> board = genel.GetWIN32_WBEM(QStringLiteral("Win32_BaseBoard"));
+    ASSERT_TRUE(board.has_value());
+    ASSERT_EQ(board->size(), 1);
+    EXPECT_EQ(board->front().value(QStringLiteral("Product")).toString(),
+              ProgramOutput(QStringLiteral("sh"), {QStringLiteral("-c"),
+                                                   QStringLiteral("cat /sys/class/dmi/id/board_name 2>/dev/null")}));
+
+    const std::optional<QList<QVariantMap>> os = genel.GetWIN32_WBEM_Windows();
+    ASSERT_TRUE(os.has_value());
+    ASSERT_EQ(os->size(), 1);
+    EXPECT_EQ(os->front().value(QStringLiteral("SerialNumber")).toString(), genel.GetWindowsSerialNumber());
+    EXPECT_TRUE(os->front().value(QStringLiteral("InstallDate")).toString().startsWith(genel.GetWindowsInstallDate()));
+    EXPECT_FALSE(genel.GetWIN32_WBEM(QStringLiteral("Win32_NoSuchClass")).has_value());
+}
+
 TEST(SystemFacts, GetNuvatoVersionIsTheApplicationConstants)
 {
     TSabitler::Create(QStringLiteral("DNM"), QStringLiteral("26.02.01"), 7);

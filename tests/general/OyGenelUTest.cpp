@@ -2,10 +2,12 @@
 
 #include "Abort.h"
 #include "AppTestSupport.h"
+#include "controls/ControlsTestSupport.h"
 #include "FileTestSupport.h"
 #include "HelperOyUtils.h"
 #include "IniFile.h"
 #include "K_DSA_MesajU.h"
+#include "MemTable.h"
 #include "OyDebugViewerLib.h"
 #include "OyCustomDialogsU.h"
 #include "OyStorage.h"
@@ -34,47 +36,9 @@
 
 namespace {
 
+using testsupport::DialogAnswerer;
+
 const QString kTitle = QStringLiteral("Nuvato Deneme");
-
-// Answers the modal dialog of class T that the code under test opens: polls on the
-// event loop (which the dialog's own modal loop runs) until it shows, then acts on it
-// as a user would. Fails the test when none shows before the deadline.
-template <class T>
-class DialogAnswerer : public QObject
-{
-public:
-    explicit DialogAnswerer(std::function<bool(T *)> action, int deadlineMs = 10000)
-        : m_action(std::move(action)), m_deadline(deadlineMs)
-    {
-        m_timer.setInterval(1);
-        connect(&m_timer, &QTimer::timeout, this, [this] { Poll(); });
-        m_timer.start();
-    }
-    ~DialogAnswerer() override
-    {
-        if (!m_done)
-            ADD_FAILURE() << "no dialog was answered";
-    }
-
-private:
-    void Poll()
-    {
-        auto *dialog = qobject_cast<T *>(QApplication::activeModalWidget());
-        if (dialog && dialog->isVisible() && m_action(dialog)) {
-            m_done = true;
-            m_timer.stop();
-        } else if (m_deadline.hasExpired()) {
-            m_timer.stop();
-            if (QWidget *open = QApplication::activeModalWidget())
-                open->close();
-        }
-    }
-
-    std::function<bool(T *)> m_action;
-    QDeadlineTimer m_deadline;
-    QTimer m_timer;
-    bool m_done = false;
-};
 
 // Fails the test when any modal dialog shows, and closes it so the test goes on.
 class NoDialog : public QObject
@@ -580,6 +544,43 @@ TEST_F(OyGenelTest, MesajBilgiExitAbandonsUnlessItsOwnKindIsAccepted)
     EXPECT_THROW(genel.MesajBilgiExitB(true, QStringLiteral("tekrar"), edit), platform::EAbort);
     EXPECT_FALSE(platform::CatchAbort([&] { genel.MesajBilgiExit(true, QStringLiteral("yine")); }));
     EXPECT_TRUE(platform::CatchAbort([&] { genel.MesajBilgiExit(false, QStringLiteral("yok")); }));
+}
+
+// The records' controls were disabled for a loop that the failed check ends: they come
+// back once, the message shows only when there is one, and the operation is abandoned.
+TEST_F(OyGenelTest, MesajBilgiExitDsEnablesTheControlsOnceAndAbandons)
+{
+    NoDialog noDialog;
+    TOyGenelCmp genel;
+    RecordingHook hook;
+    hook.accepts = {mhtMesajBilgi};
+    genel.SetOnMessageHook(hook.Hook());
+    platform::TMemTable records;
+    records.DisableControls();
+    records.DisableControls();
+
+    EXPECT_THROW(genel.MesajBilgiExitDs(&records, true, QStringLiteral("Tutar boş olamaz.")), platform::EAbort);
+    EXPECT_TRUE(records.ControlsDisabled()) << "one of two disablings is undone";
+    EXPECT_EQ((hook.Kinds()), (QList<TMesajHookType>{mhtMesajBilgiExit, mhtMesajBilgi}));
+    EXPECT_EQ(hook.calls.back().text, QStringLiteral("Tutar boş olamaz."));
+
+    hook.calls.clear();
+    EXPECT_THROW(genel.MesajBilgiExitDs(&records, true, QString()), platform::EAbort);
+    EXPECT_FALSE(records.ControlsDisabled());
+    EXPECT_EQ((hook.Kinds()), (QList<TMesajHookType>{mhtMesajBilgiExit})) << "no text, no message";
+    EXPECT_THROW(genel.MesajBilgiExitDs(&records, true, QString()), platform::EAbort);
+    EXPECT_FALSE(records.ControlsDisabled()) << "enabled controls are left alone";
+    EXPECT_THROW(genel.MesajBilgiExitDs(nullptr, true, QString()), platform::EAbort);
+
+    hook.calls.clear();
+    records.DisableControls();
+    EXPECT_NO_THROW(genel.MesajBilgiExitDs(&records, false, QStringLiteral("yok")));
+    EXPECT_TRUE(hook.calls.isEmpty());
+    EXPECT_TRUE(records.ControlsDisabled()) << "no condition, nothing changes";
+
+    hook.accepts = {mhtMesajBilgiExit};
+    EXPECT_NO_THROW(genel.MesajBilgiExitDs(&records, true, QStringLiteral("kabul")));
+    EXPECT_TRUE(records.ControlsDisabled()) << "an accepting hook leaves the records alone";
 }
 
 TEST_F(OyGenelTest, MesajBilgiBoxIsCaptionedWithTitleAndTranslatedBilgi)

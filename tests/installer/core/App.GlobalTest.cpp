@@ -2,6 +2,8 @@
 
 #include "Interfaces.h"
 
+#include "AppTestSupport.h"
+
 #include <QObject>
 
 #include <gtest/gtest.h>
@@ -58,6 +60,22 @@ TEST(AppGlobal, ApplicationObject)
     EXPECT_EQ(SelfApp()->_NuvatoVersion(), 9) << "the product record is always of family version 9";
     app.WriteBarrier();
     EXPECT_EQ(app.ServerTimeOffset(), 0.0);
+}
+
+// The application's title is the product's full name, for the captions of message boxes;
+// no display name is set, which Qt would append to every window's title.
+TEST(AppGlobal, TheApplicationTitleIsTheFullNameAndNoWindowTitleGetsItTwice)
+{
+    testsupport::Application();
+    TNuvatoApp app(QStringLiteral("QAL"), 9);
+    ASSERT_TRUE(SelfApp());
+    EXPECT_EQ(QGuiApplication::applicationDisplayName(), SelfApp()->NameFull());
+    EXPECT_EQ(QCoreApplication::applicationName(), SelfApp()->NameFull());
+    // With no display name of its own the display name follows the application's name.
+    QCoreApplication::setApplicationName(QStringLiteral("probe"));
+    EXPECT_EQ(QGuiApplication::applicationDisplayName(), QStringLiteral("probe"))
+        << "a display name was set: Qt would add \" — " << qPrintable(SelfApp()->NameFull()) << "\" to titles";
+    QCoreApplication::setApplicationName(SelfApp()->NameFull());
 }
 
 TEST(AppGlobal, SystemObjectsLiveInTheObjectCache)

@@ -641,13 +641,13 @@ TEST_F(CacheTest, AnUnreadableFileIsKeptAsideBeforeItIsReplaced)
     const QByteArray broken = "{\"precious\": 1, oops";
     ASSERT_TRUE(WriteFileBytes(Path(QStringLiteral("settings.json")), broken));
     auto cache = NewCache();
+    WarningCatcher warnings;
     EXPECT_FALSE(cache->LoadFile());
     cache->AddOrSet(QStringLiteral("a"), 1);
-    WarningCatcher warnings;
     cache->SaveFile();
     EXPECT_EQ(ReadFileBytes(Path(QStringLiteral("settings.json"))), FileOf(R"({"a":1})"));
     EXPECT_EQ(ReadFileBytes(Path(QStringLiteral("settings.json.bad"))), broken);
-    EXPECT_EQ(warnings.Warnings().size(), 1);
+    EXPECT_EQ(warnings.Warnings().size(), 1) << "reported when loaded, not again when set aside";
 
     // Again, with a path: the second broken file gets the next free name.
     ASSERT_TRUE(WriteFileBytes(Path(QStringLiteral("settings.json")), "[1,2]"));
@@ -662,6 +662,77 @@ TEST_F(CacheTest, AnUnreadableFileIsKeptAsideBeforeItIsReplaced)
     ASSERT_TRUE(WriteFileBytes(Path(QStringLiteral("settings.json")), kMark));
     cache->SaveFile();
     EXPECT_EQ(Entries().size(), 3);
+}
+
+// The program's error log while a test runs: the folders come from a program path in
+// the test's temporary folder, and go back to the test program's own afterwards.
+class ErrorLogFolder
+{
+public:
+    explicit ErrorLogFolder(const QString &folder) : m_previous(TUtils::Folder()->ExeFileName())
+    {
+        TUtils::Folder()->SetExePath(folder + QStringLiteral("/app/ninstl"));
+    }
+    ~ErrorLogFolder() { TUtils::Folder()->SetExePath(m_previous); }
+    static QStringList Lines()
+    {
+        const QString text =
+            QString::fromLocal8Bit(ReadFileBytes(TUtils::Folder()->ExeFolder() + QStringLiteral("Settings/Ini/Error.Log")));
+        return text.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    }
+
+private:
+    QString m_previous;
+};
+
+// A settings file that cannot be read is told once, in the trace and in "Error.Log",
+// before it is set aside: however often it is loaded, and also when it was never loaded.
+TEST_F(CacheTest, AnUnreadableFileIsReportedOnceInTheTraceAndTheErrorLog)
+{
+    ErrorLogFolder log(m_dir.path());
+    const struct
+    {
+        const char *what;
+        const char *file;
+        QByteArray bytes;
+        bool load;
+        const char *cause;
+    } cases[] = {
+        {"broken JSON, loaded twice", "broken.json", FileOf("{\"a\":"), true, "holds no JSON object"},
+        {"an array, loaded twice", "array.json", FileOf("[1,2]"), true, "holds no JSON object"},
+        {"broken JSON, never loaded", "unloaded.json", FileOf("{oops"), false, "cannot be read"},
+    };
+    int reports = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString file = QString::fromLatin1(c.file);
+        ASSERT_TRUE(WriteFileBytes(Path(file), c.bytes));
+        WarningCatcher warnings;
+        auto cache = NewCache(file);
+        if (c.load) {
+            EXPECT_FALSE(cache->LoadFile());
+            EXPECT_FALSE(cache->LoadFile());
+        }
+        cache->AddOrSet(QStringLiteral("a"), 1);
+        cache->SaveFile();
+        EXPECT_EQ(ReadFileBytes(Path(file + QStringLiteral(".bad"))), c.bytes);
+        ASSERT_EQ(warnings.Warnings().size(), 1);
+        EXPECT_TRUE(warnings.Warnings().front().contains(Path(file)));
+        EXPECT_TRUE(warnings.Warnings().front().contains(QLatin1String(c.cause))) << warnings.Warnings().front().toStdString();
+        const QStringList lines = ErrorLogFolder::Lines();
+        ASSERT_EQ(lines.size(), ++reports);
+        EXPECT_TRUE(lines.back().endsWith(warnings.Warnings().front())) << lines.back().toStdString();
+        EXPECT_EQ(lines.back().indexOf(QStringLiteral(" : ")), 16) << "dd.MM.yyyy hh:mm : before the text";
+    }
+
+    // A missing, an empty and a good file are no fault.
+    ASSERT_TRUE(WriteFileBytes(Path(QStringLiteral("empty.json")), kMark));
+    ASSERT_TRUE(WriteFileBytes(Path(QStringLiteral("good.json")), FileOf(R"({"a":1})")));
+    WarningCatcher warnings;
+    for (const char *file : {"missing.json", "empty.json", "good.json"})
+        NewCache(QString::fromLatin1(file))->LoadFile();
+    EXPECT_TRUE(warnings.Warnings().isEmpty());
+    EXPECT_EQ(ErrorLogFolder::Lines().size(), reports);
 }
 
 TEST_F(CacheTest, ASaveThatFailsInTheDestructorIsLoggedNotThrown)

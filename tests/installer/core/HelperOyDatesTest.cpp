@@ -227,12 +227,14 @@ TEST_P(DatesTest, SqlDateLiteralsUseTheEnglishMonthNames)
         QString date, time, dateTime;
     };
     const Case cases[] = {
-        {"no padding but for the milliseconds", DateTime(2023, 1, 5, 9, 5, 3, 7), QStringLiteral("5.Jan.2023"),
-         QStringLiteral("9:5:3:007"), QStringLiteral("5.Jan.2023 9:5:3:007")},
+        {"no padding, the milliseconds too", DateTime(2023, 1, 5, 9, 5, 3, 7), QStringLiteral("5.Jan.2023"),
+         QStringLiteral("9:5:3:7"), QStringLiteral("5.Jan.2023 9:5:3:7")},
+        {"two-digit milliseconds", DateTime(2023, 1, 5, 10, 0, 0, 45), QStringLiteral("5.Jan.2023"),
+         QStringLiteral("10:0:0:45"), QStringLiteral("5.Jan.2023 10:0:0:45")},
         {"three-digit milliseconds as they are", DateTime(2024, 12, 31, 23, 59, 58, 123), QStringLiteral("31.Dec.2024"),
          QStringLiteral("23:59:58:123"), QStringLiteral("31.Dec.2024 23:59:58:123")},
         {"rounding carries into the next day", Date(2023, 1, 5) + 1.0 - 0.4 / 86400000.0, QStringLiteral("6.Jan.2023"),
-         QStringLiteral("0:0:0:000"), QStringLiteral("6.Jan.2023 0:0:0:000")},
+         QStringLiteral("0:0:0:0"), QStringLiteral("6.Jan.2023 0:0:0:0")},
         {"0 is no date", 0, QStringLiteral("NULL"), QStringLiteral("NULL"), QStringLiteral("NULL")},
         {"a negative value is no date", -5.5, QStringLiteral("NULL"), QStringLiteral("NULL"), QStringLiteral("NULL")},
         {"not a number is no date", std::numeric_limits<double>::quiet_NaN(), QStringLiteral("NULL"),
@@ -249,7 +251,7 @@ TEST_P(DatesTest, SqlDateLiteralsUseTheEnglishMonthNames)
         EXPECT_EQ(TUtils::SQLTarihCevir(c.value, null, QStringLiteral(":"), true), c.dateTime);
     }
     EXPECT_EQ(TUtils::SQLConvertTime(DateTime(2023, 1, 5, 9, 5, 3, 7), null, QStringLiteral(".")),
-              QStringLiteral("9.5.3.007"));
+              QStringLiteral("9.5.3.7"));
 }
 
 } // namespace

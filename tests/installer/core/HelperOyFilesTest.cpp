@@ -162,10 +162,10 @@ TEST(FolderRecordTest, FoldersOfAGivenExecutablePath)
         const char *exe;
         const char *folders[6];
     } cases[] = {
-        {"/A/B/setup", {"/A/B/", "/A/", "/A/COMMONDATA/", "/A/Utils/", "/A/Utils/Voices/", "/A/Setup/"}},
-        {"/opt/nuvato/bin/ninstl", {"/opt/nuvato/bin/", "/opt/nuvato/", "/opt/nuvato/COMMONDATA/", "/opt/nuvato/Utils/",
+        {"/A/B/setup", {"/A/B/", "/A/", "/A/CommonData/", "/A/Utils/", "/A/Utils/Voices/", "/A/Setup/"}},
+        {"/opt/nuvato/bin/ninstl", {"/opt/nuvato/bin/", "/opt/nuvato/", "/opt/nuvato/CommonData/", "/opt/nuvato/Utils/",
                                     "/opt/nuvato/Utils/Voices/", "/opt/nuvato/Setup/"}},
-        {"/ninstl", {"/", "/", "/COMMONDATA/", "/Utils/", "/Utils/Voices/", "/Setup/"}},
+        {"/ninstl", {"/", "/", "/CommonData/", "/Utils/", "/Utils/Voices/", "/Setup/"}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.exe);
@@ -182,6 +182,37 @@ TEST(FolderRecordTest, FoldersOfAGivenExecutablePath)
         EXPECT_EQ(folder.SetupFolder(), folder.Get(5));
         EXPECT_EQ(folder.Get(6), QString());
         EXPECT_EQ(folder.Get(-1), QString());
+    }
+}
+
+// One common-data folder, however a copied tree spells it.
+TEST(FolderRecordTest, CommonDataIsTheFolderThatExistsInAnyCase)
+{
+    const struct
+    {
+        const char *what;
+        QStringList folders;
+        QString file;
+        const char *expected;
+    } cases[] = {
+        {"none yet", {}, {}, "CommonData"},
+        {"upper case from Windows", {QStringLiteral("COMMONDATA")}, {}, "COMMONDATA"},
+        {"lower case", {QStringLiteral("commondata")}, {}, "commondata"},
+        {"the usual spelling first", {QStringLiteral("COMMONDATA"), QStringLiteral("CommonData")}, {}, "CommonData"},
+        {"a file of that name is no folder", {}, QStringLiteral("COMMONDATA"), "CommonData"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("app")));
+        for (const QString &name : c.folders)
+            ASSERT_TRUE(QDir(dir.path()).mkdir(name));
+        if (!c.file.isEmpty())
+            ASSERT_TRUE(WriteFileBytes(dir.filePath(c.file), "x"));
+        TRecFolder folder;
+        folder.SetExePath(dir.filePath(QStringLiteral("app/ninstl")));
+        EXPECT_EQ(folder.CommonDataFolder(), dir.path() + u'/' + QLatin1String(c.expected) + u'/');
     }
 }
 

@@ -483,4 +483,41 @@ TEST(HelperOyWebApiLocal, StrGetHttpAnswersTheBodyOrEmptyText)
     EXPECT_EQ(fromWorker, expected);
 }
 
+// A failed exchange reaches the user in our Turkish words, whatever libcurl said.
+TEST(RequestFailureText, SaysEachFailureInTurkish)
+{
+    using Kind = platform::HttpError::Kind;
+    struct Case
+    {
+        Kind kind;
+        const char *text;
+    };
+    const Case cases[] = {
+        {Kind::Resolve, "Sunucunun adresi bulunamadı."},
+        {Kind::Connect, "Sunucuya bağlanılamadı."},
+        {Kind::Timeout, "Sunucu zamanında yanıt vermedi."},
+        {Kind::Tls, "Sunucunun güvenlik sertifikası doğrulanamadı."},
+        {Kind::Cancelled, "İstek iptal edildi."},
+        {Kind::Write, "Sunucudan gelen veri kaydedilemedi."},
+        {Kind::Protocol, "Sunucudan gelen yanıt okunamadı."},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(RequestFailureText(platform::HttpError(c.kind, QStringLiteral("Could not resolve host: x"))),
+                  QString::fromUtf8(c.text));
+    EXPECT_EQ(RequestFailureText(std::runtime_error("parse error")), QStringLiteral("Sunucudan gelen yanıt okunamadı."));
+}
+
+// StrGetHttp of an address that answers 404: empty text, the cause kept for the log.
+TEST(RequestFailureText, AnErrorStatusIsRecordedWithItsCause)
+{
+    testsupport::TestHttpServer server;
+    server.Start();
+    TakeRequestFailure();
+    EXPECT_EQ(TUtils::StrGetHttp(server.Url(QStringLiteral("/missing.json"))), QString());
+    const QString cause = TakeRequestFailure();
+    EXPECT_TRUE(cause.contains(QStringLiteral("HTTP 404"))) << qPrintable(cause);
+    EXPECT_TRUE(cause.contains(QStringLiteral("/missing.json"))) << qPrintable(cause);
+    EXPECT_EQ(TakeRequestFailure(), QString()) << "taken once";
+}
+
 } // namespace

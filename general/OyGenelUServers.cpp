@@ -1,0 +1,203 @@
+// Database servers: engine versions, SQL Server discovery over the browser protocol,
+// index statistics and switches, and DDL written for Firebird adapted to SQL Server.
+
+#include "OyGenelU.h"
+
+#include "FbClient.h"
+#include "OyAdConnection.h"
+#include "OyDebugViewerLib.h"
+
+#include <QDeadlineTimer>
+#include <QHostAddress>
+#include <QNetworkInterface>
+#include <QUdpSocket>
+
+using namespace platform;
+
+QString TOyGenelCmp::GetDBEngineVersion(QObject *Connection)
+{
+    if (auto *connection = qobject_cast<TOyAdConnection *>(Connection))
+        return connection->DBEngineVersion();
+    if (auto *database = qobject_cast<TFbDatabase *>(Connection))
+        return SQLCalistirIB3(database->DefaultTransaction(),
+                              QStringLiteral("SELECT RDB$GET_CONTEXT('SYSTEM', 'ENGINE_VERSION') FROM RDB$DATABASE;"),
+                              QString(), false)
+            .toString();
+    return QString();
+}
+
+int TOyGenelCmp::GetMSSQLEngineVersionInt(QObject *aConnection)
+{
+    const QString version = GetDBEngineVersion(aConnection);
+    bool ok = false;
+    const int major = version.left(version.indexOf(u'.') < 0 ? version.size() : version.indexOf(u'.')).toInt(&ok);
+    return ok ? major : 0;
+}
+
+TMSSQLDBEnginge TOyGenelCmp::GetMSSQLEngineVersion(QObject *aConnection)
+{
+    const int major = GetMSSQLEngineVersionInt(aConnection);
+    switch (major) {
+    case 9: return msDBEngVrs2005;
+    case 10: return msDBEngVrs2008;
+    case 11: return msDBEngVrs2012;
+    case 12: return msDBEngVrs2014;
+    case 13: return msDBEngVrs2016;
+    case 14: return msDBEngVrs2017;
+    default: return major >= 15 && major <= 20 ? msDBEngVrs2017Over : msDBEngVrsOther;
+    }
+}
+
+namespace {
+
+// Adds the instances of one browser reply ("SERVERNAME;X;INSTANCENAME;Y;...;;") to
+// list. A default instance is "(local)" only when this machine answered; another
+// machine's default instance is listed by its server name.
+void addBrowserReply(QStringList &list, const QByteArray &datagram, bool fromThisMachine)
+{
+    const QString text = QString::fromLatin1(datagram).toUpper().mid(3);
+    QString server, instance;
+    int pos = 0;
+    auto readItem = [&]() {
+        const int end = text.indexOf(u';', pos);
+        const QString item = text.mid(pos, end < 0 ? -1 : end - pos);
+        pos = end < 0 ? text.size() : end + 1;
+        return item;
+    };
+    while (pos < text.size()) {
+        if (text[pos] == u';') {
+            ++pos;
+            continue;
+        }
+        const QString key = readItem();
+        const QString value = readItem();
+        if (key == QLatin1String("SERVERNAME"))
+            server = value;
+        else if (key == QLatin1String("INSTANCENAME"))
+            instance = value;
+        if (!server.trimmed().isEmpty() && !instance.trimmed().isEmpty()) {
+            if (instance == QLatin1String("MSSQLSERVER"))
+                list << (fromThisMachine ? QStringLiteral("(local)") : server);
+            else
+                list << server + u'\\' + instance;
+            server.clear();
+            instance.clear();
+        }
+    }
+}
+
+bool isThisMachine(const QHostAddress &address)
+{
+    if (address.isLoopback())
+        return true;
+    const QHostAddress plain(address.toIPv4Address());
+    for (const QHostAddress &own : QNetworkInterface::allAddresses())
+        if (own.isEqual(address, QHostAddress::ConvertV4MappedToIPv4) || own == plain)
+            return true;
+    return false;
+}
+
+} // namespace
+
+void TOyGenelCmp::FindSQLServers(QStringList &aList, bool OnlyLocalMachine)
+{
+    aList.clear();
+    QUdpSocket socket;
+    if (!socket.bind(QHostAddress::AnyIPv4, 0)) {
+        DebugTrace(socket.errorString(), QStringLiteral("FindSQLServers"));
+        return;
+    }
+    QHostAddress target;
+    if (!SQLBrowserHost.isEmpty())
+        target = QHostAddress(SQLBrowserHost);
+    else
+        target = OnlyLocalMachine ? QHostAddress(GetLocalIP()) : QHostAddress::Broadcast;
+    const char probe = 0x02;
+    if (socket.writeDatagram(&probe, 1, target, SQLBrowserPort) != 1) {
+        DebugTrace(socket.errorString(), QStringLiteral("FindSQLServers"));
+        return;
+    }
+    // Each reply is waited for with the full time-out; the first silence ends the search.
+    for (;;) {
+        if (!socket.hasPendingDatagrams() && !socket.waitForReadyRead(SQLBrowserTimeoutMs))
+            return;
+        QByteArray datagram(int(socket.pendingDatagramSize()), '\0');
+        QHostAddress sender;
+        const qint64 n = socket.readDatagram(datagram.data(), datagram.size(), &sender);
+        if (n <= 0)
+            return;
+        datagram.truncate(int(n));
+        addBrowserReply(aList, datagram, isThisMachine(sender));
+        if (OnlyLocalMachine)
+            return;
+    }
+}
+
+bool TOyGenelCmp::ReBuildIndexInFB(TADConnection *Connection)
+{
+    if (DatabaseType() != dbtFirebird || !Connection)
+        return false;
+    try {
+        Connection->ExecSQL(QStringLiteral(
+            "EXECUTE BLOCK AS DECLARE VARIABLE INDEX_NAME varchar(31); BEGIN FOR SELECT RDB$INDEX_NAME FROM "
+            "RDB$INDICES INTO :INDEX_NAME DO EXECUTE STATEMENT 'set STATISTICS index ' || :INDEX_NAME || ';'; END"));
+        return true;
+    } catch (const std::exception &e) {
+        DebugTrace(QString::fromUtf8(e.what()), QStringLiteral("ReBuildIndexInFB"));
+        return false;
+    }
+}
+
+QString TOyGenelCmp::DBIndexSetEnabledSQL(bool IndexEnabled) const
+{
+    if (DatabaseType() == dbtSQLServer) {
+        const QString op = IndexEnabled ? QStringLiteral("REBUILD") : QStringLiteral("DISABLE");
+        return QStringLiteral(
+                   "DECLARE @INDEXES TABLE( NUM INT IDENTITY(1,1) PRIMARY KEY CLUSTERED, TABLENAME NVARCHAR(255), "
+                   "INDEXNAME NVARCHAR(255)) INSERT INTO @INDEXES(TABLENAME,INDEXNAME) SELECT SYS.OBJECTS.NAME "
+                   "TABLENAME,SYS.indexes.NAME INDEXNAME FROM SYS.indexes JOIN SYS.OBJECTS ON SYS.indexes.OBJECT_ID = "
+                   "SYS.OBJECTS.OBJECT_ID WHERE SYS.indexes.TYPE_DESC = 'NONCLUSTERED' AND SYS.OBJECTS.TYPE_DESC = "
+                   "'USER_TABLE' DECLARE @MAX INT,@I INT; SET @MAX = @@ROWCOUNT; SET @I = 1; DECLARE @TBLNAME "
+                   "NVARCHAR(255), @IDXNAME NVARCHAR(255), @SQL NVARCHAR(MAX); WHILE @I <= @MAX BEGIN SELECT @TBLNAME "
+                   "= TABLENAME, @IDXNAME = INDEXNAME FROM @INDEXES WHERE NUM = @I ")
+               + QStringLiteral("SELECT @SQL = N'ALTER INDEX ' + @IDXNAME + N' ON ' + @TBLNAME + ' %1 ';").arg(op)
+               + QStringLiteral("EXEC SP_SQLEXEC @SQL ") + QStringLiteral("SET @I = @I + 1 ") + QStringLiteral("END ");
+    }
+    const QString state = IndexEnabled ? QStringLiteral("ACTIVE") : QStringLiteral("INACTIVE");
+    return QStringLiteral("EXECUTE BLOCK AS DECLARE VARIABLE STMT VARCHAR(1000); BEGIN ")
+           + QStringLiteral("FOR SELECT 'ALTER INDEX ' || RDB$INDEX_NAME || ' %1;' FROM RDB$INDICES ").arg(state)
+           + QStringLiteral("WHERE COALESCE(RDB$SYSTEM_FLAG,0)=0 AND COALESCE(RDB$UNIQUE_FLAG,0)=0 ")
+           + QStringLiteral("INTO :STMT DO ") + QStringLiteral("EXECUTE STATEMENT :STMT; ") + QStringLiteral("END;");
+}
+
+void TOyGenelCmp::DBIndexSetEnabled(QObject *ConnectionOrIBSQL, bool IndexEnabled)
+{
+    const QString sql = DBIndexSetEnabledSQL(IndexEnabled);
+    if (DatabaseType() == dbtSQLServer) {
+        if (auto *connection = qobject_cast<TADConnection *>(ConnectionOrIBSQL))
+            connection->ExecSQL(sql);
+        return;
+    }
+    if (auto *connection = qobject_cast<TOyAdConnection *>(ConnectionOrIBSQL))
+        connection->ExecSQL(sql);
+    else if (auto *statement = qobject_cast<TFbSQL *>(ConnectionOrIBSQL))
+        SQLCalistirIB1(statement, sql, true, true, false);
+}
+
+QString TOyGenelCmp::UpdateSQLReplaceStr(const QString &ASql) const
+{
+    QString sql = ASql;
+    if (DatabaseType() == dbtSQLServer) {
+        sql.replace(QStringLiteral("BLOB SUB_TYPE 1 SEGMENT SIZE 80"), QStringLiteral("[text]"));
+        sql.replace(QStringLiteral("COLLATE PXW_TURK_CI_AI"), QString());
+        sql.replace(QStringLiteral("ASTIMESTAMP"), QStringLiteral("datetime"));
+        sql.replace(QStringLiteral("TIMESTAMP"), QStringLiteral("datetime"));
+        if (DBIsUnicode()) {
+            sql.replace(QStringLiteral("VARCHAR"), QStringLiteral("NVARCHAR"));
+            sql.replace(QStringLiteral("[text]"), QStringLiteral("[ntext]"));
+        }
+    } else if (!DBCollate().trimmed().isEmpty()) {
+        sql.replace(QStringLiteral("PXW_TURK_CI_AI"), DBCollate());
+    }
+    return sql;
+}
