@@ -6,6 +6,8 @@
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <numeric>
+#include <vector>
 
 namespace {
 
@@ -77,8 +79,14 @@ void TStringList::SetCaseSensitive(bool value)
 
 int TStringList::Add(const QString &s)
 {
+    return AddObject(s, QVariant());
+}
+
+int TStringList::AddObject(const QString &s, const QVariant &object)
+{
     if (!FSorted) {
         FItems.append(s);
+        FObjects.append(object);
         return Count() - 1;
     }
     int index = 0;
@@ -93,6 +101,7 @@ int TStringList::Add(const QString &s)
             ++index;
     }
     FItems.insert(index, s);
+    FObjects.insert(index, object);
     return index;
 }
 
@@ -104,17 +113,41 @@ void TStringList::AddStrings(const QStringList &strings)
 
 void TStringList::Insert(int index, const QString &s)
 {
+    InsertObject(index, s, QVariant());
+}
+
+void TStringList::InsertObject(int index, const QString &s, const QVariant &object)
+{
     if (FSorted)
         SortedListError();
     if (index < 0 || index > Count())
         throw EStringListError(QStringLiteral("List index out of bounds (%1)").arg(index));
     FItems.insert(index, s);
+    FObjects.insert(index, object);
+}
+
+QVariant TStringList::Objects(int index) const
+{
+    CheckIndex(index);
+    return FObjects[index];
+}
+
+void TStringList::SetObjects(int index, const QVariant &value)
+{
+    CheckIndex(index);
+    FObjects[index] = value;
+}
+
+int TStringList::IndexOfObject(const QVariant &object) const
+{
+    return int(FObjects.indexOf(object));
 }
 
 void TStringList::Delete(int index)
 {
     CheckIndex(index);
     FItems.removeAt(index);
+    FObjects.removeAt(index);
 }
 
 void TStringList::Exchange(int index1, int index2)
@@ -126,12 +159,26 @@ void TStringList::Exchange(int index1, int index2)
     CheckIndex(index1);
     CheckIndex(index2);
     FItems.swapItemsAt(index1, index2);
+    FObjects.swapItemsAt(index1, index2);
 }
 
 void TStringList::Sort()
 {
-    std::stable_sort(FItems.begin(), FItems.end(),
-                     [this](const QString &a, const QString &b) { return Compare(a, b) < 0; });
+    // The objects follow their strings: sort the positions, then rebuild both lists.
+    std::vector<int> order(FItems.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(),
+                     [this](int a, int b) { return Compare(FItems[a], FItems[b]) < 0; });
+    QStringList items;
+    QList<QVariant> objects;
+    items.reserve(FItems.size());
+    objects.reserve(FItems.size());
+    for (int i : order) {
+        items.append(FItems[i]);
+        objects.append(FObjects[i]);
+    }
+    FItems = std::move(items);
+    FObjects = std::move(objects);
 }
 
 bool TStringList::Find(const QString &s, int &index) const
@@ -315,11 +362,13 @@ void TStringList::SetCommaText(const QString &value)
     comma.FStrictDelimiter = false;
     comma.SetDelimitedText(value);
     FItems = std::move(comma.FItems);
+    FObjects = std::move(comma.FObjects);
 }
 
 void TStringList::Assign(TStringList &&loaded)
 {
     FItems = std::move(loaded.FItems);
+    FObjects = QList<QVariant>(FItems.size());
     FWriteBom = loaded.FWriteBom;
 }
 

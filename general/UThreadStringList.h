@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 #include <mutex>
 #include <stdexcept>
@@ -39,6 +40,9 @@ public:
 ///   when all of it was read and accepted, so a failed load leaves the list as it was.
 ///   Files are written atomically.
 ///
+/// - Each string carries an object (a QVariant, invalid unless set) that moves with it
+///   when the list is sorted, exchanged or inserted into; loading text clears them.
+///
 /// Not thread-safe on its own; TThreadStringList shares one between threads.
 class TStringList
 {
@@ -72,8 +76,21 @@ public:
     void AddStrings(const TStringList &strings) { AddStrings(strings.FItems); }
     /// Inserts s before index (0..Count); not allowed while Sorted.
     void Insert(int index, const QString &s);
+
+    /// The object of the string at index; throws EStringListError outside the list.
+    QVariant Objects(int index) const;
+    void SetObjects(int index, const QVariant &value);
+    /// Add and Insert with the string's object.
+    int AddObject(const QString &s, const QVariant &object);
+    void InsertObject(int index, const QString &s, const QVariant &object);
+    /// The index of the first string whose object equals object, or -1.
+    int IndexOfObject(const QVariant &object) const;
     void Delete(int index);
-    void Clear() { FItems.clear(); }
+    void Clear()
+    {
+        FItems.clear();
+        FObjects.clear();
+    }
     void Exchange(int index1, int index2);
     /// Sorts the strings (a stable sort: equal strings keep their order).
     void Sort();
@@ -139,6 +156,7 @@ private:
     void Assign(TStringList &&loaded);
 
     QStringList FItems;
+    QList<QVariant> FObjects; // one per string, same order
     TDuplicates FDuplicates = dupIgnore;
     bool FSorted = false;
     bool FCaseSensitive = false;

@@ -140,6 +140,43 @@ TEST(TStringListTest, SortedListsRefuseWhatWouldBreakTheirOrder)
     EXPECT_EQ(plain.Count(), 5);
 }
 
+TEST(TStringListTest, ObjectsTravelWithTheirStrings)
+{
+    TStringList list;
+    list.AddObject(QStringLiteral("delta"), 4);
+    list.AddObject(QStringLiteral("alpha"), 1);
+    list.Add(QStringLiteral("charlie"));
+    list.InsertObject(1, QStringLiteral("bravo"), QStringLiteral("two"));
+    list.Exchange(0, 2);
+    EXPECT_EQ(list.Objects(2), QVariant(4));
+    EXPECT_EQ(list.IndexOfObject(QStringLiteral("two")), 1);
+
+    list.SetSorted(true);
+    const QStringList sorted = {"alpha", "bravo", "charlie", "delta"};
+    const QVariantList objects = {1, QStringLiteral("two"), QVariant(), 4};
+    for (int i = 0; i < list.Count(); ++i) {
+        EXPECT_EQ(list.Strings(i), sorted[i]) << i;
+        EXPECT_EQ(list.Objects(i), objects[i]) << i;
+    }
+    // A sorted add puts the object at the string's place.
+    EXPECT_EQ(list.AddObject(QStringLiteral("beta"), 9), 1);
+    EXPECT_EQ(list.Objects(1), QVariant(9));
+    EXPECT_EQ(list.Objects(2), QVariant(QStringLiteral("two")));
+
+    list.Delete(0);
+    EXPECT_EQ(list.Objects(0), QVariant(9));
+    list.SetObjects(0, 10);
+    EXPECT_EQ(list.Objects(0), QVariant(10));
+    EXPECT_THROW(list.Objects(list.Count()), EStringListError);
+
+    // New text brings new strings without objects.
+    list.SetText(QStringLiteral("x\r\ny\r\n"));
+    ASSERT_EQ(list.Count(), 2);
+    EXPECT_FALSE(list.Objects(1).isValid());
+    list.Clear();
+    EXPECT_EQ(list.IndexOfObject(10), -1);
+}
+
 TEST(TStringListTest, NameValuePairs)
 {
     TStringList list = ListOf({"Server=db1", "Port=3050", "plain line", "=no name", "Path=C:\\a=b", "port=9"});
