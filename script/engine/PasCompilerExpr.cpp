@@ -1031,12 +1031,14 @@ Operand Compiler::Impl::selectors(Operand o, Type *expected)
     for (;;) {
         SourcePos where = tok.where;
         if (tok.kind == Tok::Dot) {
+            // a routine named without parentheses is called before the dot: the
+            // parentheses after the member name are the member's own arguments
+            if (o.k == Operand::K::Routine || o.k == Operand::K::Method)
+                o = callRoutine(o, nullptr, where, false);
             nextToken();
             Token member = tok;
             std::string name = expectIdent();
             std::string key = upperName(name);
-            if (o.k == Operand::K::Routine || o.k == Operand::K::Method)
-                o = callRoutine(o, nullptr, where, false);
             if (o.k == Operand::K::Prop)
                 o = readProperty(o, where);
             if (o.k == Operand::K::TypeRef) {

@@ -782,7 +782,7 @@ void Executor::Impl::callExternal(uint32_t index, uint8_t *args)
         ObjectRef self = x.ObjectOf(h);
         if (!self.object)
             raiseError("EAccessViolation", "Access violation: '" + e.className + "." + e.name + "' used on a nil object");
-        if (b.cls && self.cls && !self.cls->InheritsFrom(b.cls))
+        if (b.cls && self.cls && !b.cls->anyObject && !self.cls->InheritsFrom(b.cls))
             raiseError("EInvalidCast", "Invalid class typecast: a " + self.cls->name + " is no " + b.cls->name);
         call.setSelf(self);
     } else if (e.role == ExternalRef::Role::Constructor) {

@@ -61,6 +61,9 @@ struct RuntimeClass {
     };
     std::unordered_map<std::string, PropertyHelper> properties;
     HostFunction destructor;
+    /// A helper class: its methods run on an object of any class (the object and its
+    /// helper are one object, as the class importer's THelper is).
+    bool anyObject = false;
 
     void RegisterMethod(const std::string &name, HostFunction fn);
     void RegisterConstructor(const std::string &name, HostFunction fn);

@@ -1,18 +1,23 @@
 // Runs a script the way a host does: the script text with a main block appended,
 // Write and WriteLn printing to standard output, then the script's Main when it has one.
-//   pasrun SCRIPT.pas [--define NAME]... [--timeout SECONDS] [--max-memory MB]
+//   pasrun SCRIPT.pas [--define NAME]... [--timeout SECONDS] [--max-memory MB] [--import UNITS]
 //   --timeout      stops the script after that many seconds (default: no limit)
 //   --max-memory   bound of the script's strings and dynamic arrays (default 1024 MB)
+//   --import       comma-separated host units to offer the script: dateutils, sysutils
 //   exit 0: ran (or ended by Abort); 1: compile error (row:col: message on stderr);
 //   2: run error; 3: stopped at the time limit.
 
 #include "ScriptEngine.h"
+#include "uPSC_dateutils.h"
+#include "uPSI_SysUtils.h"
+#include "uPSR_dateutils.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QStringDecoder>
 
 #include <chrono>
+#include <clocale>
 #include <condition_variable>
 #include <cstdio>
 #include <iostream>
@@ -75,18 +80,21 @@ private:
     std::thread m_thread;
 };
 
-const char *const kUsage = "usage: pasrun SCRIPT.pas [--define NAME]... [--timeout SECONDS] [--max-memory MB]\n";
+const char *const kUsage = "usage: pasrun SCRIPT.pas [--define NAME]... [--timeout SECONDS] [--max-memory MB] [--import UNITS]\n";
 
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    // the C library's number texts stay "." whatever the locale; Qt's locale has the rest
+    std::setlocale(LC_NUMERIC, "C");
     QStringList args = app.arguments();
     QString path;
     pas::ScriptEngine engine;
     double timeout = 0;
     double maxMemoryMb = 1024;
+    std::vector<std::pair<void (*)(pas::Compiler &), void (*)(pas::Executor &)>> imports;
     auto number = [&](int &i, double &out) {
         bool ok = false;
         out = i + 1 < args.size() ? args[++i].toDouble(&ok) : 0;
@@ -107,6 +115,17 @@ int main(int argc, char **argv)
                 std::fputs(kUsage, stderr);
                 return 64;
             }
+        } else if (args[i] == QLatin1String("--import") && i + 1 < args.size()) {
+            for (const QString &unit : args[++i].split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+                if (unit == QLatin1String("dateutils")) {
+                    imports.push_back({oyps::RegisterDateTimeLibrary_C, oyps::RegisterDateTimeLibrary_R});
+                } else if (unit == QLatin1String("sysutils")) {
+                    imports.push_back({oyps::RegisterSysUtils_C, oyps::RegisterSysUtils_R});
+                } else {
+                    std::fputs(kUsage, stderr);
+                    return 64;
+                }
+            }
         } else if (path.isEmpty()) {
             path = args[i];
         } else {
@@ -126,6 +145,14 @@ int main(int argc, char **argv)
         return 64;
     }
     engine.OnWrite = writeText;
+    engine.OnCompImport = [&imports](pas::ScriptEngine &, pas::Compiler &c) {
+        for (const auto &unit : imports)
+            unit.first(c);
+    };
+    engine.OnExecImport = [&imports](pas::ScriptEngine &, pas::Executor &x) {
+        for (const auto &unit : imports)
+            unit.second(x);
+    };
     engine.Script() << text << QStringLiteral("BEGIN") << QStringLiteral("END.");
     if (!engine.Compile()) {
         for (const pas::CompilerMessage &m : engine.CompilerMessages())

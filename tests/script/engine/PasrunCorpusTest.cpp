@@ -16,6 +16,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include "../CorpusRunSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -65,40 +67,12 @@ std::vector<CorpusCase> loadCases()
     return cases;
 }
 
-struct RunResult {
-    bool started = false;
-    bool finished = false;
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
+using corpussupport::Lines;
+using corpussupport::RunResult;
 
 RunResult runProgram(const QString &program, const QStringList &args, int timeoutMs = 60000)
 {
-    RunResult r;
-    QProcess p;
-    p.start(program, args);
-    r.started = p.waitForStarted(10000);
-    if (!r.started)
-        return r;
-    r.finished = p.waitForFinished(timeoutMs);
-    if (!r.finished) {
-        p.kill();
-        p.waitForFinished(5000);
-    }
-    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
-}
-
-QStringList lines(QString text)
-{
-    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    QStringList l = text.split(QLatin1Char('\n'));
-    while (!l.isEmpty() && l.last().isEmpty())
-        l.removeLast();
-    return l;
+    return corpussupport::Run(program, args, timeoutMs);
 }
 
 // The Free Pascal side: a case's wrapper is compiled when the case runs. CTest runs each
@@ -168,17 +142,10 @@ TEST_P(PasrunCorpusTest, OutputMatchesReference)
 
     QStringList expected;
     if (!c.expectedFile.isEmpty()) {
-        QFile f(c.expectedFile);
-        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-        expected = lines(QString::fromUtf8(f.readAll()));
         // after a line "--- stderr": what pasrun writes on standard error
-        qsizetype marker = expected.indexOf(QStringLiteral("--- stderr"));
         QStringList expectedErr;
-        if (marker >= 0) {
-            expectedErr = expected.mid(marker + 1);
-            expected = expected.mid(0, marker);
-        }
-        EXPECT_EQ(lines(ours.err).join(QLatin1Char('\n')).toStdString(), expectedErr.join(QLatin1Char('\n')).toStdString());
+        ASSERT_TRUE(corpussupport::ReadExpected(c.expectedFile, expected, expectedErr));
+        EXPECT_EQ(Lines(ours.err).join(QLatin1Char('\n')).toStdString(), expectedErr.join(QLatin1Char('\n')).toStdString());
     } else {
         FpcBuilds &fpc = FpcBuilds::instance();
         if (!fpc.available())
@@ -188,25 +155,15 @@ TEST_P(PasrunCorpusTest, OutputMatchesReference)
         RunResult ref = runProgram(exe, {});
         ASSERT_TRUE(ref.finished);
         ASSERT_EQ(ref.exitCode, 0) << ref.err.toStdString();
-        expected = lines(ref.out);
+        expected = Lines(ref.out);
     }
-    QStringList got = lines(ours.out);
-    std::string differences;
-    for (qsizetype i = 0; i < std::max(got.size(), expected.size()); ++i) {
-        QString g = got.value(i, QStringLiteral("<missing>")), e = expected.value(i, QStringLiteral("<missing>"));
-        if (g != e)
-            differences += "line " + std::to_string(i + 1) + ": got [" + g.toStdString() + "] expected [" + e.toStdString() + "]\n";
-    }
+    std::string differences = corpussupport::LineDifferences(Lines(ours.out), expected);
     EXPECT_TRUE(differences.empty()) << differences << ours.err.toStdString();
 }
 
 std::string caseName(const ::testing::TestParamInfo<CorpusCase> &info)
 {
-    std::string n = info.param.name.toStdString();
-    for (char &ch : n)
-        if (!std::isalnum(static_cast<unsigned char>(ch)))
-            ch = '_';
-    return n;
+    return corpussupport::TestName(info.param.name);
 }
 
 INSTANTIATE_TEST_SUITE_P(Corpus, PasrunCorpusTest, ::testing::ValuesIn(loadCases()), caseName);

@@ -97,6 +97,18 @@ QString runScript(pas::ScriptEngine &engine, const QString &declarations)
     return engine.GetProcMethod(QStringLiteral("Run")).Call({}).toString();
 }
 
+// Calls the script's Run(Which) for Which = 0, 1, ... in order (a case may build on the
+// one before) and compares each result with its expected text.
+void expectRunCases(pas::ScriptEngine &engine, std::initializer_list<const char *> expected)
+{
+    pas::ScriptMethod run = engine.GetProcMethod(QStringLiteral("Run"));
+    int which = 0;
+    for (const char *e : expected) {
+        EXPECT_EQ(run.Call({which}).toString(), QString::fromLatin1(e)) << "case " << which;
+        ++which;
+    }
+}
+
 TEST(ScriptEngineTest, HostFunctionFromDeclarationText)
 {
     pas::ScriptEngine engine;
@@ -481,20 +493,48 @@ TEST(ScriptEngineTest, DefaultParametersOfHostAndScriptRoutines)
         "end;")))
         << engine.CompilerErrorText().toStdString();
     ASSERT_TRUE(engine.Execute());
-    struct Row {
-        int which;
-        const char *expected;
-    } rows[] = {
-        {0, "ab...."}, {1, "ab.."}, {2, "ab---"}, {3, "int 101"}, {4, "int 3"}, {5, "str x"}, {6, "n1!"}, {7, "10 15"},
-    };
-    pas::ScriptMethod run = engine.GetProcMethod(QStringLiteral("Run"));
-    for (const Row &r : rows)
-        EXPECT_EQ(run.Call({r.which}).toString(), QString::fromLatin1(r.expected)) << "case " << r.which;
+    expectRunCases(engine, {"ab....", "ab..", "ab---", "int 101", "int 3", "str x", "n1!", "10 15"});
     // the host may leave out trailing arguments that have defaults, too
     pas::ScriptMethod caption = engine.GetProcMethod(QStringLiteral("Caption"));
     EXPECT_EQ(caption.Call({QStringLiteral("a")}).toString(), QStringLiteral("a1!"));
     EXPECT_EQ(caption.Call({QStringLiteral("b"), 7}).toString(), QStringLiteral("b7!"));
     EXPECT_EQ(caption.Call({QStringLiteral("c"), 8, QStringLiteral("?")}).toString(), QStringLiteral("c8?"));
+}
+
+// A routine named without parentheses and followed by ".Member(args)" is called first:
+// the arguments belong to the member, never to the routine before the dot.
+TEST(ScriptEngineTest, CallWithoutParenthesesBeforeAMemberWithArguments)
+{
+    pas::ScriptEngine engine;
+    addCounterClass(engine);
+    engine.AddClass("TCounter")
+        .Method("function Twin: TCounter;", [](pas::HostCall &c) { c.ReturnObj({c.SelfAs<Counter>(), c.Exec().FindClass("TCounter")}); })
+        .Method("function Stepped(By: Integer = 10): Integer;",
+                [](pas::HostCall &c) { c.Return(c.SelfAs<Counter>()->value += static_cast<int>(c.Int(0))); })
+        .Method("function Tagged(const A, B: string): string;",
+                [](pas::HostCall &c) { c.ReturnStr(c.SelfAs<Counter>()->name + c.Str(0) + c.Str(1)); });
+    ASSERT_TRUE(compileScript(engine, QStringLiteral(
+        "var Shared: TCounter;\n"
+        "function Current: TCounter; begin Result := Shared; end;\n"
+        "function Run(Which: Integer): string;\n"
+        "begin\n"
+        "  if Shared = nil then Shared := TCounter.Create('k');\n"
+        "  case Which of\n"
+        "    0: Result := IntToStr(Shared.Twin.Stepped(5));\n"
+        "    1: Result := Shared.Twin.Tagged('a', 'b');\n"
+        "    2: Result := Current.Tagged('x', 'y');\n"
+        "    3: Result := IntToStr(Current.Twin.Twin.Stepped(2));\n"
+        "    4: Result := IntToStr(Shared.Twin().Stepped(1));\n"
+        "    5: Result := IntToStr(Shared.Twin[1]);\n"
+        "    6: Result := IntToStr(Current.Twin.Stepped);\n"
+        "  end;\n"
+        "end;")))
+        << engine.CompilerErrorText().toStdString();
+    ASSERT_TRUE(engine.Execute());
+    expectRunCases(engine, {"5", "kab", "kxy", "7", "8", "20", "18"});
+    // the member's arguments are still checked against the member
+    EXPECT_FALSE(compileScript(engine, QStringLiteral("function Run: string; var c: TCounter; begin Result := c.Twin.Tagged('a'); end;")));
+    EXPECT_FALSE(compileScript(engine, QStringLiteral("function Run: string; var c: TCounter; begin Result := c.Twin.Describe('a'); end;")));
 }
 
 TEST(ScriptEngineTest, DefaultValuesThatDoNotFitAreCompileErrors)

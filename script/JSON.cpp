@@ -1,0 +1,446 @@
+#include "JSON.h"
+
+#include "CodePage.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+
+namespace {
+
+QString quoted(const QString &text, bool raw)
+{
+    if (raw)
+        return QLatin1Char('"') + text + QLatin1Char('"');
+    return QString::fromStdString(nlohmann::ordered_json(text.toStdString()).dump());
+}
+
+[[noreturn]] void parseError(const QString &rest)
+{
+    throw EJSONError(QStringLiteral("JSON parsing error \"%1\" is a bullshit").arg(rest));
+}
+
+[[noreturn]] void cutError()
+{
+    throw EJSONError(QStringLiteral("JSON parsing error: the text ends where a value is expected"));
+}
+
+} // namespace
+
+TJSON::~TJSON() = default;
+
+void TJSON::Clear()
+{
+    fChild.clear();
+}
+
+void TJSON::Remove(int n)
+{
+    if (n >= 0 && n < Count())
+        fChild.erase(fChild.begin() + n);
+}
+
+void TJSON::LoadFromFile(const QString &filename, bool utf)
+{
+    Clear();
+    QFile f(filename);
+    if (!f.open(QIODevice::ReadOnly))
+        throw EJSONError(QStringLiteral("JSON: Failed to load %1").arg(filename));
+    QByteArray joined;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        joined += line.trimmed();
+    SetCode(utf ? QString::fromUtf8(joined) : platform::FromAnsi(joined));
+}
+
+void TJSON::SaveToFile(const QString &filename) const
+{
+    QSaveFile f(filename);
+    if (!f.open(QIODevice::WriteOnly))
+        throw EJSONError(QStringLiteral("JSON: Failed to save %1").arg(filename));
+    f.write(platform::ToAnsi(Code(this)));
+    if (!f.commit())
+        throw EJSONError(QStringLiteral("JSON: Failed to save %1").arg(filename));
+}
+
+void TJSON::setInt64(TJSON *n, qint64 value)
+{
+    if (!n)
+        return;
+    setType(n, JDType::dtValue);
+    n->fValType = JVType::vtNumber;
+    n->fValue = QString::number(value);
+    n->fValueRaw = true;
+}
+
+void TJSON::setNum(TJSON *n, double value)
+{
+    if (!n)
+        return;
+    setType(n, JDType::dtValue);
+    n->fValType = JVType::vtNumber;
+    // always with a point, whatever the user's decimal separator
+    n->fValue = std::isfinite(value) ? QString::number(value, 'g', 15) : QStringLiteral("0");
+    n->fValueRaw = true;
+}
+
+void TJSON::setStr(TJSON *n, const QString &value)
+{
+    if (!n)
+        return;
+    setType(n, JDType::dtValue);
+    n->fValType = JVType::vtText;
+    n->fValue = value;
+    n->fValueRaw = false;
+}
+
+void TJSON::setBool(TJSON *n, bool value)
+{
+    if (!n)
+        return;
+    setType(n, JDType::dtValue);
+    n->fValType = JVType::vtBoolean;
+    n->fValue = value ? QStringLiteral("true") : QStringLiteral("false");
+    n->fValueRaw = true;
+}
+
+void TJSON::setNull(TJSON *n)
+{
+    if (!n)
+        return;
+    setType(n, JDType::dtValue);
+    n->fValType = JVType::vtNull;
+    n->fValue = QStringLiteral("null");
+    n->fValueRaw = true;
+}
+
+void TJSON::setType(TJSON *n, JDType type)
+{
+    if (!n)
+        return;
+    if (type == JDType::dtValue && n->fType != JDType::dtValue) {
+        n->fChild.clear();
+        n->fValType = JVType::vtText;
+    }
+    if (n->fType == JDType::dtValue && type != JDType::dtValue)
+        n->fValue.clear();
+    if (n->fType == JDType::dtArray && type == JDType::dtObject)
+        for (size_t i = 0; i < n->fChild.size(); ++i)
+            if (n->fChild[i]) {
+                n->fChild[i]->fKey = QString::number(i);
+                n->fChild[i]->fKeyRaw = true;
+            }
+    if (n->fType == JDType::dtObject && type == JDType::dtArray)
+        for (auto &c : n->fChild)
+            if (c)
+                c->fKey.clear();
+    n->fType = type;
+}
+
+void TJSON::setArray(int newLength)
+{
+    setType(this, JDType::dtArray);
+    while (Count() < newLength)
+        fChild.push_back(std::make_unique<TJSON>());
+}
+
+double TJSON::readNumber(bool &ok) const
+{
+    ok = false;
+    if (fValue == QLatin1String("true")) {
+        ok = true;
+        return 1;
+    }
+    if (fValue == QLatin1String("false")) {
+        ok = true;
+        return 0;
+    }
+    // the texts are JSON's: a point, whatever the user's decimal separator
+    double v = fValue.trimmed().toDouble(&ok);
+    return ok ? v : 0;
+}
+
+int TJSON::getInt(const TJSON *n, int def)
+{
+    return static_cast<int>(getInt64(n, def));
+}
+
+qint64 TJSON::getInt64(const TJSON *n, qint64 def)
+{
+    if (!n || n->fType != JDType::dtValue)
+        return def;
+    bool ok = false;
+    double v = n->readNumber(ok);
+    return ok ? static_cast<qint64>(std::trunc(v)) : def;
+}
+
+double TJSON::getNum(const TJSON *n, double def)
+{
+    if (!n || n->fType != JDType::dtValue)
+        return def;
+    bool ok = false;
+    double v = n->readNumber(ok);
+    return ok ? v : def;
+}
+
+QString TJSON::getStr(const TJSON *n, const QString &def)
+{
+    return n && n->fType == JDType::dtValue ? n->fValue : def;
+}
+
+bool TJSON::getBool(const TJSON *n, bool def)
+{
+    if (!n || n->fType != JDType::dtValue || n->fValue.isEmpty())
+        return def;
+    if (n->fValue.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
+        return true;
+    if (n->fValue.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0)
+        return false;
+    bool ok = false;
+    double v = n->readNumber(ok);
+    return (ok ? v : (def ? 1 : 0)) > 0;
+}
+
+JDType TJSON::getType(const TJSON *n, JDType def)
+{
+    return n ? n->fType : def;
+}
+
+bool TJSON::isNull(const TJSON *n)
+{
+    return n && n->fType == JDType::dtValue && n->fValType == JVType::vtNull;
+}
+
+QString TJSON::getJSON(const TJSON *n)
+{
+    return n ? n->ToJsonText(false) : QStringLiteral("\"\"");
+}
+
+QString TJSON::Code(const TJSON *n)
+{
+    return n ? n->ToJsonText(true) : QStringLiteral("\"\"");
+}
+
+QString TJSON::ToJsonText(bool withKey) const
+{
+    QString out;
+    if (withKey && !fKey.isEmpty())
+        out = quoted(fKey, fKeyRaw) + QLatin1Char(':');
+    auto children = [this](QChar open, QChar close, bool keys) {
+        QString s(open);
+        for (size_t i = 0; i < fChild.size(); ++i) {
+            if (i)
+                s += QLatin1Char(',');
+            s += fChild[i] ? fChild[i]->ToJsonText(keys) : QStringLiteral("\"\"");
+        }
+        return s + close;
+    };
+    switch (fType) {
+    case JDType::dtObject: return out + children(u'{', u'}', true);
+    case JDType::dtArray: return out + children(u'[', u']', false);
+    case JDType::dtUnset: return out + QStringLiteral("\"\"");
+    case JDType::dtValue:
+        if (fValType == JVType::vtText)
+            return out + quoted(fValue, fValueRaw);
+        return out + fValue;
+    }
+    return out;
+}
+
+int TJSON::SkipBlanks(const QString &text, int pos)
+{
+    while (pos < text.size() && (text[pos] == u'\t' || text[pos] == u'\n' || text[pos] == u'\r' || text[pos] == u' '))
+        ++pos;
+    return pos;
+}
+
+void TJSON::SetCode(const QString &text)
+{
+    Clear();
+    fType = JDType::dtValue;
+    fValType = JVType::vtText;
+    fValue.clear();
+    fValueRaw = true;
+    if (SkipBlanks(text, 0) >= text.size())
+        throw EJSONError(QStringLiteral("JSON parsing error: empty text"));
+    ParseValue(text, 0);
+}
+
+int TJSON::ParseValue(const QString &text, int pos)
+{
+    pos = SkipBlanks(text, pos);
+    if (pos >= text.size())
+        cutError();
+    const QChar c = text[pos];
+    auto word = [&](const char *w, JVType kind) {
+        QString ww = QString::fromLatin1(w);
+        if (text.mid(pos, ww.size()).compare(ww, Qt::CaseInsensitive) != 0)
+            parseError(text.mid(pos));
+        setType(this, JDType::dtValue);
+        fValType = kind;
+        fValue = ww;
+        fValueRaw = true;
+        return pos + static_cast<int>(ww.size());
+    };
+    if (c == u'"') {
+        int i = pos + 1;
+        while (i < text.size() && text[i] != u'"')
+            i += text[i] == u'\\' ? 2 : 1;
+        if (i >= text.size())
+            cutError();
+        setType(this, JDType::dtValue);
+        fValType = JVType::vtText;
+        fValue = text.mid(pos + 1, i - pos - 1);
+        fValueRaw = true;
+        return i + 1;
+    }
+    if (c == u'+' || c == u'-' || c.isDigit()) {
+        int i = pos;
+        if (text[i] == u'+' || text[i] == u'-')
+            ++i;
+        auto digits = [&] {
+            int from = i;
+            while (i < text.size() && text[i] >= u'0' && text[i] <= u'9')
+                ++i;
+            return i - from;
+        };
+        int n = digits();
+        if (i < text.size() && text[i] == u'.') {
+            ++i;
+            n += digits();
+        }
+        if (n == 0)
+            parseError(text.mid(pos));
+        if (i < text.size() && (text[i] == u'e' || text[i] == u'E')) {
+            int save = i++;
+            if (i < text.size() && (text[i] == u'+' || text[i] == u'-'))
+                ++i;
+            if (digits() == 0)
+                i = save;
+        }
+        setType(this, JDType::dtValue);
+        fValType = JVType::vtNumber;
+        fValue = text.mid(pos, i - pos);
+        fValueRaw = true;
+        return i;
+    }
+    if (c == u't' || c == u'T')
+        return word("true", JVType::vtBoolean);
+    if (c == u'f' || c == u'F')
+        return word("false", JVType::vtBoolean);
+    if (c == u'n' || c == u'N')
+        return word("null", JVType::vtNull);
+    if (c == u'[') {
+        pos = SkipBlanks(text, pos + 1);
+        setType(this, JDType::dtArray);
+        int index = 0;
+        while (true) {
+            if (pos >= text.size())
+                cutError();
+            if (text[pos] == u']')
+                return pos + 1;
+            while (static_cast<int>(fChild.size()) <= index)
+                fChild.push_back(std::make_unique<TJSON>());
+            if (text[pos] != u',')
+                pos = fChild[static_cast<size_t>(index)]->ParseValue(text, pos);
+            pos = SkipBlanks(text, pos);
+            bool comma = false;
+            while (pos < text.size() && text[pos] == u',') {
+                comma = true;
+                pos = SkipBlanks(text, pos + 1);
+                ++index;
+                // two commas in a row leave an empty text between them
+                while (static_cast<int>(fChild.size()) <= index - 1)
+                    fChild.push_back(std::make_unique<TJSON>());
+                if (pos < text.size() && text[pos] == u',')
+                    continue;
+                break;
+            }
+            if (!comma && pos < text.size() && text[pos] != u']')
+                parseError(text.mid(pos));
+        }
+    }
+    if (c == u'{') {
+        pos = SkipBlanks(text, pos + 1);
+        setType(this, JDType::dtObject);
+        while (true) {
+            if (pos >= text.size())
+                cutError();
+            if (text[pos] == u'}')
+                return pos + 1;
+            if (text[pos] != u'"')
+                parseError(text.mid(pos));
+            int colon = static_cast<int>(text.indexOf(u':', pos));
+            if (colon < 0)
+                cutError();
+            if (colon < pos + 2 || text[colon - 1] != u'"')
+                parseError(text.mid(pos));
+            QString key = text.mid(pos + 1, colon - pos - 2).toLower();
+            TJSON *child = nullptr;
+            for (auto &ch : fChild)
+                if (ch && ch->fKey.toLower() == key)
+                    child = ch.get();
+            if (!child) {
+                fChild.push_back(std::make_unique<TJSON>());
+                child = fChild.back().get();
+                child->fKey = key;
+                child->fKeyRaw = true;
+            }
+            pos = child->ParseValue(text, colon + 1);
+            pos = SkipBlanks(text, pos);
+            bool comma = false;
+            while (pos < text.size() && text[pos] == u',') {
+                comma = true;
+                pos = SkipBlanks(text, pos + 1);
+            }
+            if (!comma && pos < text.size() && text[pos] != u'}')
+                parseError(text.mid(pos));
+        }
+    }
+    parseError(text.mid(pos));
+}
+
+TJSON *TJSON::Item(TJSON *n, const QString &key)
+{
+    if (!n)
+        return nullptr;
+    if (n->fType != JDType::dtObject)
+        setType(n, JDType::dtObject);
+    const QString k = key.toLower();
+    for (auto &c : n->fChild)
+        if (c && c->fKey.toLower() == k)
+            return c.get();
+    n->fChild.push_back(std::make_unique<TJSON>());
+    n->fChild.back()->fKey = k;
+    n->fChild.back()->fKeyRaw = false;
+    return n->fChild.back().get();
+}
+
+TJSON *TJSON::Value(int i)
+{
+    if (i < 0 || fType == JDType::dtValue || fType == JDType::dtUnset)
+        return nullptr;
+    if (fType == JDType::dtObject)
+        return i < Count() ? fChild[static_cast<size_t>(i)].get() : nullptr;
+    if (Count() < i + 1)
+        fChild.resize(static_cast<size_t>(i + 1));
+    for (int k = Count() - 1; k >= 0 && !fChild[static_cast<size_t>(k)]; --k)
+        fChild[static_cast<size_t>(k)] = std::make_unique<TJSON>();
+    return fChild[static_cast<size_t>(i)].get();
+}
+
+QString TJSON::Key(int i) const
+{
+    return i >= 0 && i < Count() && fChild[static_cast<size_t>(i)] ? fChild[static_cast<size_t>(i)]->fKey : QString();
+}
+
+bool TJSON::Has(const QString &key) const
+{
+    const QString k = key.toLower();
+    for (const auto &c : fChild)
+        if (c && c->fKey == k)
+            return true;
+    return false;
+}

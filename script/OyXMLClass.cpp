@@ -1,0 +1,377 @@
+#include "OyXMLClass.h"
+
+#include "CodePage.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QSaveFile>
+
+#include <pugixml.hpp>
+
+#include <stdexcept>
+
+namespace {
+
+QString qs(const char *s)
+{
+    return QString::fromUtf8(s ? s : "");
+}
+
+QString escaped(const QString &text, bool attribute)
+{
+    QString out;
+    out.reserve(text.size());
+    for (QChar ch : text) {
+        switch (ch.unicode()) {
+        case '&': out += QStringLiteral("&amp;"); break;
+        case '<': out += QStringLiteral("&lt;"); break;
+        case '>': out += QStringLiteral("&gt;"); break;
+        case '"':
+            if (attribute) {
+                out += QStringLiteral("&quot;");
+                break;
+            }
+            out += ch;
+            break;
+        // a reader folds line ends, and blanks in attribute values: keep them as written
+        case '\r': out += QStringLiteral("&#13;"); break;
+        case '\n': out += attribute ? QStringLiteral("&#10;") : QStringLiteral("\n"); break;
+        case '\t': out += attribute ? QStringLiteral("&#9;") : QStringLiteral("\t"); break;
+        default: out += ch;
+        }
+    }
+    return out;
+}
+
+QString cdata(const QString &text)
+{
+    // "]]>" would end the section: split it over two sections
+    QString t = text;
+    t.replace(QStringLiteral("]]>"), QStringLiteral("]]]]><![CDATA[>"));
+    return QStringLiteral("<![CDATA[") + t + QStringLiteral("]]>");
+}
+
+QString comment(const QString &text)
+{
+    // "--" may not stand inside a comment nor "-" at its end
+    QString t = text;
+    while (t.contains(QStringLiteral("--")))
+        t.replace(QStringLiteral("--"), QStringLiteral("- -"));
+    if (t.endsWith(QLatin1Char('-')))
+        t += QLatin1Char(' ');
+    return QStringLiteral("<!--") + t + QStringLiteral("-->");
+}
+
+bool isUtf8(const QString &encoding)
+{
+    return encoding.isEmpty() || encoding.compare(QLatin1String("UTF-8"), Qt::CaseInsensitive) == 0
+           || encoding.compare(QLatin1String("UTF8"), Qt::CaseInsensitive) == 0;
+}
+
+// The single-byte page an encoding name asks for ("windows-1254", "cp1252"); other
+// names go through the ANSI code page.
+std::shared_ptr<const platform::SingleByteCodePage> pageOf(const QString &encoding)
+{
+    static const QRegularExpression numbered(QStringLiteral("^(?:windows-|cp|x-cp)(\\d+)$"),
+                                             QRegularExpression::CaseInsensitiveOption);
+    QRegularExpressionMatch m = numbered.match(encoding.trimmed());
+    std::shared_ptr<const platform::SingleByteCodePage> page;
+    if (m.hasMatch())
+        page = platform::SingleByteCodePage::Find(m.captured(1).toInt());
+    return page ? page : platform::SingleByteCodePage::Find(platform::AnsiCodePage());
+}
+
+TNodeType kindOf(const pugi::xml_node &n)
+{
+    switch (n.type()) {
+    case pugi::node_element: return TNodeType::ntElement;
+    case pugi::node_pcdata: return TNodeType::ntText;
+    case pugi::node_cdata: return TNodeType::ntCData;
+    case pugi::node_comment: return TNodeType::ntComment;
+    case pugi::node_pi: return TNodeType::ntProcessingInstr;
+    case pugi::node_doctype: return TNodeType::ntDocType;
+    default: return TNodeType::ntReserved;
+    }
+}
+
+void fromDocNode(TOyXMLNode *t, const pugi::xml_node &n)
+{
+    QString full = qs(n.name());
+    int colon = static_cast<int>(full.indexOf(u':'));
+    t->NodeName = colon >= 0 ? full.mid(colon + 1) : full;
+    t->NodePrefix = colon >= 0 ? full.left(colon) : QString();
+    t->NodeType = kindOf(n);
+    if (n.type() != pugi::node_element)
+        t->NodeValue = qs(n.value());
+    pugi::xml_node first = n.first_child();
+    bool only = first && !first.next_sibling();
+    if (t->NodeValue.trimmed().isEmpty() && only && first.type() == pugi::node_pcdata)
+        t->NodeValue = qs(first.value());
+    if (t->NodeValue.trimmed().isEmpty() && only && first.type() == pugi::node_cdata) {
+        t->NodeValue = qs(first.value());
+        t->NodeType = TNodeType::ntCData;
+    }
+}
+
+void readChildren(TOyXMLNode *t, const pugi::xml_node &n)
+{
+    for (pugi::xml_attribute a : n.attributes()) {
+        TOyXMLNode *an = t->AddAttributes(qs(a.name()), qs(a.value()));
+        QString full = an->NodeName;
+        int colon = static_cast<int>(full.indexOf(u':'));
+        if (colon >= 0) {
+            an->NodePrefix = full.left(colon);
+            an->NodeName = full.mid(colon + 1);
+        }
+    }
+    pugi::xml_node first = n.first_child();
+    if (first && !first.next_sibling() && (first.type() == pugi::node_pcdata || first.type() == pugi::node_cdata))
+        return;
+    for (pugi::xml_node c : n.children()) {
+        TOyXMLNode *child = t->AddChild(QString(), QString(), QString(), static_cast<int>(TNodeType::ntElement));
+        fromDocNode(child, c);
+        if (c.type() == pugi::node_element)
+            readChildren(child, c);
+    }
+}
+
+QString qualified(const TOyXMLNode *n)
+{
+    return n->NodePrefix.trimmed().isEmpty() ? n->NodeName : n->NodePrefix + QLatin1Char(':') + n->NodeName;
+}
+
+bool isTextNode(const TOyXMLNode *n)
+{
+    return n->NodeName.isEmpty() && (n->NodeType == TNodeType::ntText || n->NodeType == TNodeType::ntCData);
+}
+
+QString attributeText(const TOyXMLNode *n)
+{
+    QString attrs;
+    for (const TOyXMLNode *a : n->Attributes)
+        attrs += QLatin1Char(' ') + qualified(a) + QStringLiteral("=\"") + escaped(a->NodeValue, true) + QLatin1Char('"');
+    return attrs;
+}
+
+// A node and everything below it as one piece of text: where text stands beside elements
+// a line break would become part of that text.
+QString inlineText(const TOyXMLNode *n, bool cdataOn)
+{
+    if (n->NodeType == TNodeType::ntComment)
+        return comment(n->NodeValue);
+    if (isTextNode(n) && n->ChildNodes.empty())
+        return n->NodeType == TNodeType::ntCData ? cdata(n->NodeValue) : escaped(n->NodeValue, false);
+    const QString name = qualified(n);
+    const QString attrs = attributeText(n);
+    const bool blank = n->NodeValue.trimmed().isEmpty();
+    const bool asCData = cdataOn || n->NodeType == TNodeType::ntCData;
+    const QString value = asCData ? cdata(n->NodeValue) : escaped(n->NodeValue, false);
+    if (n->ChildNodes.empty()) {
+        if (blank && !asCData)
+            return QStringLiteral("<%1%2/>").arg(name, attrs);
+        return QStringLiteral("<%1%2>%3</%1>").arg(name, attrs, value);
+    }
+    // a value beside children is written as the first text inside the element
+    QString text = QStringLiteral("<%1%2>").arg(name, attrs);
+    if (!blank)
+        text += value;
+    for (const TOyXMLNode *c : n->ChildNodes)
+        if (c->FVisible)
+            text += inlineText(c, cdataOn);
+    return text + QStringLiteral("</%1>").arg(name);
+}
+
+void writeNode(const TOyXMLNode *n, bool cdataOn, QStringList &lines)
+{
+    if (!n->FVisible)
+        return;
+    bool mixed = !n->NodeValue.trimmed().isEmpty();
+    for (const TOyXMLNode *c : n->ChildNodes)
+        mixed = mixed || (c->FVisible && isTextNode(c));
+    if (n->ChildNodes.empty() || mixed || n->NodeType == TNodeType::ntComment || isTextNode(n)) {
+        lines << inlineText(n, cdataOn);
+        return;
+    }
+    // elements only: one line each, as the original writes them
+    lines << QStringLiteral("<%1%2>").arg(qualified(n), attributeText(n));
+    for (const TOyXMLNode *c : n->ChildNodes)
+        writeNode(c, cdataOn, lines);
+    lines << QStringLiteral("</%1>").arg(qualified(n));
+}
+
+} // namespace
+
+TOyXMLNode::TOyXMLNode(QObject *AOwner) : QObject(AOwner) {}
+
+TOyXMLNode *TOyXMLNode::AddChild(const QString &ANodeName, const QString &ANodeValue, const QString &ANodePrefix, int ANodeType)
+{
+    auto *n = new TOyXMLNode(this);
+    n->NodeName = ANodeName;
+    n->NodeValue = ANodeValue;
+    n->NodePrefix = ANodePrefix;
+    n->NodeType = static_cast<TNodeType>(ANodeType);
+    n->OyXMLClass = OyXMLClass;
+    n->Index = static_cast<int>(ChildNodes.size());
+    ChildNodes.push_back(n);
+    return n;
+}
+
+TOyXMLNode *TOyXMLNode::AddChild1(const QString &ANodeName, const QString &ANodeValue)
+{
+    bool cd = OyXMLClass && OyXMLClass->FCData;
+    return AddChild(ANodeName, ANodeValue, OyXMLClass ? OyXMLClass->FPrefix : QString(),
+                    static_cast<int>(cd ? TNodeType::ntCData : TNodeType::ntElement));
+}
+
+TOyXMLNode *TOyXMLNode::AddAttributes(const QString &ANodeName, const QString &ANodeValue)
+{
+    auto *n = new TOyXMLNode(this);
+    n->NodeName = ANodeName;
+    n->NodeValue = ANodeValue;
+    n->NodeType = TNodeType::ntAttribute;
+    n->OyXMLClass = OyXMLClass;
+    n->Index = static_cast<int>(Attributes.size());
+    Attributes.push_back(n);
+    return n;
+}
+
+TOyXMLNode *TOyXMLNode::ParentNode()
+{
+    auto *p = qobject_cast<TOyXMLNode *>(parent());
+    return p ? p : this;
+}
+
+static TOyXMLNode *findIn(const std::vector<TOyXMLNode *> &list, const QString &name)
+{
+    for (TOyXMLNode *n : list)
+        if (n->NodeName.compare(name, Qt::CaseInsensitive) == 0)
+            return n;
+    return nullptr;
+}
+
+TOyXMLNode *TOyXMLNode::FindNode(const QString &ANodeName) const
+{
+    return findIn(ChildNodes, ANodeName);
+}
+
+TOyXMLNode *TOyXMLNode::FindNodeAttributes(const QString &ANodeName) const
+{
+    return findIn(Attributes, ANodeName);
+}
+
+TOyXMLNode *TOyXMLNode::FindNodeAll(const QString &ANodeName)
+{
+    if (NodeName.compare(ANodeName, Qt::CaseInsensitive) == 0)
+        return this;
+    for (TOyXMLNode *c : ChildNodes)
+        if (TOyXMLNode *f = c->FindNodeAll(ANodeName))
+            return f;
+    return nullptr;
+}
+
+TOyXMLNode *TOyXMLNode::FindNodeParent(const QStringList &ANodeName)
+{
+    TOyXMLNode *n = this;
+    for (const QString &name : ANodeName)
+        if (!(n = n->FindNode(name)))
+            return nullptr;
+    return n;
+}
+
+TOyXMLNode *TOyXMLNode::GetChildNode(int AIndex) const
+{
+    if (AIndex < 0 || AIndex >= ChildCount())
+        throw std::out_of_range("List index out of bounds (" + std::to_string(AIndex) + ")");
+    return ChildNodes[static_cast<size_t>(AIndex)];
+}
+
+TOyXMLNode *TOyXMLNode::GetAttribute(int AIndex) const
+{
+    if (AIndex < 0 || AIndex >= AttributeCount())
+        throw std::out_of_range("List index out of bounds (" + std::to_string(AIndex) + ")");
+    return Attributes[static_cast<size_t>(AIndex)];
+}
+
+TOyXMLClass::TOyXMLClass(QObject *AOwner) : QObject(AOwner)
+{
+    Clear();
+}
+
+TOyXMLClass::~TOyXMLClass() = default;
+
+void TOyXMLClass::Clear()
+{
+    delete FRootNode;
+    FRootNode = new TOyXMLNode(this);
+    FRootNode->RootNode = true;
+    FRootNode->OyXMLClass = this;
+}
+
+void TOyXMLClass::LoadFromText(const QString &AText)
+{
+    pugi::xml_document doc;
+    QByteArray utf8 = AText.toUtf8();
+    pugi::xml_parse_result r = doc.load_buffer(utf8.constData(), static_cast<size_t>(utf8.size()),
+                                               pugi::parse_default | pugi::parse_declaration | pugi::parse_comments,
+                                               pugi::encoding_utf8);
+    if (!r)
+        throw EXMLError(QStringLiteral("XML: %1 at offset %2").arg(QString::fromLatin1(r.description())).arg(r.offset));
+    pugi::xml_node root = doc.document_element();
+    if (!root)
+        throw EXMLError(QStringLiteral("XML: no document element"));
+    Clear();
+    fromDocNode(FRootNode, root);
+    readChildren(FRootNode, root);
+    pugi::xml_node decl = doc.first_child();
+    if (decl.type() == pugi::node_declaration) {
+        if (auto v = decl.attribute("version"))
+            FVersion = qs(v.value());
+        if (auto e = decl.attribute("encoding"))
+            FEncoding = qs(e.value());
+    }
+}
+
+void TOyXMLClass::NewXML(const QString &AMainRootName)
+{
+    LoadFromText(QStringLiteral("<?xml version=\"%1\" encoding=\"%2\"?>\r\n<%3>\r\n</%3>").arg(FVersion, FEncoding, AMainRootName));
+}
+
+void TOyXMLClass::LoadFromFile(const QString &AFileName)
+{
+    QFile f(AFileName);
+    if (!f.open(QIODevice::ReadOnly))
+        throw EXMLError(QStringLiteral("XML: cannot read %1").arg(AFileName));
+    const QByteArray bytes = f.readAll();
+    // the declaration is ASCII in every single-byte page and in UTF-8
+    static const QRegularExpression declared(QStringLiteral("^\\s*<\\?xml[^>]*encoding\\s*=\\s*[\"']([^\"']*)[\"']"));
+    const QString encoding = declared.match(QString::fromLatin1(bytes.left(200))).captured(1);
+    if (isUtf8(encoding)) {
+        LoadFromText(QString::fromUtf8(bytes));
+        return;
+    }
+    // the text is Unicode now: the declaration must not ask the parser to convert again
+    QString text = pageOf(encoding)->Decode(bytes);
+    static const QRegularExpression inDeclaration(QStringLiteral("^(\\s*<\\?xml[^>]*encoding\\s*=\\s*[\"'])[^\"']*"));
+    text.replace(inDeclaration, QStringLiteral("\\1UTF-8"));
+    LoadFromText(text);
+    FEncoding = encoding;
+}
+
+void TOyXMLClass::SaveToFile(const QString &AFileName)
+{
+    const QString text = XMLText();
+    QSaveFile f(AFileName);
+    if (!f.open(QIODevice::WriteOnly))
+        throw EXMLError(QStringLiteral("XML: cannot write %1").arg(AFileName));
+    f.write(isUtf8(FEncoding) ? text.toUtf8() : pageOf(FEncoding)->Encode(text));
+    if (!f.commit())
+        throw EXMLError(QStringLiteral("XML: cannot write %1").arg(AFileName));
+}
+
+QString TOyXMLClass::XMLText() const
+{
+    QStringList lines;
+    lines << QStringLiteral("<?xml version=\"%1\" encoding=\"%2\"?>").arg(escaped(FVersion, true), escaped(FEncoding, true));
+    writeNode(FRootNode, FCData, lines);
+    return lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
+}

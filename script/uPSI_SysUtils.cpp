@@ -1,0 +1,500 @@
+#include "uPSI_SysUtils.h"
+
+#include "TRegionalSettings.h"
+#include "XLSFormatRender.h"
+#include "uPSR_dateutils.h"
+
+#include <QCoreApplication>
+#include <QRegularExpression>
+#include <QThread>
+#include <QUuid>
+
+#include <cmath>
+
+namespace oyps {
+
+namespace {
+
+const char *const kTypes[][2] = {
+    {"TSysCharSet", "set of Char"},
+    {"TFileName", "string"},
+    {"TSearchRec", "record Time : Integer; Size : Integer; Attr : Integer; Name : TFileName; ExcludeAttr : Integer; FindHandle : THandle; end"},
+    {"TFloatValue", "( fvExtended, fvCurrency )"},
+    {"TFloatFormat", "( ffGeneral, ffExponent, ffFixed, ffNumber, ffCurrency )"},
+    {"TTimeStamp", "record Time : Integer; Date : Integer; end"},
+    {"TMbcsByteType", "( mbSingleByte, mbLeadByte, mbTrailByte )"},
+    {"TTextLineBreakStyle", "(tlbsLF, tlbsCRLF)"},
+    {"TFilenameCaseMatch", "( mkNone, mkExactMatch, mkSingleMatch, mkAmbiguous )"},
+};
+
+const char *const kRoutines[] = {
+    "Function CheckWin32Version( AMajor : Integer; AMinor : Integer) : Boolean",
+    "Function GetFileVersion( const AFileName : string) : Cardinal",
+    "Function FileOpen( const FileName : string; Mode : LongWord) : Integer",
+    "Function FileCreate( const FileName : string) : Integer",
+    "Function FileSeek( Handle, Offset, Origin : Integer) : Integer",
+    "Procedure FileClose( Handle : Integer)",
+    "Function FileAge( const FileName : string) : Integer",
+    "Function FileExists( const FileName : string) : Boolean",
+    "Function DirectoryExists( const Directory : string) : Boolean",
+    "Function ForceDirectories( Dir : string) : Boolean",
+    "Function FindFirst( const Path : string; Attr : Integer; var F : TSearchRec) : Integer",
+    "Function FindNext( var F : TSearchRec) : Integer",
+    "Procedure FindClose( var F : TSearchRec)",
+    "Function FileGetDate( Handle : Integer) : Integer",
+    "Function FileSetDate( const FileName : string; Age : Integer) : Integer",
+    "Function FileIsReadOnly( const FileName : string) : Boolean",
+    "Function FileSetReadOnly( const FileName : string; ReadOnly : Boolean) : Boolean",
+    "Function DeleteFile( const FileName : string) : Boolean",
+    "Function RenameFile( const OldName, NewName : string) : Boolean",
+    "Function DiskFree( Drive : Byte) : Int64",
+    "Function DiskSize( Drive : Byte) : Int64",
+    "Function FileDateToDateTime( FileDate : Integer) : TDateTime",
+    "Function DateTimeToFileDate( DateTime : TDateTime) : Integer",
+    "Function GetCurrentDir : string",
+    "Function SetCurrentDir( const Dir : string) : Boolean",
+    "Function CreateDir( const Dir : string) : Boolean",
+    "Function RemoveDir( const Dir : string) : Boolean",
+    "Function FileSearch( const Name, DirList : string) : string",
+    "Function ChangeFileExt( const FileName, Extension : string) : string",
+    "Function ExtractFilePath( const FileName : string) : string",
+    "Function ExtractFileDir( const FileName : string) : string",
+    "Function ExtractFileDrive( const FileName : string) : string",
+    "Function ExtractFileName( const FileName : string) : string",
+    "Function ExtractFileExt( const FileName : string) : string",
+    "Function ExpandFileName( const FileName : string) : string",
+    "Function ExpandFileNameCase( const FileName : string; out MatchFound : TFilenameCaseMatch) : string",
+    "Function ExpandUNCFileName( const FileName : string) : string",
+    "Function ExtractRelativePath( const BaseName, DestName : string) : string",
+    "Function ExtractShortPathName( const FileName : string) : string",
+    "Function IsPathDelimiter( const S : string; Index : Integer) : Boolean",
+    "Function IncludeTrailingPathDelimiter( const S : string) : string",
+    "Function IncludeTrailingBackslash( const S : string) : string",
+    "Function ExcludeTrailingPathDelimiter( const S : string) : string",
+    "Function ExcludeTrailingBackslash( const S : string) : string",
+    "Function AnsiCompareFileName( const S1, S2 : string) : Integer",
+    "Function SameFileName( const S1, S2 : string) : Boolean",
+    "Function AnsiLowerCaseFileName( const S : string) : string",
+    "Function AnsiUpperCaseFileName( const S : string) : string",
+    "Function AnsiCompareStr( const S1, S2 : string) : Integer",
+    "Function AnsiSameStr( const S1, S2 : string) : Boolean",
+    "Function AnsiCompareText( const S1, S2 : string) : Integer",
+    "Function AnsiSameText( const S1, S2 : string) : Boolean",
+    "Function AnsiLastChar( const S : string) : PChar",
+    "Function WideCompareStr( const S1, S2 : WideString) : Integer",
+    "Function WideSameStr( const S1, S2 : WideString) : Boolean",
+    "Function WideCompareText( const S1, S2 : WideString) : Integer",
+    "Function WideSameText( const S1, S2 : WideString) : Boolean",
+    "Function AnsiQuotedStr( const S : string; Quote : Char) : string",
+    "Function AnsiDequotedStr( const S : string; AQuote : Char) : string",
+    "Function AdjustLineBreaks( const S : string; Style : TTextLineBreakStyle) : string",
+    "Function IsValidIdent( const Ident : string) : Boolean",
+    "Function IsDelimiter( const Delimiters, S : string; Index : Integer) : Boolean",
+    "Function LastDelimiter( const Delimiters, S : string) : Integer",
+    "Function AnsiPos( const Substr, S : string) : Integer",
+    "Function WrapText( const Line, BreakStr : string; const BreakChars : TSysCharSet; MaxCol : Integer) : string",
+    "Function ByteType( const S : string; Index : Integer) : TMbcsByteType",
+    "Function ByteToCharLen( const S : string; MaxLen : Integer) : Integer",
+    "Function CharToByteLen( const S : string; MaxLen : Integer) : Integer",
+    "Function ByteToCharIndex( const S : string; Index : Integer) : Integer",
+    "Function CharToByteIndex( const S : string; Index : Integer) : Integer",
+    "Function CharLength( const S : String; Index : Integer) : Integer",
+    "Function NextCharIndex( const S : String; Index : Integer) : Integer",
+    "Function TryStrToInt64( const S : string; out Value : Int64) : Boolean",
+    "Function StrToBool( const S : string) : Boolean",
+    "Function StrToBoolDef( const S : string; const Default : Boolean) : Boolean",
+    "Function TryStrToBool( const S : string; out Value : Boolean) : Boolean",
+    "Function LoadStr( Ident : Integer) : string",
+    "Function CurrToStr( Value : Currency) : string",
+    "Function FloatToCurr( const Value : Extended) : Currency",
+    "Function TryFloatToCurr( const Value : Extended; out AResult : Currency) : Boolean",
+    "Function FloatToStrF( Value : Extended; Format : TFloatFormat; Precision, Digits : Integer) : string",
+    "Function CurrToStrF( Value : Currency; Format : TFloatFormat; Digits : Integer) : string",
+    "Function FormatCurr( const Format : string; Value : Currency) : string",
+    "Function TryStrToFloat( const S : string; out Value : Extended) : Boolean",
+    "Function TryStrToFloat( const S : string; out Value : Double) : Boolean",
+    "Function TryStrToFloat( const S : string; out Value : Single) : Boolean",
+    "Function StrToCurr( const S : string) : Currency",
+    "Function StrToCurrDef( const S : string; const Default : Currency) : Currency",
+    "Function TryStrToCurr( const S : string; out Value : Currency) : Boolean",
+    "Function DateTimeToTimeStamp( DateTime : TDateTime) : TTimeStamp",
+    "Function TimeStampToDateTime( const TimeStamp : TTimeStamp) : TDateTime",
+    "Function MSecsToTimeStamp( MSecs : Int64) : TTimeStamp",
+    "Function TimeStampToMSecs( const TimeStamp : TTimeStamp) : Int64",
+    "Function DecodeDateFully( const DateTime : TDateTime; var Year, Month, Day, DOW : Word) : Boolean",
+    "Function InternalDecodeDate( const DateTime : TDateTime; var Year, Month, Day, DOW : Word) : Boolean",
+    "Function GetTime : TDateTime",
+    "Function CurrentYear : Word",
+    "Function IncMonth( const DateTime : TDateTime; NumberOfMonths : Integer) : TDateTime",
+    "Procedure IncAMonth( var Year, Month, Day : Word; NumberOfMonths : Integer)",
+    "Procedure ReplaceTime( var DateTime : TDateTime; const NewTime : TDateTime)",
+    "Procedure ReplaceDate( var DateTime : TDateTime; const NewDate : TDateTime)",
+    "Function IsLeapYear( Year : Word) : Boolean",
+    "function DateOf(const AValue: TDateTime): TDateTime",
+    "function TimeOf(const AValue: TDateTime): TDateTime;",
+    "Function TimeToStr( const DateTime : TDateTime) : string",
+    "Function DateTimeToStr( const DateTime : TDateTime) : string",
+    "Function StrToDateDef( const S : string; const Default : TDateTime) : TDateTime",
+    "Function TryStrToDate( const S : string; out Value : TDateTime) : Boolean",
+    "Function StrToTime( const S : string) : TDateTime",
+    "Function StrToTimeDef( const S : string; const Default : TDateTime) : TDateTime",
+    "Function TryStrToTime( const S : string; out Value : TDateTime) : Boolean",
+    "Function StrToDateTime( const S : string) : TDateTime",
+    "Function StrToDateTimeDef( const S : string; const Default : TDateTime) : TDateTime",
+    "Function TryStrToDateTime( const S : string; out Value : TDateTime) : Boolean",
+    "Procedure DateTimeToString( var Result : string; const Format : string; DateTime : TDateTime)",
+    "Function FloatToDateTime( const Value : Extended) : TDateTime",
+    "Function TryFloatToDateTime( const Value : Extended; out AResult : TDateTime) : Boolean",
+    "Procedure Sleep( milliseconds : Cardinal)",
+    "Procedure Beep",
+    "Function FindCmdLineSwitch( const Switch : string; const Chars : TSysCharSet; IgnoreCase : Boolean) : Boolean",
+    "Function CreateGUID( out Guid : TGUID) : HResult",
+    "Function StringToGUID( const S : string) : TGUID",
+    "Function GUIDToString( const GUID : TGUID) : string",
+    "Function IsEqualGUID( const guid1, guid2 : TGUID) : Boolean",
+};
+
+// The date routines both this unit and the date utilities declare.
+const char *const kSharedDates[] = {
+    "Function EncodeDate( Year, Month, Day : Word) : TDateTime",
+    "Function EncodeTime( Hour, Min, Sec, MSec : Word) : TDateTime",
+    "Function TryEncodeDate( Year, Month, Day : Word; out Date : TDateTime) : Boolean",
+    "Function TryEncodeTime( Hour, Min, Sec, MSec : Word; out Time : TDateTime) : Boolean",
+    "Procedure DecodeDate( const DateTime : TDateTime; var Year, Month, Day : Word)",
+    "Procedure DecodeTime( const DateTime : TDateTime; var Hour, Min, Sec, MSec : Word)",
+    "Function DayOfWeek( const DateTime : TDateTime) : Word",
+    "Function Date : TDateTime",
+    "Function Time : TDateTime",
+    "Function Now : TDateTime",
+    "Function DateToStr( const DateTime : TDateTime) : string",
+    "Function StrToDate( const S : string) : TDateTime",
+    "Function FormatDateTime( const Format : string; DateTime : TDateTime) : string",
+};
+
+std::shared_ptr<const TRegionalSettings> regional()
+{
+    return XLSRegionalSettings();
+}
+
+// A number as the regional settings write it: "." or the locale's separator, no
+// thousands separators, an exponent allowed.
+bool parseFloat(const QString &text, double &out)
+{
+    QString s = text.trimmed();
+    if (s.isEmpty())
+        return false;
+    s.replace(regional()->DecimalSeparator, u'.');
+    bool ok = false;
+    QLocale c = QLocale::c();
+    c.setNumberOptions(QLocale::RejectGroupSeparator);
+    double v = c.toDouble(s, &ok);
+    if (ok)
+        out = v;
+    return ok;
+}
+
+QString floatText(double v)
+{
+    return GeneralNumberText(v, *regional());
+}
+
+int sign(int v)
+{
+    return v < 0 ? -1 : v > 0 ? 1 : 0;
+}
+
+// The currency type keeps four decimals.
+double toCurrency(double v)
+{
+    return std::round(v * 10000.0) / 10000.0;
+}
+
+bool fitsCurrency(double v)
+{
+    return std::isfinite(v) && std::fabs(v) <= 922337203685477.5807;
+}
+
+QString floatToStrF(double v, int64_t format, int64_t precision, int64_t digits)
+{
+    const TRegionalSettings &s = *regional();
+    QString pattern;
+    switch (format) {
+    case 1: {   // ffExponent
+        QString t = QString::number(v, 'E', static_cast<int>(std::clamp<int64_t>(precision, 1, 18) - 1));
+        qsizetype e = t.indexOf(u'E');
+        QString mant = t.left(e), exp = t.mid(e + 1);
+        QChar sgn = exp[0] == u'-' ? u'-' : u'+';
+        exp = exp.mid(exp[0] == u'-' || exp[0] == u'+' ? 1 : 0).rightJustified(static_cast<int>(std::clamp<int64_t>(digits, 0, 4)), u'0');
+        return mant.replace(u'.', s.DecimalSeparator) + u'E' + sgn + exp;
+    }
+    case 2:   // ffFixed
+    case 3:   // ffNumber
+    case 4: { // ffCurrency
+        int d = static_cast<int>(std::clamp<int64_t>(digits, 0, 18));
+        pattern = (format == 2 ? QStringLiteral("0") : QStringLiteral("#,##0")) + (d ? u'.' + QString(d, u'0') : QString());
+        QString text = FormatFloatText(pattern, std::fabs(v), s);
+        if (format == 4) {
+            const QString &cur = s.CurrencyString;
+            const QString forms[] = {cur + text, text + cur, cur + u' ' + text, text + u' ' + cur};
+            text = forms[std::clamp(s.CurrencyFormat, 0, 3)];
+        }
+        return v < 0 && text.contains(QRegularExpression(QStringLiteral("[1-9]"))) ? u'-' + text : text;
+    }
+    default:
+        return GeneralNumberText(v, s);
+    }
+}
+
+} // namespace
+
+void RegisterSysUtils_C(pas::Compiler &c)
+{
+    for (const auto &t : kTypes)
+        c.AddTypeS(t[0], t[1]);
+    for (const auto &[name, value] : std::initializer_list<std::pair<const char *, int64_t>>{
+             {"fmOpenRead", 0}, {"fmOpenWrite", 1}, {"fmOpenReadWrite", 2}, {"fmShareCompat", 0}, {"fmShareExclusive", 16},
+             {"fmShareDenyWrite", 32}, {"fmShareDenyRead", 48}, {"fmShareDenyNone", 64}, {"faReadOnly", 1}, {"faHidden", 2},
+             {"faSysFile", 4}, {"faVolumeID", 8}, {"faDirectory", 16}, {"faArchive", 32}, {"faSymLink", 64}, {"faAnyFile", 63}})
+        c.AddConstant(name, value, "LongWord");
+    for (const auto &[name, value] : std::initializer_list<std::pair<const char *, int64_t>>{
+             {"HoursPerDay", 24}, {"MinsPerHour", 60}, {"SecsPerMin", 60}, {"MSecsPerSec", 1000}, {"MinsPerDay", 1440},
+             {"SecsPerDay", 86400}, {"MSecsPerDay", 86400000}, {"DateDelta", 693594}, {"UnixDateDelta", 25569},
+             {"MAX_PATH", 4095}, {"MaxEraCount", 7}})
+        c.AddConstant(name, value, "LongInt");
+    // paths on this system are separated by "/"
+    c.AddConstant("PathDelim", std::u16string(u"/"), "String");
+    c.AddConstant("DriveDelim", std::u16string(u":"), "String");
+    c.AddConstant("PathSep", std::u16string(u";"), "String");
+    c.AddConstant("DefaultTrueBoolStr", std::u16string(u"True"), "String");
+    c.AddConstant("DefaultFalseBoolStr", std::u16string(u"False"), "String");
+    c.AddConstant("MinDateTime", -657434.0, "TDateTime");
+    c.AddConstant("MaxDateTime", 2958465.99999, "TDateTime");
+    for (const char *d : kSharedDates)
+        c.AddFunction(d);
+    for (const char *d : kRoutines)
+        c.AddFunction(d);
+}
+
+void RegisterSysUtils_R(pas::Executor &x)
+{
+    RegisterDateRoutines_R(x, {"EncodeDate", "EncodeTime", "TryEncodeDate", "TryEncodeTime", "DecodeDate", "DecodeTime", "DayOfWeek",
+                               "Date", "Time", "Now", "DateToStr", "StrToDate", "FormatDateTime", "DateTimeToTimeStamp",
+                               "TimeStampToDateTime", "MSecsToTimeStamp", "TimeStampToMSecs", "DecodeDateFully",
+                               "InternalDecodeDate", "GetTime", "CurrentYear", "IncMonth", "IncAMonth", "ReplaceTime", "ReplaceDate",
+                               "IsLeapYear", "DateOf", "TimeOf", "TimeToStr", "DateTimeToStr", "StrToDateDef", "TryStrToDate",
+                               "StrToTime", "StrToTimeDef", "TryStrToTime", "StrToDateTime", "StrToDateTimeDef", "TryStrToDateTime",
+                               "DateTimeToString", "FloatToDateTime", "TryFloatToDateTime"});
+    RegisterSysUtilsFiles_R(x);
+    auto bind = [&x](const char *name, pas::HostFunction fn) { x.RegisterDelphiFunction(name, std::move(fn)); };
+
+    // this system reports itself as version 10.0, as GetWindowsVersion answers
+    bind("CheckWin32Version", [](pas::HostCall &c) { c.ReturnBool(c.Int(0) < 10 || (c.Int(0) == 10 && c.Int(1) <= 0)); });
+
+    auto compare = [](const QString &a, const QString &b, Qt::CaseSensitivity cs) { return sign(QString::compare(a, b, cs)); };
+    bind("AnsiCompareStr", [](pas::HostCall &c) { c.Return(sign(QString::localeAwareCompare(c.Str(0), c.Str(1)))); });
+    bind("AnsiSameStr", [](pas::HostCall &c) { c.ReturnBool(c.Str(0) == c.Str(1)); });
+    bind("AnsiCompareText", [](pas::HostCall &c) { c.Return(sign(QString::localeAwareCompare(c.Str(0).toLower(), c.Str(1).toLower()))); });
+    bind("AnsiSameText", [](pas::HostCall &c) { c.ReturnBool(c.Str(0).compare(c.Str(1), Qt::CaseInsensitive) == 0); });
+    bind("AnsiLastChar", [](pas::HostCall &c) { c.ReturnStr(c.Str(0).right(1)); });
+    bind("WideCompareStr", [compare](pas::HostCall &c) { c.Return(compare(c.Str(0), c.Str(1), Qt::CaseSensitive)); });
+    bind("WideSameStr", [](pas::HostCall &c) { c.ReturnBool(c.Str(0) == c.Str(1)); });
+    bind("WideCompareText", [compare](pas::HostCall &c) { c.Return(compare(c.Str(0), c.Str(1), Qt::CaseInsensitive)); });
+    bind("WideSameText", [](pas::HostCall &c) { c.ReturnBool(c.Str(0).compare(c.Str(1), Qt::CaseInsensitive) == 0); });
+    bind("AnsiQuotedStr", [](pas::HostCall &c) {
+        QString q = c.Str(1).left(1), s = c.Str(0);
+        c.ReturnStr(q + s.replace(q, q + q) + q);
+    });
+    bind("AnsiDequotedStr", [](pas::HostCall &c) {
+        QString s = c.Str(0), q = c.Str(1).left(1);
+        if (q.isEmpty() || !s.startsWith(q)) {
+            c.ReturnStr(s);
+            return;
+        }
+        QString out;
+        qsizetype i = 1;
+        for (; i < s.size(); ++i) {
+            if (s.mid(i, 1) == q) {
+                if (s.mid(i + 1, 1) != q)
+                    break;
+                ++i;
+            }
+            out += s[i];
+        }
+        c.ReturnStr(i < s.size() ? out : s);
+    });
+    bind("AdjustLineBreaks", [](pas::HostCall &c) {
+        QString s = c.Str(0);
+        s.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(u'\r', u'\n');
+        c.ReturnStr(c.Int(1) == 1 ? s.replace(u'\n', QLatin1String("\r\n")) : s);
+    });
+    bind("IsValidIdent", [](pas::HostCall &c) {
+        static const QRegularExpression ident(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+        c.ReturnBool(ident.match(c.Str(0)).hasMatch());
+    });
+    bind("IsDelimiter", [](pas::HostCall &c) {
+        QString s = c.Str(1);
+        int64_t i = c.Int(2);
+        c.ReturnBool(i >= 1 && i <= s.size() && c.Str(0).contains(s[i - 1]));
+    });
+    bind("LastDelimiter", [](pas::HostCall &c) {
+        QString d = c.Str(0), s = c.Str(1);
+        qsizetype i = s.size() - 1;
+        while (i >= 0 && !d.contains(s[i]))
+            --i;
+        c.Return(i + 1);
+    });
+    bind("AnsiPos", [](pas::HostCall &c) { c.Return(c.Str(1).indexOf(c.Str(0)) + 1); });
+    bind("WrapText", [](pas::HostCall &c) {
+        QString line = c.Str(0), brk = c.Str(1);
+        QVariantList chars = c.Var(2).toList();
+        auto isBreak = [&chars](QChar ch) { return chars.contains(QVariant(static_cast<int>(ch.unicode()))); };
+        int64_t maxCol = std::max<int64_t>(c.Int(3), 1);
+        // a line ends after its last break character that keeps it within MaxCol; the
+        // break character itself may stand in the column after
+        QString out;
+        qsizetype start = 0, lastBreak = -1;
+        for (qsizetype i = 0; i < line.size(); ++i) {
+            if (isBreak(line[i]))
+                lastBreak = i;
+            if (i - start + 1 > maxCol && lastBreak >= start && lastBreak < i) {
+                out += line.mid(start, lastBreak - start + 1) + brk;
+                start = lastBreak + 1;
+            }
+        }
+        c.ReturnStr(out + line.mid(start));
+    });
+    // script strings are single-byte: every byte is a character of its own
+    bind("ByteType", [](pas::HostCall &c) { c.Return(0); });
+    bind("ByteToCharLen", [](pas::HostCall &c) { c.Return(std::min<int64_t>(c.Str(0).size(), c.Int(1))); });
+    bind("CharToByteLen", [](pas::HostCall &c) { c.Return(std::min<int64_t>(c.Str(0).size(), c.Int(1))); });
+    bind("ByteToCharIndex", [](pas::HostCall &c) { c.Return(c.Int(1) >= 1 && c.Int(1) <= c.Str(0).size() ? c.Int(1) : 0); });
+    bind("CharToByteIndex", [](pas::HostCall &c) { c.Return(c.Int(1) >= 1 && c.Int(1) <= c.Str(0).size() ? c.Int(1) : 0); });
+    bind("CharLength", [](pas::HostCall &c) { c.Return(1); });
+    bind("NextCharIndex", [](pas::HostCall &c) { c.Return(c.Int(1) + 1); });
+
+    bind("TryStrToInt64", [](pas::HostCall &c) {
+        bool ok = false;
+        QString s = c.Str(0).trimmed();
+        qlonglong v = s.startsWith(u'$') ? s.mid(1).toLongLong(&ok, 16) : s.toLongLong(&ok);
+        c.SetInt(1, ok ? v : 0);   // a failed read leaves zero, not the caller's old value
+        c.ReturnBool(ok);
+    });
+    auto readBool = [](const QString &text, bool &out) {
+        QString s = text.trimmed();
+        double n = 0;
+        if (s.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0)
+            out = true;
+        else if (s.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0)
+            out = false;
+        else if (parseFloat(s, n))
+            out = n != 0;
+        else
+            return false;
+        return true;
+    };
+    bind("StrToBool", [readBool](pas::HostCall &c) {
+        bool v = false;
+        if (!readBool(c.Str(0), v))
+            throw pas::ScriptException(QStringLiteral("EConvertError"), QStringLiteral("'%1' is not a valid boolean value").arg(c.Str(0)));
+        c.ReturnBool(v);
+    });
+    bind("StrToBoolDef", [readBool](pas::HostCall &c) {
+        bool v = false;
+        c.ReturnBool(readBool(c.Str(0), v) ? v : c.Bool(1));
+    });
+    bind("TryStrToBool", [readBool](pas::HostCall &c) {
+        bool v = false;
+        bool ok = readBool(c.Str(0), v);
+        if (ok)
+            c.SetBool(1, v);
+        c.ReturnBool(ok);
+    });
+    // there are no string resources here
+    bind("LoadStr", [](pas::HostCall &c) { c.ReturnStr(QString()); });
+
+    // one formatter for numbers: the spreadsheet's, with the regional settings
+    bind("FloatToStr", [](pas::HostCall &c) { c.ReturnStr(floatText(c.Float(0))); });
+    bind("FormatFloat", [](pas::HostCall &c) { c.ReturnStr(FormatFloatText(c.Str(0), c.Float(1), *regional())); });
+    bind("FormatCurr", [](pas::HostCall &c) { c.ReturnStr(FormatFloatText(c.Str(0), c.Float(1), *regional())); });
+    bind("CurrToStr", [](pas::HostCall &c) { c.ReturnStr(floatText(c.Float(0))); });
+    bind("FloatToStrF", [](pas::HostCall &c) { c.ReturnStr(floatToStrF(c.Float(0), c.Int(1), c.Int(2), c.Int(3))); });
+    bind("CurrToStrF", [](pas::HostCall &c) { c.ReturnStr(floatToStrF(c.Float(0), c.Int(1), 19, c.Int(2))); });
+    bind("FloatToCurr", [](pas::HostCall &c) {
+        if (!fitsCurrency(c.Float(0)))
+            throw pas::ScriptException(QStringLiteral("EConvertError"), QStringLiteral("%1 is not a valid currency value").arg(c.Float(0)));
+        c.ReturnFloat(toCurrency(c.Float(0)));
+    });
+    bind("TryFloatToCurr", [](pas::HostCall &c) {
+        bool ok = fitsCurrency(c.Float(0));
+        if (ok)
+            c.SetFloat(1, toCurrency(c.Float(0)));
+        c.ReturnBool(ok);
+    });
+    // each declaration's out parameter is written with its own type's size
+    auto tryFloat = [](pas::HostCall &c) {
+        double v = 0;
+        bool ok = parseFloat(c.Str(0), v);
+        c.SetFloat(1, ok ? v : 0);
+        c.ReturnBool(ok);
+    };
+    bind("TryStrToFloat", tryFloat);
+    bind("TryStrToCurr", tryFloat);
+    auto strToFloat = [](pas::HostCall &c) {
+        double v = 0;
+        if (!parseFloat(c.Str(0), v))
+            throw pas::ScriptException(QStringLiteral("EConvertError"), QStringLiteral("'%1' is not a valid floating point value").arg(c.Str(0)));
+        c.ReturnFloat(v);
+    };
+    bind("StrToFloat", strToFloat);
+    bind("StrToCurr", strToFloat);
+    auto strToFloatDef = [](pas::HostCall &c) {
+        double v = 0;
+        c.ReturnFloat(parseFloat(c.Str(0), v) ? v : c.Float(1));
+    };
+    bind("StrToFloatDef", strToFloatDef);
+    bind("StrToCurrDef", strToFloatDef);
+
+    bind("Sleep", [](pas::HostCall &c) { QThread::msleep(static_cast<unsigned long>(c.Int(0))); });
+    bind("Beep", [](pas::HostCall &) { std::fputc('\a', stderr); });
+    bind("FindCmdLineSwitch", [](pas::HostCall &c) {
+        QVariantList chars = c.Var(1).toList();
+        Qt::CaseSensitivity cs = c.Bool(2) ? Qt::CaseInsensitive : Qt::CaseSensitive;
+        const QStringList args = QCoreApplication::arguments();
+        for (qsizetype i = 1; i < args.size(); ++i) {
+            const QString &a = args[i];
+            if (!a.isEmpty() && chars.contains(QVariant(static_cast<int>(a[0].unicode()))) && a.mid(1).compare(c.Str(0), cs) == 0) {
+                c.ReturnBool(true);
+                return;
+            }
+        }
+        c.ReturnBool(false);
+    });
+    auto guidToMap = [](const QUuid &u) {
+        QVariantList d4;
+        for (uchar b : {u.data4[0], u.data4[1], u.data4[2], u.data4[3], u.data4[4], u.data4[5], u.data4[6], u.data4[7]})
+            d4 << static_cast<int>(b);
+        return QVariantMap{{QStringLiteral("D1"), static_cast<qlonglong>(u.data1)}, {QStringLiteral("D2"), u.data2},
+                           {QStringLiteral("D3"), u.data3}, {QStringLiteral("D4"), d4}};
+    };
+    auto mapToGuid = [](const QVariant &v) {
+        QVariantMap m = v.toMap();
+        QVariantList d4 = m.value(QStringLiteral("D4")).toList();
+        auto b = [&d4](int i) { return static_cast<uchar>(d4.value(i).toUInt()); };
+        return QUuid(m.value(QStringLiteral("D1")).toUInt(), static_cast<ushort>(m.value(QStringLiteral("D2")).toUInt()),
+                     static_cast<ushort>(m.value(QStringLiteral("D3")).toUInt()), b(0), b(1), b(2), b(3), b(4), b(5), b(6), b(7));
+    };
+    bind("CreateGUID", [guidToMap](pas::HostCall &c) {
+        c.SetVar(0, guidToMap(QUuid::createUuid()));
+        c.Return(0);
+    });
+    bind("StringToGUID", [guidToMap](pas::HostCall &c) {
+        QUuid u(c.Str(0));
+        if (u.isNull() && c.Str(0) != QLatin1String("{00000000-0000-0000-0000-000000000000}"))
+            throw pas::ScriptException(QStringLiteral("EConvertError"), QStringLiteral("'%1' is not a valid GUID value").arg(c.Str(0)));
+        c.ReturnVar(guidToMap(u));
+    });
+    bind("GUIDToString", [mapToGuid](pas::HostCall &c) { c.ReturnStr(mapToGuid(c.Var(0)).toString(QUuid::WithBraces).toUpper()); });
+    bind("IsEqualGUID", [mapToGuid](pas::HostCall &c) { c.ReturnBool(mapToGuid(c.Var(0)) == mapToGuid(c.Var(1))); });
+}
+
+} // namespace oyps

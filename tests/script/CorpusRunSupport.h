@@ -1,0 +1,101 @@
+#pragma once
+
+// Running corpus scripts and their reference programs, and comparing their output
+// line by line; shared by the engine's corpus and the host units' corpus.
+
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+
+#include <algorithm>
+#include <cctype>
+#include <string>
+
+namespace corpussupport {
+
+struct RunResult {
+    bool started = false;
+    bool finished = false;
+    int exitCode = -1;   ///< -1 when the program crashed or was killed
+    QString out;
+    QString err;
+};
+
+/// Runs program to its end or the time limit (then kills it); an empty environment
+/// or folder keeps the test's own.
+inline RunResult Run(const QString &program, const QStringList &args, int timeoutMs = 60000, const QString &workDir = {},
+                     const QProcessEnvironment &env = {})
+{
+    RunResult r;
+    QProcess p;
+    if (!env.isEmpty())
+        p.setProcessEnvironment(env);
+    if (!workDir.isEmpty())
+        p.setWorkingDirectory(workDir);
+    p.start(program, args);
+    r.started = p.waitForStarted(10000);
+    if (!r.started)
+        return r;
+    r.finished = p.waitForFinished(timeoutMs);
+    if (!r.finished) {
+        p.kill();
+        p.waitForFinished(5000);
+    }
+    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = QString::fromUtf8(p.readAllStandardOutput());
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+/// The lines of a program's output, without line-end differences or trailing empty lines.
+inline QStringList Lines(QString text)
+{
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    QStringList l = text.split(QLatin1Char('\n'));
+    while (!l.isEmpty() && l.last().isEmpty())
+        l.removeLast();
+    return l;
+}
+
+/// A hand-written expected file: the standard output lines, and after a line
+/// "--- stderr" the standard error lines. False when the file cannot be read.
+inline bool ReadExpected(const QString &path, QStringList &out, QStringList &err)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    out = Lines(QString::fromUtf8(f.readAll()));
+    err.clear();
+    qsizetype marker = out.indexOf(QStringLiteral("--- stderr"));
+    if (marker >= 0) {
+        err = out.mid(marker + 1);
+        out = out.mid(0, marker);
+    }
+    return true;
+}
+
+/// One "line N: got [..] expected [..]" per differing line; empty when both agree.
+inline std::string LineDifferences(const QStringList &got, const QStringList &expected)
+{
+    std::string differences;
+    for (qsizetype i = 0; i < std::max(got.size(), expected.size()); ++i) {
+        QString g = got.value(i, QStringLiteral("<missing>")), e = expected.value(i, QStringLiteral("<missing>"));
+        if (g != e)
+            differences += "line " + std::to_string(i + 1) + ": got [" + g.toStdString() + "] expected [" + e.toStdString() + "]\n";
+    }
+    return differences;
+}
+
+/// A case name usable as a test name: anything but letters and digits becomes "_".
+inline std::string TestName(const QString &name)
+{
+    std::string n = name.toStdString();
+    for (char &ch : n)
+        if (!std::isalnum(static_cast<unsigned char>(ch)))
+            ch = '_';
+    return n;
+}
+
+} // namespace corpussupport
