@@ -31,6 +31,8 @@ packages=(
   curl
   # SQL Server through Qt's ODBC driver and FreeTDS; SQLite's column catalogue
   libqt6sql6-odbc tdsodbc unixodbc libsqlite3-dev
+  # the temporary-table tests read their SQLite files back with the sqlite3 program
+  sqlite3
   # Firebird: client library and headers, the embedded engine, isql-fb for the test
   # fixtures, the server the tests start on 127.0.0.1, Qt's driver as benchmark anchor
   libfbclient2 firebird-dev firebird3.0-server-core firebird3.0-utils firebird3.0-server libqt6sql6-ibase

@@ -3,6 +3,7 @@
 #include "App.Global.h"
 #include "HelperOyDrawing.h"
 #include "HelperOyUtils.h"
+#include "HelperOyWebApi.h"
 #include "ImageList.h"
 #include "K_ControlPanelBilgiU.h"
 #include "K_KurulumTipU.h"
@@ -23,6 +24,7 @@
 #include <QDialog>
 #include <QFileInfo>
 #include <QFrame>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -33,6 +35,7 @@
 #include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -122,7 +125,7 @@ QToolButton *waitButton(QWidget *parent, const char *name, const QString &text)
     button->setObjectName(QString::fromLatin1(name));
     button->setText(text);
     button->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    button->setMinimumWidth(90);
+    button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     return button;
 }
 
@@ -160,11 +163,27 @@ QVBoxLayout *SetUpInstallerDialog(QDialog *dialog, TAnaFormF *form, const QStrin
     return layout;
 }
 
-void FinishInstallerDialog(QDialog *dialog, TOYFormHeader *header, TAnaFormF *form)
+void FinishInstallerDialog(QDialog *dialog, TOYFormHeader *header, TAnaFormF *form, QSize minimum)
 {
     header->Loaded();
     if (form->FileSearch1)
         form->FileSearch1->DilDosyasiYukle(dialog, false);
+    FitInstallerDialog(dialog, minimum);
+}
+
+void FitInstallerDialog(QDialog *dialog, QSize minimum)
+{
+    // Wide enough for the longest text, then as tall as the wrapped texts need; every
+    // nested layout measured afresh.
+    QLayout *layout = dialog->layout();
+    dialog->ensurePolished();
+    layout->invalidate();
+    layout->activate();
+    const int width = qMax(minimum.width(), layout->minimumSize().width());
+    const int height = qMax(minimum.height(), layout->hasHeightForWidth() ? layout->totalHeightForWidth(width)
+                                                                          : layout->sizeHint().height());
+    dialog->setFixedSize(width, qMax(height, layout->minimumSize().height()));
+    CenterOnScreen(dialog);
 }
 
 QString TAnaFormF::MakerSite()
@@ -199,12 +218,11 @@ TAnaFormF::TAnaFormF(QWidget *parent)
         FsAyar->SetFileName(m_exeFolder + QStringLiteral("settings.ini"));
     } catch (const std::exception &failure) {
         // The defaults stay; the file itself is never written over.
-        qWarning("settings.ini: %s", failure.what());
-        platform::ShowMessageBox(QString::fromUtf8(failure.what()), QStringLiteral("settings.ini"));
+        ReportSettingsFailure(failure, true);
     }
 
     UpdateInstallTypeButton();
-    CenterControl(PanelWait, this);
+    FitWaitPanel();
 
     if (const TAppInfoPtr self = SelfApp()) {
         setWindowTitle(self->VersionFull());
@@ -256,19 +274,22 @@ void TAnaFormF::BuildWindow()
     sLabelFX1 = new QLabel(OYFormHeader1);
     sLabelFX1->setObjectName(QStringLiteral("sLabelFX1"));
     QFont titleFont = InstallerFont();
-    titleFont.setPixelSize(24);
+    titleFont.setPointSize(18);
     titleFont.setBold(true);
     sLabelFX1->setFont(titleFont);
-    sLabelFX1->setGeometry(20, 17, 500, 36);
     QPalette titlePalette = sLabelFX1->palette();
     titlePalette.setColor(QPalette::WindowText, Qt::white);
     sLabelFX1->setPalette(titlePalette);
     Image2 = new QLabel(OYFormHeader1);
     Image2->setObjectName(QStringLiteral("Image2"));
     Image2->setPixmap(makerImage());
-    Image2->setGeometry(kClientWidth - 170, 15, 150, 40);
+    Image2->setFixedSize(150, 40);
     Image2->setCursor(Qt::PointingHandCursor);
     Image2->installEventFilter(this);
+    auto *headerLayout = new QHBoxLayout(OYFormHeader1);
+    headerLayout->setContentsMargins(20, 0, 20, 0);
+    headerLayout->addWidget(sLabelFX1, 1);
+    headerLayout->addWidget(Image2);
     layout->addWidget(OYFormHeader1);
 
     // The search bar, which the installer keeps hidden.
@@ -305,23 +326,30 @@ void TAnaFormF::BuildWindow()
     // Column titles, over the rows' columns.
     sPanel2 = new QFrame(this);
     sPanel2->setObjectName(QStringLiteral("sPanel2"));
-    sPanel2->setFixedHeight(28);
     sPanel2->setFrameShape(QFrame::StyledPanel);
-    const std::pair<const char *, QString> columns[] = {
-        {"LabelBaslikProgram", QStringLiteral("Program Adı")},
-        {"LabelBaslikYuklu", QStringLiteral("Yüklü Sürüm")},
-        {"LabelBaslikGuncel", QStringLiteral("Güncel Sürüm")},
+    sPanel2->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    const TRowColumns columns = RowColumns();
+    auto *titles = new QHBoxLayout(sPanel2);
+    // The titles stand over the rows' columns: the rows' margins, and the scroll bar's
+    // width on the right.
+    titles->setContentsMargins(columns.leftMargin, 4,
+                               columns.rightMargin + style()->pixelMetric(QStyle::PM_ScrollBarExtent), 4);
+    titles->setSpacing(columns.spacing);
+    const std::tuple<const char *, QString, int> titleTexts[] = {
+        {"LabelBaslikProgram", QStringLiteral("Program Adı"), 0},
+        {"LabelBaslikYuklu", QStringLiteral("Yüklü Sürüm"), columns.installed},
+        {"LabelBaslikGuncel", QStringLiteral("Güncel Sürüm"), columns.offered},
     };
-    const int columnLeft[] = {10, 320, 440};
-    QFont columnFont = InstallerFont();
-    columnFont.setPixelSize(13);
-    columnFont.setBold(true);
-    for (int i = 0; i < 3; ++i) {
-        auto *label = new QLabel(columns[i].second, sPanel2);
-        label->setObjectName(QString::fromLatin1(columns[i].first));
-        label->setFont(columnFont);
-        label->setGeometry(columnLeft[i], 4, i == 0 ? 300 : 115, 20);
+    for (const auto &[name, text, width] : titleTexts) {
+        auto *label = new QLabel(text, sPanel2);
+        label->setObjectName(QString::fromLatin1(name));
+        label->setFont(RowTitleFont());
+        if (width > 0)
+            label->setFixedWidth(width);
+        titles->addWidget(label, width > 0 ? 0 : 1);
     }
+    // The action and status columns have no title.
+    titles->addSpacing(columns.spacing + columns.action + columns.spacing + columns.image);
     layout->addWidget(sPanel2);
 
     // The rows.
@@ -329,6 +357,8 @@ void TAnaFormF::BuildWindow()
     sScrollBox1->setObjectName(QStringLiteral("sScrollBox1"));
     sScrollBox1->setWidgetResizable(true);
     sScrollBox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The column titles allow for the scroll bar: it is always there.
+    sScrollBox1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     sScrollBox1->setFrameShape(QFrame::NoFrame);
     RowsHost = new QWidget;
     RowsHost->setObjectName(QStringLiteral("RowsHost"));
@@ -338,6 +368,11 @@ void TAnaFormF::BuildWindow()
     rowsLayout->setAlignment(Qt::AlignTop);
     sScrollBox1->setWidget(RowsHost);
     sScrollBox1->viewport()->installEventFilter(this);
+    // Hidden while the wait panel shows, the rows keep their place: the bars above and
+    // below them stay where they are.
+    QSizePolicy keepPlace = sScrollBox1->sizePolicy();
+    keepPlace.setRetainSizeWhenHidden(true);
+    sScrollBox1->setSizePolicy(keepPlace);
     sScrollBox1->hide();
     layout->addWidget(sScrollBox1, 1);
 
@@ -358,28 +393,40 @@ void TAnaFormF::BuildWindow()
     // The bottom bar.
     sPanel1 = new QFrame(this);
     sPanel1->setObjectName(QStringLiteral("sPanel1"));
-    sPanel1->setFixedHeight(56);
     sPanel1->setFrameShape(QFrame::StyledPanel);
+    sPanel1->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    sPanel1->setMinimumHeight(56);
     ButtonIslem = new QPushButton(QStringLiteral("İşleme Başla"), sPanel1);
     ButtonIslem->setObjectName(QStringLiteral("ButtonIslem"));
-    ButtonIslem->setGeometry(10, 11, 140, 34);
+    ButtonIslem->setMinimumHeight(34);
     SetTag(ButtonIslem, 1);
     CheckBoxHizli = new QCheckBox(QStringLiteral("Hızlı Kurulum Yap"), sPanel1);
     CheckBoxHizli->setObjectName(QStringLiteral("CheckBoxHizli"));
-    CheckBoxHizli->setGeometry(162, 6, 200, 22);
     CheckBoxDownload = new QCheckBox(QStringLiteral("Sadece Dosyaları İndir"), sPanel1);
     CheckBoxDownload->setObjectName(QStringLiteral("CheckBoxDownload"));
-    CheckBoxDownload->setGeometry(162, 28, 200, 22);
     ButtonYardim = new QPushButton(QStringLiteral("Yardım"), sPanel1);
     ButtonYardim->setObjectName(QStringLiteral("ButtonYardim"));
-    ButtonYardim->setGeometry(370, 11, 100, 34);
+    ButtonYardim->setMinimumHeight(34);
     ButtonInstallType = new QPushButton(sPanel1);
     ButtonInstallType->setObjectName(QStringLiteral("ButtonInstallType"));
     ButtonInstallType->setToolTip(QStringLiteral("Kurulum tipini değiştirmek için tıklayınız"));
-    ButtonInstallType->setGeometry(kClientWidth - 10 - 240, 11, 240, 34);
+    ButtonInstallType->setMinimumHeight(34);
+    auto *bar = new QGridLayout(sPanel1);
+    bar->setContentsMargins(10, 4, 10, 4);
+    bar->setHorizontalSpacing(12);
+    bar->setVerticalSpacing(0);
+    bar->addWidget(ButtonIslem, 0, 0, 2, 1);
+    bar->addWidget(CheckBoxHizli, 0, 1);
+    bar->addWidget(CheckBoxDownload, 1, 1);
+    bar->setColumnStretch(3, 1);
     for (QWidget *control : std::initializer_list<QWidget *>{ButtonIslem, CheckBoxHizli, ButtonYardim, CheckBoxDownload,
-                                                             ButtonInstallType})
+                                                             ButtonInstallType}) {
+        // Shown and hidden with the wait panel, the controls keep their places.
+        QSizePolicy policy = control->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        control->setSizePolicy(policy);
         control->hide();
+    }
     connect(ButtonIslem, &QPushButton::clicked, this, &TAnaFormF::ButtonIslemClick);
     connect(ButtonYardim, &QPushButton::clicked, this, &TAnaFormF::ButtonYardimClick);
     connect(CheckBoxDownload, &QCheckBox::clicked, this, &TAnaFormF::CheckBoxDownloadClick);
@@ -489,6 +536,34 @@ QString TAnaFormF::InstallTypeCaption(TInstallType kind) const
 void TAnaFormF::UpdateInstallTypeButton()
 {
     ButtonInstallType->setText(InstallTypeCaption(InstallType()) + u' ' + Cevir(QStringLiteral("Kurulumu")));
+    ArrangeBottomBar();
+}
+
+void TAnaFormF::ArrangeBottomBar()
+{
+    // "Yardım" stands beside the start button; where the texts are too wide for one
+    // line (large text), it goes above the install-kind button at the right.
+    auto *bar = static_cast<QGridLayout *>(sPanel1->layout());
+    bar->removeWidget(ButtonYardim);
+    bar->removeWidget(ButtonInstallType);
+    // The designed widths, wider where a text needs it.
+    const std::pair<QWidget *, int> designed[] = {{ButtonIslem, 140}, {ButtonYardim, 100}, {ButtonInstallType, 240}};
+    for (const auto &[control, width] : designed) {
+        control->setMinimumWidth(0);
+        control->setMinimumWidth(qMax(width, control->sizeHint().width()));
+    }
+    const auto widthOf = [](QWidget *control) { return qMax(control->minimumWidth(), control->sizeHint().width()); };
+    const QMargins margins = bar->contentsMargins();
+    const int oneLine = margins.left() + widthOf(ButtonIslem) + qMax(widthOf(CheckBoxHizli), widthOf(CheckBoxDownload))
+                        + widthOf(ButtonYardim) + widthOf(ButtonInstallType) + 3 * bar->horizontalSpacing()
+                        + margins.right();
+    if (oneLine <= kClientWidth) {
+        bar->addWidget(ButtonYardim, 0, 2, 2, 1);
+        bar->addWidget(ButtonInstallType, 0, 4, 2, 1);
+        return;
+    }
+    bar->addWidget(ButtonYardim, 0, 4, Qt::AlignRight);
+    bar->addWidget(ButtonInstallType, 1, 4);
 }
 
 bool TAnaFormF::Busy() const
@@ -503,7 +578,7 @@ void TAnaFormF::SetWaitPanel(bool show, const QString &text)
     if (!text.isNull())
         WaitLabel->setText(text);
     if (show) {
-        CenterControl(PanelWait, this);
+        FitWaitPanel();
         PanelWait->raise();
     }
     PanelWait->setVisible(show);
@@ -565,6 +640,7 @@ void TAnaFormF::RunRoad()
     for (;;) {
         if (InstallType() != itNone) {
             SetWaitPanel(true, Cevir(QStringLiteral("Sunucuya Bağlanıyor...")));
+            TakeRequestFailure();
             const bool loaded = ProgramListesiYukle();
             if (m_closeRequested)
                 return;
@@ -572,6 +648,9 @@ void TAnaFormF::RunRoad()
                 StartWebKontrol();
                 return;
             }
+            const QString cause = TakeRequestFailure();
+            m_oyGenel->AddError(QStringLiteral("Sürüm listesi yüklenemedi: ")
+                                + (cause.isEmpty() ? QStringLiteral("sunucunun yanıtı okunamadı") : cause));
             platform::SystemMessageBox(
                 Cevir(QStringLiteral("Sunucu bağlantısı yapılamadı lütfen daha sonra tekrar deneyiniz.")), windowTitle(),
                 platform::MbOk | platform::MbIconWarning);
@@ -617,9 +696,7 @@ TInstallType TAnaFormF::AskInstallKind(bool onTheRoad)
         try {
             FsAyar->SaveValues();
         } catch (const std::exception &failure) {
-            qWarning("settings.ini: %s", failure.what());
-            platform::SystemMessageBox(QString::fromUtf8(failure.what()), windowTitle(),
-                                       platform::MbOk | platform::MbIconError);
+            ReportSettingsFailure(failure, false);
         }
         return kind;
     }
@@ -632,6 +709,34 @@ void TAnaFormF::ShowLoadFailure()
     WaitLabel->setText(Cevir(QStringLiteral("Sunucu bağlantısı yapılamadı lütfen daha sonra tekrar deneyiniz.")));
     SpeedButtonRetry->show();
     SpeedButtonChangeKind->show();
+    FitWaitPanel();
+}
+
+void TAnaFormF::FitWaitPanel()
+{
+    // The buttons are never narrower than their texts (translated or not): the panel
+    // grows instead, from its designed size up to the window's.
+    auto *layout = static_cast<QVBoxLayout *>(PanelWait->layout());
+    const QMargins margins = layout->contentsMargins();
+    const int spacing = qMax(0, layout->spacing());
+    int buttonsWidth = 0;
+    int buttonsHeight = 0;
+    for (QToolButton *button : {SpeedButtonRetry, SpeedButtonChangeKind, SpeedButtonConnectCancel}) {
+        button->setMinimumWidth(0);
+        const QSize hint = button->sizeHint();
+        button->setMinimumWidth(qMax(90, hint.width()));
+        if (button == SpeedButtonConnectCancel || !button->isHidden()) {
+            buttonsWidth += button->minimumWidth() + (buttonsWidth > 0 ? spacing : 0);
+            buttonsHeight = qMax(buttonsHeight, hint.height());
+        }
+    }
+    const int width = qBound(321, buttonsWidth + margins.left() + margins.right(), kClientWidth - 20);
+    const int textWidth = width - margins.left() - margins.right();
+    const int height = margins.top() + Image1->sizeHint().height() + spacing + WaitLabel->heightForWidth(textWidth)
+                       + spacing + buttonsHeight + margins.bottom();
+    PanelWait->resize(width, qBound(246, height, kClientHeight - 20));
+    layout->invalidate();
+    CenterControl(PanelWait, this);
 }
 
 void TAnaFormF::FinishBusyStep()
@@ -640,8 +745,36 @@ void TAnaFormF::FinishBusyStep()
         return;
     ButtonInstallType->setEnabled(true);
     CheckBoxDownload->setEnabled(true);
-    if (m_closeRequested)
+    if (m_closeRequested && !m_closed) {
         close();
+        // A window hidden before may not see its close event again.
+        ReportClosed();
+    }
+}
+
+void TAnaFormF::ReportClosed()
+{
+    if (m_closed)
+        return;
+    m_closed = true;
+    emit Closed();
+}
+
+void TAnaFormF::ReportSettingsFailure(const std::exception &failure, bool reading)
+{
+    const QString file = m_exeFolder + QStringLiteral("settings.ini");
+    const QString cause = file + QStringLiteral(": ") + QString::fromUtf8(failure.what());
+    qWarning("%s", qUtf8Printable(cause));
+    if (m_oyGenel)
+        m_oyGenel->AddError(cause);
+    const QString text = reading ? Cevir(QStringLiteral("Ayar dosyası (settings.ini) okunamadı; bu çalışmada "
+                                                        "varsayılan ayarlar kullanılacak, dosya değiştirilmeyecek."))
+                                 : Cevir(QStringLiteral("Ayarlar kaydedilemedi: ayar dosyası (settings.ini) "
+                                                        "yazılamadı."));
+    if (reading || !m_oyGenel)
+        platform::ShowMessageBox(text, windowTitle());
+    else
+        m_oyGenel->MesajBilgi(text, 1);
 }
 
 // --- handlers ----------------------------------------------------------------------------------
@@ -743,14 +876,18 @@ void TAnaFormF::closeEvent(QCloseEvent *event)
 {
     InstallerList().Iptal = true;
     if (Busy()) {
-        // The step in progress (a download being stopped, a setup that runs, a list
-        // that loads) ends first; then the window closes by itself.
+        // The step in progress (a download being stopped, a setup that runs) ends
+        // first, a list that loads is given up; then the window closes by itself and
+        // the program ends.
         m_closeRequested = true;
         event->ignore();
         hide();
+        if (m_loading)
+            CancelWaitingRequests();
         return;
     }
     event->accept();
+    ReportClosed();
 }
 
 bool TAnaFormF::eventFilter(QObject *watched, QEvent *event)

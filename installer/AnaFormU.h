@@ -3,8 +3,11 @@
 #include "Installer.h"
 
 #include <QPointer>
+#include <QSize>
 #include <QString>
 #include <QWidget>
+
+#include <exception>
 
 class QAction;
 class QCheckBox;
@@ -89,6 +92,10 @@ public:
     /// The stored SURUCU: the drive of first installs through wine.
     QString Surucu() const;
 
+    /// A settings file that cannot be read or written: Turkish words for the user in a
+    /// message box, the technical cause in the trace and "Error.Log".
+    void ReportSettingsFailure(const std::exception &failure, bool reading);
+
     /// The maker's web site, and the pages behind the rows' links and the help menu.
     static QString MakerSite();
 
@@ -126,6 +133,11 @@ public:
     TImageList *ImgList_x24 = nullptr;
     QAction *ActAramaTemizle = nullptr;
 
+signals:
+    /// The window's close has gone through: the program may end. Comes once, also when
+    /// the window was hidden first while the step in progress ended.
+    void Closed();
+
 protected:
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -135,12 +147,17 @@ private:
     void BuildWindow();
     void BuildWaitPanel();
     void UpdateInstallTypeButton();
+    void ArrangeBottomBar();
     void RunRoad();
     // The install-kind dialog and, for a client, the control-panel dialog; answers the
     // kind chosen (itNone when the user gave up).
     TInstallType AskInstallKind(bool askAgainAfterClientCancel);
     void ShowLoadFailure();
     void FinishBusyStep();
+    void ReportClosed();
+    // Sizes the wait panel to its texts (never below its designed size) and centres it.
+    void FitWaitPanel();
+
     void ScrollRows(int steps);
     void TickRows(bool tick);
 
@@ -156,6 +173,7 @@ private:
     bool m_isTurkish = true;
     bool m_loading = false;
     bool m_closeRequested = false;
+    bool m_closed = false;
 };
 
 /// The program's main window; null before one is created and after it is gone.
@@ -166,9 +184,13 @@ TAnaFormF *AnaFormF();
 /// showing title (in *header).
 QVBoxLayout *SetUpInstallerDialog(QDialog *dialog, TAnaFormF *form, const QString &name, const QString &title,
                                   TOYFormHeader **header);
-/// Finishes a dialog once its controls are in place: the title bar takes the skin's look
-/// and the texts go through the main window's translator.
-void FinishInstallerDialog(QDialog *dialog, TOYFormHeader *header, TAnaFormF *form);
+/// Finishes a dialog once its controls are in place: the title bar takes the skin's look,
+/// the texts go through the main window's translator, the dialog takes a fixed size that
+/// shows every text whole (never below minimum) and is centred on the screen.
+void FinishInstallerDialog(QDialog *dialog, TOYFormHeader *header, TAnaFormF *form, QSize minimum);
+/// Gives the dialog the fixed size that shows its visible texts whole, never below
+/// minimum, and centres it on the screen; again after controls were shown or hidden.
+void FitInstallerDialog(QDialog *dialog, QSize minimum);
 
 /// The tag of a control (the buttons' and menu items' numbers); 0 when it has none.
 int TagOf(const QObject *control);

@@ -2,6 +2,7 @@
 
 #include "AnaFormU.h"
 #include "CompactJson.h"
+#include "FontFace.h"
 #include "HelperOyCache.h"
 #include "HelperOyDrawing.h"
 #include "HelperOyUtils.h"
@@ -11,22 +12,31 @@
 #include "SkinManager.h"
 #include "UDownThread.h"
 
+#include <QApplication>
 #include <QCheckBox>
+
+#include <algorithm>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QLayout>
 #include <QMouseEvent>
+#include <QResizeEvent>
 #include <QProgressBar>
 #include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyle>
 
 namespace {
 
 const QString kInstallerCode = QStringLiteral("QAL");
+// The rows' list is as wide as the main window.
+constexpr int kListWidth = 739;
 // Beside each package in "Temp": which address and offered version it was downloaded
 // for, and whether it arrived whole.
 const QString kPackageRecordSuffix = QStringLiteral(".pkginfo");
@@ -131,6 +141,15 @@ QString wineFolder(const QString &folder)
     return QStringLiteral("Z:") + QString(folder).replace(u'/', u'\\');
 }
 
+// Why a setup program did not start, in our words: a Windows setup names what it needs.
+QString setupStartFailure(const QString &cause)
+{
+    if (cause.contains(QLatin1String("needs wine")))
+        return cevir(QStringLiteral("Kurulum programı başlatılamadı: Windows kurulum programları için wine kurulu "
+                                    "olmalıdır."));
+    return cevir(QStringLiteral("Kurulum programı başlatılamadı."));
+}
+
 void setTextColor(QWidget *widget, const QColor &color)
 {
     if (!color.isValid()) {
@@ -148,9 +167,57 @@ void setTextColor(QWidget *widget, const QColor &color)
 QFont InstallerFont()
 {
     // Tahoma where it is installed, else a face of about its width.
-    QFont font;
-    font.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
+    return platform::FaceFont(QStringLiteral("Tahoma"));
+}
+
+QFont RowTitleFont()
+{
+    QFont font = InstallerFont();
+    font.setPointSize(10);
+    font.setBold(true);
     return font;
+}
+
+TRowColumns RowColumns()
+{
+    TRowColumns columns;
+    const QFontMetrics version(tahoma(12));
+    const QFontMetrics title(RowTitleFont());
+    const auto widest = [](const QFontMetrics &metrics, const QStringList &texts) {
+        int width = 0;
+        for (const QString &text : texts)
+            width = qMax(width, metrics.horizontalAdvance(text));
+        return width + 4;
+    };
+    columns.installed =
+        std::max({columns.installed,
+              widest(version, {QStringLiteral("s88.88.88"), QStringLiteral("Bilinmiyor..."), tr_(QStringLiteral("Yüklü Değil"))}),
+              widest(title, {cevir(QStringLiteral("Yüklü Sürüm"))})});
+    QComboBox list;
+    list.setFont(tahoma(12));
+    list.addItem(QStringLiteral("s88.88.88"));
+    columns.offered = std::max({columns.offered, list.sizeHint().width(), widest(title, {cevir(QStringLiteral("Güncel Sürüm"))})});
+    QCheckBox action;
+    for (const QString &text : {tr_(QStringLiteral("Sürüm Uyuşmazlığı.")), tr_(QStringLiteral("Güncelle")),
+                                tr_(QStringLiteral("Versiyon Değiştir")), tr_(QStringLiteral("Yükle")),
+                                cevir(QStringLiteral("İndir"))}) {
+        action.setText(text);
+        columns.action = qMax(columns.action, action.sizeHint().width());
+    }
+    // With large text the columns come closer together rather than push the rows past
+    // the list's width: the name column must still hold the longest word of a name.
+    const QFontMetrics name(tahoma(12, true));
+    int longestWord = 0;
+    for (const QString &code : InstallerProductCodes())
+        if (const TAppInfoPtr product = TAppInfo::News(code, 9))
+            for (const QString &word : product->NameApp().split(u' ', Qt::SkipEmptyParts))
+                longestWord = qMax(longestWord, name.horizontalAdvance(word) + 2);
+    const int available = kListWidth - QApplication::style()->pixelMetric(QStyle::PM_ScrollBarExtent)
+                          - columns.leftMargin - columns.rightMargin;
+    const int fixed = columns.installed + columns.offered + columns.action + columns.image + longestWord;
+    if (fixed + 4 * columns.spacing > available)
+        columns.spacing = qMax(2, (available - fixed) / 4);
+    return columns;
 }
 
 // --- TsWebLabel --------------------------------------------------------------------------
@@ -202,7 +269,8 @@ TAppPanel *TAppPanel::New(QWidget *owner, const TAppInfoPtr &app)
 {
     auto *row = new TAppPanel(owner, app);
     row->setObjectName(QStringLiteral("Panel_") + app->Code());
-    row->setFixedHeight(kRowHeight);
+    row->setMinimumHeight(kRowHeight);
+    row->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     if (owner && owner->layout())
         owner->layout()->addWidget(row);
     row->InitPanel();
@@ -214,9 +282,9 @@ void TAppPanel::InitPanel()
 {
     TAnaFormF *form = AnaFormF();
     const bool client = form && form->InstallType() == itClient;
-    const auto centred = [](int height) { return (kRowHeight - height) / 2; };
     const bool isInstaller = FApp->_Code() == kInstallerCode;
     const bool manyVersions = FApp->AllVersions().size() >= 2;
+    const TRowColumns columns = RowColumns();
 
     m_versions.clear();
     if (client)
@@ -227,32 +295,42 @@ void TAppPanel::InitPanel()
         for (const auto &version : FApp->AllVersions())
             m_versions.push_back(*version);
 
+    // The designed row, in columns: the name with its link below; the installed
+    // version; the offered version (or the list of them); the action with the status
+    // below; the status image. The download's gauge and texts take a line below.
+    m_grid = new QGridLayout(this);
+    m_grid->setContentsMargins(columns.leftMargin, 4, columns.rightMargin, 4);
+    m_grid->setHorizontalSpacing(columns.spacing);
+    m_grid->setVerticalSpacing(2);
+    m_grid->setColumnStretch(0, 1);
+
     EditGuncel = new QComboBox(this);
     EditGuncel->setObjectName(QStringLiteral("EditGuncel"));
-    EditGuncel->setGeometry(440, centred(22), 110, 22);
     EditGuncel->setFont(tahoma(12));
     EditGuncel->setFocusPolicy(Qt::StrongFocus);
     EditGuncel->installEventFilter(this);
     for (const TVersiyonRec &version : m_versions)
         EditGuncel->addItem(VersiyonText(version));
     EditGuncel->setCurrentIndex(0);
+    EditGuncel->setFixedWidth(columns.offered);
     EditGuncel->setVisible(manyVersions);
 
     LabelProgramAdi = new QLabel(FApp->NameApp(), this);
     LabelProgramAdi->setObjectName(QStringLiteral("LabelProgramAdi"));
     LabelProgramAdi->setFont(tahoma(12, true));
-    LabelProgramAdi->setWordWrap(FApp->_Code() == QLatin1String("QYZ"));
-    LabelProgramAdi->setGeometry(10, isInstaller ? centred(20) : centred(20) - 10, 300, 20);
+    // A long name goes on two lines rather than being cut.
+    LabelProgramAdi->setWordWrap(true);
 
     LabelInstalled = new QLabel(this);
     LabelInstalled->setObjectName(QStringLiteral("LabelInstalled"));
     LabelInstalled->setFont(tahoma(12));
+    LabelInstalled->setFixedWidth(columns.installed);
     ShowInstalled();
 
     LabelLatest = new QLabel(this);
     LabelLatest->setObjectName(QStringLiteral("LabelLatest"));
     LabelLatest->setFont(tahoma(12));
-    LabelLatest->setGeometry(440, centred(20), 110, 20);
+    LabelLatest->setFixedWidth(columns.offered);
     if (const TVersiyonRec *chosen = SelectVersiyon())
         LabelLatest->setText(VersiyonText(*chosen));
     LabelLatest->setVisible(!manyVersions);
@@ -261,31 +339,36 @@ void TAppPanel::InitPanel()
         LabelBilgi = new TsWebLabel(this);
         LabelBilgi->setObjectName(QStringLiteral("LabelBilgi"));
         LabelBilgi->setFont(tahoma());
+        LabelBilgi->setWordWrap(true);
         QString text = tr_(QStringLiteral("Bu program hakkında daha çok bilgi"));
         if (QFileInfo::exists(TUtils::Folder()->ParentFolder() + QStringLiteral("programci_dil_dosyasi.txt")))
             text += QStringLiteral(" (%1)").arg(FApp->_Code());
         LabelBilgi->setText(text);
         LabelBilgi->SetURL(TAnaFormF::MakerSite() + QStringLiteral("programlar/prg.php?id=") + FApp->Code());
-        LabelBilgi->adjustSize();
-        LabelBilgi->move(10, kRowHeight - LabelBilgi->height() - 8);
     }
 
     CheckProcess = new QCheckBox(QStringLiteral("..."), this);
     CheckProcess->setObjectName(QStringLiteral("CheckProcess"));
-    CheckProcess->setGeometry(560, centred(20), 120, 20);
+    CheckProcess->setFixedWidth(columns.action);
     CheckProcess->hide();
 
     WarningImage = new QLabel(this);
     WarningImage->setObjectName(QStringLiteral("WarningImage"));
-    WarningImage->setGeometry(685, (kRowHeight - 24) / 2, 24, 24);
+    WarningImage->setFixedSize(columns.image, columns.image);
+    // Hidden, the action and the image keep their columns: every row's columns line up.
+    for (QWidget *control : {static_cast<QWidget *>(CheckProcess), static_cast<QWidget *>(WarningImage)}) {
+        QSizePolicy policy = control->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        control->setSizePolicy(policy);
+    }
     SetWarningImageIndex(-1);
 
     LabelGuncel = new TsWebLabel(this);
     LabelGuncel->setObjectName(QStringLiteral("LabelGuncel"));
     LabelGuncel->setFont(tahoma());
     LabelGuncel->setWordWrap(true);
+    LabelGuncel->setFixedWidth(columns.action);
     LabelGuncel->setText(tr_(QStringLiteral("Yapılan güncellemeler")));
-    LabelGuncel->setGeometry(560, kRowHeight - 20 - 3, 150, 20);
     const bool turkish = !form || form->IsTurkish();
     LabelGuncel->SetURL(TAnaFormF::MakerSite()
                         + (turkish ? QStringLiteral("medya-merkezi/program-haberleri.php")
@@ -295,16 +378,17 @@ void TAppPanel::InitPanel()
     AProgres = new QProgressBar(this);
     AProgres->setObjectName(QStringLiteral("AProgres"));
     AProgres->setFont(tahoma());
-    AProgres->setGeometry(10, kRowHeight, 150, 20);
     AProgres->setRange(0, 100);
     AProgres->setFormat(cevir(QStringLiteral("İndiriliyor...")) + QStringLiteral(" %p%"));
+    // Wide enough for its text at any percentage.
+    AProgres->setMinimumWidth(QFontMetrics(AProgres->font()).horizontalAdvance(AProgres->format()) + 40);
+    AProgres->setMaximumWidth(qMax(300, AProgres->minimumWidth()));
     AProgres->hide();
 
     LabelHiz = new QLabel(QStringLiteral("..."), this);
     LabelHiz->setObjectName(QStringLiteral("LabelHız"));
     LabelHiz->setFont(tahoma(9));
-    LabelHiz->move(LabelInstalled->x(), kRowHeight);
-    LabelHiz->adjustSize();
+    LabelHiz->setFixedWidth(columns.offered);
     LabelHiz->hide();
 
     LabelDownload = new TsWebLabel(this);
@@ -312,8 +396,30 @@ void TAppPanel::InitPanel()
     LabelDownload->setFont(tahoma());
     LabelDownload->setWordWrap(true);
     LabelDownload->setText(tr_(QStringLiteral("Kurulum dosyaları indiriliyor...")));
-    LabelDownload->setGeometry(440, kRowHeight, 110, 30);
     LabelDownload->hide();
+
+    // Labels fill their cells (a wrapped text then gets the height it needs) and place
+    // their text themselves; the other controls keep their own size.
+    const Qt::Alignment left = Qt::AlignLeft | Qt::AlignVCenter;
+    for (QLabel *label : {LabelProgramAdi, LabelInstalled, LabelLatest, LabelHiz, static_cast<QLabel *>(LabelDownload)})
+        label->setAlignment(left);
+    if (isInstaller)
+        m_grid->addWidget(LabelProgramAdi, 0, 0, 2, 1);
+    else {
+        m_grid->addWidget(LabelProgramAdi, 0, 0);
+        LabelBilgi->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        m_grid->addWidget(LabelBilgi, 1, 0);
+    }
+    LabelGuncel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_grid->addWidget(LabelInstalled, 0, 1, 2, 1);
+    m_grid->addWidget(LabelLatest, 0, 2, 2, 1);
+    m_grid->addWidget(EditGuncel, 0, 2, 2, 1, left);
+    m_grid->addWidget(CheckProcess, 0, 3, left);
+    m_grid->addWidget(LabelGuncel, 1, 3);
+    m_grid->addWidget(WarningImage, 0, 4, 2, 1, Qt::AlignCenter);
+    m_grid->addWidget(AProgres, 2, 0, 1, 2);
+    m_grid->addWidget(LabelHiz, 2, 2);
+    m_grid->addWidget(LabelDownload, 2, 3, 1, 2);
 
     ApplyIndirmeModu(false);
 }
@@ -329,9 +435,36 @@ void TAppPanel::ShowInstalled()
         LabelInstalled->setText(tr_(QStringLiteral("Yüklü Değil")));
         setTextColor(LabelInstalled, QColor());
     }
-    const bool beta = IsBeta(*installed);
-    LabelInstalled->setWordWrap(beta);
-    LabelInstalled->setGeometry(320, beta ? 2 : (kRowHeight - 20) / 2, 110, beta ? 40 : 20);
+    // A beta version's text goes on two lines.
+    LabelInstalled->setWordWrap(IsBeta(*installed));
+    if (m_grid)
+        FitHeight();
+}
+
+void TAppPanel::FitHeight()
+{
+    // The designed height, taller where wrapped texts need it at the row's width; at
+    // once, as a row's processing goes on without returning to the event loop.
+    const int needed = m_grid->hasHeightForWidth() ? m_grid->totalHeightForWidth(width()) : m_grid->totalSizeHint().height();
+    const int height = qMax(m_baseHeight, needed);
+    if (height == minimumHeight())
+        return;
+    setMinimumHeight(height);
+    // Not from within a resize of the row: its layout follows that resize afterwards.
+    if (m_resizing)
+        return;
+    if (QWidget *host = parentWidget(); host && host->layout())
+        host->layout()->activate();
+}
+
+void TAppPanel::resizeEvent(QResizeEvent *event)
+{
+    QFrame::resizeEvent(event);
+    if (event->oldSize().width() == event->size().width())
+        return;
+    m_resizing = true;
+    FitHeight();
+    m_resizing = false;
 }
 
 void TAppPanel::SetWarningImageIndex(int index)
@@ -345,7 +478,10 @@ void TAppPanel::ApplyIndirmeModu(bool value)
 {
     TAnaFormF *form = AnaFormF();
     LockDrawing(form, true);
-    const auto restore = qScopeGuard([form] { LockDrawing(form, false); });
+    const auto restore = qScopeGuard([this, form] {
+        FitHeight();
+        LockDrawing(form, false);
+    });
     FIndirmeModu = value;
     // A row hidden by the search keeps its action until it is shown again.
     if (isHidden())
@@ -364,7 +500,6 @@ void TAppPanel::ApplyIndirmeModu(bool value)
 
     if (value) {
         CheckProcess->setText(cevir(QStringLiteral("İndir")));
-        CheckProcess->setGeometry(560, (kRowHeight - 20) / 2, 120, 20);
         CheckProcess->setChecked(false);
         CheckProcess->show();
         return;
@@ -459,7 +594,8 @@ QString TAppPanel::StrGet(int index) const
 void TAppPanel::ShowRowProgress(qint64 bytesRead, qint64 totalBytes, int percent)
 {
     LabelHiz->setText(TUtils::FormatBytes(bytesRead, true) + u'\n' + TUtils::FormatBytes(totalBytes, true));
-    LabelHiz->adjustSize();
+    // The two lines may need a taller row (large text).
+    FitHeight();
     AProgres->setValue(qBound(0, percent, 100));
 }
 
@@ -478,13 +614,17 @@ void TAppPanel::SetBusy(bool busy)
     AProgres->setVisible(busy);
     LabelHiz->setVisible(busy);
     LabelDownload->setVisible(busy);
-    setFixedHeight(busy ? kRowHeight + kBusyGrowth : kRowHeight);
+    m_baseHeight = busy ? kRowHeight + kBusyGrowth : kRowHeight;
+    FitHeight();
     LockDrawing(this, false);
 }
 
-void TAppPanel::SetRowError(const QString &text)
+void TAppPanel::SetRowError(const QString &text, const QString &cause)
 {
-    qWarning("%s: %s", qUtf8Printable(FApp->_Code()), qUtf8Printable(text));
+    const QString line = FApp->_Code() + QStringLiteral(": ") + text + (cause.isEmpty() ? QString() : u' ' + cause);
+    qWarning("%s", qUtf8Printable(line));
+    if (TOyGenelCmp *genel = generalServices())
+        genel->AddError(line);
     if (!m_savedGuncel.saved) {
         m_savedGuncel = {true, LabelGuncel->text(), LabelGuncel->URL(), !LabelGuncel->isHidden()};
     }
@@ -496,6 +636,7 @@ void TAppPanel::SetRowError(const QString &text)
     LabelGuncel->show();
     SetWarningImageIndex(1);
     WarningImage->show();
+    FitHeight();
 }
 
 void TAppPanel::ClearRowError()
@@ -509,6 +650,7 @@ void TAppPanel::ClearRowError()
     LabelGuncel->setToolTip(QString());
     setTextColor(LabelGuncel, QColor());
     m_savedGuncel = {};
+    FitHeight();
 }
 
 bool TAppPanel::eventFilter(QObject *watched, QEvent *event)
@@ -547,7 +689,7 @@ void TAppPanel::Download()
         else
             Install(file);
     } catch (const std::exception &error) {
-        SetRowError(QString::fromUtf8(error.what()));
+        SetRowError(cevir(QStringLiteral("Beklenmeyen bir hata oluştu.")), QString::fromUtf8(error.what()));
     }
 }
 
@@ -578,7 +720,8 @@ bool TAppPanel::FetchPackage(const QString &url, const QString &file)
         if (list.Iptal)
             SetRowError(cevir(QStringLiteral("İndirme iptal edildi.")));
         else
-            SetRowError(cevir(QStringLiteral("İndirme tamamlanamadı.")) + u' ' + m_download->ErrorMsg());
+            SetRowError(cevir(QStringLiteral("İndirme tamamlanamadı. Bağlantıyı kontrol edip tekrar deneyiniz.")),
+                        url + QStringLiteral(": ") + m_download->ErrorMsg());
         return false;
     }
     writePackageRecord(file, url, version, true);
@@ -592,7 +735,7 @@ bool TAppPanel::KeepDownloadOnly(const QString &file)
     if (QFileInfo(target).canonicalFilePath() != QFileInfo(file).canonicalFilePath()) {
         QFile::remove(target);
         if (!QFile::copy(file, target)) {
-            SetRowError(cevir(QStringLiteral("Dosya indirme klasörüne kopyalanamadı.")) + u' ' + target);
+            SetRowError(cevir(QStringLiteral("Dosya indirme klasörüne kopyalanamadı.")), target);
             return false;
         }
     }
@@ -675,7 +818,7 @@ void TAppPanel::RunInstallerUpdate(const QString &setup, bool fast)
     const QStringList arguments = fast ? QStringList{QStringLiteral("/NOCANCEL"), QStringLiteral("/SILENT")} : QStringList();
     const platform::StartResult started = platform::Start(setup, arguments, QFileInfo(setup).absolutePath());
     if (!started.started) {
-        SetRowError(cevir(QStringLiteral("Kurulum programı başlatılamadı.")) + u' ' + started.error);
+        SetRowError(setupStartFailure(started.error), started.error);
         return;
     }
     // The setup replaces this program: end now, leaving it its files.
@@ -688,7 +831,7 @@ void TAppPanel::RunSetup(const QString &setup, const QStringList &arguments)
     TInstallerList &list = InstallerList();
     const platform::WaitResult result = platform::StartAndWait(setup, arguments, QFileInfo(setup).absolutePath());
     if (result.status == platform::WaitResult::Status::FailedToStart) {
-        SetRowError(cevir(QStringLiteral("Kurulum programı başlatılamadı.")) + u' ' + result.error);
+        SetRowError(setupStartFailure(result.error), result.error);
         return;
     }
     FApp->Refresh();
@@ -699,12 +842,13 @@ void TAppPanel::RunSetup(const QString &setup, const QStringList &arguments)
         SetWarningImageIndex(0);
     }
     if (!result.finished()) {
-        SetRowError(cevir(QStringLiteral("Kurulum programı beklenmedik şekilde sona erdi.")) + u' ' + result.error);
+        SetRowError(cevir(QStringLiteral("Kurulum programı beklenmedik şekilde sona erdi.")), result.error);
         return;
     }
     ++list.FTotalInstall;
     if (result.exitCode != 0)
-        SetRowError(cevir(QStringLiteral("Kurulum programı hata koduyla sona erdi:")) + u' ' + QString::number(result.exitCode));
+        SetRowError(cevir(QStringLiteral("Kurulum programı hata koduyla sona erdi:")) + u' ' + QString::number(result.exitCode),
+                    setup);
 }
 
 // --- TInstallerList --------------------------------------------------------------------------

@@ -13,6 +13,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QGridLayout;
 class QProgressBar;
 class QWidget;
 class TDownloadThread;
@@ -23,6 +24,25 @@ enum TInstallType { itNone = 0, itServer = 1, itClient = 2, itServerClient = 3 }
 
 /// The face of the installer's windows: Tahoma, or one of about its width.
 QFont InstallerFont();
+
+/// The font of the column titles above the rows.
+QFont RowTitleFont();
+
+/// The columns of a row after the product's name (installed version, offered version,
+/// action and status, status image) and the row's margins: the designed widths, wider
+/// where the window's fonts need it for a text to show whole. The column titles use the
+/// same widths, so that they stand over their columns.
+struct TRowColumns
+{
+    int leftMargin = 10;
+    int rightMargin = 6;
+    int spacing = 10;
+    int installed = 110;
+    int offered = 110;
+    int action = 120;
+    int image = 24;
+};
+TRowColumns RowColumns();
 
 /// A label that opens its address in the browser when clicked; a plain label while it
 /// has none.
@@ -80,6 +100,13 @@ public:
     /// again. A failure is shown in the row (RowError) and never leaves this function.
     void Download();
 
+    /// The row busy with its package (the download's gauge and texts on a line below,
+    /// the skin's "DRAGBAR" look) or idle again.
+    void SetBusy(bool busy);
+    /// Shows text (Turkish words of ours) in the row; cause, the technical reason, goes to
+    /// the trace and "Error.Log" only.
+    void SetRowError(const QString &text, const QString &cause = QString());
+
     /// The download thread's progress, shown in LabelHız and AProgres.
     void ShowRowProgress(qint64 bytesRead, qint64 totalBytes, int percent);
 
@@ -113,13 +140,16 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     TAppPanel(QWidget *owner, TAppInfoPtr app);
 
+    // Makes the row as tall as its texts need at its width, never below its designed
+    // height (idle or busy).
+    void FitHeight();
+
     void ShowInstalled();
-    void SetBusy(bool busy);
-    void SetRowError(const QString &text);
     void ClearRowError();
     // The steps of Download; each answers false when the row ends there.
     bool FetchPackage(const QString &url, const QString &file);
@@ -130,6 +160,9 @@ private:
 
     bool FIndirmeModu = false;
     TAppInfoPtr FApp;
+    QGridLayout *m_grid = nullptr;
+    int m_baseHeight = kRowHeight;
+    bool m_resizing = false;
     std::unique_ptr<TDownloadThread> m_download;
     std::vector<TVersiyonRec> m_versions;  // one per item of EditGuncel
     int m_warningImageIndex = -1;

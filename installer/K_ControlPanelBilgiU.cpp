@@ -67,9 +67,7 @@ TK_ControlPanelBilgiF::TK_ControlPanelBilgiF(TAnaFormF *form)
     connect(ButtonTamam, &QPushButton::clicked, this, [this] { platform::CatchAbort([this] { TamamClick(); }); });
     connect(ButtonVazgec, &QPushButton::clicked, this, &QDialog::reject);
 
-    FinishInstallerDialog(this, OYFormHeader1, form);
-    setFixedSize(420, sizeHint().height());
-    CenterOnScreen(this);
+    FinishInstallerDialog(this, OYFormHeader1, form, QSize(420, 0));
 }
 
 void TK_ControlPanelBilgiF::showEvent(QShowEvent *event)
@@ -136,7 +134,7 @@ void TK_ControlPanelBilgiF::TamamClick()
         m_form->FsAyar->SaveValues();
     } catch (const std::exception &failure) {
         // An unreadable settings file is never overwritten: say why nothing was stored.
-        genel->MesajBilgi(QString::fromUtf8(failure.what()), 1);
+        m_form->ReportSettingsFailure(failure, false);
         return;
     }
     accept();

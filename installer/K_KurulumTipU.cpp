@@ -74,9 +74,7 @@ TK_KurulumTipF::TK_KurulumTipF(TAnaFormF *form)
             sDriveComboBox1->setCurrentIndex(index);
     }
 
-    FinishInstallerDialog(this, OYFormHeader1, form);
-    setFixedSize(520, sizeHint().height());
-    CenterOnScreen(this);
+    FinishInstallerDialog(this, OYFormHeader1, form, QSize(520, 0));
 }
 
 QStringList TK_KurulumTipF::FixedDrives()

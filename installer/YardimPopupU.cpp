@@ -34,21 +34,19 @@ TYardimPopup::TYardimPopup(TAnaFormF *form)
         });
         layout->addWidget(button);
         layout->setAlignment(button, Qt::AlignHCenter);
-        button->setFixedWidth(320);
+        // The designed width, wider where the text needs it.
+        button->setMinimumWidth(qMax(320, button->sizeHint().width()));
         m_topics << button;
     }
 
-    FinishInstallerDialog(this, OYFormHeader1, form);
-    setFixedWidth(360);
+    FinishInstallerDialog(this, OYFormHeader1, form, QSize(360, 0));
 }
 
 void TYardimPopup::SetTurkishTopicsVisible(bool visible)
 {
     m_topics[1]->setVisible(visible);
     m_topics[5]->setVisible(visible);
-    adjustSize();
-    setFixedHeight(sizeHint().height());
-    CenterOnScreen(this);
+    FitInstallerDialog(this, QSize(360, 0));
 }
 
 QPushButton *TYardimPopup::Topic(int choice) const

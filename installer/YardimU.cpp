@@ -38,9 +38,7 @@ TYardimF::TYardimF(TAnaFormF *form)
     layout->addLayout(buttons);
     connect(ButtonTamam, &QPushButton::clicked, this, &QDialog::accept);
 
-    FinishInstallerDialog(this, OYFormHeader1, form);
-    setFixedSize(600, 460);
-    CenterOnScreen(this);
+    FinishInstallerDialog(this, OYFormHeader1, form, QSize(600, 460));
 }
 
 void TYardimF::ShowEnglish()

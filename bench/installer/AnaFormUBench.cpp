@@ -12,6 +12,8 @@
 #include <QScrollArea>
 #include <QTest>
 
+#include "../PeakMemory.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -21,17 +23,6 @@
 #include <string>
 
 namespace {
-
-// The process's peak resident memory (VmHWM) in kB.
-long peakMemoryKb()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::atol(line.c_str() + 6);
-    return -1;
-}
 
 // The surroundings, made once for the whole run.
 installertest::DemoEnvironment &demo()
@@ -68,7 +59,7 @@ void startToFirstRows(benchmark::State &state, int installType)
         state.SetIterationTime(seconds);
         window.reset();
     }
-    state.counters["peak_MB"] = double(peakMemoryKb()) / 1024.0;
+    state.counters["peak_MB"] = double(benchsupport::PeakMemoryKb()) / 1024.0;
 }
 
 void BM_StartToFirstRowsServer(benchmark::State &state)

@@ -474,6 +474,93 @@ TEST_F(AnaForm, TheWheelScrollsTheRowsAndTheMenuTicksThem)
     EXPECT_TRUE(Row(QStringLiteral("QBE"))->CheckProcess->isChecked()) << "a locked row keeps its tick";
 }
 
+// The window's bars, its wait panel and the installer's dialogs show every text whole,
+// with no control over another; the bars keep their places while the rows are hidden.
+// WindowLayoutAtTextScale runs these again with text at 125 % and 150 %.
+class WindowLayout : public InstallerFixture
+{
+};
+
+TEST_F(WindowLayout, BarsStayInPlaceAndShowTheirTextsWhole)
+{
+    ExpectAskedFontResolution();
+    WriteSettings(itServerClient);
+    m_webService.SetFault(TDemoWebApi::Fault::NoAnswer);
+    QRect header;
+    QRect titles;
+    QRect bottom;
+    {
+        // While the list loads (from a service that does not answer) the rows are hidden.
+        TAnaFormF &loading = OpenWindow();
+        Meanwhile meanwhile;
+        QStringList waitProblems;
+        meanwhile.When([&loading] { return loading.Loading() && loading.PanelWait->isVisible(); },
+                       [&] {
+                           header = loading.OYFormHeader1->geometry();
+                           titles = loading.sPanel2->geometry();
+                           bottom = loading.sPanel1->geometry();
+                           waitProblems = LayoutProblems(loading.PanelWait);
+                           QTest::mouseClick(loading.SpeedButtonConnectCancel, Qt::LeftButton);  // "İptal": given up
+                       });
+        ASSERT_TRUE(QTest::qWaitFor([&loading] { return !loading.isVisible() && !loading.Busy(); }, 30000));
+        ASSERT_TRUE(meanwhile.Done());
+        EXPECT_EQ(waitProblems, QStringList());
+    }
+    m_webService.SetFault(TDemoWebApi::Fault::None);
+    // The same window with its rows.
+    TAnaFormF &window = OpenWindow();
+    ASSERT_TRUE(WaitForRows());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    EXPECT_EQ(window.OYFormHeader1->geometry(), header);
+    EXPECT_EQ(window.sPanel2->geometry(), titles) << "the column titles stay where they were";
+    EXPECT_EQ(window.sPanel1->geometry(), bottom) << "the bottom bar stays where it was";
+    EXPECT_EQ(window.size(), QSize(739, 621));
+    EXPECT_EQ(window.windowTitle(), SelfApp()->VersionFull());
+    for (QWidget *bar : {static_cast<QWidget *>(window.OYFormHeader1), static_cast<QWidget *>(window.sPanel2),
+                         static_cast<QWidget *>(window.sPanel1)})
+        EXPECT_EQ(LayoutProblems(bar), QStringList());
+    EXPECT_TRUE(window.ButtonInstallType->isVisible());
+    EXPECT_EQ(window.ButtonInstallType->text(), QStringLiteral("Sunucu - İstemci Kurulumu"));
+
+    // The wait panel after a failed load, with its three ways on.
+    window.SpeedButtonRetry->show();
+    window.SpeedButtonChangeKind->show();
+    window.SetWaitPanel(true, QStringLiteral("Sunucu bağlantısı yapılamadı lütfen daha sonra tekrar deneyiniz."));
+    EXPECT_TRUE(QRect(QPoint(), window.size()).contains(window.PanelWait->geometry()));
+    EXPECT_EQ(LayoutProblems(window.PanelWait), QStringList());
+    window.SetWaitPanel(false);
+}
+
+TEST_F(WindowLayout, DialogsShowTheirTextsWhole)
+{
+    ExpectAskedFontResolution();
+    WriteSettings(itServer);
+    TAnaFormF &window = QuietWindow();
+    TK_KurulumTipF kind(&window);
+    TK_ControlPanelBilgiF panel(&window);
+    TYardimPopup topics(&window);
+    topics.SetTurkishTopicsVisible(true);
+    TYardimF help(&window);
+    for (QDialog *dialog : std::initializer_list<QDialog *>{&kind, &panel, &topics, &help}) {
+        dialog->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+        EXPECT_EQ(LayoutProblems(dialog), QStringList()) << qPrintable(dialog->objectName());
+        EXPECT_EQ(dialog->windowTitle(), window.windowTitle()) << qPrintable(dialog->objectName());
+        dialog->hide();
+    }
+}
+
+class WindowLayoutAtTextScale : public TextScaleRun
+{
+};
+
+TEST_P(WindowLayoutAtTextScale, BarsAndDialogsStillShowTheirTextsWhole)
+{
+    Check(QStringLiteral("WindowLayout.*"));
+}
+
+INSTANTIATE_TEST_SUITE_P(, WindowLayoutAtTextScale, TextScales(), TextScaleName);
+
 // The window with its rows on a virtual display, saved as a picture in the build folder.
 TEST(AnaFormScreenshot, TheWindowWithItsRows)
 {

@@ -513,7 +513,13 @@ TEST_F(ResumeRun, TheNextRunResumesTheSameFileAndEndsByteIdentical)
     ASSERT_TRUE(WaitForRunEnd());
 
     TAppPanel *row = Row(QStringLiteral("QCR"));
-    EXPECT_TRUE(row->RowError().startsWith(QStringLiteral("İndirme tamamlanamadı."))) << qPrintable(row->RowError());
+    // Our words in the row; the technical cause (the address, the transfer's error) in
+    // the error log only.
+    EXPECT_EQ(row->RowError(), QStringLiteral("İndirme tamamlanamadı. Bağlantıyı kontrol edip tekrar deneyiniz."));
+    const QString errorLog = QString::fromLocal8Bit(testsupport::ReadFileBytes(m_exeFolder + QStringLiteral("Settings/Ini/Error.Log")));
+    // (The log's Turkish letters are in the system's code page: only the plain part is compared.)
+    EXPECT_TRUE(errorLog.contains(QStringLiteral("QCR: "))) << qPrintable(errorLog);
+    EXPECT_TRUE(errorLog.contains(m_server.Url(QStringLiteral("/qcrsetup.zip")))) << qPrintable(errorLog);
     EXPECT_TRUE(row->CheckProcess->isChecked()) << "the row waits for the next run";
     EXPECT_FALSE(SetupRunWith(QStringLiteral("QCR"))) << "an incomplete download is never run";
     EXPECT_FALSE(QFileInfo::exists(m_temp + QStringLiteral("qcrsetup.zip")));
@@ -728,5 +734,108 @@ TEST_F(InstallRun, ASelfUpdateStartsTheSetupAndEndsTheProgram)
         << "the installer's setup did not start";
     EXPECT_EQ(*arguments, (QStringList{"/NOCANCEL", "/SILENT"}));
 }
+
+// Every state a row can take, laid out at the window's size: no text cut, no control
+// over another. RowLayoutAtTextScale runs these again with text at 125 % and 150 %.
+class RowLayout : public InstallerFixture
+{
+protected:
+    // Lets the layouts settle (size hints, wrapped heights) without waiting on time.
+    static void Settle(TAnaFormF &window)
+    {
+        for (int round = 0; round < 4; ++round) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            window.layout()->activate();
+            window.RowsHost->layout()->activate();
+        }
+    }
+
+    // The problems of every row, and of the rows against the visible width.
+    static QStringList RowProblems(TAnaFormF &window)
+    {
+        Settle(window);
+        QStringList problems;
+        if (window.RowsHost->width() > window.sScrollBox1->viewport()->width())
+            problems << QStringLiteral("the rows are %1 px wide, the list shows %2")
+                            .arg(window.RowsHost->width())
+                            .arg(window.sScrollBox1->viewport()->width());
+        for (const TAppInfoPtr &product : InstallerList().List)
+            if (TAppPanel *row = TInstallerList::RowOf(product); row && row->isVisible())
+                problems << LayoutProblems(row);
+        return problems;
+    }
+};
+
+TEST_F(RowLayout, ServerRowStatesShowTheirTextsWholeAndApart)
+{
+    ExpectAskedFontResolution();
+    WriteSettings(itServer);
+    OfferOnWeb({{"QAL", "26.02.01", FileUrl("qalsetup.zip")},
+                {"QCR", "26.03.01", FileUrl("qcrsetup.zip")},
+                {"QDM", "26.02.05", FileUrl("qdmsetup.zip")},
+                {"QJK", "26.02.03", FileUrl("qjksetup.zip")},
+                {"QRS", "26.02.04", FileUrl("qrssetup.zip")},
+                {"QHJ", "26.03.01", FileUrl("qhjsetup.zip")}});
+    InstallProduct(QStringLiteral("QCR"), QStringLiteral("26.02.01"));    // an update
+    InstallProduct(QStringLiteral("QDM"), QStringLiteral("26.02.05"));    // current
+    InstallProduct(QStringLiteral("QJK"), QStringLiteral("26.03.09"));    // newer than offered
+    InstallProduct(QStringLiteral("QHJ"), QStringLiteral("26.03.01"));    // current, two offered
+    InstallProduct(QStringLiteral("QST"), QStringLiteral("26.02.01.7"));  // a beta, not offered
+    TAnaFormF &window = OpenWindow();
+    ASSERT_TRUE(WaitForRows());
+    // A product offered in two versions gets the list of them.
+    TAppInfoPtr twoVersions = InstallerList().Find(QStringLiteral("QHJ"));
+    twoVersions->AddVersions(QStringLiteral("26.03.01"), FileUrl("qhjsetup.zip"));
+    twoVersions->AddVersions(QStringLiteral("26.02.01"), FileUrl("qhjsetup-old.zip"));
+    window.SetWaitPanel(true);
+    window.StartWebKontrol();
+    // The states are there, as the rows decided them.
+    EXPECT_EQ(Row(QStringLiteral("QCR"))->CheckProcess->text(), QStringLiteral("Güncelle"));
+    EXPECT_EQ(Row(QStringLiteral("QJK"))->CheckProcess->text(), QStringLiteral("Sürüm Uyuşmazlığı."));
+    EXPECT_FALSE(Row(QStringLiteral("QJK"))->CheckProcess->isEnabled());
+    EXPECT_TRUE(Row(QStringLiteral("QHJ"))->EditGuncel->isVisible());
+    EXPECT_TRUE(Row(QStringLiteral("QST"))->LabelInstalled->text().contains(QStringLiteral("Beta")));
+    EXPECT_EQ(Row(QStringLiteral("QRS"))->CheckProcess->text(), QStringLiteral("Yükle"));
+    // A row busy with its package, and one whose processing failed.
+    TAppPanel *busy = Row(QStringLiteral("QRS"));
+    busy->SetBusy(true);
+    busy->ShowRowProgress(1536 * 1024, 3 * 1024 * 1024 + 1000, 42);
+    EXPECT_GE(busy->height(), TAppPanel::kRowHeight + TAppPanel::kBusyGrowth);
+    Row(QStringLiteral("QEF"))->SetRowError(
+        QStringLiteral("Kurulum programı başlatılamadı: Windows kurulum programları için wine kurulu olmalıdır."));
+    EXPECT_EQ(RowProblems(window), QStringList());
+
+    // Download-only mode.
+    QTest::mouseClick(window.CheckBoxDownload, Qt::LeftButton, {}, QPoint(5, window.CheckBoxDownload->height() / 2));
+    ASSERT_TRUE(InstallerList().IndirmeModu());
+    EXPECT_EQ(Row(QStringLiteral("QAL"))->CheckProcess->text(), QStringLiteral("İndir"));
+    EXPECT_EQ(RowProblems(window), QStringList());
+    busy->SetBusy(false);
+}
+
+TEST_F(RowLayout, ClientRowStatesShowTheirTextsWholeAndApart)
+{
+    ExpectAskedFontResolution();
+    WriteSettings(itClient);
+    InstallProduct(QStringLiteral("QJK"), QStringLiteral("26.02.03"));  // as the server offers
+    InstallProduct(QStringLiteral("QCR"), QStringLiteral("26.02.01"));  // older than offered
+    TAnaFormF &window = OpenWindow();
+    ASSERT_TRUE(WaitForRows());
+    EXPECT_EQ(Row(QStringLiteral("QJK"))->LabelGuncel->text(), QStringLiteral("Program sürümünüz güncel."));
+    EXPECT_TRUE(Row(QStringLiteral("QJK"))->LabelGuncel->isVisible());
+    EXPECT_TRUE(Row(QStringLiteral("QCR"))->CheckProcess->isChecked());
+    EXPECT_EQ(RowProblems(window), QStringList());
+}
+
+class RowLayoutAtTextScale : public TextScaleRun
+{
+};
+
+TEST_P(RowLayoutAtTextScale, EveryRowStateStillShowsItsTextsWhole)
+{
+    Check(QStringLiteral("RowLayout.*"));
+}
+
+INSTANTIATE_TEST_SUITE_P(, RowLayoutAtTextScale, TextScales(), TextScaleName);
 
 } // namespace

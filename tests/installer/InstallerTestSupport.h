@@ -12,6 +12,10 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QFontMetrics>
+#include <QLabel>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileDialog>
@@ -23,6 +27,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTest>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -186,6 +191,126 @@ inline DialogAnswerer::Handler PickFolder(const QString &folder)
         QMetaObject::invokeMethod(dialog, "accept");
         return true;
     };
+}
+
+/// What keeps the visible texts of container's children from showing whole, or lets two
+/// of them overlap: one line a problem, naming the controls; none when all is well. A
+/// label's text must fit its contents (wrapped ones: the height they need at their
+/// width), a button's, check box's and list's size must reach its size hint, and no two
+/// visible children (nor a child and the container's edge) may cross.
+inline QStringList LayoutProblems(QWidget *container)
+{
+    QStringList problems;
+    QList<QWidget *> shown;
+    for (QObject *object : container->children()) {
+        auto *child = qobject_cast<QWidget *>(object);
+        if (!child || child->isWindow() || !child->isVisibleTo(container))
+            continue;
+        shown << child;
+        const QString name = container->objectName() + u'.' + child->objectName();
+        if (!container->rect().contains(child->geometry()))
+            problems << name + QStringLiteral(" leaves its container");
+        if (auto *label = qobject_cast<QLabel *>(child); label && !label->text().isEmpty()) {
+            const QRect room = label->contentsRect();
+            const QFontMetrics metrics(label->font());
+            if (label->wordWrap()) {
+                const int needed = label->heightForWidth(label->width());
+                if (needed > label->height())
+                    problems << name + QStringLiteral(" needs %1 px height, has %2: \"%3\"")
+                                           .arg(needed).arg(label->height()).arg(label->text());
+            } else {
+                const QSize needed = metrics.boundingRect(QRect(0, 0, 10000, 10000), 0, label->text()).size();
+                if (needed.width() > room.width() || needed.height() > room.height())
+                    problems << name + QStringLiteral(" needs %1x%2, has %3x%4: \"%5\"")
+                                           .arg(needed.width()).arg(needed.height())
+                                           .arg(room.width()).arg(room.height()).arg(label->text());
+            }
+        } else if (qobject_cast<QAbstractButton *>(child) || qobject_cast<QComboBox *>(child)) {
+            const QSize hint = child->sizeHint();
+            if (child->width() < hint.width() || child->height() < child->minimumSizeHint().height())
+                problems << name + QStringLiteral(" is %1x%2, needs %3x%4").arg(child->width()).arg(child->height())
+                                       .arg(hint.width()).arg(child->minimumSizeHint().height());
+        } else if (auto *gauge = qobject_cast<QProgressBar *>(child)) {
+            if (QFontMetrics(gauge->font()).horizontalAdvance(gauge->text()) > gauge->width())
+                problems << name + QStringLiteral(" cuts its text");
+        }
+    }
+    for (int i = 0; i < shown.size(); ++i)
+        for (int j = i + 1; j < shown.size(); ++j)
+            if (shown[i]->geometry().intersects(shown[j]->geometry()))
+                problems << container->objectName() + QStringLiteral(": ") + shown[i]->objectName()
+                                + QStringLiteral(" overlaps ") + shown[j]->objectName();
+    return problems;
+}
+
+/// Runs this test program again with the fonts' resolution at dpi (text at 125 %: 120,
+/// at 150 %: 144; the offscreen screen's logical resolution, without scaling anything
+/// else) and only the tests of filter; answers the child's output when it failed, an
+/// empty text when it passed. The child checks that the resolution took.
+inline QString RunAtTextScale(int dpi, const QString &filter)
+{
+    QTemporaryDir dir;
+    const QString screens = dir.path() + QStringLiteral("/screens.json");
+    QFile config(screens);
+    if (!dir.isValid() || !config.open(QIODevice::WriteOnly))
+        return QStringLiteral("no screen configuration");
+    config.write(QStringLiteral("{\"screens\":[{\"name\":\"text\",\"x\":0,\"y\":0,\"width\":1280,\"height\":1024,"
+                                "\"logicalDpi\":%1,\"logicalBaseDpi\":96,\"dpr\":1}]}")
+                     .arg(dpi)
+                     .toUtf8());
+    config.close();
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen:configfile=") + screens);
+    environment.insert(QStringLiteral("QT_ENABLE_HIGHDPI_SCALING"), QStringLiteral("0"));
+    environment.insert(QStringLiteral("NUVATO_TEST_FONT_DPI"), QString::number(dpi));
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=") + filter});
+    if (!child.waitForFinished(120000)) {
+        child.kill();
+        child.waitForFinished();
+        return QStringLiteral("did not finish");
+    }
+    const QString output = QString::fromLocal8Bit(child.readAll());
+    if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0 || !output.contains(QLatin1String("[  PASSED  ]")))
+        return output;
+    return QString();
+}
+
+/// In a program run by RunAtTextScale: checks that the fonts' resolution is the one
+/// asked for (a test at a text scale that did not take would prove nothing).
+inline void ExpectAskedFontResolution()
+{
+    const QByteArray asked = qgetenv("NUVATO_TEST_FONT_DPI");
+    if (asked.isEmpty())
+        return;
+    QWidget widget;
+    EXPECT_EQ(widget.logicalDpiY(), asked.toInt()) << "the screen's resolution for fonts did not take";
+}
+
+/// A test of the layouts at a text scale (the parameter: the fonts' resolution, 120 for
+/// 125 %, 144 for 150 %): Check runs the tests of filter again in a child at that scale.
+class TextScaleRun : public testing::TestWithParam<int>
+{
+protected:
+    void Check(const QString &filter)
+    {
+        if (!qEnvironmentVariableIsEmpty("NUVATO_TEST_FONT_DPI"))
+            GTEST_SKIP() << "this run is itself at a text scale";
+        testsupport::Application();
+        EXPECT_EQ(RunAtTextScale(GetParam(), filter), QString());
+    }
+};
+
+/// The text scales to run at, and their tests' names.
+inline auto TextScales()
+{
+    return testing::Values(120, 144);
+}
+inline std::string TextScaleName(const testing::TestParamInfo<int> &info)
+{
+    return "Dpi" + std::to_string(info.param);
 }
 
 /// The family folder, the servers and the window of one test.

@@ -1,13 +1,21 @@
 #include "App.Global.h"
 #include "HelperOyUtils.h"
+#include "InstallerDemoSupport.h"
 #include "ReleaseVersion.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
+#include <QTest>
+
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
 
 namespace {
 
@@ -92,6 +100,64 @@ TEST(ninstl, ReleaseAndBetaBuildsPassTheCheck)
     EXPECT_FALSE(TNuvatoApp::ExeVersionMatchesRelease(QStringLiteral("/no/such/file")))
         << "no version resource is version 0";
     EXPECT_EQ(TUtils::ExeVersion(QStringLiteral(NINSTL_PATH)), QString::fromLatin1(kReleaseVersion));
+}
+
+// A termination request (as a session's end or `kill` sends) while the list loads from a
+// control-panel server that never answers: the window closes as by its close button, the
+// loading is given up, the settings cache is saved and the program ends with code 0.
+TEST(ninstl, TerminatedWhileASilentServerHoldsTheListEndsAndSavesTheCache)
+{
+    testsupport::Application();
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool released = false;
+    std::atomic<int> asked{0};
+    testsupport::TestHttpServer silent;
+    silent.server().Get("/setupfiles.json", [&](const httplib::Request &, httplib::Response &response) {
+        ++asked;
+        std::unique_lock lock(mutex);
+        wake.wait(lock, [&] { return released; });
+        response.set_content("{}", "application/json");
+    });
+    silent.Start();
+    const auto release = qScopeGuard([&] {
+        {
+            std::lock_guard lock(mutex);
+            released = true;
+        }
+        wake.notify_all();
+    });
+
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString copy = dir.path() + QStringLiteral("/ninstl");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(NINSTL_PATH), copy));
+    ASSERT_TRUE(QFile::setPermissions(copy, QFile::permissions(QStringLiteral(NINSTL_PATH))));
+    const QString cache = dir.path() + QStringLiteral("/ninstl.json");
+    ASSERT_TRUE(testsupport::WriteFileBytes(cache, "{ \"debug\" : false }\n"));
+    installertest::WriteInstallerSettings(dir.path() + QStringLiteral("/settings.ini"), itClient,
+                                          QStringLiteral("127.0.0.1"), silent.port());
+
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    process.setProcessEnvironment(environment);
+    process.setWorkingDirectory(dir.path());
+    process.start(copy, {});
+    ASSERT_TRUE(process.waitForStarted(30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return asked.load() > 0; }, 30000)) << "the list was never asked for";
+    process.terminate();
+    // Well before the request's own time-out (60 s).
+    const bool ended = process.waitForFinished(20000);
+    if (!ended) {
+        process.kill();
+        process.waitForFinished();
+    }
+    ASSERT_TRUE(ended) << "the program did not end: " << process.readAllStandardError().constData();
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 0);
+    EXPECT_EQ(readAll(cache), QByteArray("\xEF\xBB\xBF{\"debug\":false}\r\n")) << "the settings cache was saved";
+    EXPECT_EQ(asked.load(), 1);
 }
 
 } // namespace

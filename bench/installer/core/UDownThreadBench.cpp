@@ -16,6 +16,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include "../../PeakMemory.h"
+
 #include <benchmark/benchmark.h>
 #include <httplib.h>
 
@@ -33,17 +35,6 @@ double g_curlSeconds = 0;
 int g_runs = 0;
 long g_peakBeforeKb = 0;
 bool g_failed = false;
-
-// The process's peak resident memory (VmHWM) in kB.
-long peakMemoryKb()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::atol(line.c_str() + 6);
-    return -1;
-}
 
 class PatternServer
 {
@@ -155,7 +146,7 @@ int main(int argc, char **argv)
     }
     benchmark::Initialize(&argc, argv);
     server();
-    g_peakBeforeKb = peakMemoryKb();
+    g_peakBeforeKb = benchsupport::PeakMemoryKb();
     benchmark::RunSpecifiedBenchmarks();
     std::printf("file: %.0f MB from %s\n", g_fileBytes / 1048576.0, qPrintable(server().Url()));
     if (g_failed) {
@@ -166,7 +157,7 @@ int main(int argc, char **argv)
                     megabytes / g_oursSeconds, megabytes / g_curlSeconds);
     }
     std::printf("peak memory of this process: %ld kB before the downloads, %ld kB after\n", g_peakBeforeKb,
-                peakMemoryKb());
+                benchsupport::PeakMemoryKb());
     benchmark::Shutdown();
     return g_failed ? 1 : 0;
 }
