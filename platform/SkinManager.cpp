@@ -7,6 +7,9 @@
 #include <QFileInfo>
 #include <QLinearGradient>
 #include <QWidget>
+#include <QScopeGuard>
+
+#include <cmath>
 
 namespace platform {
 
@@ -57,11 +60,73 @@ QString SkinManager::SkinFile() const
 {
     if (m_skinName.isEmpty())
         return QString();
+    if (m_skinName == InternalSkinName())
+        return QStringLiteral(":/platform/skins/Topaz.oyz");
     return QDir(m_skinDirectory).filePath(m_skinName);
+}
+
+QString SkinManager::DefaultSkinDirectory()
+{
+    const QString exe = QCoreApplication::instance()
+                            ? QCoreApplication::applicationDirPath()
+                            : QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/self/exe"))).path();
+    return QDir::cleanPath(exe + QStringLiteral("/..")) + QStringLiteral("/SKINS/");
+}
+
+QStringList SkinManager::SkinNames(const QString &folder)
+{
+    QStringList names{InternalSkinName()};
+    if (!folder.isEmpty())
+        names += QDir(folder).entryList({QStringLiteral("*.oyz")}, QDir::Files | QDir::Readable, QDir::Name);
+    return names;
+}
+
+void SkinManager::SetHueOffset(int degrees)
+{
+    if (degrees == m_hueOffset)
+        return;
+    m_hueOffset = degrees;
+    Reapply();
+}
+
+void SkinManager::SetSaturation(int value)
+{
+    value = qBound(-100, value, 100);
+    if (value == m_saturation)
+        return;
+    m_saturation = value;
+    Reapply();
+}
+
+QColor SkinManager::Adjusted(const QColor &color) const
+{
+    if (!Given(color) || (m_hueOffset % 360 == 0 && m_saturation == 0))
+        return color;
+    float h = 0, s = 0, l = 0, a = 0;
+    color.getHslF(&h, &s, &l, &a);
+    if (h < 0) // achromatic: no hue to turn
+        h = 0;
+    else
+        h = float(std::fmod(h * 360.0 + m_hueOffset % 360 + 360.0, 360.0) / 360.0);
+    s = qBound(0.0f, s * (1.0f + float(m_saturation) / 100.0f), 1.0f);
+    return QColor::fromHslF(h, s, l, a).toRgb();
+}
+
+void SkinManager::Reapply()
+{
+    if (!m_active)
+        return;
+    ApplyToApplication();
+    m_sectionWidgets.removeAll(nullptr);
+    for (const QPointer<QWidget> &widget : std::as_const(m_sectionWidgets))
+        ApplyToWidget(widget, SectionOf(widget));
+    emit SkinChanged();
 }
 
 bool SkinManager::SetActive(bool active)
 {
+    m_skinChanging = true;
+    const auto done = qScopeGuard([this] { m_skinChanging = false; });
     if (active) {
         if (!Load(SkinFile())) {
             // The look stays as it was: the old skin, or none.
@@ -126,9 +191,9 @@ SkinSectionColors SkinManager::Section(const QString &section) const
     if (!HasSection(section))
         return colors;
     const QHash<QString, QString> &keys = m_values[section.toUpper()];
-    colors.color = ParseColor(keys.value(QStringLiteral("COLOR")));
-    colors.gradientColor = ParseColor(keys.value(QStringLiteral("GRADIENTCOLOR")));
-    colors.fontColor = ParseColor(keys.value(QStringLiteral("FONTCOLOR")));
+    colors.color = Adjusted(ParseColor(keys.value(QStringLiteral("COLOR"))));
+    colors.gradientColor = Adjusted(ParseColor(keys.value(QStringLiteral("GRADIENTCOLOR"))));
+    colors.fontColor = Adjusted(ParseColor(keys.value(QStringLiteral("FONTCOLOR"))));
     return colors;
 }
 
@@ -136,7 +201,7 @@ QColor SkinManager::GlobalValue(const char *key) const
 {
     if (!m_active)
         return QColor();
-    return ParseColor(m_values.value(QStringLiteral("GLOBAL")).value(QString::fromLatin1(key)));
+    return Adjusted(ParseColor(m_values.value(QStringLiteral("GLOBAL")).value(QString::fromLatin1(key))));
 }
 
 QColor SkinManager::GlobalColor() const

@@ -7,6 +7,7 @@
 #include <QPalette>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 class QWidget;
 
@@ -94,6 +95,44 @@ public:
     /// whether the skin is on afterwards.
     bool ActivateIfPresent(const QString &folder, const QString &name);
 
+    /// The skin built into the program (a resource), listed in every skin folder.
+    static QString InternalSkinName() { return QStringLiteral("Topaz (internal)"); }
+
+    /// The family's skin folder: "SKINS/" in the parent of the executable's folder.
+    static QString DefaultSkinDirectory();
+
+    /// The skins one can choose in folder: the built-in skin first, then the folder's
+    /// "*.oyz" files by name.
+    static QStringList SkinNames(const QString &folder);
+
+    /// Hue rotation in degrees of every colour of the skin (0 none). A change re-applies
+    /// an active skin.
+    int HueOffset() const { return m_hueOffset; }
+    void SetHueOffset(int degrees);
+
+    /// Saturation change of every colour of the skin: -100 grey, 0 as drawn, 100
+    /// doubled. A change re-applies an active skin.
+    int Saturation() const { return m_saturation; }
+    void SetSaturation(int value);
+
+    /// A skin colour with HueOffset() and Saturation() applied; NoColor() and invalid
+    /// colours pass unchanged.
+    QColor Adjusted(const QColor &color) const;
+
+    /// Shadowed window borders. Kept for the settings; Linux window managers draw the
+    /// borders, so it has no effect here.
+    bool ExtendedBorders() const { return m_extendedBorders; }
+    void SetExtendedBorders(bool on) { m_extendedBorders = on; }
+
+    /// The window animations of the skin. Kept for the settings; they have no effect on
+    /// Linux, where the window manager animates windows.
+    enum class Animation { FormShow, FormHide, DialogShow, DialogHide, SkinChanging };
+    bool AnimationActive(Animation which) const { return m_animations[int(which)]; }
+    void SetAnimationActive(Animation which, bool on) { m_animations[int(which)] = on; }
+
+    /// True while a skin is being loaded and applied.
+    bool SkinChanging() const { return m_skinChanging; }
+
     /// Why the last SetActive(true) failed; empty after a success.
     QString LastError() const { return m_lastError; }
 
@@ -135,9 +174,16 @@ private:
     void ApplyToWidget(QWidget *widget, const QString &section);
     QColor GlobalValue(const char *key) const;
 
+    void Reapply();
+
     QString m_skinDirectory;
     QString m_skinName;
     bool m_active = false;
+    int m_hueOffset = 0;
+    int m_saturation = 0;
+    bool m_extendedBorders = false;
+    bool m_animations[5] = {false, false, false, false, true};
+    bool m_skinChanging = false;
     QString m_lastError;
     // Upper-cased section name -> upper-cased key -> value as written.
     QHash<QString, QHash<QString, QString>> m_values;

@@ -4,6 +4,7 @@
 #include "FileTestSupport.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -175,6 +176,85 @@ TEST_F(SkinManagerTest, AnUnreadableFileKeepsTheSkinThatIsOn)
     EXPECT_FALSE(Skin().LastError().isEmpty());
     EXPECT_TRUE(Skin().Active());
     EXPECT_EQ(Skin().GlobalColor(), QColor(0xEE, 0xF2, 0xF7));
+}
+
+// Hue and saturation: red turned by 120 degrees is green; -100 greys, +100 doubles.
+struct AdjustCase
+{
+    const char *what;
+    int hue;
+    int saturation;
+    QColor in;
+    QColor expected;
+};
+
+const AdjustCase kAdjustCases[] = {
+    {"no change", 0, 0, QColor(12, 34, 56), QColor(12, 34, 56)},
+    {"hue 120 turns red into green", 120, 0, QColor(255, 0, 0), QColor(0, 255, 0)},
+    {"hue 360 is a whole turn", 360, 0, QColor(200, 40, 40), QColor(200, 40, 40)},
+    {"saturation -100 greys", 0, -100, QColor(255, 0, 0), QColor(128, 128, 128)},
+    {"saturation 100 doubles", 0, 100, QColor::fromHslF(0.5f, 0.25f, 0.5f), QColor::fromHslF(0.5f, 0.5f, 0.5f)},
+    {"the skins' no colour stays", 90, 50, SkinManager::NoColor(), SkinManager::NoColor()},
+    {"grey has no hue to turn", 180, 0, QColor(90, 90, 90), QColor(90, 90, 90)},
+};
+
+TEST_F(SkinManagerTest, HueAndSaturationAdjustColours)
+{
+    for (const AdjustCase &c : kAdjustCases) {
+        Skin().SetHueOffset(c.hue);
+        Skin().SetSaturation(c.saturation);
+        EXPECT_TRUE(Near(Skin().Adjusted(c.in), c.expected.toRgb()))
+            << c.what << ": " << Skin().Adjusted(c.in).name().toStdString();
+    }
+    Skin().SetHueOffset(0);
+    Skin().SetSaturation(0);
+}
+
+TEST_F(SkinManagerTest, AHueChangeRepaintsAnActiveSkin)
+{
+    Skin().SetSkinDirectory(m_dir.path());
+    Skin().SetSkinName(QStringLiteral("QAL.oyz"));
+    ASSERT_TRUE(Skin().SetActive(true));
+    const QColor before = Skin().Section(QStringLiteral("TOOLBAR")).color;
+    QSignalSpy changed(&Skin(), &SkinManager::SkinChanged);
+    Skin().SetHueOffset(180);
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(Skin().Section(QStringLiteral("TOOLBAR")).color, Skin().Adjusted(before));
+    EXPECT_NE(Skin().Section(QStringLiteral("TOOLBAR")).color, before);
+    EXPECT_EQ(QApplication::palette().color(QPalette::Window), Skin().GlobalColor());
+    Skin().SetSaturation(-100);
+    const QColor grey = Skin().Section(QStringLiteral("TOOLBAR")).color;
+    EXPECT_EQ(grey.red(), grey.green());
+    EXPECT_EQ(grey.green(), grey.blue());
+    Skin().SetHueOffset(0);
+    Skin().SetSaturation(0);
+    EXPECT_EQ(Skin().Section(QStringLiteral("TOOLBAR")).color, before);
+}
+
+TEST_F(SkinManagerTest, TheSkinListHasTheBuiltInSkinAndTheFoldersFiles)
+{
+    ASSERT_TRUE(WriteFileBytes(m_dir.filePath(QStringLiteral("Autumn.oyz")), kSkin));
+    ASSERT_TRUE(WriteFileBytes(m_dir.filePath(QStringLiteral("notes.txt")), "x"));
+    EXPECT_EQ(SkinManager::SkinNames(m_dir.path()),
+              QStringList({SkinManager::InternalSkinName(), QStringLiteral("Autumn.oyz"), QStringLiteral("QAL.oyz")}));
+    EXPECT_EQ(SkinManager::SkinNames(m_dir.filePath(QStringLiteral("none"))),
+              QStringList({SkinManager::InternalSkinName()}));
+}
+
+TEST_F(SkinManagerTest, TheBuiltInSkinLoadsWhateverTheFolder)
+{
+    Skin().SetSkinDirectory(m_dir.filePath(QStringLiteral("none")));
+    Skin().SetSkinName(SkinManager::InternalSkinName());
+    ASSERT_TRUE(Skin().SetActive(true)) << Skin().LastError().toStdString();
+    EXPECT_TRUE(Skin().HasSection(QStringLiteral("TOOLBAR")));
+    EXPECT_TRUE(Skin().GlobalColor().isValid());
+}
+
+TEST_F(SkinManagerTest, TheSkinFolderIsBesideTheExecutablesFolder)
+{
+    const QString expected =
+        QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/..")) + QStringLiteral("/SKINS/");
+    EXPECT_EQ(SkinManager::DefaultSkinDirectory(), expected);
 }
 
 } // namespace

@@ -1,0 +1,184 @@
+// The skin settings form, the per-control appearance menu and a stored form layout on
+// one window. Right-click an edit for the menu ("Görünüm Ayarı" sets its look),
+// "Tema Ayarları" opens the skin form through the general component's event. With
+// "--screenshot DIR" it saves a picture of each form to DIR (PNG files) and exits.
+
+#include "CustomContextMenuU.h"
+#include "F_CCMenuU.h"
+#include "OYFormHeader.h"
+#include "OYRTDesigner.h"
+#include "OySkinSetting.h"
+#include "OyGenelU.h"
+#include "sSkinManagerOY.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QFormLayout>
+#include <QFrame>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+// A card form of an application: its edits get the appearance menu.
+class TCariKartF : public QWidget
+{
+    Q_OBJECT
+
+public:
+    TCariKartF()
+    {
+        setObjectName(QStringLiteral("CariKartF"));
+        setWindowTitle(QStringLiteral("Cari Kart"));
+        auto *layout = new QVBoxLayout(this);
+        auto *header = new TOYFormHeader(this);
+        header->SetTitle(QStringLiteral("Cari Kart"));
+        layout->addWidget(header);
+        auto *fields = new QFormLayout;
+        Unvan = Edit("EditUnvan", QStringLiteral("Nuvato Yazılım A.Ş."));
+        Vergi = Edit("EditVergiNo", QStringLiteral("1234567890"));
+        Notlar = new QPlainTextEdit(QStringLiteral("Sağ tık: Görünüm Ayarı"), this);
+        Notlar->setObjectName(QStringLiteral("MemoNotlar"));
+        fields->addRow(QStringLiteral("Ünvan"), Unvan);
+        fields->addRow(QStringLiteral("Vergi No"), Vergi);
+        fields->addRow(QStringLiteral("Notlar"), Notlar);
+        layout->addLayout(fields);
+        SkinButton = new QPushButton(QStringLiteral("Tema Ayarları"), this);
+        layout->addWidget(SkinButton);
+        resize(420, 300);
+    }
+
+    QLineEdit *Edit(const char *name, const QString &text)
+    {
+        auto *edit = new QLineEdit(text, this);
+        edit->setObjectName(QLatin1String(name));
+        return edit;
+    }
+
+    QLineEdit *Unvan, *Vergi;
+    QPlainTextEdit *Notlar;
+    QPushButton *SkinButton;
+};
+
+// A form whose stored layout hides two of its panels.
+class TStokListeF : public QWidget
+{
+    Q_OBJECT
+
+public:
+    TStokListeF()
+    {
+        setObjectName(QStringLiteral("StokListeF"));
+        for (const char *name : {"PanelFiltre", "PanelToplam", "PanelNot"}) {
+            auto *panel = new QFrame(this);
+            panel->setObjectName(QLatin1String(name));
+            panel->setFrameShape(QFrame::Box);
+        }
+        resize(300, 200);
+    }
+};
+
+bool Save(const QDir &folder, const QString &name, QWidget *widget)
+{
+    const QString path = folder.filePath(name + QStringLiteral(".png"));
+    if (!widget->grab().save(path)) {
+        std::fprintf(stderr, "cannot write %s\n", qUtf8Printable(path));
+        return false;
+    }
+    return true;
+}
+
+// Grabs the modal dialog that run opens, then closes it.
+bool SaveModal(const QDir &folder, const QString &name, const std::function<void()> &run)
+{
+    bool saved = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (QWidget *dialog = QApplication::activeModalWidget()) {
+            poll.stop();
+            saved = Save(folder, name, dialog);
+            if (auto *d = qobject_cast<QDialog *>(dialog))
+                d->reject();
+        }
+    });
+    poll.start(20);
+    run();
+    return saved;
+}
+
+int Screenshots(const QString &dirName, TOyGenelCmp &genel, TsSkinManagerOY &manager, TCariKartF &card)
+{
+    QDir folder(dirName);
+    if (!folder.mkpath(QStringLiteral("."))) {
+        std::fprintf(stderr, "cannot create %s\n", qUtf8Printable(dirName));
+        return 1;
+    }
+    bool ok = Save(folder, QStringLiteral("card-form"), &card);
+    ok &= SaveModal(folder, QStringLiteral("skin-form"), [&] {
+        QCoreApplication::postEvent(&genel, new TOySkinCustomizeEvent(&manager));
+        QCoreApplication::sendPostedEvents(&genel);
+    });
+    TF_CCMenuF *menu = TCustomContextMenu::MenuForm();
+    menu->PopupFor(card.Unvan, card.Unvan->mapToGlobal(QPoint(10, 10)));
+    ok &= Save(folder, QStringLiteral("appearance-menu"), menu->CustomPopupMenu);
+    menu->CustomPopupMenu->hide();
+    ok &= SaveModal(folder, QStringLiteral("appearance-panel"), [&] { menu->ActionGorunumAyariExecute(); });
+
+    TOYRTDesigner designer;
+    designer.SetIniDizini(genel.IniDizini());
+    designer.SetDesignerMode(true);
+    TStokListeF list;
+    QFile custom(CustomLayoutFileName(designer, &list));
+    if (custom.open(QIODevice::WriteOnly))
+        custom.write("[PanelToplam]\r\nVisible=0\r\n[PanelNot]\r\nVisible=0\r\nLeft=10\r\n");
+    custom.close();
+    SaveOriginalFormLayout(designer, &list);
+    ApplyCustomFormLayout(designer, &list);
+    designer.NonVisibleForm()->setWindowTitle(QStringLiteral("Görünmeyen Nesneler"));
+    designer.NonVisibleForm()->show();
+    designer.RefreshNonVisibleForm();
+    ok &= Save(folder, QStringLiteral("nonvisible-controls"), designer.NonVisibleForm());
+    return ok ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    TOyGenelCmp genel;
+    TsSkinManagerOY manager;
+    manager.OyGenel1 = &genel;
+    manager.SetIniDizini(genel.IniDizini());
+    genel.CustomContextMenuInitalize();
+
+    TCariKartF card;
+    TCustomContextMenu::AddComponentContextMenu(&card);
+    QObject::connect(card.SkinButton, &QPushButton::clicked, &genel,
+                     [&] { QCoreApplication::postEvent(&genel, new TOySkinCustomizeEvent(&manager)); });
+
+    const QStringList arguments = QCoreApplication::arguments();
+    const qsizetype screenshot = arguments.indexOf(QStringLiteral("--screenshot"));
+    if (screenshot >= 0) {
+        if (screenshot + 1 >= arguments.size()) {
+            std::fprintf(stderr, "usage: skindemo [--screenshot DIR]\n");
+            return 2;
+        }
+        card.show();
+        return Screenshots(arguments[screenshot + 1], genel, manager, card);
+    }
+    card.show();
+    return app.exec();
+}
+
+#include "main.moc"
