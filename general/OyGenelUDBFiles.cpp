@@ -6,6 +6,7 @@
 #include "DataSet.h"
 #include "DesktopOpen.h"
 #include "MainForm.h"
+#include "OyDebugViewerLib.h"
 #include "Process.h"
 
 #include <QBuffer>
@@ -164,7 +165,7 @@ bool TOyGenelCmp::GDBAddEditFile(const QString &FileName, const QString &BagKodu
         if (SaveScaledImage(ImageMaxWidth, ImageMaxWidth, source, scaled->fileName(), nullptr, false))
             source = scaled->fileName();
         else
-            OutputString(QStringLiteral("GDBAddEditFile: %1 stored unscaled").arg(FileName));
+            DebugTrace(FileName + QStringLiteral(" stored unscaled"), QStringLiteral("GDBAddEditFile"));
     }
 
     QFile file(source);
