@@ -163,10 +163,21 @@ struct TDataSet::Private
     bool calculating = false;
     QList<TField *> ownFields;    // fields the dataset made itself
     bool inMasterChange = false;
+    int peek = -1;                // record read in place (BeginRecordPeek); -1 none
 
     RowPtr current() const
     {
         return cur >= 0 && cur < int(view.size()) ? view[size_t(cur)] : nullptr;
+    }
+    // The peeked record when one is read in place and it is not the current record in
+    // edit or insert state (that one shows the buffer).
+    Row *peeked(TDataSetState state) const
+    {
+        if (peek < 0 || peek >= int(view.size()))
+            return nullptr;
+        if (peek == cur && (state == dsEdit || state == dsInsert))
+            return nullptr;
+        return view[size_t(peek)].get();
     }
 };
 
@@ -310,6 +321,8 @@ QVariant TDataSet::ReadSlot(const TField *f) const
         return {};
     if (m_state == dsSetKey)
         return d->keyBuffer.value(f->m_slot);
+    if (const Row *p = d->peeked(m_state))
+        return p->values.value(f->m_slot);
     if (m_state == dsEdit || m_state == dsInsert)
         return d->buffer.values.value(f->m_slot);
     const RowPtr r = d->current();
@@ -417,6 +430,8 @@ void TDataSet::CalcFields()
     if (!any)
         return;
     Row *target = (m_state == dsEdit || m_state == dsInsert) ? &d->buffer : d->current().get();
+    if (Row *p = d->peeked(m_state))
+        target = p;
     if (!target)
         return;
     d->calculating = true;
@@ -819,8 +834,30 @@ bool TDataSet::IsEmpty()
     return d->view.empty();
 }
 
+int TDataSet::FetchedRecordCount() const
+{
+    return m_state == dsInactive ? 0 : int(d->view.size());
+}
+
+int TDataSet::BeginRecordPeek(int index)
+{
+    const int previous = d->peek;
+    d->peek = m_state != dsInactive && index >= 0 && index < int(d->view.size()) ? index : -1;
+    // Calculated and lookup fields of a peeked record are worked out for it.
+    if (d->peek >= 0 && d->peek != previous && d->peeked(m_state))
+        CalcFields();
+    return previous;
+}
+
+void TDataSet::EndRecordPeek(int previous)
+{
+    d->peek = previous;
+}
+
 int TDataSet::RecNo() const
 {
+    if (m_state != dsInactive && d->peeked(m_state))
+        return d->peek + 1;
     if (m_state == dsInactive || m_state == dsInsert || d->cur < 0)
         return 0;
     return d->cur + 1;
@@ -850,7 +887,13 @@ int TDataSet::RecordCount()
 
 TBookmark TDataSet::GetBookmark() const
 {
-    const RowPtr r = d->current();
+    const Row *p = m_state != dsInactive ? d->peeked(m_state) : nullptr;
+    const RowPtr r = p ? nullptr : d->current();
+    if (p) {
+        TBookmark bm(sizeof(qint64), '\0');
+        std::memcpy(bm.data(), &p->id, sizeof(qint64));
+        return bm;
+    }
     if (!r || m_state == dsInsert)
         return {};
     TBookmark bm(sizeof(qint64), '\0');

@@ -949,6 +949,17 @@ public:
     void FetchAll();
     /// Whether the source still has rows not fetched.
     bool SourceEof() const { return m_sourceEof; }
+    /// Records fetched so far in the current order (a view shows these without
+    /// fetching the rest).
+    int FetchedRecordCount() const;
+    /// Fetches the next rowset; false when the source had no more rows.
+    bool FetchNextRowset() { return FetchMore(); }
+    /// Reads a fetched record in place: from here until EndRecordPeek, fields, RecNo and
+    /// Bookmark answer for the record at 0-based position index, without scrolling or
+    /// scroll events (the current record still shows its edit buffer). Answers the
+    /// previous peek position for EndRecordPeek; a position out of range peeks nothing.
+    int BeginRecordPeek(int index);
+    void EndRecordPeek(int previous);
 
     // --- bookmarks (valid while the dataset stays open)
     TBookmark GetBookmark() const;
@@ -1194,6 +1205,20 @@ private:
         m_BeforeRefresh, m_AfterRefresh, m_OnCalcFields, m_OnNewRecord;
     TDataSetErrorEvent m_onPostError, m_onDeleteError, m_onEditError;
     TUpdateErrorEvent m_onUpdateError;
+};
+
+/// Keeps a dataset's fields on one fetched record for a scope (a grid painting a row).
+class TRecordPeek
+{
+public:
+    TRecordPeek(TDataSet *dataSet, int index) : m_dataSet(dataSet), m_previous(dataSet->BeginRecordPeek(index)) {}
+    ~TRecordPeek() { m_dataSet->EndRecordPeek(m_previous); }
+    TRecordPeek(const TRecordPeek &) = delete;
+    TRecordPeek &operator=(const TRecordPeek &) = delete;
+
+private:
+    TDataSet *m_dataSet;
+    int m_previous;
 };
 
 /// Splits "A;B" (also "A,B") into trimmed names.

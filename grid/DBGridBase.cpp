@@ -1,0 +1,762 @@
+#include "DBGridBase.h"
+
+#include "FamilyColor.h"
+
+#include <QItemSelectionModel>
+#include <QPainter>
+#include <QPainterPath>
+
+using platform::TBookmark;
+using platform::TDataSet;
+using platform::TField;
+using platform::TRecordPeek;
+
+namespace {
+
+constexpr qint32 kClNone = 0x1FFFFFFF;
+
+QColor ToQColor(qint32 family, const QColor &fallback)
+{
+    const QColor c = platform::FamilyColorToQColor(family);
+    return c.isValid() ? c : fallback;
+}
+
+} // namespace
+
+// --- the delegate and the headers -----------------------------------------------------
+
+/// Paints every data cell: the grid's cell parameters, then its DrawColumnCell step.
+class TDBGridDelegate : public QStyledItemDelegate
+{
+public:
+    explicit TDBGridDelegate(TDBGridBase *grid) : QStyledItemDelegate(grid), m_grid(grid) {}
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        if (index.column() >= m_grid->m_columns.Count())
+            return;
+        TColumn *column = m_grid->m_columns.Items(index.column());
+        TDBGridFont font;
+        qint32 background = 0;
+        bool highlight = false;
+        m_grid->CellParams(index.row(), index.column(), font, background, highlight);
+        QString text;
+        if (TDataSet *ds = m_grid->DataSet(); ds && ds->Active()) {
+            TRecordPeek peek(ds, index.row());
+            if (TField *f = column->Field())
+                text = f->DisplayText();
+        }
+        m_grid->DrawColumnCell(painter, option.rect, index.column(), column, font, background, text);
+    }
+
+private:
+    TDBGridBase *m_grid;
+};
+
+/// The title row: each column's title caption, font and colour, and the sort marker.
+class TDBGridTitleHeader : public QHeaderView
+{
+public:
+    explicit TDBGridTitleHeader(TDBGridBase *grid) : QHeaderView(Qt::Horizontal, grid), m_grid(grid)
+    {
+        setSectionsClickable(true);
+        setHighlightSections(false);
+        connect(this, &QHeaderView::sectionClicked, this, [this](int section) {
+            if (section >= 0 && section < m_grid->m_columns.Count())
+                m_grid->TitleClick(m_grid->m_columns.Items(section));
+        });
+    }
+
+protected:
+    void paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const override
+    {
+        if (logicalIndex >= m_grid->m_columns.Count())
+            return;
+        const TColumn *column = m_grid->m_columns.Items(logicalIndex);
+        const TColumnTitle &title = column->Title();
+        painter->save();
+        painter->fillRect(rect, ToQColor(title.Color, palette().button().color()));
+        painter->setPen(palette().mid().color());
+        painter->drawLine(rect.topRight(), rect.bottomRight());
+        painter->drawLine(rect.bottomLeft(), rect.bottomRight());
+        painter->setFont(title.Font.Font);
+        painter->setPen(ToQColor(title.Font.Color, palette().buttonText().color()));
+        QRect textRect = rect.adjusted(3, 0, -3, 0);
+        TField *field = column->Field();
+        const bool marked = field && field == m_grid->m_sortedField && m_grid->m_sortMarker != smNone;
+        if (marked)
+            textRect.setRight(textRect.right() - 12);
+        painter->drawText(textRect, Qt::AlignVCenter | (column->Alignment() & Qt::AlignHorizontal_Mask),
+                          title.Caption.isEmpty() ? column->FieldName() : title.Caption);
+        if (marked) {
+            // A small triangle: pointing up for ascending, down for descending.
+            const QPointF c(rect.right() - 9, rect.center().y());
+            QPainterPath path;
+            if (m_grid->m_sortMarker == smUp) {
+                path.moveTo(c.x() - 4, c.y() + 2);
+                path.lineTo(c.x() + 4, c.y() + 2);
+                path.lineTo(c.x(), c.y() - 3);
+            } else {
+                path.moveTo(c.x() - 4, c.y() - 2);
+                path.lineTo(c.x() + 4, c.y() - 2);
+                path.lineTo(c.x(), c.y() + 3);
+            }
+            path.closeSubpath();
+            painter->setRenderHint(QPainter::Antialiasing);
+            painter->fillPath(path, palette().buttonText());
+        }
+        painter->restore();
+    }
+
+private:
+    TDBGridBase *m_grid;
+};
+
+/// The indicator column: a mark on the current record (an arrow browsing, a bar while
+/// editing, a star on a new record).
+class TDBGridIndicator : public QHeaderView
+{
+public:
+    explicit TDBGridIndicator(TDBGridBase *grid) : QHeaderView(Qt::Vertical, grid), m_grid(grid)
+    {
+        setSectionResizeMode(QHeaderView::Fixed);
+        setSectionsClickable(false);
+    }
+
+    QSize sizeHint() const override { return QSize(12, QHeaderView::sizeHint().height()); }
+
+protected:
+    void paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const override
+    {
+        painter->save();
+        painter->fillRect(rect, palette().button());
+        painter->setPen(palette().mid().color());
+        painter->drawLine(rect.topRight(), rect.bottomRight());
+        painter->drawLine(rect.bottomLeft(), rect.bottomRight());
+        TDataSet *ds = m_grid->DataSet();
+        if (ds && ds->Active() && ds->RecNo() == logicalIndex + 1) {
+            const QPointF c = QRectF(rect).center();
+            painter->setRenderHint(QPainter::Antialiasing);
+            painter->setPen(palette().buttonText().color());
+            if (ds->State() == platform::dsEdit) {
+                painter->drawLine(QPointF(c.x(), c.y() - 4), QPointF(c.x(), c.y() + 4));
+            } else {
+                QPainterPath arrow;
+                arrow.moveTo(c.x() - 2, c.y() - 4);
+                arrow.lineTo(c.x() + 2, c.y());
+                arrow.lineTo(c.x() - 2, c.y() + 4);
+                arrow.closeSubpath();
+                painter->fillPath(arrow, palette().buttonText());
+            }
+        }
+        painter->restore();
+    }
+
+private:
+    TDBGridBase *m_grid;
+};
+
+// --- columns ----------------------------------------------------------------------------
+
+TColumn::TColumn(TDBGridBase *grid) : m_grid(grid)
+{
+    m_font.Font = grid->font();
+    m_title.Font.Font = grid->font();
+}
+
+void TColumn::Changed()
+{
+    m_grid->m_columns.Changed();
+}
+
+void TColumn::SetFieldName(const QString &v)
+{
+    m_fieldName = v;
+    Changed();
+}
+
+TField *TColumn::Field() const
+{
+    TDataSet *ds = m_grid->DataSet();
+    return ds && !m_fieldName.isEmpty() ? ds->FindField(m_fieldName) : nullptr;
+}
+
+void TColumn::SetVisible(bool v)
+{
+    m_visible = v;
+    Changed();
+}
+
+void TColumn::SetWidth(int v)
+{
+    m_width = v;
+    Changed();
+}
+
+void TColumn::SetColor(qint32 v)
+{
+    m_color = v;
+    Changed();
+}
+
+TDBGridFont TColumn::DefaultFont() const
+{
+    TDBGridFont f;
+    f.Font = m_grid->font();
+    return f;
+}
+
+void TColumn::SetAlignment(Qt::Alignment v)
+{
+    m_alignment = v;
+    Changed();
+}
+
+int TColumn::Index() const
+{
+    const auto &items = m_grid->m_columns.m_items;
+    for (size_t i = 0; i < items.size(); ++i)
+        if (items[i].get() == this)
+            return int(i);
+    return -1;
+}
+
+void TColumn::SetIndex(int v)
+{
+    m_grid->m_columns.Move(Index(), v);
+}
+
+void TColumn::Assign(const TColumn &other)
+{
+    m_fieldName = other.m_fieldName;
+    m_visible = other.m_visible;
+    m_readOnly = other.m_readOnly;
+    m_width = other.m_width;
+    m_dropDownRows = other.m_dropDownRows;
+    m_color = other.m_color;
+    m_font = other.m_font;
+    m_buttonStyle = other.m_buttonStyle;
+    m_alignment = other.m_alignment;
+    m_pickList = other.m_pickList;
+    m_title = other.m_title;
+    Changed();
+}
+
+TColumn *TDBGridColumns::Add()
+{
+    m_items.push_back(std::unique_ptr<TColumn>(new TColumn(m_grid)));
+    Changed();
+    return m_items.back().get();
+}
+
+void TDBGridColumns::Delete(int i)
+{
+    if (i < 0 || i >= Count())
+        return;
+    m_items.erase(m_items.begin() + i);
+    Changed();
+}
+
+void TDBGridColumns::Clear()
+{
+    m_items.clear();
+    Changed();
+}
+
+TColumn *TDBGridColumns::ColumnByFieldName(const QString &name) const
+{
+    for (const auto &c : m_items)
+        if (c->FieldName().compare(name, Qt::CaseInsensitive) == 0)
+            return c.get();
+    return nullptr;
+}
+
+void TDBGridColumns::Assign(const TDBGridColumns &other)
+{
+    BeginUpdate();
+    m_items.clear();
+    for (const auto &c : other.m_items)
+        Add()->Assign(*c);
+    EndUpdate();
+}
+
+void TDBGridColumns::EndUpdate()
+{
+    if (m_updating > 0 && --m_updating == 0 && m_pending)
+        Changed();
+}
+
+void TDBGridColumns::RebuildFromFields()
+{
+    TDataSet *ds = m_grid->DataSet();
+    BeginUpdate();
+    m_items.clear();
+    if (ds) {
+        for (TField *f : ds->Fields()) {
+            if (!f->Visible())
+                continue;
+            TColumn *c = Add();
+            c->m_fieldName = f->FieldName();
+            c->m_title.Caption = f->DisplayLabel();
+            if (f->DisplayWidth() > 0)
+                c->m_width = f->DisplayWidth() * m_grid->fontMetrics().averageCharWidth() + 6;
+        }
+    }
+    m_pending = true;
+    EndUpdate();
+}
+
+void TDBGridColumns::Move(int from, int to)
+{
+    if (from < 0 || from >= Count() || to < 0 || to >= Count() || from == to)
+        return;
+    auto item = std::move(m_items[size_t(from)]);
+    m_items.erase(m_items.begin() + from);
+    m_items.insert(m_items.begin() + to, std::move(item));
+    Changed();
+}
+
+void TDBGridColumns::Changed()
+{
+    if (m_updating > 0) {
+        m_pending = true;
+        return;
+    }
+    m_pending = false;
+    m_grid->LayoutChanged();
+}
+
+// --- picked rows ------------------------------------------------------------------------
+
+bool TBookmarkList::CurrentRowSelected() const
+{
+    TDataSet *ds = m_grid->DataSet();
+    return ds && ds->Active() && m_items.contains(ds->GetBookmark());
+}
+
+void TBookmarkList::SetCurrentRowSelected(bool v)
+{
+    TDataSet *ds = m_grid->DataSet();
+    if (!ds || !ds->Active())
+        return;
+    const TBookmark bm = ds->GetBookmark();
+    if (bm.isEmpty() || m_items.contains(bm) == v)
+        return;
+    if (v)
+        m_items.append(bm);
+    else
+        m_items.removeAll(bm);
+    m_grid->SyncSelectionFromBookmarks();
+}
+
+void TBookmarkList::Clear()
+{
+    if (m_items.isEmpty())
+        return;
+    m_items.clear();
+    m_grid->SyncSelectionFromBookmarks();
+}
+
+void TBookmarkList::Refresh()
+{
+    TDataSet *ds = m_grid->DataSet();
+    m_items.removeIf([ds](const TBookmark &bm) { return !ds || !ds->Active() || !ds->BookmarkValid(bm); });
+    m_grid->SyncSelectionFromBookmarks();
+}
+
+// --- model -------------------------------------------------------------------------------
+
+TDBGridModel::TDBGridModel(TDBGridBase *grid) : QAbstractTableModel(grid), m_grid(grid) {}
+
+int TDBGridModel::rowCount(const QModelIndex &parent) const
+{
+    if (parent.isValid())
+        return 0;
+    TDataSet *ds = m_grid->DataSet();
+    return ds ? ds->FetchedRecordCount() : 0;
+}
+
+int TDBGridModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : m_grid->m_columns.Count();
+}
+
+QVariant TDBGridModel::data(const QModelIndex &index, int role) const
+{
+    TDataSet *ds = m_grid->DataSet();
+    if (!index.isValid() || !ds || !ds->Active() || index.column() >= m_grid->m_columns.Count())
+        return {};
+    TField *field = m_grid->m_columns.Items(index.column())->Field();
+    if (!field)
+        return {};
+    TRecordPeek peek(ds, index.row());
+    switch (role) {
+    case Qt::DisplayRole:
+        return field->DisplayText();
+    case Qt::EditRole:
+        return field->Value();
+    case Qt::TextAlignmentRole:
+        return QVariant::fromValue(m_grid->m_columns.Items(index.column())->Alignment());
+    default:
+        return {};
+    }
+}
+
+QVariant TDBGridModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (role != Qt::DisplayRole || orientation != Qt::Horizontal || section >= m_grid->m_columns.Count())
+        return {};
+    const TColumn *c = m_grid->m_columns.Items(section);
+    return c->Title().Caption.isEmpty() ? c->FieldName() : c->Title().Caption;
+}
+
+bool TDBGridModel::canFetchMore(const QModelIndex &parent) const
+{
+    TDataSet *ds = m_grid->DataSet();
+    return !parent.isValid() && ds && ds->Active() && !ds->SourceEof();
+}
+
+void TDBGridModel::fetchMore(const QModelIndex &parent)
+{
+    TDataSet *ds = m_grid->DataSet();
+    if (parent.isValid() || !ds || !ds->Active())
+        return;
+    const int before = ds->FetchedRecordCount();
+    ds->FetchNextRowset();
+    const int after = ds->FetchedRecordCount();
+    if (after > before) {
+        beginInsertRows({}, before, after - 1);
+        m_grid->m_shapeRows = after;
+        endInsertRows();
+    }
+}
+
+void TDBGridModel::Reset()
+{
+    beginResetModel();
+    TDataSet *ds = m_grid->DataSet();
+    m_grid->m_shapeRows = ds ? ds->FetchedRecordCount() : 0;
+    endResetModel();
+}
+
+// --- grid ----------------------------------------------------------------------------------
+
+TDBGridBase::TDBGridBase(QWidget *parent)
+    : QTableView(parent), m_columns(this), m_selectedRows(this), m_model(new TDBGridModel(this))
+{
+    setHorizontalHeader(new TDBGridTitleHeader(this));
+    setVerticalHeader(new TDBGridIndicator(this));
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
+    setModel(m_model);
+    setItemDelegate(new TDBGridDelegate(this));
+    setSelectionBehavior(QAbstractItemView::SelectItems);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex &current) { ViewCurrentChanged(current); });
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { ViewSelectionChanged(); });
+    SetOptions(m_options);
+}
+
+TDBGridBase::~TDBGridBase()
+{
+    disconnect(m_dataLink);
+    disconnect(m_stateLink);
+}
+
+TDataSet *TDBGridBase::DataSet() const
+{
+    return m_dataSource ? m_dataSource->DataSet() : nullptr;
+}
+
+void TDBGridBase::SetDataSource(platform::TDataSource *v)
+{
+    if (v == m_dataSource)
+        return;
+    disconnect(m_dataLink);
+    disconnect(m_stateLink);
+    m_dataSource = v;
+    if (v) {
+        m_dataLink = connect(v, &platform::TDataSource::dataChanged, this, [this](TField *f) { DataChanged(f); });
+        m_stateLink = connect(v, &platform::TDataSource::stateChanged, this, [this] { StateChanged(); });
+    }
+    m_selectedRows.m_items.clear();
+    StateChanged();
+}
+
+void TDBGridBase::SetOptions(TDBGridOptions v)
+{
+    m_options = v;
+    horizontalHeader()->setVisible(v & dgTitles);
+    verticalHeader()->setVisible(v & dgIndicator);
+    setShowGrid(v & (dgColLines | dgRowLines));
+    horizontalHeader()->setSectionResizeMode((v & dgColumnResize) ? QHeaderView::Interactive : QHeaderView::Fixed);
+    if (v & dgMultiSelect) {
+        setSelectionMode(QAbstractItemView::ExtendedSelection);
+        setSelectionBehavior(QAbstractItemView::SelectRows);
+    } else {
+        setSelectionMode(QAbstractItemView::SingleSelection);
+        setSelectionBehavior((v & dgRowSelect) ? QAbstractItemView::SelectRows : QAbstractItemView::SelectItems);
+        m_selectedRows.m_items.clear();
+    }
+    viewport()->update();
+}
+
+void TDBGridBase::SetReadOnlyColor(qint32 v)
+{
+    m_readOnlyColor = v;
+    viewport()->update();
+}
+
+int TDBGridBase::SelectedIndex() const
+{
+    const QModelIndex current = currentIndex();
+    return current.isValid() ? current.column() : -1;
+}
+
+void TDBGridBase::SetSelectedIndex(int v)
+{
+    if (v < 0 || v >= m_columns.Count())
+        return;
+    const int row = currentIndex().isValid() ? currentIndex().row() : (DataSet() ? DataSet()->RecNo() - 1 : -1);
+    if (row >= 0)
+        selectionModel()->setCurrentIndex(m_model->index(row, v), QItemSelectionModel::NoUpdate);
+}
+
+TField *TDBGridBase::SelectedField() const
+{
+    const int i = SelectedIndex();
+    return i >= 0 && i < m_columns.Count() ? m_columns.Items(i)->Field() : nullptr;
+}
+
+void TDBGridBase::SetSortedField(TField *v)
+{
+    m_sortedField = v;
+    horizontalHeader()->viewport()->update();
+}
+
+void TDBGridBase::SetSortMarker(TSortMarker v)
+{
+    m_sortMarker = v;
+    horizontalHeader()->viewport()->update();
+}
+
+bool TDBGridBase::CanEditCell(TField *field)
+{
+    bool allow = true;
+    if (m_onCanEditCell)
+        m_onCanEditCell(this, field, allow);
+    return allow;
+}
+
+int TDBGridBase::RowOfBookmark(const TBookmark &bm) const
+{
+    TDataSet *ds = DataSet();
+    if (!ds || !ds->Active() || bm.isEmpty())
+        return -1;
+    const int n = ds->FetchedRecordCount();
+    for (int row = 0; row < n; ++row) {
+        TRecordPeek peek(ds, row);
+        if (ds->GetBookmark() == bm)
+            return row;
+    }
+    return -1;
+}
+
+void TDBGridBase::CellParams(int row, int column, TDBGridFont &font, qint32 &background, bool &highlight)
+{
+    TColumn *c = m_columns.Items(column);
+    font = c->Font();
+    background = c->Color();
+    TDataSet *ds = DataSet();
+    if (!ds || !ds->Active())
+        return;
+    TRecordPeek peek(ds, row);
+    TField *field = c->Field();
+    if (m_options & dgMultiSelect)
+        highlight = m_selectedRows.m_items.contains(ds->GetBookmark());
+    else
+        highlight = ds->RecNo() == row + 1 && (column == SelectedIndex() || (m_options & dgRowSelect));
+    if (m_readOnlyColor != kClNone && !CanEditCell(field))
+        background = m_readOnlyColor;
+    GetCellParams(field, font, background, highlight);
+}
+
+void TDBGridBase::GetCellParams(TField *field, TDBGridFont &font, qint32 &background, bool highlight)
+{
+    if (m_onGetCellParams)
+        m_onGetCellParams(this, field, font, background, highlight);
+}
+
+void TDBGridBase::DrawColumnCell(QPainter *painter, const QRect &rect, int, TColumn *column, const TDBGridFont &font,
+                                 qint32 background, const QString &text)
+{
+    painter->save();
+    painter->fillRect(rect, ToQColor(background, palette().base().color()));
+    painter->setFont(font.Font);
+    painter->setPen(ToQColor(font.Color, palette().text().color()));
+    painter->drawText(rect.adjusted(2, 0, -2, 0), int(column->Alignment()) | Qt::AlignVCenter, text);
+    painter->restore();
+}
+
+void TDBGridBase::TitleClick(TColumn *column)
+{
+    TField *field = column->Field();
+    if (field) {
+        if (field == m_sortedField)
+            m_sortMarker = m_sortMarker == smUp ? smDown : smUp;
+        else {
+            m_sortedField = field;
+            m_sortMarker = smUp;
+        }
+        horizontalHeader()->viewport()->update();
+    }
+    if (m_onTitleClick)
+        m_onTitleClick(column);
+}
+
+void TDBGridBase::LinkActive(bool value)
+{
+    if (value && m_columns.Count() == 0)
+        m_columns.RebuildFromFields();
+}
+
+void TDBGridBase::LayoutChanged()
+{
+    m_model->Reset();
+    ApplyColumnLayout();
+    SyncCurrentFromDataSet();
+    SyncSelectionFromBookmarks();
+}
+
+void TDBGridBase::ApplyColumnLayout()
+{
+    for (int i = 0; i < m_columns.Count(); ++i) {
+        const TColumn *c = m_columns.Items(i);
+        setColumnHidden(i, !c->Visible());
+        setColumnWidth(i, c->Width());
+    }
+}
+
+void TDBGridBase::StateChanged()
+{
+    TDataSet *ds = DataSet();
+    const bool active = ds && ds->Active();
+    if (active != m_wasActive) {
+        m_wasActive = active;
+        if (!active)
+            m_selectedRows.m_items.clear();
+        LinkActive(active);
+        LayoutChanged();
+        return;
+    }
+    verticalHeader()->viewport()->update();
+}
+
+void TDBGridBase::DataChanged(TField *field)
+{
+    TDataSet *ds = DataSet();
+    if (!ds || !ds->Active()) {
+        if (m_wasActive)
+            StateChanged();
+        return;
+    }
+    if (!m_wasActive) {
+        StateChanged();
+        return;
+    }
+    if (field) {
+        viewport()->update();
+        return;
+    }
+    // A new order or a changed set of rows needs a new shape; a scroll only repaints.
+    if (ds->FetchedRecordCount() != m_shapeRows) {
+        m_model->Reset();
+        ApplyColumnLayout();
+    }
+    SyncCurrentFromDataSet();
+    // The picked records may sit on other rows after a new order.
+    if (!m_selectedRows.m_items.isEmpty())
+        SyncSelectionFromBookmarks();
+    viewport()->update();
+    verticalHeader()->viewport()->update();
+}
+
+void TDBGridBase::SyncCurrentFromDataSet()
+{
+    TDataSet *ds = DataSet();
+    if (!ds || !ds->Active() || m_syncing)
+        return;
+    const int row = ds->RecNo() - 1;
+    if (row < 0 || row >= m_model->rowCount())
+        return;
+    int column = currentIndex().isValid() ? currentIndex().column() : -1;
+    if (column < 0)
+        for (int i = 0; i < m_columns.Count() && column < 0; ++i)
+            if (m_columns.Items(i)->Visible())
+                column = i;
+    if (column < 0)
+        return;
+    m_syncing = true;
+    selectionModel()->setCurrentIndex(m_model->index(row, column),
+                                      (m_options & dgMultiSelect) ? QItemSelectionModel::NoUpdate
+                                                                  : QItemSelectionModel::ClearAndSelect);
+    m_syncing = false;
+    scrollTo(m_model->index(row, column));
+}
+
+void TDBGridBase::ViewCurrentChanged(const QModelIndex &current)
+{
+    TDataSet *ds = DataSet();
+    if (m_syncing || !current.isValid() || !ds || !ds->Active())
+        return;
+    m_syncing = true;
+    try {
+        if (ds->RecNo() != current.row() + 1)
+            ds->SetRecNo(current.row() + 1);
+    } catch (...) {
+        m_syncing = false;
+        throw;
+    }
+    m_syncing = false;
+    verticalHeader()->viewport()->update();
+    viewport()->update();
+}
+
+void TDBGridBase::ViewSelectionChanged()
+{
+    TDataSet *ds = DataSet();
+    if (m_syncing || !(m_options & dgMultiSelect) || !ds || !ds->Active())
+        return;
+    // Rows keep their picking order; new picks go to the end.
+    QList<TBookmark> now;
+    for (const QModelIndex &index : selectionModel()->selectedRows()) {
+        TRecordPeek peek(ds, index.row());
+        now.append(ds->GetBookmark());
+    }
+    QList<TBookmark> kept;
+    for (const TBookmark &bm : std::as_const(m_selectedRows.m_items))
+        if (now.contains(bm))
+            kept.append(bm);
+    for (const TBookmark &bm : std::as_const(now))
+        if (!kept.contains(bm))
+            kept.append(bm);
+    m_selectedRows.m_items = kept;
+    viewport()->update();
+}
+
+void TDBGridBase::SyncSelectionFromBookmarks()
+{
+    if (!(m_options & dgMultiSelect))
+        return;
+    QItemSelection selection;
+    for (const TBookmark &bm : std::as_const(m_selectedRows.m_items)) {
+        const int row = RowOfBookmark(bm);
+        if (row >= 0 && m_model->columnCount() > 0)
+            selection.select(m_model->index(row, 0), m_model->index(row, m_model->columnCount() - 1));
+    }
+    m_syncing = true;
+    selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+    m_syncing = false;
+    viewport()->update();
+}

@@ -1,0 +1,281 @@
+#pragma once
+
+#include "DataSet.h"
+
+#include <QAbstractTableModel>
+#include <QFont>
+#include <QHeaderView>
+#include <QPointer>
+#include <QStringList>
+#include <QStyledItemDelegate>
+#include <QTableView>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+// The data-aware grid the family's grid builds on: a table view over the records a data
+// source's dataset has fetched (the view asks only for the rows it shows), a collection
+// of columns, a title header with the sort marker, the record indicator and the rows
+// picked in multi-select mode, kept as bookmarks.
+
+enum TDBGridOption {
+    dgEditing = 0x1, dgAlwaysShowEditor = 0x2, dgTitles = 0x4, dgIndicator = 0x8,
+    dgColumnResize = 0x10, dgColLines = 0x20, dgRowLines = 0x40, dgTabs = 0x80,
+    dgRowSelect = 0x100, dgAlwaysShowSelection = 0x200, dgConfirmDelete = 0x400,
+    dgCancelOnExit = 0x800, dgMultiSelect = 0x1000
+};
+using TDBGridOptions = int;
+
+enum TSortMarker { smNone, smDown, smUp };
+enum TColumnButtonStyle { cbsAuto, cbsEllipsis, cbsNone };
+
+/// A font with the colour the family keeps beside it (a family colour integer).
+struct TDBGridFont
+{
+    QFont Font;
+    qint32 Color = qint32(0xFF000008); // clWindowText
+};
+
+class TDBGridBase;
+
+/// A column's title: its caption, font and background.
+struct TColumnTitle
+{
+    QString Caption;
+    TDBGridFont Font;
+    qint32 Color = qint32(0xFF00000F); // clBtnFace
+};
+
+/// One column of the grid, showing the dataset field FieldName.
+class TColumn
+{
+public:
+    QString FieldName() const { return m_fieldName; }
+    void SetFieldName(const QString &v);
+    /// The dataset's field of FieldName; nullptr without an open dataset or such field.
+    platform::TField *Field() const;
+    bool Visible() const { return m_visible; }
+    void SetVisible(bool v);
+    int Width() const { return m_width; }
+    void SetWidth(int v);
+    qint32 Color() const { return m_color; }
+    void SetColor(qint32 v);
+    TDBGridFont &Font() { return m_font; }
+    const TDBGridFont &Font() const { return m_font; }
+    /// The grid's font, which a new column starts with.
+    TDBGridFont DefaultFont() const;
+    bool ReadOnly() const { return m_readOnly; }
+    void SetReadOnly(bool v) { m_readOnly = v; }
+    TColumnButtonStyle ButtonStyle() const { return m_buttonStyle; }
+    void SetButtonStyle(TColumnButtonStyle v) { m_buttonStyle = v; }
+    int DropDownRows() const { return m_dropDownRows; }
+    void SetDropDownRows(int v) { m_dropDownRows = v; }
+    Qt::Alignment Alignment() const { return m_alignment; }
+    void SetAlignment(Qt::Alignment v);
+    QStringList &PickList() { return m_pickList; }
+    const QStringList &PickList() const { return m_pickList; }
+    void SetPickList(const QStringList &v) { m_pickList = v; }
+    /// Position in the collection; setting it moves the column there.
+    int Index() const;
+    void SetIndex(int v);
+    TColumnTitle &Title() { return m_title; }
+    const TColumnTitle &Title() const { return m_title; }
+    /// Copies every setting except the place in the collection.
+    void Assign(const TColumn &other);
+
+private:
+    friend class TDBGridColumns;
+    explicit TColumn(TDBGridBase *grid);
+    void Changed();
+
+    TDBGridBase *m_grid;
+    QString m_fieldName;
+    bool m_visible = true, m_readOnly = false;
+    int m_width = 64, m_dropDownRows = 7;
+    qint32 m_color = qint32(0xFF000005); // clWindow
+    TDBGridFont m_font;
+    TColumnButtonStyle m_buttonStyle = cbsAuto;
+    Qt::Alignment m_alignment = Qt::AlignLeft | Qt::AlignVCenter;
+    QStringList m_pickList;
+    TColumnTitle m_title;
+};
+
+/// The grid's columns, in the order the view shows them.
+class TDBGridColumns
+{
+public:
+    explicit TDBGridColumns(TDBGridBase *grid) : m_grid(grid) {}
+    int Count() const { return int(m_items.size()); }
+    TColumn *Items(int i) const { return m_items.at(size_t(i)).get(); }
+    TColumn *operator[](int i) const { return Items(i); }
+    TColumn *Add();
+    void Delete(int i);
+    void Clear();
+    /// The first column showing the field of that name (any case); nullptr when none.
+    TColumn *ColumnByFieldName(const QString &name) const;
+    /// Becomes a copy of other's columns.
+    void Assign(const TDBGridColumns &other);
+    /// Changes between BeginUpdate and the last EndUpdate reach the view once.
+    void BeginUpdate() { ++m_updating; }
+    void EndUpdate();
+    /// One column per visible field of the open dataset.
+    void RebuildFromFields();
+
+private:
+    friend class TColumn;
+    void Move(int from, int to);
+    void Changed();
+
+    TDBGridBase *m_grid;
+    std::vector<std::unique_ptr<TColumn>> m_items;
+    int m_updating = 0;
+    bool m_pending = false;
+};
+
+/// The rows picked in multi-select mode, as bookmarks in picking order.
+class TBookmarkList
+{
+public:
+    explicit TBookmarkList(TDBGridBase *grid) : m_grid(grid) {}
+    int Count() const { return int(m_items.size()); }
+    platform::TBookmark Items(int i) const { return m_items.value(i); }
+    const QList<platform::TBookmark> &List() const { return m_items; }
+    bool CurrentRowSelected() const;
+    void SetCurrentRowSelected(bool v);
+    void Clear();
+    /// Drops bookmarks whose records are gone.
+    void Refresh();
+
+private:
+    friend class TDBGridBase;
+    TDBGridBase *m_grid;
+    QList<platform::TBookmark> m_items;
+};
+
+/// The item model over the dataset's fetched records: one model column per grid column.
+class TDBGridModel : public QAbstractTableModel
+{
+    Q_OBJECT
+
+public:
+    explicit TDBGridModel(TDBGridBase *grid);
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    bool canFetchMore(const QModelIndex &parent) const override;
+    void fetchMore(const QModelIndex &parent) override;
+    /// Re-reads the shape (rows fetched, columns) and tells the view.
+    void Reset();
+
+private:
+    TDBGridBase *m_grid;
+};
+
+/// The grid. Handlers are single-cast, as in the family's forms.
+class TDBGridBase : public QTableView
+{
+    Q_OBJECT
+
+public:
+    /// Background and Font may be changed for the cell of Field in the row being painted.
+    using TGetCellParamsEvent = std::function<void(QObject *Sender, platform::TField *Field, TDBGridFont &AFont,
+                                                   qint32 &Background, bool Highlight)>;
+    using TCanEditCellEvent = std::function<void(QObject *Sender, platform::TField *Field, bool &AllowEdit)>;
+    using TTitleClickEvent = std::function<void(TColumn *Column)>;
+
+    explicit TDBGridBase(QWidget *parent = nullptr);
+    ~TDBGridBase() override;
+
+    platform::TDataSource *DataSource() const { return m_dataSource; }
+    void SetDataSource(platform::TDataSource *v);
+    /// The data source's dataset; nullptr without one.
+    platform::TDataSet *DataSet() const;
+
+    TDBGridColumns &Columns() { return m_columns; }
+    const TDBGridColumns &Columns() const { return m_columns; }
+    TDBGridOptions Options() const { return m_options; }
+    void SetOptions(TDBGridOptions v);
+    bool ReadOnly() const { return m_readOnly; }
+    void SetReadOnly(bool v) { m_readOnly = v; }
+    /// Background of cells that cannot be edited (CanEditCell false); clNone keeps
+    /// the column's colour.
+    qint32 ReadOnlyColor() const { return m_readOnlyColor; }
+    void SetReadOnlyColor(qint32 v);
+
+    /// The column of the current cell; -1 when none.
+    int SelectedIndex() const;
+    void SetSelectedIndex(int v);
+    platform::TField *SelectedField() const;
+    TBookmarkList &SelectedRows() { return m_selectedRows; }
+
+    platform::TField *SortedField() const { return m_sortedField; }
+    void SetSortedField(platform::TField *v);
+    TSortMarker SortMarker() const { return m_sortMarker; }
+    void SetSortMarker(TSortMarker v);
+
+    TGetCellParamsEvent OnGetCellParams() const { return m_onGetCellParams; }
+    void SetOnGetCellParams(TGetCellParamsEvent h) { m_onGetCellParams = std::move(h); }
+    TCanEditCellEvent OnCanEditCell() const { return m_onCanEditCell; }
+    void SetOnCanEditCell(TCanEditCellEvent h) { m_onCanEditCell = std::move(h); }
+    TTitleClickEvent OnTitleClick() const { return m_onTitleClick; }
+    void SetOnTitleClick(TTitleClickEvent h) { m_onTitleClick = std::move(h); }
+
+    /// Called by the form once its settings are in place.
+    virtual void Loaded() {}
+    /// Whether the cell of field may be edited: true unless OnCanEditCell refuses.
+    virtual bool CanEditCell(platform::TField *field);
+    /// The model row of a bookmark among the fetched records; -1 when not fetched.
+    int RowOfBookmark(const platform::TBookmark &bm) const;
+    /// The background (family colour) and font a cell of the column gets in the given row.
+    void CellParams(int row, int column, TDBGridFont &font, qint32 &background, bool &highlight);
+    /// Re-applies the columns (order, widths, visibility) to the view.
+    void LayoutChanged();
+
+protected:
+    /// Fills background and font for a cell; runs OnGetCellParams.
+    virtual void GetCellParams(platform::TField *field, TDBGridFont &font, qint32 &background, bool highlight);
+    /// Paints one cell's background and text.
+    virtual void DrawColumnCell(QPainter *painter, const QRect &rect, int dataCol, TColumn *column,
+                                const TDBGridFont &font, qint32 background, const QString &text);
+    /// The title-click step: toggles the sort marker of the column and runs OnTitleClick.
+    virtual void TitleClick(TColumn *column);
+    /// The dataset became active or inactive.
+    virtual void LinkActive(bool value);
+
+private:
+    friend class TDBGridModel;
+    friend class TDBGridDelegate;
+    friend class TDBGridTitleHeader;
+    friend class TDBGridIndicator;
+    friend class TColumn;
+    friend class TDBGridColumns;
+    friend class TBookmarkList;
+
+    void DataChanged(platform::TField *field);
+    void StateChanged();
+    void SyncCurrentFromDataSet();
+    void SyncSelectionFromBookmarks();
+    void ViewCurrentChanged(const QModelIndex &current);
+    void ViewSelectionChanged();
+    void ApplyColumnLayout();
+
+    QPointer<platform::TDataSource> m_dataSource;
+    QMetaObject::Connection m_dataLink, m_stateLink;
+    TDBGridColumns m_columns;
+    TBookmarkList m_selectedRows;
+    TDBGridModel *m_model;
+    TDBGridOptions m_options = dgEditing | dgTitles | dgIndicator | dgColumnResize | dgColLines | dgRowLines
+                               | dgTabs | dgConfirmDelete | dgCancelOnExit;
+    bool m_readOnly = false;
+    bool m_syncing = false;
+    bool m_wasActive = false;
+    int m_shapeRows = -1;
+    qint32 m_readOnlyColor = 0x1FFFFFFF; // clNone
+    QPointer<platform::TField> m_sortedField;
+    TSortMarker m_sortMarker = smNone;
+    TGetCellParamsEvent m_onGetCellParams;
+    TCanEditCellEvent m_onCanEditCell;
+    TTitleClickEvent m_onTitleClick;
+};

@@ -1,0 +1,169 @@
+#include "DBGridBase.h"
+
+#include "GridTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+
+using namespace platform;
+using gridtest::ClickCell;
+using gridtest::ClickTitle;
+using gridtest::MakeCards;
+
+namespace {
+
+struct GridFixture : ::testing::Test
+{
+    QApplication &app = testsupport::Application();
+    std::unique_ptr<TOyMemoryData> table = MakeCards({{3, "K3", "Çelik", 1.5}, {1, "K1", "Ahmet", -2.25},
+                                                      {2, "K2", "Zeynep", 10}, {4, "K4", "Buğra", 0}});
+    TDataSource source;
+    TDBGridBase grid;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(gridtest::ShowGrid(grid, source, table.get()));
+    }
+
+    QString Cell(int row, int column) const
+    {
+        return grid.model()->index(row, column).data(Qt::DisplayRole).toString();
+    }
+};
+
+TEST_F(GridFixture, ColumnsFollowTheFieldsAndCellsShowEachRecordsDisplayText)
+{
+    ASSERT_EQ(grid.Columns().Count(), 4);
+    EXPECT_EQ(grid.Columns()[2]->FieldName(), QStringLiteral("ADI"));
+    auto *tutar = qobject_cast<TFloatField *>(table->FieldByName(QStringLiteral("TUTAR")));
+    ASSERT_NE(tutar, nullptr);
+    tutar->SetDisplayFormat(QStringLiteral("0.00"));
+    int scrolls = 0;
+    table->SetAfterScroll([&](TDataSet *) { ++scrolls; });
+    ASSERT_EQ(grid.model()->rowCount(), 4);
+    struct Case { int row; const char *adi; const char *tutar; };
+    const Case cases[] = {{0, "Çelik", "1.50"}, {1, "Ahmet", "-2.25"}, {2, "Zeynep", "10.00"}, {3, "Buğra", "0.00"}};
+    for (const Case &c : cases) {
+        table->First();
+        for (int i = 0; i < c.row; ++i)
+            table->Next();
+        const QString adiThere = table->FieldByName(QStringLiteral("ADI"))->DisplayText();
+        const QString tutarThere = tutar->DisplayText();
+        table->First();
+        scrolls = 0;
+        EXPECT_EQ(Cell(c.row, 2), adiThere) << c.row;
+        EXPECT_EQ(Cell(c.row, 2), QString::fromUtf8(c.adi)) << c.row;
+        EXPECT_EQ(Cell(c.row, 3), tutarThere) << c.row;
+        EXPECT_EQ(Cell(c.row, 3), QString::fromLatin1(c.tutar)) << c.row;
+        // Reading a row neither moves the cursor nor runs scroll events.
+        EXPECT_EQ(table->RecNo(), 1);
+        EXPECT_EQ(scrolls, 0);
+    }
+}
+
+TEST_F(GridFixture, ColumnOrderAndVisibilityReachTheView)
+{
+    grid.Columns()[2]->SetIndex(0);
+    grid.Columns()[1]->SetVisible(false);
+    EXPECT_EQ(grid.Columns()[0]->FieldName(), QStringLiteral("ADI"));
+    EXPECT_EQ(Cell(1, 0), QStringLiteral("Ahmet"));
+    EXPECT_TRUE(grid.isColumnHidden(1));
+    grid.Columns()[0]->Title().Caption = QStringLiteral("Adı");
+    EXPECT_EQ(grid.model()->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("Adı"));
+    grid.Columns()[0]->PickList() << QStringLiteral("a") << QStringLiteral("b");
+    TDBGridColumns copy(&grid);
+    copy.Assign(grid.Columns());
+    ASSERT_EQ(copy.Count(), 4);
+    EXPECT_EQ(copy[0]->PickList(), (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
+    EXPECT_FALSE(copy[1]->Visible());
+}
+
+TEST_F(GridFixture, ClickingACellMovesTheDataSetAndScrollingMovesTheCurrentCell)
+{
+    ClickCell(grid, 2, 1);
+    EXPECT_EQ(table->RecNo(), 3);
+    EXPECT_EQ(table->FieldByName(QStringLiteral("ID"))->AsInteger(), 2);
+    EXPECT_EQ(grid.SelectedField(), table->FieldByName(QStringLiteral("KOD")));
+    table->Last();
+    EXPECT_EQ(grid.currentIndex().row(), 3);
+    EXPECT_EQ(grid.currentIndex().column(), 1);
+}
+
+TEST_F(GridFixture, TitleClicksToggleTheSortMarkerOfTheClickedColumn)
+{
+    QList<QString> clicked;
+    grid.SetOnTitleClick([&](TColumn *c) { clicked << c->FieldName(); });
+    struct Step { int column; const char *field; TSortMarker marker; };
+    const Step steps[] = {{2, "ADI", smUp}, {2, "ADI", smDown}, {2, "ADI", smUp}, {0, "ID", smUp}, {0, "ID", smDown}};
+    for (const Step &s : steps) {
+        ClickTitle(grid, s.column);
+        ASSERT_NE(grid.SortedField(), nullptr);
+        EXPECT_EQ(grid.SortedField()->FieldName(), QLatin1String(s.field));
+        EXPECT_EQ(grid.SortMarker(), s.marker);
+    }
+    EXPECT_EQ(clicked.size(), 5);
+    EXPECT_EQ(clicked.last(), QStringLiteral("ID"));
+}
+
+TEST_F(GridFixture, MultiSelectKeepsPickedRowsAsBookmarksThroughAReorder)
+{
+    grid.SetOptions(grid.Options() | dgMultiSelect);
+    ClickCell(grid, 0, 1);
+    ClickCell(grid, 2, 1, Qt::ControlModifier);
+    ASSERT_EQ(grid.SelectedRows().Count(), 2);
+    auto idOf = [&](const TBookmark &bm) {
+        table->GotoBookmark(bm);
+        return table->FieldByName(QStringLiteral("ID"))->AsInteger();
+    };
+    EXPECT_EQ(idOf(grid.SelectedRows().Items(0)), 3);
+    EXPECT_EQ(idOf(grid.SelectedRows().Items(1)), 2);
+    // A new order moves the rows; the picks stay on the same records.
+    table->SetIndexFieldNames(QStringLiteral("ID"));
+    ASSERT_EQ(grid.SelectedRows().Count(), 2);
+    const QModelIndexList rows = grid.selectionModel()->selectedRows();
+    QList<int> picked;
+    for (const QModelIndex &i : rows)
+        picked << i.row();
+    std::sort(picked.begin(), picked.end());
+    EXPECT_EQ(picked, (QList<int>{1, 2})); // IDs 2 and 3 in ID order
+    // Ctrl+click again drops a pick; the current record's flag answers for it.
+    ClickCell(grid, 1, 1, Qt::ControlModifier);
+    ASSERT_EQ(grid.SelectedRows().Count(), 1);
+    EXPECT_EQ(idOf(grid.SelectedRows().Items(0)), 3);
+    EXPECT_TRUE(grid.SelectedRows().CurrentRowSelected());
+    grid.SelectedRows().SetCurrentRowSelected(false);
+    EXPECT_EQ(grid.SelectedRows().Count(), 0);
+    EXPECT_TRUE(grid.selectionModel()->selectedRows().isEmpty());
+}
+
+TEST_F(GridFixture, ReadOnlyCellsTakeTheReadOnlyColour)
+{
+    grid.SetReadOnlyColor(0x0000FF); // clRed
+    grid.SetOnCanEditCell([](QObject *, TField *f, bool &allow) { allow = f && f->FieldName() != u"KOD"; });
+    TDBGridFont font;
+    qint32 background = 0;
+    bool highlight = false;
+    grid.CellParams(1, 1, font, background, highlight);
+    EXPECT_EQ(background, 0x0000FF);
+    grid.CellParams(1, 2, font, background, highlight);
+    EXPECT_EQ(background, qint32(0xFF000005));
+    const QImage image = grid.grab().toImage();
+    const QRect kod = grid.visualRect(grid.model()->index(1, 1));
+    const QPoint at = grid.viewport()->mapTo(&grid, kod.topLeft() + QPoint(1, 1));
+    EXPECT_EQ(image.pixelColor(at * image.devicePixelRatio()), QColor(255, 0, 0));
+}
+
+TEST_F(GridFixture, ClosingAndReopeningTheDataSetEmptiesAndRefillsTheView)
+{
+    table->Close();
+    EXPECT_EQ(grid.model()->rowCount(), 0);
+    // A memory table starts empty again; the rows it gets show up.
+    table->Open();
+    table->AppendRecord({9, QStringLiteral("K9"), QStringLiteral("Deniz"), 4.0});
+    table->AppendRecord({8, QStringLiteral("K8"), QStringLiteral("Ece"), 5.0});
+    EXPECT_EQ(grid.model()->rowCount(), 2);
+    EXPECT_EQ(Cell(1, 1), QStringLiteral("K8"));
+}
+
+} // namespace
