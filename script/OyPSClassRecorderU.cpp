@@ -5,6 +5,9 @@
 #include "uPSI_Dialogs.h"
 #include "uPSI_JSON.h"
 #include "uPSI_StdCtrls.h"
+#include "uPSI_SysUtils.h"
+#include "uPSC_dateutils.h"
+#include "uPSR_dateutils.h"
 
 #include <map>
 #include <string>
@@ -368,6 +371,8 @@ void InstallImporter(pas::ScriptEngine &engine)
         RegisterJSON_C(c);
         RegisterDialogs_C(c);
         RegisterStdCtrls_C(c);
+        RegisterDateTimeLibrary_C(c);
+        RegisterSysUtils_C(c);
         if (prevC)
             prevC(e, c);
     };
@@ -376,6 +381,8 @@ void InstallImporter(pas::ScriptEngine &engine)
         RegisterJSON_R(x);
         RegisterDialogs_R(x);
         RegisterStdCtrls_R(x);
+        RegisterDateTimeLibrary_R(x);
+        RegisterSysUtils_R(x);
         if (prevR)
             prevR(e, x);
     };

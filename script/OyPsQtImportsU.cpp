@@ -34,13 +34,7 @@ template <class T> T *as(void *p)
 TOyMemberDef prop(const char *name, const char *type, TTypeKind kind, std::function<QVariant(void *)> get,
                   std::function<void(void *, const QVariant &)> set = {})
 {
-    TOyMemberDef d;
-    d.name = QString::fromLatin1(name);
-    d.type = QString::fromLatin1(type);
-    d.kind = kind;
-    d.get = std::move(get);
-    d.set = std::move(set);
-    return d;
+    return MemberDef(name, type, kind, std::move(get), std::move(set));
 }
 
 constexpr TTypeKind kInt = TTypeKind::tkInteger;

@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cctype>
 #include <string>
@@ -96,6 +98,33 @@ inline std::string TestName(const QString &name)
         if (!std::isalnum(static_cast<unsigned char>(ch)))
             ch = '_';
     return n;
+}
+
+/// Checks our run against the case's hand-written expected file (standard error too) when
+/// it has one, else against the output of its fpc program: build(log) answers the program
+/// (empty, with the compiler's output in log, when it did not build), runReference runs it.
+template <class Build, class RunReference>
+void ExpectReferenceOutput(const RunResult &ours, const QString &expectedFile, bool fpcAvailable, Build build,
+                           RunReference runReference)
+{
+    QStringList expected;
+    if (!expectedFile.isEmpty()) {
+        QStringList expectedErr;
+        ASSERT_TRUE(ReadExpected(expectedFile, expected, expectedErr));
+        EXPECT_EQ(Lines(ours.err).join(QLatin1Char('\n')).toStdString(), expectedErr.join(QLatin1Char('\n')).toStdString());
+    } else {
+        if (!fpcAvailable)
+            GTEST_SKIP() << "fpc (Debian fp-compiler) is not installed; setup.sh installs it";
+        QString log;
+        const QString exe = build(log);
+        ASSERT_FALSE(exe.isEmpty()) << "the fpc wrapper did not compile:\n" << log.toStdString();
+        const RunResult ref = runReference(exe);
+        ASSERT_TRUE(ref.finished);
+        ASSERT_EQ(ref.exitCode, 0) << ref.err.toStdString();
+        expected = Lines(ref.out);
+    }
+    const std::string differences = LineDifferences(Lines(ours.out), expected);
+    EXPECT_TRUE(differences.empty()) << differences << ours.err.toStdString();
 }
 
 } // namespace corpussupport

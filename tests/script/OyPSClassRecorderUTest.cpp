@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
 
 namespace {
 
@@ -206,6 +207,89 @@ TEST_F(FormFixture, OnClickHandlerRunsOnMouseClickAndAButtonMayFreeItself)
     QTRY_VERIFY_WITH_TIMEOUT(watch.isNull(), 5000);
     // the script's handle of the freed button is dead: using it is an error, not a crash
     EXPECT_THROW(h.call("Exists"), std::exception);
+}
+
+TEST_F(FormFixture, DateAndSystemRoutinesReachTheFormsControls)
+{
+    struct Case {
+        const char *expression;
+        const char *expected;
+    } cases[] = {
+        // date routines
+        {"FormatDateTime('yyyy-mm-dd', EncodeDate(2024, 2, 29))", "2024-02-29"},
+        {"IntToStr(DaysBetween(EncodeDate(2024, 3, 1), EncodeDate(2024, 2, 1)))", "29"},
+        {"IntToStr(YearOf(IncDay(EncodeDate(2024, 12, 31), 1)))", "2025"},
+        {"IntToStr(DaysInMonth(EncodeDate(2023, 2, 10)))", "28"},
+        // system routines, dates among them
+        {"FormatDateTime('yyyy-mm-dd', IncMonth(EncodeDate(2024, 1, 31), 1))", "2024-02-29"},
+        {"BoolToStr(IsLeapYear(2000), True) + BoolToStr(IsLeapYear(1900), True)", "TrueFalse"},
+        {"ExtractFileName('rapor\\2024\\ocak.txt')", "ocak.txt"},
+        {"ChangeFileExt('a/b.pas', '.txt')", "a/b.txt"},
+        {"IncludeTrailingPathDelimiter('/tmp') + PathDelim", "/tmp//"},
+    };
+    QString script = QStringLiteral("procedure Show(Which: Integer);\nvar e: TEdit;\nbegin\n"
+                                    "  e := TEdit(Root.FindComponent('Edit1'));\n  case Which of\n");
+    for (size_t i = 0; i < std::size(cases); ++i)
+        script += QStringLiteral("    %1: e.Text := %2;\n").arg(i).arg(QString::fromUtf8(cases[i].expression));
+    script += QStringLiteral("  end;\nend;");
+    Harness h(&form);
+    ASSERT_TRUE(h.compile(script)) << h.engine.CompilerErrorText().toStdString() << h.engine.ExecErrorText().toStdString();
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].expression);
+        edit->clear();
+        h.call("Show", {static_cast<int>(i)});
+        EXPECT_EQ(edit->text(), QString::fromUtf8(cases[i].expected));
+    }
+}
+
+TEST(ClassCatalogue, HashLinesChooseTheRecordedClasses)
+{
+    TFixture root;
+    Harness unused(&root); // registers the fixture class among the global ones
+    const QString fixture = QString::number(oyps::ClassNameHash(QStringLiteral("TFixture")));
+    struct Case {
+        const char *name;
+        QStringList lines;
+        bool fixtureKnown;
+        bool otherKnown; // a global class no listed class leads to
+        bool debug = false;
+    } cases[] = {
+        {"empty list: all global classes", {}, true, true},
+        {"blank lines only: all global classes", {QString(), QStringLiteral("  "), QStringLiteral("\t")}, true, true},
+        {"the class's hash", {fixture}, true, false},
+        {"leading blanks are read", {QStringLiteral("   ") + fixture}, true, false},
+        {"trailing blanks make no number", {fixture + QStringLiteral(" ")}, false, false},
+        {"blank lines between", {QString(), fixture, QStringLiteral(" ")}, true, false},
+        {"only the low 32 bits count", {QString::number(fixture.toLongLong() + (qint64(1) << 32))}, true, false},
+        {"no number", {QStringLiteral("TFixture")}, false, false},
+        {"a hash of no class", {QStringLiteral("12345")}, false, false},
+        {"debug mode: all global classes whatever the list", {QStringLiteral("12345")}, true, true, true},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        pas::ScriptEngine engine;
+        bool fixtureKnown = false, otherKnown = false;
+        engine.OnCompImport = [&](pas::ScriptEngine &, pas::Compiler &c) {
+            oyps::RecordAllClasses_C(c, k.lines, k.debug);
+            fixtureKnown = c.FindClass("TFixture") != nullptr;
+            otherKnown = c.FindClass("TOyXMLClass") != nullptr;
+            c.AddFunction("function Root: TObject;");
+        };
+        engine.OnExecImport = [&](pas::ScriptEngine &, pas::Executor &x) {
+            oyps::RecordAllClasses_R(x, k.lines, k.debug);
+            x.RegisterDelphiFunction("Root", [&root](pas::HostCall &c) { c.ReturnVar(QVariant::fromValue(oyps::ScriptRef(c.Exec(), &root))); });
+        };
+        // every list brings TObject's OyHelper along
+        engine.Script() = QStringList{QStringLiteral("function Run: string; begin Result := Root.OyHelper.ClassName; end;"),
+                                      QStringLiteral("begin end.")};
+        ASSERT_TRUE(engine.Compile()) << engine.CompilerErrorText().toStdString();
+        ASSERT_TRUE(engine.Execute()) << engine.ExecErrorText().toStdString();
+        // an object of a class left out is seen as the nearest class the script knows
+        EXPECT_EQ(engine.GetProcMethod(QStringLiteral("Run")).Call({}).toString(),
+                  k.fixtureKnown ? QStringLiteral("TFixture") : QStringLiteral("TObject"));
+        EXPECT_EQ(fixtureKnown, k.fixtureKnown);
+        EXPECT_EQ(otherKnown, k.otherKnown);
+    }
 }
 
 TEST(ClassCatalogue, OverloadsEnumerationsFlagsAndTheHelperClasses)

@@ -5,11 +5,19 @@
 #include "ImporterTestSupport.h"
 #include "SqlConnection.h"
 
+#include <QAction>
 #include <QComboBox>
+#include <QFrame>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QTest>
+#include <QToolBar>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <iterator>
 
 namespace {
 
@@ -104,6 +112,102 @@ TEST_F(Strings, AssignCopiesLinesBetweenHolders)
     list->addItems({QStringLiteral("x"), QStringLiteral("y")});
     call("Copy", {QStringLiteral("ListBox1"), QStringLiteral("Query1")});
     EXPECT_EQ(query->SQL(), (QStringList{QStringLiteral("x"), QStringLiteral("y")}));
+}
+
+// Each stdctrls class on a real widget: the script sets a property and the widget shows
+// it; then the widget changes (a click or typing where the user can) and the script reads
+// the change.
+struct Controls : ::testing::Test {
+    QApplication &app = testsupport::Application();
+    QWidget form;
+    QPlainTextEdit *memo = new QPlainTextEdit(&form);
+    QListWidget *list = new QListWidget(&form);
+    QFrame *panel = new QFrame(&form);
+    QToolBar *toolBar = new QToolBar(&form);
+    QToolButton *toolButton = new QToolButton(&form);
+    QAction *menuItem = new QAction(QStringLiteral("Kaydet"), &form);
+
+    void SetUp() override
+    {
+        memo->setObjectName(QStringLiteral("Memo1"));
+        list->setObjectName(QStringLiteral("ListBox1"));
+        panel->setObjectName(QStringLiteral("Panel1"));
+        toolBar->setObjectName(QStringLiteral("ToolBar1"));
+        toolButton->setObjectName(QStringLiteral("ToolButton1"));
+        menuItem->setObjectName(QStringLiteral("MenuItem1"));
+        list->addItems({QStringLiteral("bir"), QStringLiteral("iki"), QStringLiteral("üç")});
+        memo->setGeometry(0, 0, 200, 80);
+        list->setGeometry(0, 90, 200, 80);
+        panel->setGeometry(0, 180, 200, 20);
+        toolBar->setGeometry(0, 210, 200, 30);
+        toolButton->setGeometry(0, 250, 80, 24);
+        form.resize(220, 300);
+        form.show();
+    }
+};
+
+struct ControlCase {
+    const char *scriptClass;
+    const char *name;
+    const char *property;
+    const char *toText;  // the read property as text, %1 standing for it
+    const char *literal; // the value the script writes
+    std::function<bool(Controls &)> written;
+    std::function<void(Controls &)> change;
+    const char *readBack;
+};
+
+const ControlCase kControlCases[] = {
+    {"TMemo", "Memo1", "Text", "%1", "'ilk satır'", [](Controls &t) { return t.memo->toPlainText() == QStringLiteral("ilk satır"); },
+     [](Controls &t) {
+         t.memo->setFocus();
+         QTest::keyClick(t.memo, Qt::Key_End, Qt::ControlModifier);
+         QTest::keyClicks(t.memo, QStringLiteral(" ek"));
+     },
+     "ilk satır ek"},
+    {"TMemo", "Memo1", "ReadOnly", "BoolToStr(%1, True)", "True", [](Controls &t) { return t.memo->isReadOnly(); },
+     [](Controls &t) { t.memo->setReadOnly(false); }, "False"},
+    {"TListBox", "ListBox1", "ItemIndex", "IntToStr(%1)", "2", [](Controls &t) { return t.list->currentRow() == 2; },
+     [](Controls &t) {
+         QTest::mouseClick(t.list->viewport(), Qt::LeftButton, {}, t.list->visualItemRect(t.list->item(1)).center());
+     },
+     "1"},
+    {"TPanel", "Panel1", "Hint", "%1", "'ipucu'", [](Controls &t) { return t.panel->toolTip() == QStringLiteral("ipucu"); },
+     [](Controls &t) { t.panel->setToolTip(QStringLiteral("başka")); }, "başka"},
+    {"TToolBar", "ToolBar1", "Enabled", "BoolToStr(%1, True)", "False", [](Controls &t) { return !t.toolBar->isEnabled(); },
+     [](Controls &t) { t.toolBar->setEnabled(true); }, "True"},
+    {"TToolButton", "ToolButton1", "Caption", "%1", "'Yeni'", [](Controls &t) { return t.toolButton->text() == QStringLiteral("Yeni"); },
+     [](Controls &t) { t.toolButton->setText(QStringLiteral("Sil")); }, "Sil"},
+    {"TMenuItem", "MenuItem1", "Checked", "BoolToStr(%1, True)", "True", [](Controls &t) { return t.menuItem->isChecked(); },
+     [](Controls &t) { t.menuItem->trigger(); }, "False"}, // a checkable item's trigger toggles it
+    {"TMenuItem", "MenuItem1", "Caption", "%1", "'Kaydet ve Çık'",
+     [](Controls &t) { return t.menuItem->text() == QStringLiteral("Kaydet ve Çık"); },
+     [](Controls &t) { t.menuItem->setText(QStringLiteral("Çık")); }, "Çık"},
+};
+
+TEST_F(Controls, EachClassSetsAndReadsItsWidgetsProperty)
+{
+    QString get = QStringLiteral("function Get(Which: Integer): string;\nbegin\n  case Which of\n");
+    QString put = QStringLiteral("procedure Put(Which: Integer);\nbegin\n  case Which of\n");
+    for (size_t i = 0; i < std::size(kControlCases); ++i) {
+        const ControlCase &k = kControlCases[i];
+        const QString member = QStringLiteral("%1(Root.FindComponent('%2')).%3")
+                                   .arg(QString::fromLatin1(k.scriptClass), QString::fromLatin1(k.name), QString::fromLatin1(k.property));
+        get += QStringLiteral("    %1: Result := %2;\n").arg(i).arg(QString::fromLatin1(k.toText).arg(member));
+        put += QStringLiteral("    %1: %2 := %3;\n").arg(i).arg(member, QString::fromUtf8(k.literal));
+    }
+    get += QStringLiteral("  end;\nend;\n");
+    put += QStringLiteral("  end;\nend;");
+    testsupport::ImporterScript script{&form, "TComponent"};
+    ASSERT_TRUE(script.Compile(get + put));
+    for (size_t i = 0; i < std::size(kControlCases); ++i) {
+        const ControlCase &k = kControlCases[i];
+        SCOPED_TRACE(std::string(k.scriptClass) + "." + k.property);
+        script.Call("Put", {static_cast<int>(i)});
+        EXPECT_TRUE(k.written(*this));
+        k.change(*this);
+        EXPECT_EQ(script.Call("Get", {static_cast<int>(i)}).toString(), QString::fromUtf8(k.readBack));
+    }
 }
 
 } // namespace

@@ -158,25 +158,18 @@ TEST_P(DateSysUtilsCorpusTest, OutputMatchesReference)
     ASSERT_TRUE(ours.finished) << "pasrun did not finish in time";
     EXPECT_EQ(ours.exitCode, c.exitCode) << ours.err.toStdString();
 
-    QStringList expected;
-    if (!c.expectedFile.isEmpty()) {
-        QStringList expectedErr;
-        ASSERT_TRUE(corpussupport::ReadExpected(c.expectedFile, expected, expectedErr));
-        EXPECT_EQ(Lines(ours.err).join(u'\n').toStdString(), expectedErr.join(u'\n').toStdString());
-    } else {
-        FpcBuilds &fpc = FpcBuilds::instance();
-        if (!fpc.available())
-            GTEST_SKIP() << "fpc (Debian fp-compiler) is not installed; setup.sh installs it";
-        QString exe = fpc.binaryFor(c);
-        ASSERT_FALSE(exe.isEmpty()) << "the fpc wrapper did not compile:\n" << fpc.log.toStdString();
-        QTemporaryDir refWork;
-        RunResult ref = run(exe, {}, refWork.path(), c.locale);
-        ASSERT_TRUE(ref.finished);
-        ASSERT_EQ(ref.exitCode, 0) << ref.err.toStdString();
-        expected = Lines(ref.out);
-    }
-    std::string differences = corpussupport::LineDifferences(Lines(ours.out), expected);
-    EXPECT_TRUE(differences.empty()) << differences << ours.err.toStdString();
+    FpcBuilds &fpc = FpcBuilds::instance();
+    corpussupport::ExpectReferenceOutput(
+        ours, c.expectedFile, fpc.available(),
+        [&](QString &log) {
+            QString exe = fpc.binaryFor(c);
+            log = fpc.log;
+            return exe;
+        },
+        [&](const QString &exe) {
+            QTemporaryDir refWork;
+            return run(exe, {}, refWork.path(), c.locale);
+        });
 }
 
 std::string caseName(const ::testing::TestParamInfo<CorpusCase> &info)

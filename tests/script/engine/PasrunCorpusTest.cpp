@@ -140,25 +140,15 @@ TEST_P(PasrunCorpusTest, OutputMatchesReference)
     ASSERT_TRUE(ours.finished) << "pasrun did not finish in time";
     EXPECT_EQ(ours.exitCode, c.exitCode) << ours.err.toStdString();
 
-    QStringList expected;
-    if (!c.expectedFile.isEmpty()) {
-        // after a line "--- stderr": what pasrun writes on standard error
-        QStringList expectedErr;
-        ASSERT_TRUE(corpussupport::ReadExpected(c.expectedFile, expected, expectedErr));
-        EXPECT_EQ(Lines(ours.err).join(QLatin1Char('\n')).toStdString(), expectedErr.join(QLatin1Char('\n')).toStdString());
-    } else {
-        FpcBuilds &fpc = FpcBuilds::instance();
-        if (!fpc.available())
-            GTEST_SKIP() << "fpc (Debian fp-compiler) is not installed; setup.sh installs it";
-        QString exe = fpc.binaryFor(c);
-        ASSERT_FALSE(exe.isEmpty()) << "the fpc wrapper did not compile:\n" << fpc.logFor(c.name).toStdString();
-        RunResult ref = runProgram(exe, {});
-        ASSERT_TRUE(ref.finished);
-        ASSERT_EQ(ref.exitCode, 0) << ref.err.toStdString();
-        expected = Lines(ref.out);
-    }
-    std::string differences = corpussupport::LineDifferences(Lines(ours.out), expected);
-    EXPECT_TRUE(differences.empty()) << differences << ours.err.toStdString();
+    FpcBuilds &fpc = FpcBuilds::instance();
+    corpussupport::ExpectReferenceOutput(
+        ours, c.expectedFile, fpc.available(),
+        [&](QString &log) {
+            QString exe = fpc.binaryFor(c);
+            log = fpc.logFor(c.name);
+            return exe;
+        },
+        [](const QString &exe) { return runProgram(exe, {}); });
 }
 
 std::string caseName(const ::testing::TestParamInfo<CorpusCase> &info)
