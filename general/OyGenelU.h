@@ -552,6 +552,39 @@ public:
     Q_INVOKABLE void DBIndexSetEnabled(QObject *ConnectionOrIBSQL, bool IndexEnabled);
     /// DDL written for Firebird in the database kind's words.
     Q_INVOKABLE QString UpdateSQLReplaceStr(const QString &ASql) const;
+    /// Whether the Firebird client library (FirebirdClientLibrary, or the one in use)
+    /// is 2.0.3, 2.1, 2.5 or 3.0; otherwise says which version it is, opens
+    /// FIREBIRD2KURULUM.TXT of the program's folder and answers false.
+    Q_INVOKABLE bool FirebirdSurumKontrol();
+    /// The local server's root folder with a trailing "/", from its services manager
+    /// as "sysdba". Throws the server's error.
+    Q_INVOKABLE QString GetFirebirdPath(const QString &FBPassword);
+    /// Attaches to the local services manager up to MaxTryNumber times, TryDelayMSec
+    /// apart, while the server is still starting (it refuses the port or cannot attach
+    /// yet); any other error ends at once. False on failure, or throws with ShowError.
+    Q_INVOKABLE bool WaitForFirebird(const QString &FBPassword, int MaxTryNumber, int TryDelayMSec, bool ShowError);
+    /// Installs the function libraries Files into the server's "UDF/" folder when the
+    /// installed first one's version differs (stopping and starting the server around
+    /// the copy when one was installed). Aborts silently when the user declines or the
+    /// copy is not confirmed, after showing how to copy by hand.
+    Q_INVOKABLE void FirebirdUDFKopyala(const QStringList &Files, const QString &FBPassword);
+    /// The client library FirebirdSurumKontrol checks; empty for the one in use.
+    QString FirebirdClientLibrary;
+    /// Where the services manager is asked; a port of 0 is Firebird's own.
+    QString FirebirdServiceHost = QStringLiteral("127.0.0.1");
+    int FirebirdServicePort = 0;
+    /// The commands that stop and start the local server around a library copy (split
+    /// into words at blanks outside double quotes; run and waited for).
+    QString FirebirdStopCommand = QStringLiteral("systemctl stop firebird3.0");
+    QString FirebirdStartCommand = QStringLiteral("systemctl start firebird3.0");
+
+    // The wait panel of a list form (OyGenelUFilters.cpp); neither raises.
+
+    /// Puts the "PanelFILTRE" wait panel ("Lütfen Bekleyiniz...") in the middle of Form
+    /// (one panel however often called) and disables the form. Nothing for no form.
+    Q_INVOKABLE void FFormFiltreBasla(QWidget *Form);
+    /// Removes every "PanelFILTRE" panel of Form and enables it again.
+    Q_INVOKABLE void FFormFiltreBitir(QWidget *Form);
 
     // SQL text builders (OyGenelUSQL.cpp). Literals follow DatabaseType: Firebird
     // writes times with ".", SQL Server with ":".

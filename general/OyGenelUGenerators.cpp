@@ -268,14 +268,16 @@ QString TOyGenelCmp::KayitSayisiAlBase(const QString &SQLText, const QString &Bl
     QStringList lines = SQLText.split(QRegularExpression(QStringLiteral("\r\n|\n")));
     if (SQLText.isEmpty())
         return SQLText;
+    // SQL Server refuses an ORDER BY in a derived table without TOP, wherever the line
+    // starts: an indented "  ORDER BY" line goes too.
     const bool dropOrder =
         DatabaseType() == dbtFirebird
             ? !SQLText.contains(QLatin1String(" FIRST ")) && !SQLText.contains(QLatin1String(" ROWS "))
                   && SQLText.contains(QLatin1String("ORDER BY"))
-            : !SQLText.contains(QLatin1String(" TOP ")) && SQLText.contains(QLatin1String(" ORDER BY"));
+            : !SQLText.contains(QLatin1String(" TOP ")) && SQLText.contains(QLatin1String("ORDER BY"));
     if (dropOrder)
         for (int i = lines.size() - 1; i >= 0; --i)
-            if (lines[i].left(8).trimmed() == QLatin1String("ORDER BY"))
+            if (lines[i].trimmed().startsWith(QLatin1String("ORDER BY")))
                 lines.removeAt(i);
     if (lines.isEmpty())
         return QString();

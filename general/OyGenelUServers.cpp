@@ -3,14 +3,30 @@
 
 #include "OyGenelU.h"
 
+#include "Abort.h"
+#include "DesktopOpen.h"
+#include "ExeVersionInfo.h"
 #include "FbClient.h"
+#include "FbClientServices.h"
+#include "FbClientVersion.h"
 #include "OyAdConnection.h"
 #include "OyDebugViewerLib.h"
+#include "Process.h"
+#include "SystemMessageBox.h"
 
+#include <QApplication>
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QHostAddress>
 #include <QNetworkInterface>
+#include <QPointer>
+#include <QProcess>
 #include <QUdpSocket>
+
+#include <filesystem>
+#include <memory>
 
 using namespace platform;
 
@@ -200,4 +216,192 @@ QString TOyGenelCmp::UpdateSQLReplaceStr(const QString &ASql) const
         sql.replace(QStringLiteral("PXW_TURK_CI_AI"), DBCollate());
     }
     return sql;
+}
+
+// --- the local Firebird server -------------------------------------------------------
+
+namespace {
+
+std::unique_ptr<TFbServerProperties> serviceConnection(const QString &host, int port, const QString &password)
+{
+    auto service = std::make_unique<TFbServerProperties>();
+    service->SetLoginPrompt(false);
+    service->SetParams({QStringLiteral("user_name=sysdba"), QStringLiteral("password=") + password});
+    service->SetProtocol(TFbProtocol::TCP);
+    service->SetServerName(port > 0 ? host + u'/' + QString::number(port) : host);
+    return service;
+}
+
+QString productVersion(const QString &file)
+{
+    return ExeVersionInfo::fromFile(file).value(u"ProductVersion");
+}
+
+bool sameBytes(const QString &a, const QString &b)
+{
+    QFile fa(a), fb(b);
+    if (!fa.open(QIODevice::ReadOnly) || !fb.open(QIODevice::ReadOnly) || fa.size() != fb.size())
+        return false;
+    while (!fa.atEnd())
+        if (fa.read(1 << 16) != fb.read(1 << 16))
+            return false;
+    return true;
+}
+
+// Whether the installed library is the wanted one: the same product version, or, when
+// neither file has one, the same bytes.
+bool libraryUpToDate(const QString &installed, const QString &wanted)
+{
+    const QString have = productVersion(installed), want = productVersion(wanted);
+    if (have != want)
+        return false;
+    return !want.isEmpty() || (QFileInfo::exists(installed) && sameBytes(installed, wanted));
+}
+
+// Replaces target by a copy of source through a new file renamed over it: the server
+// may have the old library mapped, and overwriting that in place would crash it.
+bool replaceFile(const QString &source, const QString &target)
+{
+    const QString temporary = target + QStringLiteral(".new~");
+    QFile::remove(temporary);
+    if (!QFile::copy(source, temporary))
+        return false;
+    std::error_code error;
+    std::filesystem::rename(QFile::encodeName(temporary).toStdString(), QFile::encodeName(target).toStdString(),
+                            error);
+    if (error) {
+        QFile::remove(temporary);
+        DebugTrace(QString::fromStdString(error.message()) + QStringLiteral(": ") + target,
+                   QStringLiteral("FirebirdUDFKopyala"));
+        return false;
+    }
+    return true;
+}
+
+// Runs the service command and waits for its end; the caller's window keeps working.
+void runServiceCommand(const QString &command)
+{
+    QStringList words = QProcess::splitCommand(command);
+    if (words.isEmpty())
+        return;
+    const QString program = words.takeFirst();
+    const WaitResult result = StartAndWait(program, words);
+    if (!result.finished() || result.exitCode != 0)
+        DebugTrace(command + QStringLiteral(": ")
+                       + (result.finished() ? QStringLiteral("exit code %1").arg(result.exitCode) : result.error),
+                   QStringLiteral("FirebirdUDFKopyala"));
+}
+
+// Shows the folder holding file with the desktop's program for folders.
+void showFileInFolder(const QString &file)
+{
+    const DesktopCommand command = DesktopOpenCommand(QFileInfo(file).absolutePath());
+    const StartResult started = command.ok ? Start(command.program, command.arguments) : StartResult{};
+    if (!started.started)
+        DebugTrace(command.ok ? started.error : command.error, QStringLiteral("FirebirdUDFKopyala"));
+}
+
+} // namespace
+
+bool TOyGenelCmp::FirebirdSurumKontrol()
+{
+    const QString library = FirebirdClientLibrary.isEmpty() ? FbClientLibraryFile() : FirebirdClientLibrary;
+    const QString version = FbClientLibraryVersionOf(library);
+    // Debian 12 has only Firebird 3, whose client reads the family's databases.
+    for (const char *accepted : {"2.0.3.", "2.1.", "2.5.", "3.0."})
+        if (version.startsWith(QLatin1String(accepted)))
+            return true;
+    const QString text = QStringLiteral("Uyumsuz firebird sürümü : \r\nKullanılan Sürüm : ") + version
+                         + QStringLiteral("\r\nGerekli Sürüm : 2.5.xxxx");
+    int ignored = 0;
+    if (!MesajHookCalistir(mhtMesajBilgi, text, ignored))
+        ShowMessageBoxFlags(text, QStringLiteral("Bilgi"), MbOk);
+    ShellExec(QCoreApplication::applicationDirPath() + QStringLiteral("/FIREBIRD2KURULUM.TXT"));
+    return false;
+}
+
+QString TOyGenelCmp::GetFirebirdPath(const QString &FBPassword)
+{
+    const auto service = serviceConnection(FirebirdServiceHost, FirebirdServicePort, FBPassword);
+    service->Attach();
+    const QString root = service->FetchConfigParams().BaseLocation;
+    service->Detach();
+    return root.isEmpty() || root.endsWith(u'/') ? root : root + u'/';
+}
+
+bool TOyGenelCmp::WaitForFirebird(const QString &FBPassword, int MaxTryNumber, int TryDelayMSec, bool ShowError)
+{
+    const QPointer<QWidget> form = qobject_cast<QApplication *>(QCoreApplication::instance())
+                                       ? QApplication::activeWindow()
+                                       : nullptr;
+    FFormFiltreBasla(form);
+    struct PanelDown
+    {
+        TOyGenelCmp *self;
+        const QPointer<QWidget> &form;
+        ~PanelDown() { self->FFormFiltreBitir(form); }
+    } panelDown{this, form};
+    const auto service = serviceConnection(FirebirdServiceHost, FirebirdServicePort, FBPassword);
+    for (int attempt = 0; attempt < MaxTryNumber; ++attempt) {
+        try {
+            service->Attach();
+            service->Detach();
+            return true;
+        } catch (const EFbError &e) {
+            // A server still starting refuses the port, or cannot attach yet.
+            const QString message = QString::fromUtf8(e.what()).toLower();
+            const bool starting = message.contains(QLatin1String("cannot attach"))
+                                  || message.contains(QLatin1String("unable to complete network request"));
+            if (starting && attempt + 1 != MaxTryNumber) {
+                OyDelay(TryDelayMSec);
+                continue;
+            }
+            if (ShowError)
+                throw;
+            DebugTrace(QString::fromUtf8(e.what()), QStringLiteral("WaitForFirebird"));
+            return false;
+        }
+    }
+    return false;
+}
+
+void TOyGenelCmp::FirebirdUDFKopyala(const QStringList &Files, const QString &FBPassword)
+{
+    if (Files.isEmpty())
+        return;
+    const QString root = GetFirebirdPath(FBPassword);
+    const QString udf = root + QStringLiteral("UDF/");
+    const QString first = Files.first();
+    const QString target = udf + QFileInfo(first).fileName();
+    if (libraryUpToDate(target, first))
+        return;
+    const bool present = QFileInfo::exists(target);
+    if (present) {
+        const QString question =
+            _(QStringLiteral("Dikkat : Programı kullanmaya devam edebilmeniz için^MFirebird veritabanının kapatılıp "
+                             "yeniden açılması gerekiyor.^MFirebird veritabanına bağlı tüm işlemler kapatılacaktır."))
+            + QStringLiteral("\r\n") + _(QStringLiteral("Devam etmek istiyor musunuz?"));
+        if (MesajYESNO(question, 0, 32) == IdNo)
+            Abort();
+        runServiceCommand(FirebirdStopCommand);
+    }
+    QDir().mkpath(udf);
+    for (const QString &file : Files)
+        replaceFile(file, udf + QFileInfo(file).fileName());
+    if (present)
+        runServiceCommand(FirebirdStartCommand);
+    if (libraryUpToDate(target, first))
+        return;
+    MesajBilgi(_(QStringLiteral("Dikkat : Programın çalışması için gerekli olan \"%s\" dosyası kopyalanamadı (güvenlik "
+                                "seviyesi yazılımlarından kaynaklanabilir).^M"))
+                       .replace(QStringLiteral("%s"), QFileInfo(first).fileName())
+                   + _(QStringLiteral("Programın çalışmaya devam edebilmesi için aşağıdaki dosyayı belirtilen hedefe "
+                                      "kopyalayınız."))
+                   + QStringLiteral("\r\n") + _(QStringLiteral("Kaynak Dosya")) + QStringLiteral(" : ")
+                   + QFileInfo(first).absoluteFilePath() + QStringLiteral("\r\n") + _(QStringLiteral("Hedef Klasör"))
+                   + QStringLiteral(" : ") + root + QStringLiteral("UDF"),
+               MesajTipi());
+    ShellExec(root + QStringLiteral("UDF"));
+    showFileInFolder(first);
+    Abort();
 }

@@ -26,6 +26,17 @@ void TEasyStream::SetData(const QByteArray &data)
     m_position = 0;
 }
 
+char *TEasyStream::Overwrite(qint64 size)
+{
+    size = std::max<qint64>(size, 0);
+    if (m_data.isDetached())
+        m_data.resize(size);
+    else
+        m_data = QByteArray(size, Qt::Uninitialized);
+    m_position = 0;
+    return m_data.data();
+}
+
 qint64 TEasyStream::Read(void *buffer, qint64 size)
 {
     const qint64 count = std::min(std::max<qint64>(size, 0), ReadableSize());

@@ -26,6 +26,10 @@ public:
     const QByteArray &Data() const { return m_data; }
     /// Replaces the data and moves to its start.
     void SetData(const QByteArray &data);
+    /// Makes the data size bytes of unspecified content, moves to the start and
+    /// answers where to put them. The buffer is reused unless a copy of the data
+    /// is still held elsewhere (that copy keeps its bytes).
+    char *Overwrite(qint64 size);
 
     /// Bytes left after the position (0 when the position lies past the end).
     qint64 ReadableSize() const { return m_position < Size() ? Size() - m_position : 0; }

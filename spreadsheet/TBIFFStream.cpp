@@ -306,13 +306,15 @@ bool TBIFFStream::ReadBIFFRecord()
         return false;
     m_record->SetRecNum(recNum);
     m_record->SetSize(length);
-    QByteArray body(length, '\0');
-    auto *bytes = reinterpret_cast<quint8 *>(body.data());
+    // The body goes into the previous record's buffer unless a reader kept that
+    // record: a stream of small records then costs no allocation each.
+    auto *bytes = reinterpret_cast<quint8 *>(m_record->Data().Overwrite(length));
     const qint64 plain = BIFF8PlainBodyBytes(recNum, length);
     if (Take(bytes, plain, true) < plain
-        || Take(bytes + plain, length - plain, false) < length - plain)
+        || Take(bytes + plain, length - plain, false) < length - plain) {
+        m_record->Data().Clear();
         throw std::runtime_error(kBodyPastEnd);
-    m_record->Data().SetData(body);
+    }
     return true;
 }
 

@@ -144,6 +144,15 @@ bool TCFileStream::WriteBytes(const void *buffer, qint64 size)
     return buffer && Write(buffer, size) == size;
 }
 
+bool TCFileStream::AssignBytes(QByteArray bytes)
+{
+    const qint64 size = bytes.size();
+    if (!m_stream->Assign(std::move(bytes)))
+        return false;
+    m_position = size;
+    return true;
+}
+
 bool TCFileStream::ReadWord(quint16 &value)
 {
     char bytes[2] = {};

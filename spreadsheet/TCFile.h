@@ -92,6 +92,10 @@ public:
     bool WriteDWord(quint32 value);
     /// False for a null buffer or when fewer than size bytes were written.
     bool WriteBytes(const void *buffer, qint64 size);
+    /// Makes bytes the whole stream and moves to its end, as writing them to an empty
+    /// stream would, without a copy of them (a workbook stream is tens of megabytes);
+    /// false, changing nothing, for a read-only stream.
+    bool AssignBytes(QByteArray bytes);
     bool ReadWord(quint16 &value);
     bool ReadDWord(quint32 &value);
     /// False for a null buffer or when fewer than size bytes remain; the part of the

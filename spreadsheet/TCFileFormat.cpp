@@ -447,6 +447,13 @@ public:
         std::memcpy(bytes.data() + pos, data, size_t(len));
         return len;
     }
+    bool Assign(QByteArray bytes) override
+    {
+        if (bytes.size() > kMaxWrittenFileSize)
+            return false;
+        m_doc->m_nodes[m_id].data = std::move(bytes);
+        return true;
+    }
 
 private:
     NewDocument *m_doc;

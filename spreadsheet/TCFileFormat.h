@@ -54,6 +54,13 @@ public:
     /// Writes len bytes at pos, growing the stream (a gap reads as zeros); returns the
     /// count written, 0 for a stream that is read-only.
     virtual qint64 WriteAt(qint64 pos, const char *data, qint64 len) = 0;
+    /// Makes bytes the whole stream, sharing them rather than copying; false for a
+    /// stream that is read-only or can't hold that many.
+    virtual bool Assign(QByteArray bytes)
+    {
+        Q_UNUSED(bytes);
+        return false;
+    }
 };
 
 struct Element

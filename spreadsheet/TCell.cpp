@@ -8,10 +8,138 @@
 #include <QDate>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <mutex>
 #include <new>
 #include <utility>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define CELL_POOL_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define CELL_POOL_ASAN 1
+#endif
+#endif
+#ifdef CELL_POOL_ASAN
+#include <sanitizer/asan_interface.h>
+// A freed or never handed out cell stays poisoned, so that the address sanitizer
+// still catches a cell used after it was freed.
+#define CELL_POOL_POISON(address, size) ASAN_POISON_MEMORY_REGION(address, size)
+#define CELL_POOL_UNPOISON(address, size) ASAN_UNPOISON_MEMORY_REGION(address, size)
+#else
+#define CELL_POOL_POISON(address, size) ((void)(address), (void)(size))
+#define CELL_POOL_UNPOISON(address, size) ((void)(address), (void)(size))
+#endif
+
 namespace {
+
+/// The blocks cells are carved from. A block is aligned to its size, so that a cell's
+/// block is found from its address; it goes back to the system when its last cell is
+/// freed (one empty block is kept, so that a cell made and dropped again and again
+/// costs no block each time). Shared by every workbook, of any thread.
+class TCellPool
+{
+public:
+    static TCellPool &Instance()
+    {
+        static TCellPool *pool = new TCellPool; // cells may outlive static destruction
+        return *pool;
+    }
+
+    void *Allocate()
+    {
+        const std::lock_guard lock(m_mutex);
+        Block *block = m_withRoom;
+        if (!block) {
+            block = m_spare ? std::exchange(m_spare, nullptr) : NewBlock();
+            Link(block);
+        }
+        void *cell = block->free;
+        if (cell) {
+            CELL_POOL_UNPOISON(cell, sizeof(void *));
+            block->free = *static_cast<void **>(cell);
+        } else {
+            cell = reinterpret_cast<char *>(block) + firstOffset + block->carved++ * cellBytes;
+        }
+        CELL_POOL_UNPOISON(cell, cellBytes);
+        ++block->live;
+        if (!block->free && block->carved == cellsPerBlock)
+            Unlink(block);
+        return cell;
+    }
+
+    void Free(void *cell) noexcept
+    {
+        const std::lock_guard lock(m_mutex);
+        auto *block = reinterpret_cast<Block *>(reinterpret_cast<std::uintptr_t>(cell) & ~(blockBytes - 1));
+        *static_cast<void **>(cell) = block->free;
+        block->free = cell;
+        CELL_POOL_POISON(cell, cellBytes);
+        if (--block->live == 0) {
+            if (block->listed)
+                Unlink(block);
+            CELL_POOL_UNPOISON(block, blockBytes);
+            if (m_spare) {
+                std::free(block);
+            } else {
+                *block = Block();
+                CELL_POOL_POISON(reinterpret_cast<char *>(block) + firstOffset, blockBytes - firstOffset);
+                m_spare = block;
+            }
+            return;
+        }
+        if (!block->listed)
+            Link(block);
+    }
+
+private:
+    struct Block
+    {
+        Block *prev = nullptr; // in the list of blocks with room
+        Block *next = nullptr;
+        void *free = nullptr;  // freed cells, each holding the next one's address
+        std::size_t live = 0;
+        std::size_t carved = 0; // cells taken so far from the untouched end
+        bool listed = false;
+    };
+
+    static constexpr std::size_t blockBytes = 1024 * 1024; // untouched pages of a block cost no memory
+    static constexpr std::size_t cellBytes = (sizeof(TCell) + alignof(TCell) - 1) / alignof(TCell) * alignof(TCell);
+    static constexpr std::size_t firstOffset = (sizeof(Block) + alignof(TCell) - 1) / alignof(TCell) * alignof(TCell);
+    static constexpr std::size_t cellsPerBlock = (blockBytes - firstOffset) / cellBytes;
+    static_assert(cellBytes >= sizeof(void *) && alignof(TCell) <= alignof(std::max_align_t));
+
+    static Block *NewBlock()
+    {
+        void *memory = std::aligned_alloc(blockBytes, blockBytes);
+        if (!memory)
+            throw std::bad_alloc();
+        CELL_POOL_POISON(static_cast<char *>(memory) + firstOffset, blockBytes - firstOffset);
+        return new (memory) Block;
+    }
+    void Link(Block *block)
+    {
+        block->prev = nullptr;
+        block->next = m_withRoom;
+        if (m_withRoom)
+            m_withRoom->prev = block;
+        m_withRoom = block;
+        block->listed = true;
+    }
+    void Unlink(Block *block)
+    {
+        (block->prev ? block->prev->next : m_withRoom) = block->next;
+        if (block->next)
+            block->next->prev = block->prev;
+        block->prev = block->next = nullptr;
+        block->listed = false;
+    }
+
+    std::mutex m_mutex;
+    Block *m_withRoom = nullptr;
+    Block *m_spare = nullptr;
+};
 
 constexpr qsizetype maxTextLength = 65535;
 constexpr qsizetype dateFormatPosition = 13; // "mm/dd/yy"
@@ -385,6 +513,21 @@ QByteArray TCells::CellKey(quint16 row, quint16 col)
 {
     const char key[4] = {char(row & 0xFF), char(row >> 8), char(col & 0xFF), char(col >> 8)};
     return QByteArray(key, 4);
+}
+
+void *TCell::operator new(std::size_t size)
+{
+    return size == sizeof(TCell) ? TCellPool::Instance().Allocate() : ::operator new(size);
+}
+
+void TCell::operator delete(void *cell, std::size_t size) noexcept
+{
+    if (!cell)
+        return;
+    if (size == sizeof(TCell))
+        TCellPool::Instance().Free(cell);
+    else
+        ::operator delete(cell);
 }
 
 QByteArray TCells::ItemKey(const TCustomXLSItem &item) const

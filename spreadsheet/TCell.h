@@ -55,6 +55,11 @@ public:
 
     /// Removes the cell from its collection; a stored cell no longer exists after.
     void Clear();
+
+    // Cells come from blocks of many: a sheet holds them by the million, and the
+    // allocator's own bookkeeping would add 8 bytes and some time to each.
+    static void *operator new(std::size_t size);
+    static void operator delete(void *cell, std::size_t size) noexcept;
     /// Takes the source's value, texts and format, keeping its own row and column;
     /// stored when the source is.
     void AssignFrom(const TCell &source);

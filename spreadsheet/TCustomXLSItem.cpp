@@ -44,6 +44,11 @@ TXFData TCustomXLSItem::XF() const
     return CommonCellData().XFTable.Items(m_xfIndex);
 }
 
+qsizetype TCustomXLSItem::FormatStringIndex() const
+{
+    return CommonCellData().XFTable.FormatIndexOf(m_xfIndex);
+}
+
 TFontData TCustomXLSItem::Font() const
 {
     return CommonCellData().FontTable.Items(XF().FontIndex);

@@ -119,7 +119,7 @@ public:
     void SetBorderStyle(TCellBorderIndex edge, TXLBorderStyle style);
 
     /// Position in the workbook's number formats (0 "General", 13 "mm/dd/yy").
-    qsizetype FormatStringIndex() const { return XF().FormatIndex; }
+    qsizetype FormatStringIndex() const;
     /// EListError ("List index (n) out of bounds") outside the list, nothing changed.
     void SetFormatStringIndex(qsizetype value);
 

@@ -72,6 +72,18 @@ protected:
     }
     /// The index of an entry equal to the record; -1 when none.
     qsizetype Find(const Record &record) { return m_dataTable.FindItem(RecordKey(record)); }
+    /// The field at offset of the record at index, read in place: the default-made
+    /// record's for a key of another size. EListError outside the table.
+    template <typename Field>
+    Field FieldAt(qsizetype index, size_t offset, Field fallback) const
+    {
+        const QByteArray &key = m_dataTable.Items(index);
+        if (key.size() != qsizetype(sizeof(Record)))
+            return fallback;
+        Field value;
+        std::memcpy(&value, key.constData() + offset, sizeof(Field));
+        return value;
+    }
 
 private:
     TVirtualDataTable m_dataTable;

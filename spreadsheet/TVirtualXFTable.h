@@ -8,6 +8,8 @@
 
 #include <QByteArray>
 
+#include <cstddef>
+
 enum TCellHAlignment : quint8 {
     xlHAlignGeneral = 0,
     xlHAlignLeft,
@@ -122,6 +124,12 @@ public:
     /// format, which is added when the table lacks it.
     void UpdateDefaultIndex();
     qsizetype DefaultIndex() const { return m_defaultIndex; }
+    /// The number format of the entry at index, without a copy of the entry (a cell
+    /// shown asks for it every time); EListError outside the table.
+    quint16 FormatIndexOf(qsizetype index) const
+    {
+        return FieldAt<quint16>(index, offsetof(TXFData, FormatIndex), TXFData().FormatIndex);
+    }
 
 private:
     qsizetype m_defaultIndex = 0;

@@ -270,10 +270,10 @@ void TXLSWriter::SaveAs(const QString &fileName)
 void TXLSWriter::SaveAsProtected(const QString &fileName, const QString &password)
 {
     TMD5Digest digest;
-    const QByteArray stream = MakeWorkbookStream(password, &digest);
+    QByteArray stream = MakeWorkbookStream(password, &digest);
     TCFile file(cfCreateNew, fileName);
     TCFileStream *workbook = file.Root()->AddNewStream(QByteArrayLiteral("Workbook"));
-    if (!workbook->WriteBytes(stream.constData(), stream.size()))
+    if (!workbook->AssignBytes(std::move(stream)))
         throw ECFileError(ECFILE_CREATE_STREAM);
     if (!password.isEmpty())
         EncryptBIFF8WorkbookStream(*workbook, digest);
@@ -288,10 +288,10 @@ void TXLSWriter::SaveToStream(QIODevice &stream)
 void TXLSWriter::SaveToStreamProtected(QIODevice &stream, const QString &password)
 {
     TMD5Digest digest;
-    const QByteArray bytes = MakeWorkbookStream(password, &digest);
+    QByteArray bytes = MakeWorkbookStream(password, &digest);
     TCFile file(cfCreateNewInMemory, QString());
     TCFileStream *workbook = file.Root()->AddNewStream(QByteArrayLiteral("Workbook"));
-    if (!workbook->WriteBytes(bytes.constData(), bytes.size()))
+    if (!workbook->AssignBytes(std::move(bytes)))
         throw ECFileError(ECFILE_CREATE_STREAM);
     if (!password.isEmpty())
         EncryptBIFF8WorkbookStream(*workbook, digest);
@@ -530,6 +530,9 @@ void TXLSWriter::WriteGlobals(TBIFFRecordWriter &w, const QString &password, TMD
         w.Continued(BIFF_MSODRAWINGGROUP, group.Data());
     w.Record(BIFF_RECALCID, RecalcIdBody());
     WriteSST(w, m_sstKeys);
+    // The strings are in the stream now; the sheets need only their positions, and
+    // the stream grows by the sheets' records while these would sit idle.
+    m_sstKeys = QList<QByteArray>();
     w.Empty(BIFF_EOF);
 }
 

@@ -411,6 +411,9 @@ QString FormatSection(const QString &section, double x, const TRegionalSettings 
 struct DateParts
 {
     QDate Date;
+    int Year = 0; // of Date, worked out once: every lookup repeats the calendar sums
+    int Month = 0;
+    int Day = 0;
     qint64 WholeDays = 0; // days of the value, without its time of day
     int Hour = 0;
     int Minute = 0;
@@ -435,7 +438,10 @@ std::optional<DateParts> SplitDays(double x)
     parts.Minute = int(ms / 60000 % 60);
     parts.Second = int(ms / 1000 % 60);
     parts.Millisecond = int(ms % 1000);
-    if (!parts.Date.isValid() || parts.Date.year() < 1 || parts.Date.year() > 9999)
+    if (!parts.Date.isValid())
+        return std::nullopt;
+    parts.Date.getDate(&parts.Year, &parts.Month, &parts.Day);
+    if (parts.Year < 1 || parts.Year > 9999)
         return std::nullopt;
     return parts;
 }
@@ -631,6 +637,20 @@ QString Padded(qint64 value, int width)
     return QString::number(value).rightJustified(width, u'0');
 }
 
+/// Appends the digits of value, zeros in front up to width (Padded without the
+/// strings in between: a date has several of these).
+void AppendPadded(QString &text, qint64 value, int width)
+{
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    const qsizetype count = end - digits;
+    char16_t units[64];
+    const qsizetype pad = std::clamp<qsizetype>(width - count, 0, qsizetype(std::size(units)) - count);
+    std::fill_n(units, pad, u'0');
+    std::copy(digits, end, units + pad);
+    text.append(QStringView(units, pad + count));
+}
+
 QString FormatDateParts(const QString &format, const DateParts &parts, double x, const TRegionalSettings &settings,
                         int depth);
 
@@ -655,35 +675,36 @@ QString FormatDateParts(const QString &format, const DateParts &parts, double x,
     const bool hasTime = parts.Hour || parts.Minute || parts.Second || parts.Millisecond;
 
     QString text;
+    text.reserve(format.size() + 16); // the text is about as long as its code
     for (const DateToken &token : tokens) {
         switch (token.Kind) {
         case DateTokenKind::Literal: text += token.Text; break;
         case DateTokenKind::DateSeparator: text += settings.DateSeparator; break;
         case DateTokenKind::TimeSeparator: text += settings.TimeSeparator; break;
-        case DateTokenKind::Day: text += QString::number(parts.Date.day()); break;
-        case DateTokenKind::DayPadded: text += Padded(parts.Date.day(), 2); break;
+        case DateTokenKind::Day: AppendPadded(text, parts.Day, 1); break;
+        case DateTokenKind::DayPadded: AppendPadded(text, parts.Day, 2); break;
         case DateTokenKind::DayShortName: text += settings.ShortDayNames[dayOfWeek]; break;
         case DateTokenKind::DayLongName: text += settings.LongDayNames[dayOfWeek]; break;
         case DateTokenKind::ShortDate: text += FormatNested(settings.ShortDateFormat, parts, x, settings, depth); break;
         case DateTokenKind::LongDate: text += FormatNested(settings.LongDateFormat, parts, x, settings, depth); break;
-        case DateTokenKind::MonthOrMinute: text += Padded(parts.Date.month(), token.Count); break;
-        case DateTokenKind::MonthShortName: text += settings.ShortMonthNames[parts.Date.month() - 1]; break;
-        case DateTokenKind::MonthLongName: text += settings.LongMonthNames[parts.Date.month() - 1]; break;
-        case DateTokenKind::MonthInitial: text += settings.LongMonthNames[parts.Date.month() - 1].left(1); break;
-        case DateTokenKind::Year2: text += Padded(parts.Date.year() % 100, 2); break;
-        case DateTokenKind::Year4: text += Padded(parts.Date.year(), 4); break;
-        case DateTokenKind::Hour: text += QString::number(hour); break;
-        case DateTokenKind::HourPadded: text += Padded(hour, 2); break;
-        case DateTokenKind::Minute: text += QString::number(parts.Minute); break;
-        case DateTokenKind::MinutePadded: text += Padded(parts.Minute, 2); break;
-        case DateTokenKind::Second: text += QString::number(parts.Second); break;
-        case DateTokenKind::SecondPadded: text += Padded(parts.Second, 2); break;
+        case DateTokenKind::MonthOrMinute: AppendPadded(text, parts.Month, token.Count); break;
+        case DateTokenKind::MonthShortName: text += settings.ShortMonthNames[parts.Month - 1]; break;
+        case DateTokenKind::MonthLongName: text += settings.LongMonthNames[parts.Month - 1]; break;
+        case DateTokenKind::MonthInitial: text += settings.LongMonthNames[parts.Month - 1].left(1); break;
+        case DateTokenKind::Year2: AppendPadded(text, parts.Year % 100, 2); break;
+        case DateTokenKind::Year4: AppendPadded(text, parts.Year, 4); break;
+        case DateTokenKind::Hour: AppendPadded(text, hour, 1); break;
+        case DateTokenKind::HourPadded: AppendPadded(text, hour, 2); break;
+        case DateTokenKind::Minute: AppendPadded(text, parts.Minute, 1); break;
+        case DateTokenKind::MinutePadded: AppendPadded(text, parts.Minute, 2); break;
+        case DateTokenKind::Second: AppendPadded(text, parts.Second, 1); break;
+        case DateTokenKind::SecondPadded: AppendPadded(text, parts.Second, 2); break;
         case DateTokenKind::SecondFraction:
             text += settings.DecimalSeparator;
             text += Padded(parts.Millisecond, 3).left(token.Count);
             break;
-        case DateTokenKind::Millisecond: text += QString::number(parts.Millisecond); break;
-        case DateTokenKind::MillisecondPadded: text += Padded(parts.Millisecond, 3); break;
+        case DateTokenKind::Millisecond: AppendPadded(text, parts.Millisecond, 1); break;
+        case DateTokenKind::MillisecondPadded: AppendPadded(text, parts.Millisecond, 3); break;
         case DateTokenKind::AmPm:
             if (token.Text == u"ampm") {
                 text += afternoon ? settings.TimePMString : settings.TimeAMString;

@@ -27,6 +27,7 @@
 #include <QHash>
 #include <QString>
 
+#include <array>
 #include <unordered_map>
 
 /// What was worked out from a format code, remembered per thread for the codes met
@@ -40,18 +41,27 @@ public:
     template <typename Make>
     Value Get(const QString &code, Make make)
     {
+        // A row's cells take turns with a few codes: those found last are checked
+        // before the hash of the code is worked out.
+        for (Entry *entry : m_recent)
+            if (entry && entry->first == code)
+                return entry->second;
         const auto it = m_values.find(code);
-        if (it != m_values.end())
+        if (it != m_values.end()) {
+            Remember(&*it);
             return it->second;
+        }
         Value value = make();
         Put(code, value);
         return value;
     }
     void Put(const QString &code, const Value &value)
     {
-        if (m_values.size() >= maxCodes) // a workbook of countless codes: start again
+        if (m_values.size() >= maxCodes) { // a workbook of countless codes: start again
             m_values.clear();
-        m_values.insert_or_assign(code, value);
+            m_recent.fill(nullptr);
+        }
+        Remember(&*m_values.insert_or_assign(code, value).first);
     }
 
 private:
@@ -60,7 +70,16 @@ private:
     {
         std::size_t operator()(const QString &code) const { return qHash(code); }
     };
+    using Entry = std::pair<const QString, Value>;
+    void Remember(Entry *entry)
+    {
+        m_recent[m_nextRecent] = entry;
+        m_nextRecent = (m_nextRecent + 1) % m_recent.size();
+    }
+
     std::unordered_map<QString, Value, CodeHash> m_values;
+    std::array<Entry *, 4> m_recent{}; // entries of m_values (their nodes stay put)
+    std::size_t m_nextRecent = 0;
 };
 
 /// Days since 1899-12-30 of a date and time of day (the time zone plays no part).

@@ -219,7 +219,9 @@ private:
 class FirebirdTestServer
 {
 public:
-    FirebirdTestServer()
+    /// On port, or on a free one when port is 0 (a test that starts the server late
+    /// picks the port first).
+    explicit FirebirdTestServer(int port = 0)
     {
         m_error = FirebirdMissing();
         if (m_error.isEmpty() && !QFileInfo::exists(ServerProgram()))
@@ -232,7 +234,7 @@ public:
         }
         m_root = m_dir.path() + QStringLiteral("/server");
         m_password = QStringLiteral("t%1").arg(QRandomGenerator::global()->bounded(100000, 999999));
-        m_port = FreePort();
+        m_port = port > 0 ? port : FreePort();
         const QString security = m_root + QStringLiteral("/security3.fdb");
         if (m_port == 0
             || !MakeFirebirdRoot(m_root, {QStringLiteral("RemoteBindAddress = 127.0.0.1"),

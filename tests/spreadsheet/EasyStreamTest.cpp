@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+
 namespace {
 
 TEST(TEasyStream, WritesAndReadsLittleEndianValues)
@@ -89,6 +92,33 @@ TEST(TEasyStream, WritingPastTheEndFillsTheGapWithZeros)
     stream.Clear();
     EXPECT_EQ(stream.Size(), 0);
     EXPECT_EQ(stream.Position(), 0);
+}
+
+TEST(TEasyStream, OverwriteGivesRoomOfTheSizeAndLeavesCopiesHeldElsewhereAlone)
+{
+    TEasyStream stream(QByteArray("first body"));
+    stream.SetPosition(3);
+    const QByteArray kept = stream.Data();
+    struct Case
+    {
+        qint64 size;
+        char fill;
+    } cases[] = {{4, 'a'}, {300, 'b'}, {0, 'c'}, {7, 'd'}, {-5, 'e'}, {300, 'f'}};
+    for (const Case &c : cases) {
+        const qint64 size = std::max<qint64>(c.size, 0);
+        char *bytes = stream.Overwrite(c.size);
+        if (size > 0)
+            std::memset(bytes, c.fill, size_t(size));
+        EXPECT_EQ(stream.Data(), QByteArray(size, c.fill)) << c.size;
+        EXPECT_EQ(stream.Size(), size);
+        EXPECT_EQ(stream.Position(), 0);
+        const QByteArray copy = stream.Data(); // held while the next size comes in
+        stream.Overwrite(3);
+        std::memcpy(stream.Overwrite(3), "xyz", 3);
+        EXPECT_EQ(copy, QByteArray(size, c.fill)) << c.size;
+        EXPECT_EQ(stream.Data(), QByteArray("xyz"));
+    }
+    EXPECT_EQ(kept, QByteArray("first body"));
 }
 
 TEST(TEasyStream, SavesAndLoadsFiles)

@@ -369,6 +369,41 @@ TEST(TBIFFStreamTest, ReadingEnds)
     EXPECT_TRUE(back[1].body.isEmpty());
 }
 
+TEST(TBIFFStreamTest, EveryBodyReadsAsWrittenWhetherAnEarlierOneIsKeptOrNot)
+{
+    // Bodies that grow and shrink across blocks, so that one read into the room of
+    // the last shows any byte left over from it.
+    const int sizes[] = {8224, 3, 0, 1500, 8224, 1, 700, 2048, 5};
+    std::vector<Record> records;
+    for (size_t r = 0; r < std::size(sizes); ++r) {
+        QByteArray body(sizes[r], '\0');
+        for (qsizetype i = 0; i < body.size(); ++i)
+            body[i] = char(r * 31 + i * 7);
+        records.push_back({0x0100 + int(r), body});
+    }
+    TCFile file(cfCreateNewInMemory, QString());
+    TCFileStream *stream = file.Root()->AddNewStream("Workbook");
+    const QByteArray framed = Framed(records);
+    ASSERT_TRUE(stream->WriteBytes(framed.constData(), framed.size()));
+    TBIFFStream biff(stream);
+    biff.Reset();
+    QByteArray kept; // the fourth body, held on as a reader that keeps a record does
+    size_t read = 0;
+    while (biff.ReadBIFFRecord()) {
+        ASSERT_LT(read, records.size());
+        const TBIFFRecord &r = biff.BIFFRecord();
+        EXPECT_EQ(r.RecNum(), records[read].num);
+        EXPECT_EQ(r.Size(), records[read].body.size());
+        EXPECT_EQ(r.Data().Position(), 0);
+        EXPECT_TRUE(r.Data().Data() == records[read].body) << "record " << read;
+        if (read == 3)
+            kept = r.Data().Data();
+        ++read;
+    }
+    EXPECT_EQ(read, records.size());
+    EXPECT_TRUE(kept == records[3].body);
+}
+
 TEST(TBIFFStreamTest, WritingRefusesABodyItCannotFrame)
 {
     TCFile file(cfCreateNewInMemory, QString());

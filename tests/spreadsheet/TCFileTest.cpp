@@ -396,6 +396,46 @@ TEST(TCFileTest, StreamPositionReadsAndWrites)
     EXPECT_EQ(QByteArray(gap, 4), QByteArray("\0\0\0\xFF", 4));
 }
 
+TEST(TCFileTest, AssignedBytesBecomeTheStreamAndAReadOnlyStreamRefusesThem)
+{
+    QByteArray big(70000, '\0');
+    for (qsizetype i = 0; i < big.size(); ++i)
+        big[i] = char(i * 7 + i / 251);
+    const QByteArray original = big;
+    TCFile file(cfCreateNewInMemory, QString());
+    TCFileStream *bigStream = file.Root()->AddNewStream("Big");
+    TCFileStream *smallStream = file.Root()->AddNewStream("Small");
+    ASSERT_TRUE(bigStream->AssignBytes(big));
+    ASSERT_TRUE(smallStream->AssignBytes(QByteArray("tiny")));
+    EXPECT_EQ(bigStream->Size(), big.size());
+    EXPECT_EQ(bigStream->Position(), big.size()); // as if written
+    // Writing on changes the stream only, never the caller's bytes.
+    bigStream->SetPosition(1);
+    ASSERT_TRUE(bigStream->WriteBytes("XY", 2));
+    EXPECT_EQ(big, original);
+    QByteArray expected = original;
+    expected.replace(1, 2, "XY");
+    EXPECT_EQ(ReadAll(*bigStream), expected);
+
+    QByteArray image;
+    QBuffer out(&image);
+    out.open(QIODevice::WriteOnly);
+    file.SaveLockBytesToStream(out);
+    QBuffer in(&image);
+    in.open(QIODevice::ReadOnly);
+    const auto reopened = TCFile::CreateFromStream(in);
+    auto *bigBack = static_cast<TCFileStream *>(reopened->Root()->FindItem("Big"));
+    auto *smallBack = static_cast<TCFileStream *>(reopened->Root()->FindItem("Small"));
+    ASSERT_NE(bigBack, nullptr);
+    ASSERT_NE(smallBack, nullptr);
+    EXPECT_EQ(ReadAll(*bigBack), expected);
+    EXPECT_EQ(ReadAll(*smallBack), QByteArray("tiny"));
+    smallBack->SetPosition(2);
+    EXPECT_FALSE(smallBack->AssignBytes(QByteArray("other bytes")));
+    EXPECT_EQ(smallBack->Position(), 2);
+    EXPECT_EQ(ReadAll(*smallBack), QByteArray("tiny"));
+}
+
 TEST(TCFileTest, SavingNeverLosesTheOldFileToAnUnfinishedSave)
 {
     QTemporaryDir dir;

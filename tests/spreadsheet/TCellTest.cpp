@@ -8,6 +8,8 @@
 
 #include <map>
 #include <memory>
+#include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -382,6 +384,86 @@ TEST(TCells, ASheetFreedWhileACellIsHandedOutFreesIt)
     auto other = std::make_unique<Sheet>();
     other->Cells().Items(3, 3).SetValue(2);
     EXPECT_EQ(other->Cells().FindCell(3, 3)->Value(), QVariant(2));
+}
+
+/// Fills rows from..to of a sheet with cells of 16 columns, value row * 16 + col
+/// (every third cell a text of it).
+void FillRows(TCells &cells, int from, int to)
+{
+    for (int row = from; row <= to; ++row)
+        for (int col = 0; col < 16; ++col) {
+            const int value = row * 16 + col;
+            TCell &cell = cells.Items(quint16(row), quint16(col));
+            if (col % 3 == 0)
+                cell.SetValue(QString::number(value));
+            else
+                cell.SetValue(value);
+        }
+}
+
+/// Whether rows from..to hold what FillRows put there (odd columns too unless
+/// they were cleared).
+::testing::AssertionResult HoldsRows(TCells &cells, int from, int to, bool oddColumns)
+{
+    for (int row = from; row <= to; ++row)
+        for (int col = 0; col < 16; ++col) {
+            const TCell *cell = cells.FindCell(quint16(row), quint16(col));
+            if (col % 2 == 1 && !oddColumns) {
+                if (cell)
+                    return ::testing::AssertionFailure() << "a cleared cell at " << row << "," << col;
+                continue;
+            }
+            const int value = row * 16 + col;
+            const QVariant expected = col % 3 == 0 ? QVariant(QString::number(value)) : QVariant(value);
+            if (!cell || cell->Value() != expected || cell->Row() != row || cell->Col() != col)
+                return ::testing::AssertionFailure() << "cell " << row << "," << col << " is wrong";
+        }
+    return ::testing::AssertionSuccess();
+}
+
+TEST(TCells, CellsMadeAndFreedByTheTensOfThousandsKeepTheirValues)
+{
+    // Enough cells for many allocation blocks; freeing scattered cells and whole
+    // sheets, then making new ones in their room, must never touch a live cell.
+    auto first = std::make_unique<Sheet>();
+    Sheet second;
+    FillRows(first->Cells(), 0, 4999);
+    FillRows(second.Cells(), 0, 1999);
+    for (int row = 0; row < 5000; ++row)
+        for (int col = 1; col < 16; col += 2)
+            first->Cells().FindCell(quint16(row), quint16(col))->Clear();
+    FillRows(second.Cells(), 2000, 6999);
+    EXPECT_TRUE(HoldsRows(first->Cells(), 0, 4999, false));
+    EXPECT_EQ(first->Cells().Count(), 5000 * 8);
+    first.reset();
+    FillRows(second.Cells(), 7000, 9999);
+    EXPECT_TRUE(HoldsRows(second.Cells(), 0, 9999, true));
+    EXPECT_EQ(second.Cells().Count(), 10000 * 16);
+}
+
+TEST(TCells, SheetsOfSeveralThreadsMakeAndFreeCellsSideBySide)
+{
+    constexpr int threads = 4;
+    std::vector<std::thread> workers;
+    std::vector<int> failures(threads, 0);
+    for (int t = 0; t < threads; ++t) {
+        workers.emplace_back([t, &failures] {
+            for (int round = 0; round < 3; ++round) {
+                Sheet sheet;
+                FillRows(sheet.Cells(), 0, 1499);
+                for (int row = 0; row < 1500; ++row)
+                    for (int col = 1; col < 16; col += 2)
+                        sheet.Cells().FindCell(quint16(row), quint16(col))->Clear();
+                FillRows(sheet.Cells(), 1500, 2999);
+                if (!HoldsRows(sheet.Cells(), 0, 1499, false) || !HoldsRows(sheet.Cells(), 1500, 2999, true))
+                    ++failures[size_t(t)];
+            }
+        });
+    }
+    for (std::thread &worker : workers)
+        worker.join();
+    for (int t = 0; t < threads; ++t)
+        EXPECT_EQ(failures[size_t(t)], 0) << "thread " << t;
 }
 
 TEST(TCell, AssignFromKeepsThePosition)

@@ -1,6 +1,8 @@
 #include "SheetModelTestSupport.h"
 #include "XLSFormatRender.h"
 
+#include <QDateTime>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -249,6 +251,53 @@ INSTANTIATE_TEST_SUITE_P(
                     Case{u"[h]:mm:ss"_s, 1.5, u"36:00:00"_s}, Case{u"[h]:mm:ss"_s, -1.75, u"-42:00:00"_s},
                     Case{u"[mm]:ss"_s, 0.5, u"720:00"_s}, Case{u"[ss]"_s, 0.01, u"864"_s},
                     Case{u"yyyy-mm"_s, 45000.5, u"2023-03"_s})); // mm after a year is the month
+
+TEST(TFormatCodeCache, EveryCodeGetsItsOwnValueMadeOnceWhileRemembered)
+{
+    TFormatCodeCache<QString> cache;
+    int made = 0;
+    const auto get = [&](const QString &code) {
+        return cache.Get(code, [&] {
+            ++made;
+            return code + u'!';
+        });
+    };
+    const QString codes[] = {u"yyyy"_s, u"0.00"_s, u"yyyy"_s, u"yyyy"_s, u"0.00"_s, u"@"_s, u"0.00"_s};
+    for (const QString &code : codes)
+        EXPECT_EQ(get(code), code + u'!');
+    EXPECT_EQ(made, 3);
+    // The same code in another string is the same code.
+    EXPECT_EQ(get(QString::fromLatin1("0.0") + u'0'), u"0.00!"_s);
+    EXPECT_EQ(made, 3);
+    // Past its size the cache starts again and still answers each code rightly.
+    for (int i = 0; i < 1500; ++i) {
+        const QString code = QString::number(i % 700);
+        ASSERT_EQ(get(code), code + u'!') << i;
+    }
+    EXPECT_EQ(get(u"yyyy"_s), u"yyyy!"_s);
+}
+
+TEST(FormatDateTimeValue, PaddedFieldsOfEveryWidth)
+{
+    // Years before 1000 keep four digits, every two-digit field its leading zero,
+    // milliseconds three; one-digit fields take none.
+    struct DateCase
+    {
+        QString format;
+        QDateTime when;
+        QString text;
+    } cases[] = {
+        {u"yyyy-mm-dd"_s, QDateTime(QDate(987, 6, 5), QTime(0, 0), Qt::UTC), u"0987-06-05"_s},
+        {u"yyyy-mm-dd hh:mm:ss.000"_s, QDateTime(QDate(2005, 1, 2), QTime(4, 3, 2, 7), Qt::UTC),
+         u"2005-01-02 04:03:02.007"_s},
+        {u"yy/m/d h:m:s"_s, QDateTime(QDate(2005, 1, 2), QTime(3, 4, 5), Qt::UTC), u"05/1/2 3:4:5"_s},
+        {u"dd.mm.yyyy hh:mm"_s, QDateTime(QDate(9999, 12, 31), QTime(23, 59), Qt::UTC), u"31.12.9999 23:59"_s},
+        {u"d-m-yy"_s, QDateTime(QDate(1900, 3, 1), QTime(0, 0), Qt::UTC), u"1-3-00"_s},
+    };
+    for (const DateCase &c : cases)
+        EXPECT_EQ(FormatDateTimeValue(DateTimeToXLSDays(c.when), c.format, TRegionalSettings()), c.text)
+            << c.format.toStdString();
+}
 
 TEST(FormatDateTimeText, RegionalSeparatorsAndNames)
 {

@@ -5,6 +5,8 @@
 #include "TXLSFile.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcessEnvironment>
@@ -169,6 +171,34 @@ TEST_F(Xls2txtTest, BadInputGivesAMessageAndAFailingExit)
         EXPECT_TRUE(r.out.isEmpty()) << c.name << ": " << r.out.toStdString();
         EXPECT_TRUE(QString::fromUtf8(r.err).contains(c.mentioned)) << c.name << ": " << r.err.toStdString();
     }
+}
+
+TEST_F(Xls2txtTest, OutputThatCannotBeWrittenFailsTheRun)
+{
+    // A full disk: the few lines of this sheet fail only when they are flushed at
+    // the end, and that must not read as success.
+    if (!QFileInfo::exists(QStringLiteral("/dev/full")))
+        GTEST_SKIP() << "/dev/full is not available";
+    QProcess p;
+    p.setProcessEnvironment(WithLocale(QStringLiteral("C.UTF-8")));
+    p.setStandardOutputFile(QStringLiteral("/dev/full"));
+    p.start(Xls2txt(), {source});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_NE(p.exitCode(), 0);
+    EXPECT_TRUE(QString::fromUtf8(p.readAllStandardError()).contains(QStringLiteral("cannot write")));
+
+    // Written to a file, the same run succeeds with every line.
+    const QString csv = dir.filePath(QStringLiteral("out.csv"));
+    QProcess q;
+    q.setProcessEnvironment(WithLocale(QStringLiteral("C.UTF-8")));
+    q.setStandardOutputFile(csv);
+    q.start(Xls2txt(), {source});
+    ASSERT_TRUE(q.waitForFinished(60000));
+    EXPECT_EQ(q.exitCode(), 0);
+    QFile written(csv);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(written.readAll()), expected[0]);
 }
 
 TEST_F(Xls2txtTest, PasswordOpensAnEncryptedSave)

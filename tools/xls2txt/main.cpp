@@ -17,6 +17,7 @@
 #include <QStringList>
 
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 
 namespace {
@@ -112,8 +113,11 @@ int main(int argc, char *argv[])
         TXLSWriterTXT writer(&sheet);
         writer.SetCharset("UTF-8");
         writer.SaveToStream(out, txtCSV, used);
-        out.flush();
-        return 0;
+        if (!out.flush() || std::fflush(stdout) != 0)
+            return Fail(QStringLiteral("cannot write to standard output"));
+        // All the output is out: freeing a million cells one by one would only make
+        // the user wait, so the process ends here.
+        std::_Exit(0);
     } catch (const std::exception &e) {
         return Fail(fileName + QStringLiteral(": ") + QString::fromUtf8(e.what()));
     }
