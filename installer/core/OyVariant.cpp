@@ -1,5 +1,7 @@
 #include "OyVariant.h"
 
+#include "SerialDate.h"
+
 #include <QtNumeric>
 
 #include <cmath>
@@ -8,12 +10,6 @@
 namespace {
 
 constexpr qint64 kCurrencyScale = 10000;
-constexpr qint64 kMSecsPerDay = 86400000;
-
-QDate dateTimeEpoch()
-{
-    return QDate(1899, 12, 30);
-}
 
 } // namespace
 
@@ -77,22 +73,12 @@ QString TCurrency::ToString() const
 
 TDateTimeValue TDateTimeValue::FromDateTime(const QDateTime &dateTime)
 {
-    const QDateTime local = dateTime.toLocalTime();
-    const double days = double(dateTimeEpoch().daysTo(local.date()));
-    const double fraction = double(local.time().msecsSinceStartOfDay()) / double(kMSecsPerDay);
-    return TDateTimeValue{days >= 0 ? days + fraction : days - fraction};
+    return TDateTimeValue{DaySerial::FromDateTime(dateTime)};
 }
 
 QDateTime TDateTimeValue::ToDateTime() const
 {
-    const double whole = std::trunc(days);
-    qint64 msecs = std::llround(std::fabs(days - whole) * double(kMSecsPerDay));
-    QDate date = dateTimeEpoch().addDays(qint64(whole));
-    if (msecs >= kMSecsPerDay) {
-        msecs -= kMSecsPerDay;
-        date = date.addDays(1);
-    }
-    return QDateTime(date, QTime::fromMSecsSinceStartOfDay(int(msecs)), Qt::LocalTime);
+    return DaySerial::ToDateTime(days);
 }
 
 void RegisterOyVariantTypes()
