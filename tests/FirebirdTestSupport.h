@@ -58,10 +58,20 @@ inline QString FirebirdMissing()
     return QString();
 }
 
+/// Ends a test whose Firebird fixture could not be made: skipped when Firebird is not
+/// installed here, failed when it is (a broken fixture must not pass as a skip).
+#define FIREBIRD_FIXTURE_FAILED(error)                                                                       \
+    do {                                                                                                     \
+        const QString firebirdMissing = testsupport::FirebirdMissing();                                      \
+        if (!firebirdMissing.isEmpty())                                                                      \
+            GTEST_SKIP() << firebirdMissing.toStdString();                                                   \
+        FAIL() << (error).toStdString();                                                                     \
+    } while (false)
+
 /// The folder of the fixture scripts.
 inline QString FirebirdScriptFolder()
 {
-    return QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/platform/data");
+    return QStringLiteral(NUVATO_TESTS_DIR "/platform/data");
 }
 
 /// Makes a Firebird root in folder: the engine's files linked, firebird.conf with lines.

@@ -58,7 +58,7 @@ private:
     FilterDatabase()
     {
         testsupport::Application();
-        const QString script = QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/data/FilterFixture.sql");
+        const QString script = QStringLiteral(NUVATO_TESTS_DIR "/controls/data/FilterFixture.sql");
         QFile file(script);
         file.open(QIODevice::ReadOnly);
         m_database = std::make_unique<testsupport::FirebirdTestDatabase>(QStringList{QString::fromUtf8(file.readAll())});

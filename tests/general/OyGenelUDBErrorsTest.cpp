@@ -215,7 +215,7 @@ protected:
     {
         testsupport::Application();
         if (!database->Ok())
-            GTEST_SKIP() << database->Error().toStdString();
+            FIREBIRD_FIXTURE_FAILED(database->Error());
         Connect(connection);
         genel.SetDatabaseType(dbtFirebird);
     }
@@ -300,7 +300,7 @@ TEST(FirebirdServerErrors, WrongPasswordAndServerGone)
     testsupport::Application();
     testsupport::FirebirdTestServer server;
     if (!server.Ok())
-        GTEST_SKIP() << server.Error().toStdString();
+        FIREBIRD_FIXTURE_FAILED(server.Error());
     QString output;
     ASSERT_TRUE(server.CreateFixtureDatabase(QStringLiteral("sunucu.fdb"), &output)) << output.toStdString();
     auto params = [&server](const QString &password) {

@@ -30,7 +30,7 @@ protected:
     void SetUp() override
     {
         if (!db.Ok())
-            GTEST_SKIP() << db.Error().toStdString();
+            FIREBIRD_FIXTURE_FAILED(db.Error());
         Connect(database, transaction);
     }
 
@@ -637,7 +637,7 @@ protected:
     void SetUp() override
     {
         if (!server.Ok())
-            GTEST_SKIP() << server.Error().toStdString();
+            FIREBIRD_FIXTURE_FAILED(server.Error());
         QString output;
         ASSERT_TRUE(server.CreateFixtureDatabase(QStringLiteral("r.fdb"), &output)) << output.toStdString();
         database.SetDatabaseName(server.DatabaseName(QStringLiteral("r.fdb")));

@@ -54,7 +54,7 @@ private:
 /// (the files are kept with plain line feeds); empty when it cannot be read.
 inline QByteArray GoldenText(const QString &name)
 {
-    const QString folder = QFileInfo(QString::fromUtf8(__FILE__)).absolutePath() + QStringLiteral("/golden");
+    const QString folder = QStringLiteral(NUVATO_TESTS_DIR "/spreadsheet/golden");
     QFile file(QDir(folder).filePath(name));
     if (!file.open(QIODevice::ReadOnly))
         return {};

@@ -23,7 +23,7 @@ protected:
     {
         Application();
         if (!db.Ok())
-            GTEST_SKIP() << db.Error().toStdString();
+            FIREBIRD_FIXTURE_FAILED(db.Error());
         connection.SetParams(db.EngineParams());
         connection.Open();
     }

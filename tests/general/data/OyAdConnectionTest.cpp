@@ -87,7 +87,7 @@ TEST(TOyAdConnectionTest, CachesTheEngineVersionWhileConnected)
     testsupport::Application();
     FirebirdTestDatabase db;
     if (!db.Ok())
-        GTEST_SKIP() << db.Error().toStdString();
+        FIREBIRD_FIXTURE_FAILED(db.Error());
     TOyAdConnection connection;
     connection.SetParams(db.EngineParams());
     EXPECT_TRUE(connection.DBEngineVersion().isEmpty());
@@ -104,7 +104,7 @@ TEST(TOyAdConnectionTest, ProbesOnlyWhileSwitchedOnAndConnected)
     testsupport::Application();
     FirebirdTestDatabase db;
     if (!db.Ok())
-        GTEST_SKIP() << db.Error().toStdString();
+        FIREBIRD_FIXTURE_FAILED(db.Error());
     TOyAdConnection connection;
     EXPECT_EQ(connection.ProbeInterval(), 60000);
     connection.SetParams(db.EngineParams());
@@ -126,7 +126,7 @@ TEST(TOyAdConnectionTest, RestartsOnceAfterTwoNetworkFailuresInARow)
     testsupport::Application();
     FirebirdTestServer server;
     if (!server.Ok())
-        GTEST_SKIP() << server.Error().toStdString();
+        FIREBIRD_FIXTURE_FAILED(server.Error());
     QString output;
     ASSERT_TRUE(server.CreateFixtureDatabase(QStringLiteral("alive.fdb"), &output)) << output.toStdString();
     TOyAdConnection connection;
@@ -158,7 +158,7 @@ TEST(TOyAdConnectionTest, ARefusedProbeIsLoggedAndRestartsNothing)
     testsupport::Application();
     FirebirdTestServer server;
     if (!server.Ok())
-        GTEST_SKIP() << server.Error().toStdString();
+        FIREBIRD_FIXTURE_FAILED(server.Error());
     ASSERT_TRUE(server.CreateFixtureDatabase(QStringLiteral("refused.fdb")));
     QStringList traced;
     SetDebugOutput([&](const QString &line) { traced << line; });
@@ -190,7 +190,7 @@ TEST(TOyAdConnectionTest, RunsOneProbeAtATime)
     testsupport::Application();
     FirebirdTestDatabase db;
     if (!db.Ok())
-        GTEST_SKIP() << db.Error().toStdString();
+        FIREBIRD_FIXTURE_FAILED(db.Error());
     // A "server" that accepts and never answers: each probe hangs until its time-out.
     QTcpServer silent;
     ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
@@ -263,7 +263,7 @@ TEST(TOyAdConnectionTest, AChildSeesItsServerKilledStartsItsCopyAndEnds)
     testsupport::Application();
     FirebirdTestServer server;
     if (!server.Ok())
-        GTEST_SKIP() << server.Error().toStdString();
+        FIREBIRD_FIXTURE_FAILED(server.Error());
     ASSERT_TRUE(server.CreateFixtureDatabase(QStringLiteral("child.fdb")));
     ChildRun child;
     child.Start(server, QStringLiteral("child.fdb"), QString(), 0);
@@ -287,7 +287,7 @@ TEST(TOyAdConnectionTest, AChildWhoseProbeIsRefusedRestartsNothing)
     testsupport::Application();
     FirebirdTestServer server;
     if (!server.Ok())
-        GTEST_SKIP() << server.Error().toStdString();
+        FIREBIRD_FIXTURE_FAILED(server.Error());
     ASSERT_TRUE(server.CreateFixtureDatabase(QStringLiteral("child.fdb")));
     ChildRun child;
     child.Start(server, QStringLiteral("child.fdb"), QStringLiteral("not-the-password"), 4);

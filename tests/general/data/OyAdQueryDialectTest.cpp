@@ -272,7 +272,7 @@ protected:
     void SetUp() override
     {
         if (!database->Ok())
-            GTEST_SKIP() << database->Error().toStdString();
+            FIREBIRD_FIXTURE_FAILED(database->Error());
         connection.SetDriverName(QStringLiteral("IB"));
         connection.SetParams(database->EngineParams());
         connection.Open();

@@ -38,7 +38,7 @@ TEST_P(DosyaSayisiAlTest, CountsTheFilesOfOneRecord)
                         "INSERT INTO DOSYA VALUES (1, 'C001');\nINSERT INTO DOSYA VALUES (2, 'C001');\n"
                         "INSERT INTO DOSYA VALUES (3, 'O''X');\nINSERT INTO DOSYA VALUES (4, 'C003');")});
     if (!db.Ok())
-        GTEST_SKIP() << db.Error().toStdString();
+        FIREBIRD_FIXTURE_FAILED(db.Error());
     TADConnection connection;
     connection.SetParams(db.EngineParams());
     EXPECT_EQ(DosyaSayisiAl(&connection, QString::fromUtf16(GetParam().bagKodu)), GetParam().files);

@@ -21,7 +21,7 @@ protected:
     {
         testsupport::Application();
         if (!db.Ok())
-            GTEST_SKIP() << db.Error().toStdString();
+            FIREBIRD_FIXTURE_FAILED(db.Error());
         database.SetDatabaseName(db.Path());
         database.SetParams(db.Params());
         transaction.SetDefaultDatabase(&database);
