@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFile>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
@@ -42,6 +43,11 @@ void drive(TAnaFormF &window)
     QObject::connect(poll, &QTimer::timeout, &window, [&window, mode, poll, step] {
         if (mode == "close-while-loading" || mode == "cancel-while-loading") {
             if (!window.Loading() || !window.PanelWait->isVisible())
+                return;
+            // Closed only once the server holds the request, so the close really
+            // interrupts a waiting load.
+            const QString asked = qEnvironmentVariable("NINSTL_LIST_ASKED");
+            if (!asked.isEmpty() && !QFile::exists(asked))
                 return;
             poll->stop();
             say("loading");

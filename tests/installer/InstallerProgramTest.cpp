@@ -33,6 +33,9 @@ public:
         m_server.server().Get("/setupfiles.json", [this](const httplib::Request &, httplib::Response &response) {
             if (m_silent) {
                 ++m_listAsked;
+                // The program is told (through a file) that its request has arrived.
+                if (!m_askedMarker.isEmpty())
+                    QFile(m_askedMarker).open(QIODevice::WriteOnly);
                 WaitForRelease();
             }
             response.set_content("{\"qcrsetup\":\"26.03.01\"}", "application/json");
@@ -62,6 +65,8 @@ public:
 
     int port() const { return m_server.port(); }
     void SetSilent(bool silent) { m_silent = silent; }
+    /// A file made when the version list is asked (set before the program starts).
+    void SetAskedMarker(const QString &path) { m_askedMarker = path; }
     int ListAsked() const { return m_listAsked; }
 
 private:
@@ -80,6 +85,7 @@ private:
     bool m_released = false;
     std::atomic<bool> m_silent{false};
     std::atomic<int> m_listAsked{0};
+    QString m_askedMarker;
 };
 
 struct CloseCase
@@ -125,6 +131,11 @@ TEST_P(ProgramClose, EndsWithCodeZeroAndSavesTheSettingsCache)
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     environment.insert(QStringLiteral("NINSTL_DRIVE"), QString::fromLatin1(run.drive));
+    if (run.silentList) {
+        const QString asked = dir.path() + QStringLiteral("/list-asked");
+        panel.SetAskedMarker(asked);
+        environment.insert(QStringLiteral("NINSTL_LIST_ASKED"), asked);
+    }
     environment.insert(QStringLiteral("NUVATO_REGISTRY"), dir.path() + QStringLiteral("/Registry"));
     environment.remove(QStringLiteral("NUVATO_WEBAPI_URL"));
     child.setProcessEnvironment(environment);

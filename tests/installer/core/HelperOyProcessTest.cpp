@@ -219,7 +219,10 @@ TEST_F(HelperOyProcessTest, WhatTheProcessIs)
     EXPECT_FALSE(TUtils::IsConsole());
     EXPECT_FALSE(TUtils::IsService());
     EXPECT_TRUE(TUtils::IsDebug());
-    EXPECT_FALSE(TUtils::GetWIN32_WBEM(QStringLiteral("Win32_Processor")).has_value());
+    // Linux answers the processor from /proc/cpuinfo, and nothing for a class it does not know.
+    if (QFile::exists(QStringLiteral("/proc/cpuinfo")))
+        EXPECT_TRUE(TUtils::GetWIN32_WBEM(QStringLiteral("Win32_Processor")).has_value());
+    EXPECT_FALSE(TUtils::GetWIN32_WBEM(QStringLiteral("Win32_NoSuchClass")).has_value());
 
     // Standard output open, then closed for a moment.
     EXPECT_TRUE(TUtils::HasConsoleOutput());
