@@ -512,8 +512,20 @@ TEST_F(UdfCopy, TheServiceCommandsStopAndStartTheServer)
 {
     const QString root = server->Root();
     const QString pidFile = source.filePath(QStringLiteral("restarted.pid"));
-    genel.FirebirdStopCommand =
-        QStringLiteral("sh -c \"kill -TERM %1 && tail --pid=%1 -f /dev/null\"").arg(server->Pid());
+    // Stopped once the server is gone or only waits to be reaped by this test process
+    // (a zombie still answers kill -0, so tail --pid would wait for ever).
+    const QString stopScript = source.filePath(QStringLiteral("stop.sh"));
+    ASSERT_TRUE(testsupport::WriteFileBytes(
+        stopScript, QStringLiteral("kill -TERM %1 || exit 1\n"
+                                   "for i in $(seq 600); do\n"
+                                   "  state=$(cut -d' ' -f3 /proc/%1/stat 2>/dev/null)\n"
+                                   "  if [ -z \"$state\" ] || [ \"$state\" = Z ]; then exit 0; fi\n"
+                                   "  sleep 0.1\n"
+                                   "done\n"
+                                   "exit 1\n")
+                        .arg(server->Pid())
+                        .toUtf8()));
+    genel.FirebirdStopCommand = QStringLiteral("sh ") + stopScript;
     genel.FirebirdStartCommand = QStringLiteral("sh -c \"FIREBIRD=%1 FIREBIRD_LOCK=%1/lock setsid %2 >%1/restarted.log "
                                                 "2>&1 </dev/null & echo $! >%3\"")
                                      .arg(root, testsupport::FirebirdTestServer::ServerProgram(), pidFile);
@@ -525,7 +537,8 @@ TEST_F(UdfCopy, TheServiceCommandsStopAndStartTheServer)
     const qint64 restarted = testsupport::ReadFileBytes(pidFile).trimmed().toLongLong();
     ASSERT_GT(restarted, 0) << "the start command ran";
     EXPECT_NE(restarted, server->Pid());
-    EXPECT_NE(::kill(pid_t(server->Pid()), 0), 0) << "the first server was stopped";
+    const QByteArray stat = testsupport::ReadFileBytes(QStringLiteral("/proc/%1/stat").arg(server->Pid()));
+    EXPECT_TRUE(stat.isEmpty() || stat.split(' ').value(2) == "Z") << "the first server was stopped";
     EXPECT_TRUE(genel.WaitForFirebird(server->Password(), 400, 50, true)) << "the started server answers";
     EXPECT_EQ(genel.GetFirebirdPath(server->Password()), root + u'/');
 }
