@@ -179,14 +179,14 @@ QString FilterNumberText(double value)
     return QString::number(value, 'g', 15);
 }
 
-QString FillFilterTemplate(const QString &field, const QString &value, const TextFilterSpec &spec)
+QString FillFilterTemplate(const QString &field, const QString &value, const TextFilterSettings &settings)
 {
     QString v = value;
     for (const QString &w : FilterWildcardChars())
         if (!w.isEmpty())
             v.replace(w, QStringLiteral("_"));
-    const bool like = spec.filterType >= ftLike1 && spec.filterType <= ftNotLike2;
-    if (spec.databaseType == 1 && like) {
+    const bool like = settings.filterType >= ftLike1 && settings.filterType <= ftNotLike2;
+    if (settings.databaseType == 1 && like) {
         const QStringList &groups = FilterCharGroups();
         for (int i = 0; i < groups.size(); ++i)
             for (const QString &member : groups[i].split(u','))
@@ -198,17 +198,17 @@ QString FillFilterTemplate(const QString &field, const QString &value, const Tex
     // The value stands between the template's apostrophes: its own are doubled.
     v.replace(u'\'', QStringLiteral("''"));
     const QString upper =
-        (spec.upperType == sutSART || spec.upperType == sutVTSART) ? QStringLiteral(" ") : QString();
-    return ReplaceOnce(FilterStrTemplate(spec.filterType), {{QStringLiteral("[|v1|]"), field},
+        (settings.upperType == sutSART || settings.upperType == sutVTSART) ? QStringLiteral(" ") : QString();
+    return ReplaceOnce(FilterStrTemplate(settings.filterType), {{QStringLiteral("[|v1|]"), field},
                                                              {QStringLiteral("[|v2|]"), v},
                                                              {QStringLiteral("[|v3|]"), QString()},
                                                              {QStringLiteral("[|v4|]"), upper}});
 }
 
-QString BuildFilterTerm(const QString &field, const QString &value, const TextFilterSpec &spec)
+QString BuildFilterTerm(const QString &field, const QString &value, const TextFilterSettings &settings)
 {
-    const TFilterType t = spec.filterType;
-    if (spec.fieldType == ftInteger) {
+    const TFilterType t = settings.filterType;
+    if (settings.fieldType == ftInteger) {
         const QString templ = FilterIntTemplate(t);
         if (t >= ftEsit && t <= ftBuyukEsit)
             // A number goes in as it is; anything else only as a string literal.
@@ -220,27 +220,27 @@ QString BuildFilterTerm(const QString &field, const QString &value, const TextFi
         return QString();
     }
     if (t >= ftEsit && t <= ftNotLike2)
-        return FillFilterTemplate(field, value, spec);
+        return FillFilterTemplate(field, value, settings);
     return QString();
 }
 
-QString BuildTextFilter(const QString &field, const QString &text, const TextFilterSpec &spec)
+QString BuildTextFilter(const QString &field, const QString &text, const TextFilterSettings &settings)
 {
     if (field.trimmed().isEmpty())
         return QString();
-    const TFilterType t = spec.filterType;
+    const TFilterType t = settings.filterType;
     if (t == ftIsNull || t == ftIsNotNull || t == ftEmpty)
         return QStringLiteral(" AND ") +
                ReplaceOnce(FilterStrTemplate(t), {{QStringLiteral("[|v1|]"), field}});
     QStringList terms;
     QString rest = text;
     while (!rest.isEmpty()) {
-        const int at = spec.separator.isNull() ? -1 : int(rest.indexOf(spec.separator));
+        const int at = settings.separator.isNull() ? -1 : int(rest.indexOf(settings.separator));
         const QString part = (at < 0 ? rest : rest.left(at)).trimmed();
         rest = at < 0 ? QString() : rest.mid(at + 1);
         if (part.isEmpty())
             continue;
-        const QString term = BuildFilterTerm(field, part, spec);
+        const QString term = BuildFilterTerm(field, part, settings);
         if (!term.isEmpty()) // a value without a term adds nothing
             terms << term;
     }

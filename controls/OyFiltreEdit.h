@@ -97,7 +97,7 @@ QString FilterTimeText(double time, int databaseType);
 QString FilterNumberText(double value);
 
 /// The settings a text condition is built with.
-struct TextFilterSpec
+struct TextFilterSettings
 {
     QChar separator = QLatin1Char(',');
     int databaseType = 0;
@@ -109,12 +109,12 @@ struct TextFilterSpec
 /// The condition of text over field: " AND " + the term of one value, or " AND (" the
 /// terms joined by " OR " (" AND " for the negative types) ")"; values are the
 /// separator's parts, trimmed, blank ones and those without a term skipped.
-QString BuildTextFilter(const QString &field, const QString &text, const TextFilterSpec &spec);
+QString BuildTextFilter(const QString &field, const QString &text, const TextFilterSettings &settings);
 /// The term of one value; empty when the type has none for the field type.
-QString BuildFilterTerm(const QString &field, const QString &value, const TextFilterSpec &spec);
+QString BuildFilterTerm(const QString &field, const QString &value, const TextFilterSettings &settings);
 /// The value placed in the type's text template (wildcards and character groups
 /// applied, apostrophes doubled).
-QString FillFilterTemplate(const QString &field, const QString &value, const TextFilterSpec &spec);
+QString FillFilterTemplate(const QString &field, const QString &value, const TextFilterSettings &settings);
 /// The criterion of text: its lines (separator and line breaks split) that are not
 /// blank, untrimmed; nullptr when there is no field (except for ftSQLCode) or no line
 /// (except for ftIsNull and ftIsNotNull, which never keep lines).

@@ -777,10 +777,10 @@ public:
     /// for any other stray character.
     Q_INVOKABLE static QByteArray Base64ToDecodeStream(const QByteArray &Base64);
     Q_INVOKABLE static void Base64ToDecodeFile(const QByteArray &Base64, const QString &AFileName);
-    /// Zips the files the specifications name (wildcards allowed); a non-blank
+    /// Zips the files the patterns name (wildcards allowed); a non-blank
     /// password enciphers every entry with the traditional PKWARE scheme (weak, but
     /// what the family's Windows programs read). With ADizinleriEkle the paths below
-    /// each specification's folder are kept and empty folders stored. 0 or a ZIP_ER_*
+    /// each pattern's folder are kept and empty folders stored. 0 or a ZIP_ER_*
     /// code; the reason goes to "Error.Log".
     Q_INVOKABLE int ZipFiles(const QStringList &AFilesList, const QString &AOutputFileName, const QString &APassword,
                              bool ADizinleriEkle);

@@ -89,12 +89,12 @@ struct ZipInput
     bool folder = false;
 };
 
-// The files (and, with folders, the folders below) a specification such as
+// The files (and, with folders, the folders below) a file pattern such as
 // "/data/*.txt" or "/data/reports" names.
-QList<ZipInput> ExpandSpecification(const QString &spec, bool withFolders)
+QList<ZipInput> ExpandFilePattern(const QString &filePattern, bool withFolders)
 {
     QList<ZipInput> inputs;
-    const QFileInfo info(spec);
+    const QFileInfo info(filePattern);
     QString base;
     QStringList patterns;
     if (info.isDir()) {
@@ -387,8 +387,8 @@ int TOyGenelCmp::ZipFiles(const QStringList &AFilesList, const QString &AOutputF
         return fail(error, reason);
     }
     const QByteArray password = APassword.trimmed().isEmpty() ? QByteArray() : APassword.toUtf8();
-    for (const QString &spec : AFilesList) {
-        for (const ZipInput &input : ExpandSpecification(spec, ADizinleriEkle)) {
+    for (const QString &pattern : AFilesList) {
+        for (const ZipInput &input : ExpandFilePattern(pattern, ADizinleriEkle)) {
             const QByteArray entry = input.entry.toUtf8();
             zip_int64_t index = -1;
             if (input.folder) {

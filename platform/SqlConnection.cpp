@@ -27,7 +27,7 @@ bool TADTransaction::Active() const
 void TADTransaction::StartTransaction()
 {
     TADConnection &c = Checked();
-    if (m_isolation != xiUnspecified)
+    if (m_isolation != xiEngineDefault)
         c.SetIsolation(m_isolation);
     c.StartTransaction();
 }
@@ -91,7 +91,7 @@ void TADConnection::SetConnected(bool value)
             m_beforeConnect(this);
         std::unique_ptr<TSqlEngine> engine = CreateSqlEngine(DriverName());
         engine->Open(m_params);
-        if (m_isolation != xiUnspecified)
+        if (m_isolation != xiEngineDefault)
             engine->SetIsolation(m_isolation);
         m_engine = std::move(engine);
         if (m_afterConnect)

@@ -49,7 +49,7 @@ public:
 private:
     TADConnection &Checked() const;
     QPointer<TADConnection> m_connection;
-    TSqlIsolation m_isolation = xiUnspecified;
+    TSqlIsolation m_isolation = xiEngineDefault;
 };
 
 /// A database connection.
@@ -135,7 +135,7 @@ private:
     QString m_driverName, m_connectionName;
     QStringList m_params;
     bool m_loginPrompt = false;
-    TSqlIsolation m_isolation = xiUnspecified;
+    TSqlIsolation m_isolation = xiEngineDefault;
     std::unique_ptr<TSqlEngine> m_engine;
     TADTransaction *m_ownTransaction = nullptr;
     QPointer<TADTransaction> m_transaction;

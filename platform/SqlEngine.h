@@ -80,7 +80,7 @@ public:
 };
 
 /// Isolation of an engine's transactions.
-enum TSqlIsolation { xiUnspecified, xiDirtyRead, xiReadCommitted, xiRepeatableRead, xiSnapshot };
+enum TSqlIsolation { xiEngineDefault, xiDirtyRead, xiReadCommitted, xiRepeatableRead, xiSnapshot };
 
 /// A database engine: one connection to one database.
 class TSqlEngine
