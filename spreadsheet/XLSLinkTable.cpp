@@ -673,6 +673,9 @@ bool TXLSLinkTable::ParseLinkText(TXLSLinkParameters &link)
         return true;
     if (after.isEmpty())
         return false;
+    // "]!X" or "''!X" names no document: it would silently become the add-in name X
+    if (bang > 0 && WithoutBrackets(StripApostrophes(before)).isEmpty())
+        return false;
     ParseExternalName(link, before, after);
     return true;
 }

@@ -205,7 +205,7 @@ const char *const negativeCorpus[] = {
     "2^", "^2", "10%", "A1 A2", "(A1,B1)", "SUM((A1,B1))", "#N/B", "#DIV/0", "#N/A1", "{1,2}", "A1:B2:C3",
     "SUM(A1", "1+2)", "(1+2", "1+", "*1", "1+*2", "()", "1 2", "(1)(2)", "SUM+1", "\"abc", "'Sheet2!A1",
     "Sheet9!A1", "A1!", "@A1", "1E", "1.2.3", "SUM(1)(2)", "SUM(INDEX(A1:B2)1,:B2)", "SUM(1,:B2)", "(1)2",
-    "'a'b'!A1", "Sheet1!Sheet2!A1",
+    "'a'b'!A1", "Sheet1!Sheet2!A1", "]!RSq", "[]!Foo", "''!Foo",
 };
 
 TEST(TXLSFormulaParser, RejectsWhatIsNoFormula)

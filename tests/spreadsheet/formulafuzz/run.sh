@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the formula decoder and compiler fuzz target with clang and runs it for a
-# bounded time over seeds compiled from a few formulas (new inputs go to a scratch
-# folder).
+# bounded time over seeds compiled from a few formulas and the inputs that once
+# failed (regressions/, replayed first; new inputs go to a scratch folder).
 #   FUZZ_SECONDS   how long to run (default 40)
 #   FUZZ_BUILD_DIR where to build (default build-fuzz-formula in the repository)
 set -euo pipefail
@@ -17,5 +17,6 @@ scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 mkdir "$scratch/new" "$scratch/seeds"
 "$build/FormulaSeeds" "$scratch/seeds"
+"$build/FormulaFuzz" "$here"/regressions/*
 "$build/FormulaFuzz" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=4096 \
-  -artifact_prefix="$build/" -print_final_stats=1 "$scratch/new" "$scratch/seeds"
+  -artifact_prefix="$build/" -print_final_stats=1 "$scratch/new" "$scratch/seeds" "$here/regressions"
