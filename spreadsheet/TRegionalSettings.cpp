@@ -189,6 +189,7 @@ TRegionalSettings TRegionalSettings::FromLocale(const QLocale &locale)
 std::shared_ptr<const TRegionalSettings> TLocaleRegionalSettings::Current() const
 {
     const QLocale locale;
+    const std::lock_guard<std::mutex> lock(m_mutex);
     if (!m_settings || !(locale == m_locale)) {
         m_locale = locale;
         m_settings = std::make_shared<const TRegionalSettings>(TRegionalSettings::FromLocale(locale));

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <memory>
+#include <mutex>
 
 /// Separators, date and time formats, names and the currency layout. Date and time
 /// formats use the renderer's letters (d, m, y, h, n for minutes, s, AMPM); the
@@ -58,6 +59,8 @@ public:
     std::shared_ptr<const TRegionalSettings> Current() const override;
 
 private:
+    // workbooks render from several threads at once: the cache is shared
+    mutable std::mutex m_mutex;
     mutable QLocale m_locale;
     mutable std::shared_ptr<const TRegionalSettings> m_settings;
 };

@@ -1,5 +1,6 @@
 #include "SheetModelTestSupport.h"
 #include "TRegionalSettings.h"
+#include "ThreadTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -76,6 +77,33 @@ TEST(TLocaleRegionalSettings, FollowsTheDefaultLocale)
     EXPECT_EQ(source.Current().get(), german.get()); // the same settings until the locale changes
     QLocale::setDefault(QLocale(QStringLiteral("en_US")));
     EXPECT_EQ(source.Current()->DecimalSeparator, u'.');
+    QLocale::setDefault(previous);
+}
+
+TEST(TLocaleRegionalSettings, ThreadsAskingAtOnceShareOneSettings)
+{
+    const QLocale previous;
+    QLocale::setDefault(QLocale(QStringLiteral("de_DE")));
+    constexpr int threads = 6;
+    for (int round = 0; round < 50; ++round) {
+        const TLocaleRegionalSettings source;
+        std::array<std::shared_ptr<const TRegionalSettings>, threads> answers;
+        testsupport::Rendezvous start(threads);
+        {
+            testsupport::ThreadGroup group;
+            for (int i = 0; i < threads; ++i)
+                group.Start([&, i] {
+                    start.Arrive();
+                    ASSERT_TRUE(start.WaitFor());
+                    answers[size_t(i)] = source.Current();
+                });
+        }
+        for (const auto &answer : answers) {
+            ASSERT_NE(answer, nullptr);
+            EXPECT_EQ(answer->DecimalSeparator, u',');
+            EXPECT_EQ(answer.get(), answers[0].get()) << "the first asker builds them, the others take them";
+        }
+    }
     QLocale::setDefault(previous);
 }
 
