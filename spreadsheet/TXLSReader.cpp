@@ -323,6 +323,11 @@ void TXLSReader::Read(TCFile &file)
         sheet->SetProtectPasswordHash(hash != 0 ? hash : BIFF8PasswordHash(QByteArray()));
         sheet->SetKeptPasswordHash(0);
     }
+    // The workbook alike, but a PASSWORD without PROTECT protects nothing (written
+    // back, it would have enciphered the file).
+    if (m_workbookProtectRead)
+        m_workbook.SetProtectPasswordHash(m_workbookPasswordHash != 0 ? m_workbookPasswordHash
+                                                                      : BIFF8PasswordHash(QByteArray()));
 
     m_workbook.XFTable().UpdateDefaultIndex();
     if (m_options.ReadDrawings)
@@ -482,12 +487,14 @@ void TXLSReader::DispatchRecord()
         break;
     case recProtect:
         // PROTECT 0 says the sheet is not protected, whatever PASSWORD holds
-        if (m_globalSubstreamRead && sheet && (body.size() < 2 || reader.Word() != 0))
+        if (!m_globalSubstreamRead)
+            m_workbookProtectRead = body.size() < 2 || reader.Word() != 0;
+        else if (sheet && (body.size() < 2 || reader.Word() != 0))
             m_protectedSheets.push_back(sheet);
         break;
     case recPassword:
         if (!m_globalSubstreamRead)
-            m_workbook.SetProtectPasswordHash(reader.Word());
+            m_workbookPasswordHash = reader.Word();
         else if (sheet)
             sheet->SetKeptPasswordHash(reader.Word()); // protection is settled after reading
         break;

@@ -182,6 +182,9 @@ private:
     bool m_skippingSubstream = false;
     quint32 m_lastFormulaKey = 0;
     std::vector<TSheet *> m_protectedSheets;
+    // the globals' PROTECT decides the workbook's protection, PASSWORD only its hash
+    bool m_workbookProtectRead = false;
+    quint16 m_workbookPasswordHash = 0;
     QStringList m_log;
 
     std::vector<qint8> m_dateXFs; // by XF index: -1 not yet known, 0 no date format, 1 a date format

@@ -1024,6 +1024,50 @@ TEST_F(ReaderTest, SheetPasswordRecordsAreKept)
     }
 }
 
+// The workbook's own PROTECT and PASSWORD records: PROTECT decides; a PASSWORD alone
+// protects nothing, so saving it again writes a plain, unenciphered file.
+TEST_F(ReaderTest, WorkbookProtectionFollowsItsProtectRecord)
+{
+    const quint16 empty = BIFF8PasswordHash(QByteArray());
+    const PasswordCase cases[] = {
+        {"protected with a password", 1, 0xCC3D, true, 0xCC3D, 0},
+        {"protected without a password", 1, 0, true, empty, 0},
+        {"unprotected with a password", 0, 0xCC3D, false, 0, 0},
+        {"a password record alone", -1, 0xCC3D, false, 0, 0},
+        {"neither", -1, 0, false, 0, 0},
+    };
+    for (const PasswordCase &c : cases) {
+        SCOPED_TRACE(c.what);
+        Records records{Bof(5)};
+        if (c.protect >= 0)
+            records.push_back({0x0012, Word(quint16(c.protect))});
+        if (c.password)
+            records.push_back({0x0013, Word(c.password)});
+        for (const BiffRecord &record : Records{BoundSheet("Sheet1"), Eof(), Bof(0x10), Number(0, 0, 1), Eof()})
+            records.push_back(record);
+        TWorkbook read;
+        const QString path = PathOf(QStringLiteral("book-password.xls"));
+        WriteBook(path, records);
+        TXLSReader(read).ReadFromFile(path, {}, {});
+        EXPECT_EQ(read.IsProtected(), c.protectedSheet);
+        EXPECT_EQ(read.ProtectPasswordHash(), c.hash);
+
+        const QString saved = PathOf(QStringLiteral("book-password-saved.xls"));
+        {
+            TXLSWriter writer(read, true);
+            writer.SaveAs(saved);
+        }
+        bool enciphered = false;
+        for (const formulatest::BiffRecord &record : formulatest::ReadWorkbookRecords(saved))
+            enciphered = enciphered || record.num == 0x002F;
+        EXPECT_EQ(enciphered, c.protectedSheet)
+            << "only a protected workbook is written enciphered under the default password";
+        TWorkbook again;
+        TXLSReader(again).ReadFromFile(saved, {}, {});
+        EXPECT_EQ(again.ProtectPasswordHash(), c.hash) << "the second read";
+    }
+}
+
 // Print titles of columns only, and a sheet protected without a password.
 TEST_F(ReaderTest, PrintTitleColumnsAloneAndProtectionWithoutPassword)
 {
