@@ -7,6 +7,7 @@
 #include "DesktopOpen.h"
 #include "MainForm.h"
 #include "OyDebugViewerLib.h"
+#include "ZlibStream.h"
 #include "Process.h"
 
 #include <QBuffer>
@@ -118,28 +119,9 @@ QByteArray TOyGenelCmp::ZlibCompress(const QByteArray &Data)
 
 QByteArray TOyGenelCmp::ZlibDecompress(const QByteArray &Stream)
 {
-    z_stream z{};
-    if (inflateInit(&z) != Z_OK)
-        throw std::runtime_error("zlib could not start");
-    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(Stream.constData()));
-    z.avail_in = uInt(Stream.size());
     QByteArray out;
-    char block[16384];
-    int rc = Z_OK;
-    do {
-        z.next_out = reinterpret_cast<Bytef *>(block);
-        z.avail_out = sizeof block;
-        rc = inflate(&z, Z_NO_FLUSH);
-        if (rc != Z_OK && rc != Z_STREAM_END)
-            break;
-        out.append(block, qsizetype(sizeof block - z.avail_out));
-        // No progress with input left means the stream is cut short.
-        if (rc == Z_OK && z.avail_in == 0 && z.avail_out != 0)
-            break;
-    } while (rc != Z_STREAM_END);
-    const QString reason = z.msg ? QString::fromUtf8(z.msg) : QStringLiteral("the stream ends too early");
-    inflateEnd(&z);
-    if (rc != Z_STREAM_END)
+    QString reason;
+    if (!platform::InflateZlib(Stream, out, &reason))
         throw std::runtime_error(("The stored file is not a whole zlib stream: " + reason).toStdString());
     return out;
 }

@@ -2,6 +2,7 @@
 
 #include "XLSMetrics.h"
 #include "XLSStrings.h"
+#include "ZlibStream.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -210,24 +211,8 @@ QByteArray MetafileBytes(const QByteArray &fileForm)
     if (compression != 0)
         InvalidDrawing();
 
-    z_stream z{};
-    if (inflateInit(&z) != Z_OK)
-        InvalidDrawing();
-    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(saved.constData()));
-    z.avail_in = uInt(saved.size());
     QByteArray out;
-    char buffer[16384];
-    int result = Z_OK;
-    do {
-        z.next_out = reinterpret_cast<Bytef *>(buffer);
-        z.avail_out = sizeof buffer;
-        result = inflate(&z, Z_NO_FLUSH);
-        if (result != Z_OK && result != Z_STREAM_END)
-            break;
-        out.append(buffer, qsizetype(sizeof buffer - z.avail_out));
-    } while (result == Z_OK && (z.avail_in > 0 || z.avail_out == 0));
-    inflateEnd(&z);
-    if (result != Z_STREAM_END)
+    if (!platform::InflateZlib(saved, out))
         InvalidDrawing();
     return out;
 }
