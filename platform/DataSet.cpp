@@ -6,6 +6,7 @@
 #include "SerialDate.h"
 
 #include <QBuffer>
+#include <QCollator>
 #include <QFile>
 #include <QLocale>
 #include <QMetaType>
@@ -704,9 +705,35 @@ void TDataSet::Rebuild()
                 DatabaseError(QStringLiteral("Field '%1' not found").arg(name));
             keys.push_back({f->m_slot, down, bool(options & soNoCase)});
         }
-        std::stable_sort(view.begin(), view.end(), [&keys](const RowPtr &a, const RowPtr &b) {
+        // Text sorts as the user's language does ("Ç" after "C", not after "Z"): each
+        // text value's collation key is made once, not at every comparison.
+        QCollator caseSensitive, caseInsensitive;
+        caseInsensitive.setCaseSensitivity(Qt::CaseInsensitive);
+        struct Sortable
+        {
+            RowPtr row;
+            std::vector<std::optional<QCollatorSortKey>> text;
+        };
+        std::vector<Sortable> items;
+        items.reserve(view.size());
+        for (const RowPtr &row : view) {
+            Sortable item{row, {}};
+            item.text.reserve(keys.size());
             for (const IndexKey &k : keys) {
-                int c = compareValues(a->values.value(k.slot), b->values.value(k.slot), k.noCase);
+                const QVariant value = row->values.value(k.slot);
+                if (!isNull(value) && value.typeId() == QMetaType::QString)
+                    item.text.emplace_back((k.noCase ? caseInsensitive : caseSensitive).sortKey(value.toString()));
+                else
+                    item.text.emplace_back();
+            }
+            items.push_back(std::move(item));
+        }
+        std::stable_sort(items.begin(), items.end(), [&keys](const Sortable &a, const Sortable &b) {
+            for (size_t i = 0; i < keys.size(); ++i) {
+                const IndexKey &k = keys[i];
+                int c = a.text[i] && b.text[i]
+                            ? a.text[i]->compare(*b.text[i])
+                            : compareValues(a.row->values.value(k.slot), b.row->values.value(k.slot), k.noCase);
                 if (k.descending)
                     c = -c;
                 if (c != 0)
@@ -714,6 +741,8 @@ void TDataSet::Rebuild()
             }
             return false;
         });
+        for (size_t i = 0; i < items.size(); ++i)
+            view[i] = std::move(items[i].row);
     }
     d->view = std::move(view);
     d->cur = -1;

@@ -220,8 +220,20 @@ TEST(DataSet, LookupAnswersWithoutMoving)
     EXPECT_THROW(t->Lookup("NOPE", 1, "NAME"), EDatabaseError);
 }
 
+// Sets the process's default locale for one test.
+class DefaultLocale
+{
+public:
+    explicit DefaultLocale(const QLocale &locale) { QLocale::setDefault(locale); }
+    ~DefaultLocale() { QLocale::setDefault(m_previous); }
+
+private:
+    QLocale m_previous;
+};
+
 TEST(DataSet, LocalIndexOrdersAndFollowsPosts)
 {
+    const DefaultLocale plain(QLocale::c()); // code-unit order
     auto t = people(sample());
     t->SetIndexFieldNames("AGE;NAME");
     EXPECT_EQ(column(*t, "NAME"), QStringList({"Can", "Veli", "ayşe", "Ali"}));
@@ -234,6 +246,24 @@ TEST(DataSet, LocalIndexOrdersAndFollowsPosts)
     EXPECT_EQ(column(*t, "NAME"), QStringList({"ayşe", "Veli", "Deniz", "Can", "Ali"}));
     t->SetIndexFieldNames("");
     EXPECT_EQ(column(*t, "NAME"), QStringList({"Ali", "Veli", "ayşe", "Can", "Deniz"}));
+}
+
+// Text in a local index sorts in the user's language: Turkish letters after their
+// Latin neighbours, not after "Z".
+TEST(DataSet, LocalIndexSortsTextInTheUsersLanguage)
+{
+    const DefaultLocale turkish(QLocale(QLocale::Turkish, QLocale::Turkey));
+    auto t = people({{1, "Zeynep", "İzmir", 30}, {2, "Çiğdem", "Ankara", 41}, {3, "Can", "Şanlıurfa", 25},
+                     {4, "Deniz", "Sinop", 33}, {5, "Ömer", "Ordu", 52}, {6, "Osman", "Çorum", 47},
+                     {7, "Ilgaz", "Uşak", 29}, {8, "İlkay", "Iğdır", 36}});
+    t->SetIndexFieldNames("NAME");
+    EXPECT_EQ(column(*t, "NAME"),
+              QStringList({"Can", "Çiğdem", "Deniz", "Ilgaz", "İlkay", "Osman", "Ömer", "Zeynep"}));
+    t->SetIndexFieldNames("CITY:D");
+    EXPECT_EQ(column(*t, "NAME"),
+              QStringList({"Ilgaz", "Can", "Deniz", "Ömer", "Zeynep", "İlkay", "Osman", "Çiğdem"}));
+    t->SetIndexFieldNames("AGE;NAME");
+    EXPECT_EQ(column(*t, "ID"), QStringList({"3", "7", "1", "4", "8", "2", "6", "5"})) << "numbers stay numbers";
 }
 
 TEST(DataSet, NamedIndexesAndFindKey)
