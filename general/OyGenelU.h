@@ -580,11 +580,17 @@ public:
 
     // The wait panel of a list form (OyGenelUFilters.cpp); neither raises.
 
-    /// Puts the "PanelFILTRE" wait panel ("Lütfen Bekleyiniz...") in the middle of Form
-    /// (one panel however often called) and disables the form. Nothing for no form.
-    Q_INVOKABLE void FFormFiltreBasla(QWidget *Form);
-    /// Removes every "PanelFILTRE" panel of Form and enables it again.
-    Q_INVOKABLE void FFormFiltreBitir(QWidget *Form);
+    /// Puts the "PanelFILTRE" wait panel with Mesaj (empty: "Lütfen Bekleyiniz...") in
+    /// the middle of Form (one panel however often called; an existing one keeps its
+    /// text), or shows K_FiltreForm with it when that is set; disables the form and the
+    /// actions of ActList.
+    Q_INVOKABLE void FFormFiltreBasla(QWidget *Form, QObject *ActList = nullptr, const QString &Mesaj = QString());
+    /// Removes every "PanelFILTRE" panel of Form (or closes K_FiltreForm), enables the
+    /// actions of ActList and the form again.
+    Q_INVOKABLE void FFormFiltreBitir(QWidget *Form, QObject *ActList = nullptr);
+    /// A form of the program's own that stands in for the wait panel; its label
+    /// "RxLabel1" shows the message.
+    QPointer<QWidget> K_FiltreForm;
 
     // SQL text builders (OyGenelUSQL.cpp). Literals follow DatabaseType: Firebird
     // writes times with ".", SQL Server with ":".
@@ -1123,6 +1129,64 @@ public:
     Q_INVOKABLE QString AccellTemizle(const QString &MenuCaption) const override;
     QString FUPEngText(const QString &Value) const override;
     QString OyUpperCaseText(const QString &Value) const override;
+
+    // Control, combo-box and grid helpers, form sizing and the form display's set-up
+    // of a new form's components (OyGenelUGridHelpers.cpp).
+
+    /// Sets Enabled of every visible action of ActList (a widget's actions, else the
+    /// object's QAction children); invisible actions are left alone; nothing for none.
+    Q_INVOKABLE static void ActionListEnabled(QObject *ActList, bool Enabled);
+    /// Enables or disables every child widget of ParentControl; without an active skin
+    /// the background of each (check and radio boxes aside) becomes the window colour
+    /// when enabling and the button face when disabling.
+    Q_INVOKABLE static void ControlsEnabled(QWidget *ParentControl, bool Enabled);
+    /// Repaints Control and every widget below it; one that fails does not stop the rest.
+    Q_INVOKABLE static void ThemeControlRefresh(QWidget *Control);
+    /// Width in pixels of Str in Form's font.
+    Q_INVOKABLE static int GetTextWidth(QWidget *Form, const QString &Str);
+    /// The drop-down width for item texts of these widths, in order: a text wider than
+    /// the width reached so far makes it the text's width + 40. 0 for no items.
+    static int AutoDropDownWidth(const QList<int> &TextWidths);
+    /// Widens the list of the combo box Sender to AutoDropDownWidth of its item texts,
+    /// measured in its form's font (never narrower than the box itself).
+    Q_INVOKABLE static void ComboBoxAutoDropDownWidht(QObject *Sender);
+    /// The drop-down handler the form display gives combo boxes: ComboBoxAutoDropDownWidht.
+    Q_INVOKABLE static void ComboDropDown(QObject *Sender);
+    /// A form's key filter: "'" becomes 0 (swallowed); Enter moves on as Tab (TabMesaj)
+    /// unless the form's focused control is a combo box with its list open.
+    void KeyPressKontrol(QWidget *Form, QChar &Key);
+    /// Opens the drop-down menu of a visible, enabled tool button as its arrow would
+    /// (returns when the menu closes).
+    Q_INVOKABLE static void SendDropdownMsg(class QToolButton *Button);
+
+    /// The spreadsheet letters of a 1-based column number (1 A, 26 Z, 27 AA, 703 AAA);
+    /// empty below 1.
+    Q_INVOKABLE static QString GridCollNameBul(int ACollIndex);
+    /// Shows the data grid Grid full screen and read-only in the grid library's form,
+    /// modally, translated; freed when it closes. Nothing (a debug trace) when Grid is
+    /// no data grid or no grid has registered the form yet.
+    Q_INVOKABLE void GridTamEkran(QWidget *Grid);
+
+    /// Called by FormBoyutlandir with its arguments before it sizes the form.
+    using TFormBoyut = std::function<void(QWidget *Form, TOyFormGosterimTipi FormDurum, bool Maximized)>;
+    TFormBoyut OnFormBoyutlandir;
+    /// The tab strip of the child forms; when it is a widget, its height + 5 is kept free
+    /// below a fitted form (else 28 pixels).
+    QPointer<QObject> TabMenu;
+    /// Sizes a child form (its sub-window) to the main form's MDI client by the display
+    /// mode: at the top-left; fitted without title-bar buttons, fitted with a maximise
+    /// button (maximised with Maximized), or fitted to the width but never below its
+    /// designed size. Nothing more for ofgtNull or without a main form.
+    void FormBoyutlandir(QWidget *Form, TOyFormGosterimTipi FormDurum, bool Maximized);
+    /// FormBoyutlandir with FormGosterimTipi and FormMaximized.
+    Q_INVOKABLE void FormBoyutlandirA(QWidget *Form);
+    /// The form display's set-up of a new form's components: every data grid gets
+    /// KeyVK_END, XP themes and the Boolean editor off, title-button moving on, this
+    /// component as OyGenel1, RaporGridSakla when the form has an owner and
+    /// Export_Graphics on a form named "f_..." (either case); a skinned combo box
+    /// without a drop-down handler gets ComboDropDown; a data-aware date edit is made
+    /// writable.
+    void PrepareFormComponents(QWidget *Form, bool Performans_VKEND, bool HasFormOwner);
 
     // Files kept in database rows (OyGenelUDBFiles.cpp). The stored form is the file's
     // bytes or one zlib stream of them; ZIPLI_DOSYA (1 compressed) and OZELKODU

@@ -356,7 +356,7 @@ QString TOyGenelCmp::SayiyiYaziyaCevirAzr(double Sayi, int ParaOran, const QStri
 QString TOyGenelCmp::SayiyiYaziyaCevirEng(double Sayi, int ParaOran, const QString &ParaSimge,
                                           const QString &KurusSimge)
 {
-    Q_UNUSED(ParaOran); // English always writes two cent digits
+    // English always writes two cent digits; ParaOran only decides the plural.
     const bool negative = Sayi < 0;
     const double absolute = std::fabs(Sayi);
     // Eighteen integer digits and more have no words here.
@@ -378,7 +378,10 @@ QString TOyGenelCmp::SayiyiYaziyaCevirEng(double Sayi, int ParaOran, const QStri
         if (!text.isEmpty())
             text += QStringLiteral(" and ");
         text += EnglishGroup(QStringLiteral("0") + cents) + KurusSimge;
-        if (dollar && !negative && cents.toInt() > 1)
+        // The plural counts the sub-units in ParaOran digits, read from the amount's
+        // decimal digits (1.01 is one cent, not a rounding error above one); a negative
+        // amount never takes it.
+        if (dollar && !negative && SubUnitDigits(digits, ParaOran).toLongLong() > 1)
             text += u's';
     }
     text += u'.';

@@ -2,9 +2,13 @@
 
 #include "FamilyColor.h"
 
+#include <QApplication>
+#include <QFocusEvent>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScrollBar>
 
 using platform::TBookmark;
 using platform::TDataSet;
@@ -19,6 +23,31 @@ QColor ToQColor(qint32 family, const QColor &fallback)
 {
     const QColor c = platform::FamilyColorToQColor(family);
     return c.isValid() ? c : fallback;
+}
+
+// The scroll bar of a header for a viewport of the given length: in items, the number
+// of sections that fit when scrolled to the end; in pixels, the header's overhang.
+void FitScrollBar(QScrollBar *bar, const QHeaderView *header, int length, bool perItem)
+{
+    if (!perItem) {
+        bar->setPageStep(length);
+        bar->setRange(0, qMax(0, header->length() - length));
+        return;
+    }
+    int fit = 0;
+    int used = 0;
+    for (int visual = header->count() - 1; visual >= 0; --visual) {
+        const int logical = header->logicalIndex(visual);
+        if (header->isSectionHidden(logical))
+            continue;
+        used += header->sectionSize(logical);
+        if (used > length)
+            break;
+        ++fit;
+    }
+    const int shown = header->count() - header->hiddenSectionCount();
+    bar->setPageStep(qMax(1, fit));
+    bar->setRange(0, qMax(0, shown - fit));
 }
 
 } // namespace
@@ -150,6 +179,49 @@ protected:
             }
         }
         painter->restore();
+    }
+
+private:
+    TDBGridBase *m_grid;
+};
+
+/// The fixed columns: a second view over the grid's model and selection, laid over the
+/// grid's left edge and scrolled up and down with it.
+class TDBGridFrozenView : public QTableView
+{
+public:
+    explicit TDBGridFrozenView(TDBGridBase *grid) : QTableView(grid), m_grid(grid)
+    {
+        setHorizontalHeader(new TDBGridTitleHeader(grid));
+        setModel(grid->model());
+        setSelectionModel(grid->selectionModel());
+        setItemDelegate(grid->itemDelegate());
+        verticalHeader()->hide();
+        setFocusPolicy(Qt::NoFocus);
+        setFrameShape(QFrame::NoFrame);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setEditTriggers(QAbstractItemView::NoEditTriggers);
+        setVerticalScrollMode(grid->verticalScrollMode());
+        connect(grid->verticalScrollBar(), &QScrollBar::valueChanged, verticalScrollBar(), &QScrollBar::setValue);
+        connect(verticalScrollBar(), &QScrollBar::valueChanged, grid->verticalScrollBar(), &QScrollBar::setValue);
+    }
+
+    /// Takes over the grid's row height, options and the fixed columns' widths.
+    void Follow()
+    {
+        verticalHeader()->setDefaultSectionSize(m_grid->verticalHeader()->defaultSectionSize());
+        setSelectionMode(m_grid->selectionMode());
+        setSelectionBehavior(m_grid->selectionBehavior());
+        setShowGrid(m_grid->showGrid());
+        horizontalHeader()->setVisible(m_grid->horizontalHeader()->isVisible());
+        horizontalHeader()->setFixedHeight(m_grid->horizontalHeader()->height());
+        for (int i = 0; i < model()->columnCount(); ++i) {
+            const bool frozen = i < m_grid->FixedCols();
+            setColumnHidden(i, !frozen || m_grid->isColumnHidden(i));
+            if (frozen)
+                setColumnWidth(i, m_grid->columnWidth(i));
+        }
     }
 
 private:
@@ -499,6 +571,8 @@ void TDBGridBase::SetOptions(TDBGridOptions v)
         setSelectionBehavior((v & dgRowSelect) ? QAbstractItemView::SelectRows : QAbstractItemView::SelectItems);
         m_selectedRows.m_items.clear();
     }
+    if (m_frozenView)
+        static_cast<TDBGridFrozenView *>(m_frozenView)->Follow();
     viewport()->update();
 }
 
@@ -627,6 +701,7 @@ void TDBGridBase::LayoutChanged()
     ApplyColumnLayout();
     SyncCurrentFromDataSet();
     SyncSelectionFromBookmarks();
+    NotifyTopLeft();
 }
 
 void TDBGridBase::ApplyColumnLayout()
@@ -636,6 +711,173 @@ void TDBGridBase::ApplyColumnLayout()
         setColumnHidden(i, !c->Visible());
         setColumnWidth(i, c->Width());
     }
+    if (m_frozenView) {
+        static_cast<TDBGridFrozenView *>(m_frozenView)->Follow();
+        PlaceFrozenView();
+    }
+}
+
+void TDBGridBase::SetFixedCols(int v)
+{
+    v = qMax(0, v);
+    if (v == m_fixedCols)
+        return;
+    m_fixedCols = v;
+    if (v == 0) {
+        delete m_frozenView;
+        m_frozenView = nullptr;
+        setHorizontalScrollMode(QAbstractItemView::ScrollPerItem);
+    } else {
+        // Pixel scrolling lets the scrolling columns pass under the fixed ones.
+        setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+        if (!m_frozenView) {
+            m_frozenView = new TDBGridFrozenView(this);
+            m_frozenView->show();
+        }
+    }
+    ApplyColumnLayout();
+    updateGeometries();
+    viewport()->update();
+}
+
+void TDBGridBase::PlaceFrozenView()
+{
+    if (!m_frozenView)
+        return;
+    int width = 0;
+    for (int i = 0; i < qMin(m_fixedCols, m_model->columnCount()); ++i)
+        if (!isColumnHidden(i))
+            width += columnWidth(i);
+    const int left = frameWidth() + (verticalHeader()->isVisible() ? verticalHeader()->width() : 0);
+    const int header = horizontalHeader()->isVisible() ? horizontalHeader()->height() : 0;
+    m_frozenView->setGeometry(left, frameWidth(), width, viewport()->height() + header);
+    m_frozenView->verticalScrollBar()->setRange(verticalScrollBar()->minimum(), verticalScrollBar()->maximum());
+    m_frozenView->verticalScrollBar()->setValue(verticalScrollBar()->value());
+    m_frozenView->setVisible(width > 0);
+}
+
+int TDBGridBase::RowsHeight() const
+{
+    return verticalHeader()->defaultSectionSize();
+}
+
+void TDBGridBase::SetRowsHeight(int v)
+{
+    if (v <= 0)
+        return;
+    verticalHeader()->setDefaultSectionSize(v);
+    if (m_frozenView)
+        static_cast<TDBGridFrozenView *>(m_frozenView)->Follow();
+}
+
+void TDBGridBase::SetAutoSizeRows(bool v)
+{
+    m_autoSizeRows = v;
+    if (v)
+        SetRowsHeight(fontMetrics().height() + 4);
+}
+
+QPoint TDBGridBase::TopLeft() const
+{
+    const int x = m_frozenView && m_frozenView->isVisible() ? m_frozenView->width() : 0;
+    return QPoint(columnAt(x + 1), rowAt(1));
+}
+
+void TDBGridBase::NotifyTopLeft()
+{
+    const QPoint now = TopLeft();
+    if (now == m_lastTopLeft)
+        return;
+    m_lastTopLeft = now;
+    TopLeftChanged();
+}
+
+void TDBGridBase::UpdateScrollBarPolicies()
+{
+    bool horizontal = true;
+    bool vertical = true;
+    ScrollBarsWanted(horizontal, vertical);
+    setHorizontalScrollBarPolicy(horizontal ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(vertical ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+}
+
+bool TDBGridBase::event(QEvent *e)
+{
+    if (e->type() == QEvent::ShortcutOverride) {
+        auto *key = static_cast<QKeyEvent *>(e);
+        key->ignore();
+        ShortcutOverride(key);
+        if (key->isAccepted())
+            return true;
+    }
+    return QTableView::event(e);
+}
+
+void TDBGridBase::focusOutEvent(QFocusEvent *e)
+{
+    QTableView::focusOutEvent(e);
+    // A menu, another window or a control inside the grid (an in-cell editor) is no
+    // leaving of the grid.
+    if (e->reason() == Qt::PopupFocusReason || e->reason() == Qt::ActiveWindowFocusReason)
+        return;
+    if (QWidget *now = QApplication::focusWidget(); now && isAncestorOf(now))
+        return;
+    FocusExit();
+}
+
+void TDBGridBase::FocusExit()
+{
+    TDataSet *ds = DataSet();
+    if ((m_options & dgCancelOnExit) && ds && ds->State() == platform::dsInsert && !ds->Modified())
+        ds->Cancel();
+}
+
+void TDBGridBase::updateGeometries()
+{
+    // Changing the margins resizes the viewport, which lays the view out again.
+    if (m_inGeometries)
+        return;
+    m_inGeometries = true;
+    QTableView::updateGeometries();
+    const int width = viewport()->width();
+    const int height = viewport()->height();
+    int usableWidth = width;
+    int usableHeight = height;
+    UsableArea(usableWidth, usableHeight);
+    usableWidth = qBound(0, usableWidth, width);
+    usableHeight = qBound(0, usableHeight, height);
+    if (usableWidth != width || usableHeight != height) {
+        const QMargins m = viewportMargins();
+        setViewportMargins(m.left(), m.top(), m.right() + width - usableWidth, m.bottom() + height - usableHeight);
+        const QRect vg = viewport()->geometry();
+        if (verticalHeader()->isVisible())
+            verticalHeader()->setGeometry(verticalHeader()->x(), vg.top(), verticalHeader()->width(), vg.height());
+        if (horizontalHeader()->isVisible())
+            horizontalHeader()->setGeometry(vg.left(), horizontalHeader()->y(), vg.width(), horizontalHeader()->height());
+        FitScrollBar(verticalScrollBar(), verticalHeader(), vg.height(), verticalScrollMode() == ScrollPerItem);
+        FitScrollBar(horizontalScrollBar(), horizontalHeader(), vg.width(), horizontalScrollMode() == ScrollPerItem);
+    }
+    PlaceFrozenView();
+    m_inGeometries = false;
+    NotifyTopLeft();
+}
+
+void TDBGridBase::scrollContentsBy(int dx, int dy)
+{
+    QTableView::scrollContentsBy(dx, dy);
+    NotifyTopLeft();
+}
+
+void TDBGridBase::scrollTo(const QModelIndex &index, ScrollHint hint)
+{
+    QTableView::scrollTo(index, hint);
+    // A scrolling column must not stay hidden under the fixed ones.
+    if (!m_frozenView || !m_frozenView->isVisible() || !index.isValid() || index.column() < m_fixedCols)
+        return;
+    const QRect r = visualRect(index);
+    const int covered = m_frozenView->width() - r.left();
+    if (covered > 0)
+        horizontalScrollBar()->setValue(horizontalScrollBar()->value() - covered);
 }
 
 void TDBGridBase::StateChanged()

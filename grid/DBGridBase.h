@@ -231,7 +231,25 @@ public:
     /// The background (family colour) and font a cell of the column gets in the given row.
     void CellParams(int row, int column, TDBGridFont &font, qint32 &background, bool &highlight);
     /// Re-applies the columns (order, widths, visibility) to the view.
-    void LayoutChanged();
+    virtual void LayoutChanged();
+
+    /// The first columns, kept in view while the others scroll sideways (a second
+    /// view over the same model and selection, laid over the left edge).
+    int FixedCols() const { return m_fixedCols; }
+    virtual void SetFixedCols(int v);
+    /// The view showing the fixed columns; nullptr while FixedCols is 0.
+    QTableView *FrozenView() const { return m_frozenView; }
+    /// Height of one data row in pixels.
+    int RowsHeight() const;
+    void SetRowsHeight(int v);
+    /// Whether rows take their height from the font (switched off by SetRowsHeight).
+    bool AutoSizeRows() const { return m_autoSizeRows; }
+    void SetAutoSizeRows(bool v);
+    /// The first data column and row in view (model indexes; the column is the first
+    /// scrolling one right of the fixed columns); -1 for none.
+    QPoint TopLeft() const;
+    /// Re-asks ScrollBarsWanted and applies the answer.
+    void UpdateScrollBarPolicies();
 
 protected:
     /// Fills background and font for a cell; runs OnGetCellParams.
@@ -243,6 +261,26 @@ protected:
     virtual void TitleClick(TColumn *column);
     /// The dataset became active or inactive.
     virtual void LinkActive(bool value);
+
+    /// The first visible cell changed (scrolling, resizing, a new layout).
+    virtual void TopLeftChanged() {}
+    /// The view is laid out: width and height are the room for the rows, in pixels;
+    /// what is taken off them stays free along the right and bottom edges.
+    virtual void UsableArea(int &width, int &height) { Q_UNUSED(width) Q_UNUSED(height) }
+    /// A key is about to reach the grid (before the form's shortcuts): accept the event
+    /// to keep the key for the grid.
+    virtual void ShortcutOverride(QKeyEvent *event) { Q_UNUSED(event) }
+    /// The focus left the grid: by default a new record left untouched is dropped
+    /// (dgCancelOnExit).
+    virtual void FocusExit();
+    /// Which scroll bars may show; both by default.
+    virtual void ScrollBarsWanted(bool &horizontal, bool &vertical) { horizontal = vertical = true; }
+
+    bool event(QEvent *e) override;
+    void focusOutEvent(QFocusEvent *e) override;
+    void updateGeometries() override;
+    void scrollContentsBy(int dx, int dy) override;
+    void scrollTo(const QModelIndex &index, ScrollHint hint = EnsureVisible) override;
 
 private:
     friend class TDBGridModel;
@@ -260,6 +298,8 @@ private:
     void ViewCurrentChanged(const QModelIndex &current);
     void ViewSelectionChanged();
     void ApplyColumnLayout();
+    void PlaceFrozenView();
+    void NotifyTopLeft();
 
     QPointer<platform::TDataSource> m_dataSource;
     QMetaObject::Connection m_dataLink, m_stateLink;
@@ -278,4 +318,9 @@ private:
     TGetCellParamsEvent m_onGetCellParams;
     TCanEditCellEvent m_onCanEditCell;
     TTitleClickEvent m_onTitleClick;
+    int m_fixedCols = 0;
+    QTableView *m_frozenView = nullptr;
+    bool m_autoSizeRows = true;
+    bool m_inGeometries = false;
+    QPoint m_lastTopLeft{-2, -2};
 };

@@ -1,8 +1,17 @@
 #include "OYRXDBGrid.h"
 
+#include "K_OyRXDBGridTamEkranU.h"
+#include "K_OyRxDBGridGenelU.h"
 #include "OyLangComboBox.h"
+#include "OyPopupU.h"
+#include "PopupFormU.h"
 
+#include <QContextMenuEvent>
 #include <QLocale>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyleOptionHeader>
 
 using platform::TDataSet;
 using platform::TField;
@@ -50,7 +59,204 @@ void TOyDBGridSorter::SetSortCombo(TOyLangComboBox *v)
     m_sortCombo = v;
 }
 
-TOYRXDBGrid::TOYRXDBGrid(QWidget *parent) : TDBGridBase(parent), m_alternateColor(0xFFE9D2) {}
+namespace {
+
+QPointer<QMenu> &ProcessPopupMenu()
+{
+    static QPointer<QMenu> menu;
+    return menu;
+}
+
+} // namespace
+
+QMenu *GridPopupMenu()
+{
+    return ProcessPopupMenu();
+}
+
+void SetGridPopupMenu(QMenu *Menu)
+{
+    ProcessPopupMenu() = Menu;
+}
+
+/// The "::" button in the grid's top-left corner: held down, then released over
+/// itself, it opens the column chooser of the pop-up form.
+class TOyGridCorner : public QWidget
+{
+public:
+    explicit TOyGridCorner(TOYRXDBGrid *grid) : QWidget(grid), m_grid(grid)
+    {
+        setAttribute(Qt::WA_Hover);
+        setMouseTracking(true);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        QStyleOptionHeader option;
+        option.initFrom(this);
+        option.rect = rect().adjusted(-1, -1, 1, 1);
+        option.state = QStyle::State_Enabled | QStyle::State_Raised;
+        if (m_grid->m_colVisibleBtnState)
+            option.state |= QStyle::State_Sunken;
+        else if (underMouse())
+            option.state |= QStyle::State_MouseOver;
+        style()->drawControl(QStyle::CE_HeaderSection, &option, &painter, this);
+        QFont font(QStringLiteral("Tahoma"));
+        font.setPointSize(10);
+        painter.setFont(font);
+        painter.setPen(Qt::black);
+        painter.drawText(rect().translated(0, -1), Qt::AlignLeft | Qt::AlignTop, QStringLiteral("::"));
+    }
+    void mousePressEvent(QMouseEvent *e) override
+    {
+        if (e->button() == Qt::LeftButton)
+            m_grid->CornerPressed();
+    }
+    void mouseReleaseEvent(QMouseEvent *e) override
+    {
+        if (e->button() == Qt::LeftButton)
+            m_grid->CornerReleased(rect().contains(e->position().toPoint()));
+    }
+    void enterEvent(QEnterEvent *) override { update(); }
+    void leaveEvent(QEvent *) override { update(); }
+
+private:
+    TOYRXDBGrid *m_grid;
+};
+
+TOYRXDBGrid::TOYRXDBGrid(QWidget *parent) : TDBGridBase(parent), m_alternateColor(0xFFE9D2)
+{
+    // From the first grid on, the general services can open a grid in full screen.
+    TK_OyRXDBGridTamEkranF::RegisterFactory();
+    m_popupMenu = GridPopupMenu();
+    setCornerButtonEnabled(false);
+}
+
+TOYRXDBGrid::~TOYRXDBGrid()
+{
+    m_beforeCloseHook.Remove();
+    m_dataChangeHook.Remove();
+}
+
+void TOYRXDBGrid::DataSetBeforeClose(TDataSet *DataSet)
+{
+    SetSelectedFilterCode();
+    CloseEditors();
+    if (const auto saved = m_beforeCloseHook.Saved())
+        saved(DataSet);
+    SummaryFooterBeforeClose();
+}
+
+void TOYRXDBGrid::DataSourceDataChange(QObject *Sender, TField *Field)
+{
+    if (!DataSource())
+        return;
+    // A failing handler must not break the scroll or post that raised the change.
+    try {
+        if (const auto saved = m_dataChangeHook.Saved())
+            saved(Sender, Field);
+        SummaryFooterDataChange();
+    } catch (const std::exception &e) {
+        qWarning("Grid data change: %s", e.what());
+    }
+}
+
+void TOYRXDBGrid::SetFixedCols(int v)
+{
+    TDBGridBase::SetFixedCols(v);
+    m_drawingStyle = FixedCols() > 0 ? gdsClassic : gdsThemed;
+}
+
+QMenu *TOYRXDBGrid::PopupMenu() const
+{
+    return m_popupMenu;
+}
+
+void TOYRXDBGrid::SetPopupMenu(QMenu *v)
+{
+    m_popupMenu = v;
+}
+
+void TOYRXDBGrid::SetDefaultPopupMenu(bool v)
+{
+    m_defaultPopupMenu = v;
+    if (!v && m_popupMenu && m_popupMenu == GridPopupMenu())
+        m_popupMenu = nullptr;
+}
+
+void TOYRXDBGrid::contextMenuEvent(QContextMenuEvent *e)
+{
+    if (!m_popupMenu) {
+        TDBGridBase::contextMenuEvent(e);
+        return;
+    }
+    m_popupMenu->popup(e->globalPos());
+    e->accept();
+}
+
+void TOYRXDBGrid::SetOy_PopupMenuType(TOyGridPopupMenuType v)
+{
+    m_popupMenuType = v;
+    UpdateCorner();
+}
+
+bool TOYRXDBGrid::CornerWanted() const
+{
+    return (Options() & dgTitles) && (Options() & dgIndicator) && m_popupMenuType == gptFullMenu;
+}
+
+QWidget *TOYRXDBGrid::CornerButton() const
+{
+    return m_corner && m_corner->isVisible() ? m_corner : nullptr;
+}
+
+void TOYRXDBGrid::UpdateCorner()
+{
+    if (!CornerWanted()) {
+        if (m_corner)
+            m_corner->hide();
+        return;
+    }
+    if (!m_corner)
+        m_corner = new TOyGridCorner(this);
+    m_corner->setGeometry(frameWidth(), frameWidth(), verticalHeader()->width(), horizontalHeader()->height());
+    m_corner->show();
+    m_corner->raise();
+}
+
+void TOYRXDBGrid::updateGeometries()
+{
+    TDBGridBase::updateGeometries();
+    UpdateCorner();
+}
+
+void TOYRXDBGrid::SetColVisibleBtnState(bool v)
+{
+    m_colVisibleBtnState = v;
+    if (m_corner)
+        m_corner->update();
+}
+
+void TOYRXDBGrid::CornerPressed()
+{
+    TK_OyRxDBGridGenelF *form = K_OyRxDBGridGenelF();
+    // While the pop-up form's popup is open, the press only closes it.
+    if (form->OyPopup1() && form->OyPopup1()->PopupForm())
+        return;
+    SetColVisibleBtnState(true);
+}
+
+void TOYRXDBGrid::CornerReleased(bool over)
+{
+    if (m_colVisibleBtnState && over) {
+        // The state stays set until the chooser closes.
+        K_OyRxDBGridGenelF()->ColVisibleFormAc(this, verticalHeader()->width(), horizontalHeader()->height());
+        return;
+    }
+    SetColVisibleBtnState(false);
+}
 
 void TOYRXDBGrid::SetOy_AlternateColor(qint32 v)
 {
@@ -61,11 +267,26 @@ void TOYRXDBGrid::SetOy_AlternateColor(qint32 v)
 void TOYRXDBGrid::Loaded()
 {
     TDBGridBase::Loaded();
-    m_savedCellParams = OnGetCellParams();
-    m_hasSavedCellParams = bool(m_savedCellParams);
-    SetOnGetCellParams([this](QObject *s, TField *f, TDBGridFont &font, qint32 &bg, bool hl) {
-        AlternateCellParams(s, f, font, bg, hl);
-    });
+    // Another grid's hook on the dataset already keeps the picked rows' filter.
+    m_beforeCloseHook.Remove();
+    if (TDataSet *ds = DataSet(); ds && !TBeforeCloseHook::IsHook(ds->BeforeClose()))
+        m_beforeCloseHook.Install(ds, &TDataSet::BeforeClose, &TDataSet::SetBeforeClose,
+                                  [this](const TBeforeCloseHook::Handler &, TDataSet *d) { DataSetBeforeClose(d); });
+    if (!m_loadedComplated) {
+        m_savedCellParams = OnGetCellParams();
+        m_hasSavedCellParams = bool(m_savedCellParams);
+        SetOnGetCellParams([this](QObject *s, TField *f, TDBGridFont &font, qint32 &bg, bool hl) {
+            AlternateCellParams(s, f, font, bg, hl);
+        });
+    }
+    m_loadedComplated = true;
+    LayoutChanged();
+    if (platform::TDataSource *source = DataSource())
+        m_dataChangeHook.Install(source, &platform::TDataSource::OnDataChange, &platform::TDataSource::SetOnDataChange,
+                                 [this](const TDataChangeHook::Handler &, QObject *sender, TField *field) {
+                                     DataSourceDataChange(sender, field);
+                                 });
+    SummaryFooterLoaded();
 }
 
 void TOYRXDBGrid::AlternateCellParams(QObject *Sender, TField *Field, TDBGridFont &AFont, qint32 &Background,

@@ -59,8 +59,11 @@ bool hasLineBreak(QStringView text)
 
 void checkSectionName(const QString &section)
 {
+    // "[]" is a section of its own: some family files keep their keys in it.
+    if (section.isEmpty())
+        return;
     if (trimmed(section).isEmpty())
-        refuseName("section", section, "it is empty");
+        refuseName("section", section, "it is blank");
     if (trimmed(section).size() != section.size())
         refuseName("section", section, "it has blanks around it");
     if (section.contains(u']') || hasLineBreak(section))

@@ -23,7 +23,8 @@
 //   them removed, as every INI reader of the family does. A key is the text before the
 //   line's first "="; lines starting with ";" are comments. Of a key written twice in a
 //   section, the first counts.
-// - Keys before the first section header are kept but belong to no section.
+// - Keys before the first section header are kept but belong to no section; the
+//   empty-named section "[]" is a section like any other (section name "").
 // - New lines take the ending of the file's first line (CR LF for a new file); a new
 //   file gets a byte-order mark, as the family's Windows programs write one.
 //

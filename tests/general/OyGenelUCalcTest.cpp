@@ -196,6 +196,8 @@ TEST_P(CalcTest, EnglishWords)
         {"negative_never_plural", -5, 2, u"minus five dollar."},
         {"cents_alone", 0.05, 2, u"five cents."},
         {"one_cent", 0.01, 2, u"one cent."},
+        {"one_cent_after_a_dollar", 1.01, 2, u"one dollar and one cent."},
+        {"plural_counts_sub_unit_digits", 0.5, 0, u"fifty cent."},
         {"inner_comma_and_and", 1234.5, 2, u"one thousand, two hundred and thirty four dollars and fifty cents."},
         {"no_lost_cent", 2000.29, 2, u"two thousand dollars and twenty nine cents."},
         {"zero_cents_written_not", 1.001, 2, u"one dollar."},

@@ -5,6 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QShortcut>
 
 using namespace platform;
 using gridtest::ClickCell;
@@ -164,6 +168,141 @@ TEST_F(GridFixture, ClosingAndReopeningTheDataSetEmptiesAndRefillsTheView)
     table->AppendRecord({8, QStringLiteral("K8"), QStringLiteral("Ece"), 5.0});
     EXPECT_EQ(grid.model()->rowCount(), 2);
     EXPECT_EQ(Cell(1, 1), QStringLiteral("K8"));
+}
+
+} // namespace
+
+namespace {
+
+/// A grid that keeps room under its rows and records the virtual steps it gets.
+class StepGrid : public TDBGridBase
+{
+public:
+    int bottomRoom = 0;
+    bool keepKey = false;
+    bool wantVertical = true;
+    int topLeftChanges = 0, shortcutOverrides = 0, exits = 0;
+
+protected:
+    void TopLeftChanged() override { ++topLeftChanges; }
+    void UsableArea(int &, int &height) override { height -= bottomRoom; }
+    void ShortcutOverride(QKeyEvent *event) override
+    {
+        if (event->key() != Qt::Key_F)
+            return; // the modifier's own press
+        ++shortcutOverrides;
+        if (keepKey)
+            event->accept();
+    }
+    void FocusExit() override
+    {
+        ++exits;
+        TDBGridBase::FocusExit();
+    }
+    void ScrollBarsWanted(bool &horizontal, bool &vertical) override
+    {
+        horizontal = true;
+        vertical = wantVertical;
+    }
+};
+
+std::unique_ptr<TOyMemoryData> ManyCards(int n)
+{
+    auto table = MakeCards({});
+    for (int i = 1; i <= n; ++i)
+        table->AppendRecord({i, QStringLiteral("K%1").arg(i), QStringLiteral("Ad %1").arg(i), i * 1.5});
+    table->First();
+    return table;
+}
+
+TEST(GridSteps, UsableAreaKeepsRoomUnderTheRowsAndTheLastRowStaysReachable)
+{
+    testsupport::Application();
+    auto table = ManyCards(60);
+    TDataSource source;
+    StepGrid plain, roomy;
+    roomy.bottomRoom = 40;
+    for (StepGrid *g : {&plain, &roomy})
+        ASSERT_TRUE(gridtest::ShowGrid(*g, source, table.get()));
+    EXPECT_EQ(plain.viewport()->height() - roomy.viewport()->height(), 40);
+    EXPECT_EQ(roomy.verticalHeader()->height(), roomy.viewport()->height()) << "the indicator ends with the rows";
+    const int changesBefore = roomy.topLeftChanges;
+    roomy.verticalScrollBar()->setValue(roomy.verticalScrollBar()->maximum());
+    EXPECT_GT(roomy.topLeftChanges, changesBefore);
+    EXPECT_GT(roomy.TopLeft().y(), 0);
+    const QRect last = roomy.visualRect(roomy.model()->index(roomy.model()->rowCount() - 1, 0));
+    EXPECT_GE(last.top(), 0);
+    EXPECT_LE(last.bottom(), roomy.viewport()->height()) << "the last row is above the kept room";
+}
+
+TEST(GridSteps, ShortcutOverrideKeepsAKeyFromTheFormsShortcuts)
+{
+    testsupport::Application();
+    auto table = ManyCards(3);
+    TDataSource source;
+    QWidget form;
+    auto *grid = new StepGrid;
+    grid->setParent(&form);
+    int fired = 0;
+    auto *shortcut = new QShortcut(QKeySequence(QStringLiteral("Ctrl+F")), &form);
+    QObject::connect(shortcut, &QShortcut::activated, [&] { ++fired; });
+    source.SetDataSet(table.get());
+    grid->SetDataSource(&source);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    grid->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return grid->hasFocus(); }, 5000));
+    QTest::keyClick(grid, Qt::Key_F, Qt::ControlModifier);
+    EXPECT_EQ(fired, 1);
+    EXPECT_EQ(grid->shortcutOverrides, 1);
+    grid->keepKey = true;
+    QTest::keyClick(grid, Qt::Key_F, Qt::ControlModifier);
+    EXPECT_EQ(fired, 1) << "the grid kept the key";
+    EXPECT_EQ(grid->shortcutOverrides, 2);
+}
+
+TEST(GridSteps, FocusLeavingTheGridDropsAnUntouchedNewRecord)
+{
+    testsupport::Application();
+    auto table = ManyCards(3);
+    TDataSource source;
+    QWidget form;
+    auto *grid = new StepGrid;
+    grid->setParent(&form);
+    auto *other = new QLineEdit(&form);
+    other->move(0, 250);
+    source.SetDataSet(table.get());
+    grid->SetDataSource(&source);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    grid->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return grid->hasFocus(); }, 5000));
+    table->Append();
+    other->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return grid->exits == 1; }, 5000));
+    EXPECT_EQ(table->State(), dsBrowse);
+    EXPECT_EQ(table->RecordCount(), 3);
+
+    grid->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return grid->hasFocus(); }, 5000));
+    table->Append();
+    table->FieldByName(QStringLiteral("KOD"))->SetAsString(QStringLiteral("typed"));
+    other->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return grid->exits == 2; }, 5000));
+    EXPECT_EQ(table->State(), dsInsert) << "a record with input stays";
+    table->Cancel();
+}
+
+TEST(GridSteps, ScrollBarsFollowTheGridsWish)
+{
+    testsupport::Application();
+    StepGrid grid;
+    grid.UpdateScrollBarPolicies();
+    EXPECT_EQ(grid.verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
+    grid.wantVertical = false;
+    grid.UpdateScrollBarPolicies();
+    EXPECT_EQ(grid.verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    EXPECT_EQ(grid.horizontalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
 }
 
 } // namespace

@@ -25,6 +25,12 @@ const ColorCase kCases[] = {
     {"$00123456", 0x123456, QColor(0x56, 0x34, 0x12)},
     {"clWindow", -16777211, QColor()},
     {"clBtnFace", qint32(0xFF00000F), QColor()},
+    {"clBlack", 0, QColor(0, 0, 0)},
+    {"clNone", 0x1FFFFFFF, QColor()},
+    {"clInfoBk", qint32(0xFF000018), QColor()},
+    {"$00ABCDEF", 0xABCDEF, QColor(0xEF, 0xCD, 0xAB)}, // eight upper-case digits
+    {"$FF0000EE", qint32(0xFF0000EE), QColor()},      // a system colour without a name
+    {"$FFFFFFFF", -1, QColor()},
 };
 
 TEST(FamilyColorTest, IntegersIdentifiersAndColoursAgree)

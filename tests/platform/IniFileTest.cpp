@@ -254,7 +254,7 @@ TEST_F(IniFileTest, ValuesRoundTripExactlyOrAreRefused)
 TEST_F(IniFileTest, RefusesNamesThatCouldNotBeFoundAgain)
 {
     const std::pair<QString, QString> cases[] = {
-        {"", "k"},  {"  ", "k"}, {"a]b", "k"}, {" S", "k"}, {"S\n", "k"}, {"S", ""},
+        {"  ", "k"}, {"a]b", "k"}, {" S", "k"}, {"S\n", "k"}, {"S", ""},
         {"S", "a=b"}, {"S", " k"}, {"S", "[k"}, {"S", ";k"}, {"S", "k\r"},
     };
     for (const auto &[section, key] : cases) {
@@ -263,6 +263,25 @@ TEST_F(IniFileTest, RefusesNamesThatCouldNotBeFoundAgain)
         EXPECT_THROW(ini.writeString(section, key, "v"), std::invalid_argument);
         EXPECT_TRUE(ini.toBytes() == kMark);
     }
+}
+
+TEST_F(IniFileTest, TheEmptyNamedSectionIsASectionOfItsOwn)
+{
+    // Keys above the first header belong to no section; "[]" is the section "".
+    ASSERT_TRUE(WriteFileBytes(path(), kMark + "top=0\r\n[A]\r\nx=1\r\n"));
+    IniFile ini(path());
+    EXPECT_EQ(ini.readString(u"", u"top", "none"), QStringLiteral("none"));
+    ini.writeInteger(QString(), "MathType", 3);
+    EXPECT_EQ(ini.toBytes(), kMark + "top=0\r\n[A]\r\nx=1\r\n\r\n[]\r\nMathType=3\r\n");
+    ini.writeInteger(QString(), "MathType", 1);
+    EXPECT_EQ(ini.readInteger(u"", u"MathType", -1), 1);
+    EXPECT_EQ(ini.sections(), QStringList({"A", ""}));
+    ini.save();
+    IniFile again(path());
+    EXPECT_EQ(again.readInteger(u"", u"mathtype", -1), 1);
+    EXPECT_EQ(again.readString(u"", u"top", "none"), QStringLiteral("none"));
+    again.eraseSection(u"");
+    EXPECT_EQ(again.toBytes(), kMark + "top=0\r\n[A]\r\nx=1\r\n\r\n");
 }
 
 TEST_F(IniFileTest, AMissingFileIsEmptyAndSaveCreatesIt)

@@ -1,0 +1,605 @@
+#include "OySummaryFooter.h"
+
+#include "FileSearch.h"
+#include "FileTestSupport.h"
+#include "FirebirdTestSupport.h"
+#include "GridTestSupport.h"
+#include "K_OyRxDBGridGenelU.h"
+#include "NumberText.h"
+#include "OYRXDBGrid.h"
+#include "OyIBQuery.h"
+#include "controls/AppearanceTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QListWidget>
+#include <QToolButton>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+using namespace platform;
+
+namespace {
+
+/// The list form a grid sits on; its class names the footer's settings files.
+class TCariListeF : public QWidget
+{
+    Q_OBJECT
+
+public:
+    TCariListeF()
+    {
+        auto *layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        grid = new TOYRXDBGrid(this);
+        grid->setObjectName(QStringLiteral("GridCari"));
+        layout->addWidget(grid);
+        resize(420, 260);
+    }
+
+    TOYRXDBGrid *grid;
+};
+
+/// Amounts ID, ADI, TUTAR (float, maybe null), ADET (integer = ID), in that order.
+std::unique_ptr<TOyMemoryData> MakeAmounts(const QVariantList &tutar, const QString &displayFormat = {})
+{
+    auto table = std::make_unique<TOyMemoryData>();
+    table->FieldDefs().Add(QStringLiteral("ID"), platform::ftInteger);
+    table->FieldDefs().Add(QStringLiteral("ADI"), platform::ftString, 20);
+    table->FieldDefs().Add(QStringLiteral("TUTAR"), platform::ftFloat);
+    table->FieldDefs().Add(QStringLiteral("ADET"), platform::ftInteger);
+    table->CreateDataSet();
+    for (int i = 0; i < tutar.size(); ++i)
+        table->AppendRecord({i + 1, QStringLiteral("A%1").arg(i + 1), tutar[i], i + 1});
+    table->First();
+    static_cast<TNumericField *>(table->FieldByName(QStringLiteral("TUTAR")))->SetDisplayFormat(displayFormat);
+    return table;
+}
+
+QString FooterFolder(const TOyGenelCmp &genel)
+{
+    return genel.IniDizini() + QStringLiteral("Grid_SummaryFooter/");
+}
+
+struct FooterTest : ::testing::Test
+{
+    QApplication &app = testsupport::Application();
+    testsupport::AppearanceSetting setting;
+    TDataSource source;
+    std::unique_ptr<TOyMemoryData> table;
+    std::unique_ptr<TCariListeF> form;
+
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(setting.Start()); }
+
+    /// Shows a new form over table with the grid loaded; the footer is not on yet.
+    TOYRXDBGrid &Show()
+    {
+        form = std::make_unique<TCariListeF>();
+        source.SetDataSet(table.get());
+        form->grid->SetDataSource(&source);
+        form->grid->Loaded();
+        form->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+        return *form->grid;
+    }
+
+    /// The settings file of the TUTAR box of the form's grid.
+    QString TutarSettingsFile() const
+    {
+        return FooterFolder(*setting.genel) + QStringLiteral("TCariListeF_GridCari_TUTAR.ini");
+    }
+};
+
+// --- values -------------------------------------------------------------------------------
+
+struct ValuesCase
+{
+    const char *what;
+    QVariantList tutar;
+    const char *displayFormat;
+    double sum, average, count, max, min;
+};
+
+std::ostream &operator<<(std::ostream &os, const ValuesCase &c) { return os << c.what; }
+
+class FooterValues : public FooterTest, public ::testing::WithParamInterface<ValuesCase> {};
+
+TEST_P(FooterValues, EveryKindOverEveryRecord)
+{
+    const ValuesCase &c = GetParam();
+    table = MakeAmounts(c.tutar, QString::fromLatin1(c.displayFormat));
+    TOYRXDBGrid &grid = Show();
+    // The design default makes the first pass a sum.
+    grid.Oy_SummaryFooterMT().Add()->SetFieldName(QStringLiteral("tutar"));
+    grid.Oy_SummaryFooterMT().Items(0)->SetMathType(mttoplami);
+    grid.SetOy_SummaryFooter(true);
+    TOyFooterCalcEdit *box = grid.GetCalcEdit(QStringLiteral("TUTAR"));
+    ASSERT_NE(box, nullptr);
+    ASSERT_EQ(box->MathType(), mttoplami);
+    const struct { TMathType kind; double expected; } kinds[] = {
+        {mttoplami, c.sum}, {mtortlamasi, c.average}, {mtsayisi, c.count}, {mtmax, c.max}, {mtmin, c.min},
+        {mtnone, 0}};
+    for (const auto &k : kinds) {
+        box->SetMathType(k.kind);
+        grid.SummaryFooter()->Calc();
+        EXPECT_NEAR(double(grid.GetSummaryFooterValue(QStringLiteral("TUTAR"))), k.expected, 1e-12)
+            << "kind " << int(k.kind);
+        EXPECT_EQ(box->text(), FormatFloat(QString::fromLatin1(c.displayFormat), k.expected))
+            << "kind " << int(k.kind);
+    }
+    // ID and ADET are numeric too; ADI is not.
+    EXPECT_NE(grid.GetCalcEdit(QStringLiteral("ADET")), nullptr);
+    EXPECT_EQ(grid.GetCalcEdit(QStringLiteral("ADI")), nullptr);
+    EXPECT_EQ(grid.SummaryFooter()->CalcEditList().size(), 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FooterValues,
+    ::testing::Values(
+        ValuesCase{"minus_five_minus_two_and_a_null", {-5.0, -2.0, QVariant()}, "", -7, -7.0 / 3, 3, -2, -5},
+        ValuesCase{"the_same_in_a_display_format", {-5.0, -2.0, QVariant()}, "#,##0.00", -7, -7.0 / 3, 3, -2, -5},
+        ValuesCase{"only_nulls", {QVariant(), QVariant()}, "", 0, 0, 2, 0, 0},
+        ValuesCase{"a_null_first", {QVariant(), 4.5, 1.5}, "", 6, 2, 3, 4.5, 1.5},
+        ValuesCase{"empty", {}, "", 0, 0, 0, 0, 0}),
+    [](const auto &info) { return std::string(info.param.what); });
+
+TEST_F(FooterTest, LookupsByFieldName)
+{
+    table = MakeAmounts({1.0, 2.0});
+    TOYRXDBGrid &grid = Show();
+    EXPECT_EQ(grid.GetCalcEdit(QStringLiteral("TUTAR")), nullptr) << "no footer yet";
+    grid.SetOy_SummaryFooter(true);
+    TOyFooterCalcEdit *box = grid.GetCalcEdit(QStringLiteral("tutar"));
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(grid.GetSummaryFooterCalcEdit(QStringLiteral("TUTAR")), box);
+    EXPECT_EQ(grid.GetSummaryFooterCalcEdit(QStringLiteral("tutar")), nullptr) << "exact name only";
+    EXPECT_EQ(grid.GetSummaryFooterCalcEdit(QStringLiteral("  ")), nullptr);
+    EXPECT_EQ(grid.GetSummaryFooterValue(QStringLiteral("NONE")), 0);
+    EXPECT_EQ(box->Button()->toolTip(), QStringLiteral("TUTAR"));
+    // Glyphs of the pop-up form's images: 5 for none, 0 sum ... 4 minimum.
+    EXPECT_EQ(box->GlyphIndex(), 5);
+    box->SetMathType(mtmax);
+    EXPECT_EQ(box->GlyphIndex(), 3);
+    EXPECT_FALSE(box->Button()->icon().isNull());
+}
+
+TEST_F(FooterTest, ButtonHintsAreTheColumnTitlesTranslated)
+{
+    const QString language = setting.dir.filePath(QStringLiteral("language.lng"));
+    // A language file's first line is its header.
+    ASSERT_TRUE(testsupport::WriteFileBytes(language, QStringLiteral("header\r\nTutarı=Amount\r\n").toUtf8()));
+    TFileSearch search;
+    search.SetFilename(language);
+    setting.genel->SetFileSearch(&search);
+    ASSERT_EQ(setting.genel->_(QStringLiteral("Tutarı")), QStringLiteral("Amount"));
+    table = MakeAmounts({1.0});
+    TOYRXDBGrid &grid = Show();
+    grid.Columns().ColumnByFieldName(QStringLiteral("TUTAR"))->Title().Caption = QStringLiteral("Tutarı");
+    grid.SetOy_SummaryFooter(true);
+    TOyFooterCalcEdit *box = grid.GetCalcEdit(QStringLiteral("TUTAR"));
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->Button()->toolTip(), QStringLiteral("Tutarı"));
+    grid.SetOyGenel1(setting.genel.get());
+    EXPECT_EQ(box->Button()->toolTip(), QStringLiteral("Amount"));
+    EXPECT_EQ(grid.GetCalcEdit(QStringLiteral("ADET"))->Button()->toolTip(), QStringLiteral("ADET"));
+    setting.genel->SetFileSearch(nullptr);
+}
+
+TEST_F(FooterTest, TheTypeButtonPicksTheKindFromTheList)
+{
+    table = MakeAmounts({-5.0, -2.0, QVariant()});
+    TOYRXDBGrid &grid = Show();
+    grid.SetOy_SummaryFooter(true);
+    TOyFooterCalcEdit *box = grid.GetCalcEdit(QStringLiteral("TUTAR"));
+    ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(box->ButtonVisible());
+    QTest::mouseClick(box->Button(), Qt::LeftButton);
+    TK_OyRxDBGridGenelF *popup = K_OyRxDBGridGenelF();
+    QListWidget *list = popup->SummaryTypeList();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(list->window()));
+    EXPECT_EQ(popup->OyFooterCalcEdit, box);
+    EXPECT_EQ(popup->GccOyRxDbGrid, &grid);
+    EXPECT_EQ(list->currentRow(), int(mtnone));
+    const QRect row = list->visualItemRect(list->item(int(mtmin)));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row.center());
+    EXPECT_EQ(box->MathType(), mtmin);
+    EXPECT_EQ(double(box->Value()), -5);
+    EXPECT_TRUE(popup->PanelSummaryType()->isHidden() || !popup->PanelSummaryType()->isVisible());
+}
+
+// --- when it recalculates -----------------------------------------------------------------
+
+TEST_F(FooterTest, APostRecalculatesAScrollDoesNot)
+{
+    table = MakeAmounts({-5.0, -2.0, QVariant()});
+    TOYRXDBGrid &grid = Show();
+    grid.SetOy_SummaryFooter(true);
+    TOyFooterCalcEdit *box = grid.GetCalcEdit(QStringLiteral("TUTAR"));
+    ASSERT_NE(box, nullptr);
+    box->SetMathType(mttoplami);
+    grid.SummaryFooter()->Calc();
+    ASSERT_EQ(double(box->Value()), -7);
+
+    // A scroll leaves the box alone: a calculation would have shown the sum again.
+    box->SetValue(999);
+    table->Next();
+    table->Last();
+    table->First();
+    EXPECT_EQ(double(box->Value()), 999);
+
+    // A post that keeps the record count still recalculates.
+    table->Edit();
+    table->FieldByName(QStringLiteral("TUTAR"))->SetAsFloat(10);
+    table->Post();
+    EXPECT_EQ(double(box->Value()), -2 + 10);
+
+    // A post while the controls are disabled waits for them to be enabled again.
+    table->DisableControls();
+    table->Edit();
+    table->FieldByName(QStringLiteral("TUTAR"))->SetAsFloat(20);
+    table->Post();
+    EXPECT_EQ(double(box->Value()), 8);
+    EXPECT_TRUE(grid.SummaryFooter()->ControlsDisabled());
+    table->EnableControls();
+    EXPECT_EQ(double(box->Value()), 18);
+
+    // Appending and deleting change the count.
+    table->AppendRecord({4, QStringLiteral("A4"), 2.0, 4});
+    EXPECT_EQ(double(box->Value()), 20);
+    table->Delete();
+    EXPECT_EQ(double(box->Value()), 18);
+    EXPECT_EQ(grid.SummaryFooter()->RecordCount(), 3);
+}
+
+TEST_F(FooterTest, AFailingPassLeavesTheDataSetAsItWas)
+{
+    // A calculated field whose handler fails on the second record when asked to; the
+    // footer reads each record's fields, the calculated ones worked out for it.
+    table = std::make_unique<TOyMemoryData>();
+    auto field = [&](TField *f, const char *name, TFieldKind kind) {
+        f->SetFieldName(QString::fromLatin1(name));
+        f->SetFieldKind(kind);
+        f->SetDataSet(table.get());
+    };
+    field(new TIntegerField(table.get()), "ID", fkData);
+    field(new TFloatField(table.get()), "IKIKAT", fkCalculated);
+    bool fail = false;
+    table->SetOnCalcFields([&fail](TDataSet *ds) {
+        const int id = ds->FieldByName(QStringLiteral("ID"))->AsInteger();
+        if (fail && id == 2)
+            throw EDatabaseError(QStringLiteral("calculation failed"));
+        ds->FieldByName(QStringLiteral("IKIKAT"))->SetAsFloat(id * 2);
+    });
+    table->Open();
+    for (int id = 1; id <= 3; ++id)
+        table->AppendRecord({id});
+    table->SetRecNo(3);
+    int scrolls = 0;
+    table->SetAfterScroll([&scrolls](TDataSet *) { ++scrolls; });
+    table->SetBeforeScroll([&scrolls](TDataSet *) { ++scrolls; });
+    TOYRXDBGrid &grid = Show();
+    grid.Oy_SummaryFooterMT().Add()->SetFieldName(QStringLiteral("ID"));
+    grid.Oy_SummaryFooterMT().Items(0)->SetMathType(mttoplami);
+
+    fail = true;
+    EXPECT_THROW(grid.SetOy_SummaryFooter(true), EDatabaseError);
+    EXPECT_EQ(table->RecNo(), 3);
+    EXPECT_EQ(scrolls, 0);
+    EXPECT_FALSE(table->ControlsDisabled());
+    ASSERT_TRUE(table->AfterScroll());
+    ASSERT_TRUE(table->BeforeScroll());
+    EXPECT_FALSE(grid.SummaryFooter()->YHesapalam());
+
+    fail = false;
+    table->Refresh();
+    EXPECT_EQ(double(grid.GetSummaryFooterValue(QStringLiteral("ID"))), 1 + 2 + 3);
+    EXPECT_EQ(table->RecNo(), 3);
+}
+
+// --- boxes ----------------------------------------------------------------------------------
+
+TEST_F(FooterTest, OffAndOnKeepsTheBoxesClosingFreesThem)
+{
+    table = MakeAmounts({1.0, 2.0});
+    TOYRXDBGrid &grid = Show();
+    const int viewportHeight = grid.viewport()->height();
+    grid.SetOy_SummaryFooter(true);
+    TOySummaryFooter *footer = grid.SummaryFooter();
+    ASSERT_NE(footer, nullptr);
+    // The strip takes its height off the rows' room and sits right under them.
+    EXPECT_EQ(grid.viewport()->height(), viewportHeight - footer->height());
+    EXPECT_EQ(footer->geometry().top(), grid.viewport()->geometry().bottom() + 1);
+    const QList<TOyFooterCalcEdit *> boxes = footer->CalcEditList();
+    ASSERT_EQ(boxes.size(), 3);
+
+    grid.SetOy_SummaryFooter(false);
+    EXPECT_TRUE(footer->isHidden());
+    EXPECT_EQ(grid.viewport()->height(), viewportHeight);
+    grid.SetOy_SummaryFooter(true);
+    EXPECT_EQ(footer->CalcEditList(), boxes);
+
+    table->Close();
+    EXPECT_TRUE(footer->CalcEditList().isEmpty());
+    EXPECT_EQ(footer->RecordCount(), 0);
+    table->Open();
+    EXPECT_EQ(footer->CalcEditList().size(), 3) << "the new layout builds them again";
+}
+
+TEST_F(FooterTest, WithoutTypeChoiceOnlyListedFieldsGetABox)
+{
+    table = MakeAmounts({1.0, 2.0});
+    TOYRXDBGrid &grid = Show();
+    grid.SetOy_SummaryFooterEnabled(false);
+    grid.SetOy_SummaryFooter(true);
+    EXPECT_TRUE(grid.SummaryFooter()->CalcEditList().isEmpty());
+
+    grid.Oy_SummaryFooterMT().Add()->SetFieldName(QStringLiteral("Tutar"));
+    grid.LayoutChanged();
+    ASSERT_EQ(grid.SummaryFooter()->CalcEditList().size(), 1);
+    TOyFooterCalcEdit *box = grid.GetCalcEdit(QStringLiteral("TUTAR"));
+    ASSERT_NE(box, nullptr);
+    EXPECT_FALSE(box->ButtonVisible());
+}
+
+TEST_F(FooterTest, ADuplicateNameIsRefused)
+{
+    TOy_SummaryFooterCollection items;
+    TOy_SummaryFooterCollectionItem *first = items.Add();
+    first->SetFieldName(QStringLiteral("  Tutar "));
+    EXPECT_EQ(first->FieldName(), QStringLiteral("TUTAR"));
+    TOy_SummaryFooterCollectionItem *second = items.Add();
+    EXPECT_EQ(second->DisplayName(), QStringLiteral("<.....>"));
+    try {
+        second->SetFieldName(QStringLiteral(" tutar "));
+        FAIL() << "a duplicate name was taken";
+    } catch (const ESummaryFooterError &e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("\"tutar\" adında item mevcuttur."));
+    }
+    EXPECT_TRUE(second->FieldName().isEmpty());
+    // The item itself counts too.
+    EXPECT_THROW(first->SetFieldName(QStringLiteral("TUTAR")), ESummaryFooterError);
+    second->SetFieldName(QStringLiteral("adet"));
+    EXPECT_EQ(second->DisplayName(), QStringLiteral("ADET"));
+    first->SetFieldName(QStringLiteral(" "));
+    EXPECT_TRUE(first->FieldName().isEmpty());
+    EXPECT_EQ(items.FindItem(QStringLiteral("Adet")), second);
+    EXPECT_TRUE(items.DoesNameExist(QStringLiteral("ADET")));
+    EXPECT_EQ(items.Insert(0)->Index(), 0);
+    EXPECT_EQ(second->Index(), 2);
+}
+
+// --- settings files -------------------------------------------------------------------------
+
+struct SettingsCase
+{
+    const char *what;
+    int stored;         ///< MathType in the file before; -1 for no file
+    int designDefault;  ///< the collection's kind for TUTAR; -1 for no item
+    int startsWith;     ///< the kind the box shows
+    int userPicks;      ///< the kind set before the grid goes; -1 for none
+    int fileAfter;      ///< MathType in the file after; -1 for no file
+    int nextStarts;     ///< the kind the next grid's box starts with
+};
+
+std::ostream &operator<<(std::ostream &os, const SettingsCase &c) { return os << c.what; }
+
+class FooterSettings : public FooterTest, public ::testing::WithParamInterface<SettingsCase> {};
+
+TEST_P(FooterSettings, TheKindIsKeptPerField)
+{
+    const SettingsCase &c = GetParam();
+    const QString file = TutarSettingsFile();
+    if (c.stored >= 0) {
+        ASSERT_TRUE(QDir().mkpath(FooterFolder(*setting.genel)));
+        ASSERT_TRUE(testsupport::WriteFileBytes(
+            file, QByteArray("\xEF\xBB\xBF") + QStringLiteral("[]\r\nMathType=%1\r\n").arg(c.stored).toUtf8()));
+    }
+    table = MakeAmounts({1.0, 2.0});
+    TOYRXDBGrid &grid = Show();
+    if (c.designDefault >= 0) {
+        grid.Oy_SummaryFooterMT().Add()->SetFieldName(QStringLiteral("TUTAR"));
+        grid.Oy_SummaryFooterMT().Items(0)->SetMathType(TMathType(c.designDefault));
+    }
+    grid.SetOy_SummaryFooter(true);
+    TOyFooterCalcEdit *box = grid.GetCalcEdit(QStringLiteral("TUTAR"));
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->IniFileName(), file);
+    EXPECT_EQ(int(box->MathType()), c.startsWith);
+    if (c.userPicks >= 0)
+        box->SetMathType(TMathType(c.userPicks));
+    form.reset();
+
+    if (c.fileAfter < 0) {
+        EXPECT_FALSE(QFile::exists(file));
+    } else {
+        ASSERT_TRUE(QFile::exists(file));
+        const IniFile ini(file);
+        EXPECT_EQ(ini.readInteger(u"", u"MathType", -1), c.fileAfter);
+        EXPECT_TRUE(ini.sectionExists(u""));
+    }
+
+    // The next grid of that form starts with what the file gives.
+    table->First();
+    TOYRXDBGrid &again = Show();
+    if (c.designDefault >= 0) {
+        again.Oy_SummaryFooterMT().Add()->SetFieldName(QStringLiteral("TUTAR"));
+        again.Oy_SummaryFooterMT().Items(0)->SetMathType(TMathType(c.designDefault));
+    }
+    again.SetOy_SummaryFooter(true);
+    EXPECT_EQ(int(again.GetCalcEdit(QStringLiteral("TUTAR"))->MathType()), c.nextStarts);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FooterSettings,
+    ::testing::Values(
+        SettingsCase{"nothing_chosen_writes_nothing", -1, -1, mtnone, -1, -1, mtnone},
+        SettingsCase{"a_choice_is_written", -1, -1, mtnone, mtortlamasi, mtortlamasi, mtortlamasi},
+        SettingsCase{"a_stored_choice_is_shown", mtmax, -1, mtmax, -1, mtmax, mtmax},
+        SettingsCase{"back_to_the_default_is_written", mttoplami, -1, mttoplami, mtnone, mtnone, mtnone},
+        SettingsCase{"the_design_default_wins", mtortlamasi, mtmin, mtmin, -1, mtmin, mtmin},
+        SettingsCase{"leaving_the_design_default_is_written", -1, mtmin, mtmin, mtsayisi, mtsayisi, mtmin},
+        SettingsCase{"an_unknown_kind_reads_as_none", 17, -1, mtnone, -1, 17, mtnone}),
+    [](const auto &info) { return std::string(info.param.what); });
+
+TEST_F(FooterTest, SettingsFileNamesStayInTheirFolder)
+{
+    table = std::make_unique<TOyMemoryData>();
+    table->FieldDefs().Add(QStringLiteral("../../DISARI"), platform::ftFloat);
+    table->CreateDataSet();
+    table->AppendRecord({1.0});
+    TOYRXDBGrid &grid = Show();
+    grid.SetSummaryFooterFormClass(QStringLiteral("TK_Tam/Ekran"));
+    grid.SetOy_SummaryFooter(true);
+    ASSERT_EQ(grid.SummaryFooter()->CalcEditList().size(), 1);
+    const QString file = grid.SummaryFooter()->CalcEditList().first()->IniFileName();
+    EXPECT_EQ(file, FooterFolder(*setting.genel) + QStringLiteral("TK_Tam_Ekran_GridCari_.._.._DISARI.ini"));
+}
+
+// --- placing ----------------------------------------------------------------------------------
+
+TEST_F(FooterTest, BoxesStayUnderTheirColumns)
+{
+    table = std::make_unique<TOyMemoryData>();
+    for (int i = 1; i <= 10; ++i)
+        table->FieldDefs().Add(QStringLiteral("N%1").arg(i), platform::ftInteger);
+    table->CreateDataSet();
+    for (int r = 0; r < 3; ++r)
+        table->AppendRecord({1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
+    table->First();
+    TOYRXDBGrid &grid = Show();
+    for (int i = 0; i < grid.Columns().Count(); ++i)
+        grid.Columns()[i]->SetWidth(90);
+    grid.SetOy_SummaryFooter(true);
+    ASSERT_EQ(grid.SummaryFooter()->CalcEditList().size(), 10);
+    QHeaderView *header = grid.horizontalHeader();
+
+    // Every box in view starts where its column starts, one pixel narrower.
+    auto check = [&](const char *step) {
+        int shown = 0;
+        for (int col = 0; col < grid.Columns().Count(); ++col) {
+            TOyFooterCalcEdit *box = grid.GetCalcEdit(grid.Columns()[col]->FieldName());
+            ASSERT_NE(box, nullptr) << step;
+            const int columnX = grid.viewport()->mapTo(&grid, QPoint(header->sectionViewportPosition(col), 0)).x();
+            const bool inView = !header->isSectionHidden(col) && header->sectionViewportPosition(col) >= 0
+                                && header->sectionViewportPosition(col) < grid.viewport()->width();
+            if (!inView)
+                continue;
+            ++shown;
+            EXPECT_FALSE(box->isHidden()) << step << " column " << col;
+            EXPECT_EQ(box->mapTo(&grid, QPoint(0, 0)).x(), columnX) << step << " column " << col;
+            EXPECT_EQ(box->width(), header->sectionSize(col) - 1) << step << " column " << col;
+        }
+        EXPECT_GT(shown, 0) << step;
+    };
+    check("at the start");
+    grid.horizontalScrollBar()->setValue(grid.horizontalScrollBar()->maximum());
+    check("scrolled to the right");
+    EXPECT_TRUE(grid.GetCalcEdit(QStringLiteral("N1"))->isHidden()) << "scrolled out of view";
+    grid.horizontalScrollBar()->setValue(0);
+    grid.Columns()[0]->SetWidth(140);
+    check("after a resize");
+    grid.Columns()[3]->SetIndex(0);
+    check("after a move");
+    grid.Columns()[1]->SetVisible(false);
+    check("with a hidden column");
+    EXPECT_TRUE(grid.GetCalcEdit(grid.Columns()[1]->FieldName())->isHidden());
+    form->resize(700, 260);
+    QCoreApplication::processEvents();
+    check("after the form grew");
+}
+
+TEST_F(FooterTest, FixedColumnsKeepTheirBoxes)
+{
+    table = std::make_unique<TOyMemoryData>();
+    for (int i = 1; i <= 8; ++i)
+        table->FieldDefs().Add(QStringLiteral("N%1").arg(i), platform::ftInteger);
+    table->CreateDataSet();
+    table->AppendRecord({1, 2, 3, 4, 5, 6, 7, 8});
+    TOYRXDBGrid &grid = Show();
+    for (int i = 0; i < grid.Columns().Count(); ++i)
+        grid.Columns()[i]->SetWidth(90);
+    grid.SetFixedCols(1);
+    grid.SetOy_SummaryFooter(true);
+    QHeaderView *header = grid.horizontalHeader();
+    const int frozenX = grid.viewport()->mapTo(&grid, QPoint(header->sectionPosition(0), 0)).x();
+    grid.horizontalScrollBar()->setValue(grid.horizontalScrollBar()->maximum());
+    QCoreApplication::processEvents();
+    TOyFooterCalcEdit *fixed = grid.GetCalcEdit(QStringLiteral("N1"));
+    EXPECT_FALSE(fixed->isHidden());
+    EXPECT_EQ(fixed->mapTo(&grid, QPoint(0, 0)).x(), frozenX);
+    // A scrolling column under the frozen one has no box in view.
+    for (int col = 1; col < grid.Columns().Count(); ++col) {
+        TOyFooterCalcEdit *box = grid.GetCalcEdit(grid.Columns()[col]->FieldName());
+        if (header->sectionViewportPosition(col) < header->sectionSize(0))
+            EXPECT_TRUE(box->isHidden()) << "column " << col;
+        else
+            EXPECT_FALSE(box->isHidden()) << "column " << col;
+    }
+}
+
+// --- a Firebird query ---------------------------------------------------------------------------
+
+TEST_F(FooterTest, FirebirdQueryTotalsMatchTheServer)
+{
+    testsupport::FirebirdTestDatabase db(
+        {QStringLiteral("UPDATE CARI SET BAKIYE = NULL WHERE BLKODU = 1; UPDATE CARI SET BAKIYE = -5 WHERE "
+                        "BLKODU = 2; UPDATE CARI SET BAKIYE = -2 WHERE BLKODU = 3;")});
+    if (!db.Ok())
+        FIREBIRD_FIXTURE_FAILED(db.Error());
+    TFbDatabase database;
+    TFbTransaction transaction;
+    database.SetDatabaseName(db.Path());
+    database.SetParams(db.Params());
+    transaction.SetDefaultDatabase(&database);
+    database.SetDefaultTransaction(&transaction);
+    database.Open();
+    TOyIBQuery query;
+    query.SetDatabase(&database);
+    query.SetSQLText(QStringLiteral("SELECT BLKODU, KODU, BAKIYE FROM CARI ORDER BY BLKODU"));
+    query.Open();
+
+    form = std::make_unique<TCariListeF>();
+    source.SetDataSet(&query);
+    TOYRXDBGrid &grid = *form->grid;
+    grid.SetDataSource(&source);
+    grid.Loaded();
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    grid.SetOy_SummaryFooter(true);
+    TOyFooterCalcEdit *box = grid.GetCalcEdit(QStringLiteral("BAKIYE"));
+    ASSERT_NE(box, nullptr);
+    auto server = [&](const char *aggregate) {
+        const QStringList v = db.IsqlValues(QStringLiteral("SELECT %1 FROM CARI;").arg(QLatin1String(aggregate)));
+        return v.isEmpty() ? std::nan("") : v.first().toDouble();
+    };
+    const struct { TMathType kind; double expected; } kinds[] = {
+        {mttoplami, server("SUM(BAKIYE)")},  {mtsayisi, server("COUNT(*)")}, {mtmax, server("MAX(BAKIYE)")},
+        {mtmin, server("MIN(BAKIYE)")},
+        // The average counts the null record too, unlike the server's AVG.
+        {mtortlamasi, server("SUM(BAKIYE)") / server("COUNT(*)")}};
+    for (const auto &k : kinds) {
+        box->SetMathType(k.kind);
+        grid.SummaryFooter()->Calc();
+        EXPECT_NEAR(double(box->Value()), k.expected, 1e-9) << "kind " << int(k.kind);
+    }
+    EXPECT_NEAR(double(grid.GetSummaryFooterValue(QStringLiteral("BAKIYE"))), -7.0 / 3, 1e-9);
+    box->SetMathType(mttoplami);
+    grid.SummaryFooter()->Calc();
+    box->SetValue(1);
+    query.Last();
+    query.First();
+    EXPECT_EQ(double(box->Value()), 1) << "a scroll recalculates nothing";
+    query.Refresh();
+    EXPECT_EQ(double(box->Value()), -7);
+    query.Close();
+    EXPECT_TRUE(grid.SummaryFooter()->CalcEditList().isEmpty());
+    form.reset();
+    database.Close();
+}
+
+} // namespace
+
+#include "OySummaryFooterTest.moc"

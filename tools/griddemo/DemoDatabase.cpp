@@ -1,0 +1,150 @@
+#include "DemoDatabase.h"
+
+#include "FbClient.h"
+#include "FbClientScript.h"
+
+#include "FirebirdTestSupport.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include <cmath>
+
+using namespace platform;
+
+namespace griddemo {
+
+namespace {
+
+const char *const kCustomers[] = {
+    "Akdeniz Gıda A.Ş.",        "Boğaziçi Tekstil Ltd.",   "Çınar Yapı Malzemeleri", "Doğu Lojistik",
+    "Ege Zeytincilik",          "Fırat Enerji A.Ş.",       "Güneş Kırtasiye",        "Hisar Otomotiv",
+    "Işık Elektrik",            "İpek Yolu Turizm",        "Kardeşler Mobilya",      "Levent Danışmanlık",
+    "Marmara Su Ürünleri",      "Nehir Tarım Kooperatifi", "Orman Kereste",          "Öz Anadolu Nakliyat",
+    "Pınar Eczanesi",           "Rüzgâr Yazılım",          "Sahil Restoran",         "Şimşek Kargo",
+    "Toros Çimento",            "Uludağ Kayak Evi",        "Ünal Matbaacılık",       "Vadi Bahçe Market",
+    "Yıldız Bilişim",           "Zirve İnşaat"};
+
+const QString kSchema = QStringLiteral(
+    "CREATE TABLE INVOICES (ID INTEGER NOT NULL PRIMARY KEY, INVOICE_DATE DATE NOT NULL, "
+    "CUSTOMER VARCHAR(60) NOT NULL, AMOUNT NUMERIC(15,2) NOT NULL, VAT NUMERIC(15,2) NOT NULL, "
+    "PAID SMALLINT DEFAULT 0 NOT NULL);\n"
+    "CREATE INDEX INVOICES_DATE ON INVOICES (INVOICE_DATE);\n"
+    "CREATE INDEX INVOICES_CUSTOMER ON INVOICES (CUSTOMER);\n"
+    "CREATE INDEX INVOICES_AMOUNT ON INVOICES (AMOUNT);\n");
+
+QStringList Params()
+{
+    return {QStringLiteral("user_name=SYSDBA"), QStringLiteral("lc_ctype=UTF8")};
+}
+
+// Fills the new database at path: the table, then the invoices with a fixed generator
+// (the same rows on every machine).
+void Fill(const QString &path)
+{
+    TFbDatabase db;
+    db.SetDatabaseName(path);
+    db.SetParams(Params());
+    db.CreateDatabase();
+    TFbTransaction transaction;
+    transaction.SetDefaultDatabase(&db);
+    TFbScript script;
+    script.SetDatabase(&db);
+    script.SetTransaction(&transaction);
+    script.SetScript(kSchema.split(u'\n'));
+    script.ExecuteScript();
+    transaction.Commit();
+
+    transaction.StartTransaction();
+    TFbSQL insert;
+    insert.SetDatabase(&db);
+    insert.SetTransaction(&transaction);
+    insert.SetSQL(QStringLiteral("INSERT INTO INVOICES (ID, INVOICE_DATE, CUSTOMER, AMOUNT, VAT, PAID) "
+                                 "VALUES (:ID, :INVOICE_DATE, :CUSTOMER, :AMOUNT, :VAT, :PAID)"));
+    insert.Prepare();
+    quint32 seed = 20260212;
+    auto next = [&seed](quint32 bound) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % bound;
+    };
+    const QDate first(2025, 1, 1);
+    const int customers = int(std::size(kCustomers));
+    const double rates[] = {0.20, 0.20, 0.20, 0.10, 0.01};
+    for (int id = 1; id <= kInvoiceCount; ++id) {
+        const double amount = (next(2500000) + 1000) / 100.0;
+        const double vat = std::round(amount * rates[next(5)] * 100) / 100;
+        insert.SetParam(QStringLiteral("ID"), id);
+        insert.SetParam(QStringLiteral("INVOICE_DATE"), first.addDays((id * 365) / kInvoiceCount));
+        insert.SetParam(QStringLiteral("CUSTOMER"), QString::fromUtf8(kCustomers[next(quint32(customers))]));
+        insert.SetParam(QStringLiteral("AMOUNT"), amount);
+        insert.SetParam(QStringLiteral("VAT"), vat);
+        insert.SetParam(QStringLiteral("PAID"), next(3) == 0 ? 0 : 1);
+        insert.ExecQuery();
+    }
+    transaction.Commit();
+    db.Close();
+}
+
+} // namespace
+
+QString DefaultDataFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/nuvato/griddemo/");
+}
+
+QString PrepareEmbeddedFirebird(const QString &folder)
+{
+    const QString missing = testsupport::FirebirdMissing();
+    if (!missing.isEmpty())
+        return missing;
+    const QString root = QDir(folder).filePath(QStringLiteral("firebird"));
+    if (!testsupport::MakeFirebirdRoot(root, {QStringLiteral("ServerMode = SuperClassic")}))
+        return QStringLiteral("cannot make the Firebird root %1").arg(root);
+    qputenv("FIREBIRD", QFile::encodeName(root));
+    qputenv("FIREBIRD_LOCK", QFile::encodeName(root + QStringLiteral("/lock")));
+    return QString();
+}
+
+QString DatabasePath(const QString &folder)
+{
+    return QDir(folder).filePath(QStringLiteral("invoices.fdb"));
+}
+
+QStringList ConnectionParams(const QString &folder)
+{
+    return {QStringLiteral("DriverId=IB"), QStringLiteral("Database=") + DatabasePath(folder),
+            QStringLiteral("User_Name=SYSDBA"), QStringLiteral("CharacterSet=UTF8")};
+}
+
+QString EnsureDatabase(const QString &folder, bool *made)
+{
+    if (made)
+        *made = false;
+    const QString path = DatabasePath(folder);
+    if (QFileInfo::exists(path))
+        return QString();
+    if (!QDir().mkpath(folder))
+        return QStringLiteral("cannot make the folder %1").arg(folder);
+    // Made under a passing name and renamed when full: a start cut short leaves no
+    // half-filled database to be taken for a finished one.
+    const QString part = path + QStringLiteral(".part");
+    QFile::remove(part);
+    try {
+        Fill(part);
+    } catch (const std::exception &e) {
+        QFile::remove(part);
+        return QString::fromUtf8(e.what());
+    }
+    if (!QFile::rename(part, path)) {
+        QFile::remove(part);
+        return QStringLiteral("cannot rename %1").arg(part);
+    }
+    if (made)
+        *made = true;
+    return QString();
+}
+
+} // namespace griddemo

@@ -1,0 +1,180 @@
+#include "InvoiceListForm.h"
+
+#include "OYRXDBGrid.h"
+#include "OyAdConnection.h"
+#include "OyAdQuery.h"
+#include "OyGenelU.h"
+#include "OyLangComboBox.h"
+
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace platform;
+
+namespace {
+
+const QString kSelect = QStringLiteral(
+    "SELECT I.ID, I.INVOICE_DATE, I.CUSTOMER, I.AMOUNT, I.VAT, I.PAID FROM INVOICES I WHERE 1 = 1");
+const QString kFilterGroup = QStringLiteral("FATURA");
+
+struct FieldDesign
+{
+    TFieldClass cls;
+    const char *name;
+    const char *label;
+    int width;
+    const char *format;
+};
+
+} // namespace
+
+InvoiceListForm::InvoiceListForm(const QStringList &connectionParams, TOyGenelCmp *genel, QWidget *parent)
+    : QWidget(parent), m_grid(new TOYRXDBGrid(this)), m_connection(new TOyAdConnection(this)),
+      m_query(new TOyAdQuery(this)), m_source(new TDataSource(this)), m_genel(genel)
+{
+    setWindowTitle(QStringLiteral("Faturalar"));
+    m_grid->setObjectName(QStringLiteral("grdFatura"));
+
+    m_connection->SetParams(connectionParams);
+    m_connection->Open();
+    m_query->SetConnection(m_connection);
+    CreateFields();
+    m_source->SetDataSet(m_query);
+
+    m_sortCombo = new TOyLangComboBox(this);
+    const char *const choices[][2] = {{"Fatura No", "I.ID"}, {"Tarih", "I.INVOICE_DATE"},
+                                      {"Müşteri", "I.CUSTOMER"}, {"Tutar", "I.AMOUNT"}, {"KDV", "I.VAT"}};
+    for (const auto &c : choices) {
+        m_sortCombo->addItem(QString::fromUtf8(c[0]));
+        m_sortCombo->FieldList() << QString::fromUtf8(c[1]);
+    }
+    m_descCheck = new QCheckBox(QStringLiteral("Azalan"), this);
+    m_pickedOnly = new QCheckBox(QStringLiteral("Sadece seçili satırlar"), this);
+    m_listAction = new QAction(QStringLiteral("Listele"), this);
+    m_listAction->setShortcut(Qt::Key_F5);
+    connect(m_listAction, &QAction::triggered, this, &InvoiceListForm::List);
+    addAction(m_listAction);
+    auto *listButton = new QToolButton(this);
+    listButton->setDefaultAction(m_listAction);
+    auto *fullScreen = new QAction(QStringLiteral("Tam ekran"), this);
+    fullScreen->setShortcut(Qt::Key_F11);
+    connect(fullScreen, &QAction::triggered, this, [this] { m_genel->GridTamEkran(m_grid); });
+    addAction(fullScreen);
+    auto *fullScreenButton = new QToolButton(this);
+    fullScreenButton->setDefaultAction(fullScreen);
+    m_status = new QLabel(this);
+
+    m_grid->SetOptions(m_grid->Options() | dgMultiSelect);
+    m_grid->SetF_FieldOrigin(QStringLiteral("I.ID"));
+    m_grid->SetF_FilterGroup(kFilterGroup);
+    m_grid->SetBoolControlsList({QStringLiteral("PAID")});
+    m_grid->Oy_Sorter().SetFilterAction(m_listAction);
+    m_grid->Oy_Sorter().SetSortCombo(m_sortCombo);
+    m_grid->Oy_Sorter().SetDescCheck(m_descCheck);
+    m_grid->SetDataSource(m_source);
+    const std::pair<const char *, TMathType> totals[] = {{"ID", mtsayisi}, {"AMOUNT", mttoplami}, {"VAT", mttoplami}};
+    for (const auto &[field, kind] : totals) {
+        TOy_SummaryFooterCollectionItem *item = m_grid->Oy_SummaryFooterMT().Add();
+        item->SetFieldName(QLatin1String(field));
+        item->SetMathType(kind);
+    }
+    connect(m_source, &TDataSource::dataChanged, this, [this](TField *field) {
+        if (!field)
+            UpdateStatus();
+    });
+    connect(m_grid->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { UpdateStatus(); });
+
+    auto *bar = new QHBoxLayout;
+    bar->addWidget(new QLabel(QStringLiteral("Sıralama:"), this));
+    bar->addWidget(m_sortCombo);
+    bar->addWidget(m_descCheck);
+    bar->addSpacing(16);
+    bar->addWidget(m_pickedOnly);
+    bar->addWidget(listButton);
+    bar->addStretch();
+    bar->addWidget(fullScreenButton);
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(bar);
+    layout->addWidget(m_grid, 1);
+    layout->addWidget(m_status);
+
+    // As a loaded form: the grid takes its hooks and shows its footer.
+    m_grid->Loaded();
+    m_grid->SetOy_SummaryFooter(true);
+    resize(860, 560);
+}
+
+void InvoiceListForm::Open()
+{
+    List();
+    // Then the general component keeps the designed layout and applies the user's.
+    m_grid->SetFixedCols(1);
+    m_grid->SetOyGenel1(m_genel);
+}
+
+InvoiceListForm::~InvoiceListForm()
+{
+    m_query->Close();
+}
+
+void InvoiceListForm::CreateFields()
+{
+    const FieldDesign fields[] = {
+        {&TIntegerField::staticMetaObject, "ID", "Fatura No", 9, nullptr},
+        {&TDateField::staticMetaObject, "INVOICE_DATE", "Tarih", 11, "dd.mm.yyyy"},
+        {&TStringField::staticMetaObject, "CUSTOMER", "Müşteri", 28, nullptr},
+        {&TFloatField::staticMetaObject, "AMOUNT", "Tutar", 19, "#,##0.00"},
+        {&TFloatField::staticMetaObject, "VAT", "KDV", 14, "#,##0.00"},
+        {&TSmallintField::staticMetaObject, "PAID", "Ödendi", 7, nullptr}};
+    for (const FieldDesign &d : fields) {
+        TField *f = CreateFieldOfClass(d.cls, m_query);
+        f->SetFieldName(QLatin1String(d.name));
+        f->SetOrigin(QStringLiteral("I.") + QLatin1String(d.name));
+        f->SetDisplayLabel(QString::fromUtf8(d.label));
+        f->SetDisplayWidth(d.width);
+        if (d.format) {
+            if (auto *n = qobject_cast<TNumericField *>(f))
+                n->SetDisplayFormat(QLatin1String(d.format));
+            else if (auto *t = qobject_cast<TDateTimeField *>(f))
+                t->SetDisplayFormat(QLatin1String(d.format));
+        }
+        if (qobject_cast<TStringField *>(f))
+            f->SetSize(60);
+        f->SetDataSet(m_query);
+    }
+}
+
+void InvoiceListForm::List()
+{
+    // Closing lets the grid keep the picked rows' filter before they are gone.
+    m_query->Close();
+    QString sql = kSelect;
+    if (m_pickedOnly->isChecked())
+        sql += m_grid->GetSelectedFilterCode(kFilterGroup);
+    // The order comes from the selector's own list, never from typed text.
+    const QString origin = m_sortCombo->GetValue();
+    if (!origin.isEmpty())
+        sql += QStringLiteral(" ORDER BY ") + origin + (m_descCheck->isChecked() ? QStringLiteral(" DESC") : QString());
+    m_query->SetSQLText(sql);
+    m_query->Open();
+    UpdateStatus();
+}
+
+void InvoiceListForm::UpdateStatus()
+{
+    if (!m_query->Active()) {
+        m_status->clear();
+        return;
+    }
+    m_status->setText(QStringLiteral("%1 kayıt, %2 seçili").arg(m_query->RecordCount()).arg(m_grid->SelectedRows().Count()));
+}
+
+void InvoiceListForm::closeEvent(QCloseEvent *event)
+{
+    m_grid->Save();
+    QWidget::closeEvent(event);
+}

@@ -1,0 +1,156 @@
+// The data grid in a list form of invoices. The first start makes an embedded Firebird
+// database of 10,000 invoices in ~/.local/share/nuvato/griddemo/ (or the folder given
+// with "--data DIR"); later starts use it as it is. The user's column layout is kept
+// below that folder, per login user.
+//   griddemo [--data DIR]                  the list form
+//   griddemo [--data DIR] --make-database  only makes the database (prints its path)
+//   griddemo [--data DIR] --screenshot OUT saves pictures of the form to OUT and ends
+
+#include "DemoDatabase.h"
+#include "InvoiceListForm.h"
+
+#include "HelperOyUtils.h"
+#include "K_OyRXDBGridTamEkranU.h"
+#include "OYRXDBGrid.h"
+#include "OyGenelU.h"
+#include "OyLangComboBox.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QImage>
+#include <QMessageBox>
+#include <QTest>
+
+#include <cstdio>
+#include <memory>
+
+using namespace griddemo;
+
+namespace {
+
+QString ArgumentAfter(const QStringList &arguments, const QString &name)
+{
+    const qsizetype i = arguments.indexOf(name);
+    return i >= 0 && i + 1 < arguments.size() ? arguments[i + 1] : QString();
+}
+
+// Lets pending paints and queued steps run (bounded).
+void Settle()
+{
+    for (int i = 0; i < 50; ++i)
+        QCoreApplication::processEvents();
+}
+
+bool Save(const QImage &image, const QString &folder, const char *name)
+{
+    const QString file = QDir(folder).filePath(QLatin1String(name) + QStringLiteral(".png"));
+    const bool ok = !image.isNull() && image.save(file);
+    std::fprintf(ok ? stdout : stderr, "%s %s\n", ok ? "saved" : "cannot save", qPrintable(file));
+    return ok;
+}
+
+// The form as a user leaves it: listed by amount, descending (the sort selector marks
+// the title), three rows picked, scrolled so the frozen first column stands over the
+// others; then the date editor over the current date cell, and the full-screen view.
+int Screenshots(InvoiceListForm &form, TOyGenelCmp *genel, const QString &folder)
+{
+    QDir().mkpath(folder);
+    form.SortCombo()->setCurrentIndex(form.SortCombo()->FieldList().indexOf(QStringLiteral("I.AMOUNT")));
+    form.DescCheck()->setChecked(true);
+    form.Open();
+    form.resize(640, 420);
+    form.show();
+    form.activateWindow();
+    if (!QTest::qWaitForWindowExposed(&form)) {
+        std::fprintf(stderr, "griddemo: the form never showed\n");
+        return 1;
+    }
+    TOYRXDBGrid *grid = form.Grid();
+    Settle();
+
+    const int amount = grid->Columns().ColumnByFieldName(QStringLiteral("AMOUNT"))->Index();
+    static_cast<QTableView *>(grid)->scrollTo(grid->model()->index(0, amount));
+    Settle();
+    for (int row : {1, 3, 4}) {
+        const QRect r = grid->visualRect(grid->model()->index(row, amount));
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::ControlModifier, r.center());
+    }
+    Settle();
+    bool ok = Save(form.grab().toImage(), folder, "griddemo-list");
+
+    // The date editor: a plain click on a date cell of the focused grid.
+    const int date = grid->Columns().ColumnByFieldName(QStringLiteral("INVOICE_DATE"))->Index();
+    static_cast<QTableView *>(grid)->scrollTo(grid->model()->index(2, date));
+    Settle();
+    grid->setFocus();
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(2, date)).center());
+    grid->viewport()->repaint();
+    Settle();
+    ok &= Save(form.grab().toImage(), folder, "griddemo-date-editor");
+
+    TK_OyRXDBGridTamEkranF full(&form);
+    full.SetGrid(grid, genel);
+    full.resize(800, 480);
+    full.show();
+    if (QTest::qWaitForWindowExposed(&full)) {
+        Settle();
+        ok &= Save(full.grab().toImage(), folder, "griddemo-full-screen");
+    }
+    return ok ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    QString folder = ArgumentAfter(arguments, QStringLiteral("--data"));
+    const bool makeOnly = arguments.contains(QStringLiteral("--make-database"));
+    std::unique_ptr<QCoreApplication> app;
+    if (makeOnly)
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    else
+        app = std::make_unique<QApplication>(argc, argv);
+    if (folder.isEmpty())
+        folder = DefaultDataFolder();
+    folder = QDir(folder).absolutePath() + u'/';
+
+    auto fail = [makeOnly](const QString &text, int code) {
+        std::fprintf(stderr, "griddemo: %s\n", qPrintable(text));
+        if (!makeOnly)
+            QMessageBox::critical(nullptr, QStringLiteral("griddemo"), text);
+        return code;
+    };
+    if (const QString missing = PrepareEmbeddedFirebird(folder); !missing.isEmpty())
+        return fail(missing, 2);
+    bool made = false;
+    if (const QString error = EnsureDatabase(folder, &made); !error.isEmpty())
+        return fail(error, 1);
+    if (makeOnly) {
+        std::printf("%s %s\n", made ? "made" : "kept", qPrintable(DatabasePath(folder)));
+        return 0;
+    }
+
+    // The program folder of the general services is the demo's folder: the grid's
+    // layouts go to Settings/Ini/<user>/Grid/ below it.
+    TUtils::Folder()->SetExePath(folder + QStringLiteral("griddemo"));
+    TOyGenelCmp genel;
+    try {
+        genel.SetLoginUserName(qEnvironmentVariable("USER", QStringLiteral("ADMIN")));
+    } catch (const std::invalid_argument &) {
+        genel.SetLoginUserName(QStringLiteral("ADMIN"));
+    }
+    try {
+        InvoiceListForm form(ConnectionParams(folder), &genel);
+        const QString shots = ArgumentAfter(arguments, QStringLiteral("--screenshot"));
+        if (!shots.isEmpty())
+            return Screenshots(form, &genel, shots);
+        form.Open();
+        form.show();
+        return app->exec();
+    } catch (const std::exception &e) {
+        return fail(QString::fromUtf8(e.what()), 1);
+    }
+}
