@@ -349,7 +349,9 @@ void TDataSet::WriteSlot(TField *f, const QVariant &v)
         DatabaseError(QStringLiteral("Field '%1' cannot be modified").arg(f->FieldName()));
     if (d->calculating && f->FieldKind() != fkData) {
         RowPtr r = d->current();
-        Row *target = (m_state == dsEdit || m_state == dsInsert) ? &d->buffer : r.get();
+        Row *target = d->peeked(m_state);
+        if (!target)
+            target = (m_state == dsEdit || m_state == dsInsert) ? &d->buffer : r.get();
         if (target && f->m_slot < target->values.size())
             target->values[f->m_slot] = v;
         return;
@@ -873,8 +875,14 @@ int TDataSet::BeginRecordPeek(int index)
     const int previous = d->peek;
     d->peek = m_state != dsInactive && index >= 0 && index < int(d->view.size()) ? index : -1;
     // Calculated and lookup fields of a peeked record are worked out for it.
-    if (d->peek >= 0 && d->peek != previous && d->peeked(m_state))
-        CalcFields();
+    if (d->peek >= 0 && d->peek != previous && d->peeked(m_state)) {
+        try {
+            CalcFields();
+        } catch (...) {
+            d->peek = previous; // no TRecordPeek exists yet to put it back
+            throw;
+        }
+    }
     return previous;
 }
 

@@ -434,6 +434,41 @@ TEST(DataSet, CalculatedAndLookupFields)
     EXPECT_EQ(t.FieldDefs().Count(), 2);
 }
 
+// A record read in place works out its own calculated fields and leaves the current
+// record's alone; a calculation that throws leaves no record read in place.
+TEST(DataSet, ARecordReadInPlaceCalculatesItsOwnFields)
+{
+    TMemTable t;
+    auto *id = new TIntegerField(&t);
+    id->SetFieldName("ID");
+    id->SetDataSet(&t);
+    auto *twice = new TIntegerField(&t);
+    twice->SetFieldName("TWICE");
+    twice->SetFieldKind(fkCalculated);
+    twice->SetDataSet(&t);
+    bool fail = false;
+    t.SetOnCalcFields([&fail](TDataSet *ds) {
+        if (fail && ds->FieldByName("ID")->AsInteger() == 3)
+            throw std::runtime_error("no value for 3");
+        ds->FieldByName("TWICE")->SetAsInteger(ds->FieldByName("ID")->AsInteger() * 2);
+    });
+    t.Open();
+    for (int i = 1; i <= 3; ++i)
+        t.AppendRecord({i});
+    t.First();
+    {
+        TRecordPeek peek(&t, 1);
+        EXPECT_EQ(t.RecNo(), 2);
+        EXPECT_EQ(twice->AsInteger(), 4);
+    }
+    EXPECT_EQ(t.RecNo(), 1);
+    EXPECT_EQ(twice->AsInteger(), 2) << "the current record keeps its own value";
+    fail = true;
+    EXPECT_THROW(TRecordPeek(&t, 2), std::runtime_error);
+    EXPECT_EQ(t.RecNo(), 1);
+    EXPECT_EQ(id->AsInteger(), 1);
+}
+
 TEST(DataSet, FieldsTheDataSetMakesHaveNoOrigin)
 {
     auto t = people(sample());
