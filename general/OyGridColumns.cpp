@@ -4,7 +4,7 @@
 
 namespace {
 
-TGridFullScreenFactory &Factory()
+TGridFullScreenFactory &RegisteredFactory()
 {
     static TGridFullScreenFactory factory;
     return factory;
@@ -12,12 +12,12 @@ TGridFullScreenFactory &Factory()
 
 } // namespace
 
-void SetGridFullScreenFactory(TGridFullScreenFactory Factory_)
+void SetGridFullScreenFactory(TGridFullScreenFactory Factory)
 {
-    Factory() = std::move(Factory_);
+    RegisteredFactory() = std::move(Factory);
 }
 
 const TGridFullScreenFactory &GridFullScreenFactory()
 {
-    return Factory();
+    return RegisteredFactory();
 }

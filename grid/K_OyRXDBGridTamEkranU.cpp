@@ -130,7 +130,15 @@ TK_OyRXDBGridTamEkranF::TK_OyRXDBGridTamEkranF(QWidget *parent)
 
     m_timer = new QTimer(this);
     m_timer->setObjectName(QStringLiteral("Timer1"));
-    connect(m_timer, &QTimer::timeout, this, &TK_OyRXDBGridTamEkranF::RefreshDataSet);
+    connect(m_timer, &QTimer::timeout, this, [this] {
+        // A view left running on a wall must outlive a server that is away for a while:
+        // the failure is logged and the next tick tries again.
+        try {
+            RefreshDataSet();
+        } catch (const std::exception &e) {
+            LogError(QString::fromUtf8(e.what()));
+        }
+    });
     connect(m_spin, &QSpinBox::valueChanged, this, &TK_OyRXDBGridTamEkranF::SpinChanged);
     connect(m_smaller, &QToolButton::clicked, this, [this] {
         if (m_grid->Columns().Count() > 0)
@@ -159,11 +167,16 @@ TK_OyRXDBGridTamEkranF::~TK_OyRXDBGridTamEkranF()
     try {
         TUtils::StrToFile(fileName, m_list.join(u'\n'));
     } catch (const std::exception &e) {
-        if (TOyGenelCmp *genel = m_oyGenel ? m_oyGenel.data() : GlobalOyGenel())
-            genel->AddError(QString::fromUtf8(e.what()));
-        else
-            DebugTrace(QString::fromUtf8(e.what()), QStringLiteral("TK_OyRXDBGridTamEkranF"));
+        LogError(QString::fromUtf8(e.what()));
     }
+}
+
+void TK_OyRXDBGridTamEkranF::LogError(const QString &text) const
+{
+    if (TOyGenelCmp *genel = m_oyGenel ? m_oyGenel.data() : GlobalOyGenel())
+        genel->AddError(text);
+    else
+        DebugTrace(text, QStringLiteral("TK_OyRXDBGridTamEkranF"));
 }
 
 QString TK_OyRXDBGridTamEkranF::SettingsFileName() const

@@ -40,6 +40,7 @@ public:
 
     /// Copies the shown dataset's parameter values, closes it, gives the values back and
     /// opens it again; a dataset without parameters (a memory table) has nothing to re-read.
+    /// Throws the dataset's error; the timer's tick logs it ("Error.Log") and goes on.
     void RefreshDataSet();
 
     /// Makes full-screen views for the general services' GridTamEkran; once per process.
@@ -54,6 +55,7 @@ public:
 
 private:
     void SpinChanged();
+    void LogError(const QString &text) const;
 
     TOYRXDBGrid *m_grid = nullptr;
     QPushButton *m_cancel = nullptr;

@@ -7,7 +7,6 @@
 #include "OyPopupU.h"
 #include "PopupFormU.h"
 #include "sDBDateEdit.h"
-#include "sDBMemo.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -18,6 +17,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
@@ -160,7 +160,7 @@ void TK_OyRxDBGridGenelF::BuildMemoPanel()
     m_panelBlob->setObjectName(QStringLiteral("PanelBLOB"));
     m_panelBlob->hide();
     auto *layout = new QVBoxLayout(m_panelBlob);
-    m_memoBlob = new TsDBMemo(m_panelBlob);
+    m_memoBlob = new QPlainTextEdit(m_panelBlob);
     m_memoBlob->setObjectName(QStringLiteral("MemoBLOB"));
     m_blobOk = new QPushButton(QStringLiteral("Tamam"), m_panelBlob);
     m_blobOk->setObjectName(QStringLiteral("BtnOK"));
@@ -205,17 +205,11 @@ void TK_OyRxDBGridGenelF::BuildImages()
     m_images->Add(Glyph([](QPainter &p) { p.drawLine(QPointF(4, 8), QPointF(12, 8)); }));
 }
 
-QPlainTextEdit *TK_OyRxDBGridGenelF::MemoBLOB() const
-{
-    return m_memoBlob;
-}
-
 TColVisiblePlacement TK_OyRxDBGridGenelF::ColVisiblePlacement(int Columns, int GridTop, int TitleHeight,
                                                               const QRect &Screen)
 {
     const int n = std::max(Columns, 0);
     const int screenEnd = Screen.top() + Screen.height();
-    TColVisiblePlacement placement;
     for (int k = 1; k <= std::max(n, 1); ++k) {
         const int h = (n + k - 1) / k * ColItemHeight + 4;
         if (GridTop + TitleHeight + h < screenEnd)
@@ -225,11 +219,7 @@ TColVisiblePlacement TK_OyRxDBGridGenelF::ColVisiblePlacement(int Columns, int G
     }
     // Not even one item per list column fits: that shape under the title row, and the
     // pop-up keeps it on the screen.
-    placement.ListColumns = std::max(n, 1);
-    placement.Height = (n > 0 ? ColItemHeight : 0) + 4;
-    placement.Top = GridTop + TitleHeight;
-    placement.Below = true;
-    return placement;
+    return {std::max(n, 1), (n > 0 ? ColItemHeight : 0) + 4, GridTop + TitleHeight, true};
 }
 
 void TK_OyRxDBGridGenelF::ColVisibleFormAc(TOYRXDBGrid *OyRxDbGrid, int ColWidths, int RowHeights)
@@ -249,7 +239,9 @@ void TK_OyRxDBGridGenelF::ColVisibleFormAc(TOYRXDBGrid *OyRxDbGrid, int ColWidth
     int widest = 0;
     const QFontMetrics metrics(m_checkListBoxCol->font());
     for (int i = 0; i < columns.Count(); ++i) {
-        auto *item = new QListWidgetItem(columns[i]->Title().Caption, m_checkListBoxCol);
+        // A column without a caption is titled by its field, as on the grid.
+        const QString caption = columns[i]->Title().Caption;
+        auto *item = new QListWidgetItem(caption.isEmpty() ? columns[i]->FieldName() : caption, m_checkListBoxCol);
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
         item->setCheckState(columns[i]->Visible() ? Qt::Checked : Qt::Unchecked);
         widest = std::max(widest, metrics.horizontalAdvance(item->text()));

@@ -17,7 +17,6 @@ class TOyDBTimeEdit;
 class TOyGenelCmp;
 class TOyPopup;
 class TsDBDateEdit;
-class TsDBMemo;
 
 /// Rights a host application may take from every grid's menu.
 class TGridYetki
@@ -92,8 +91,8 @@ public:
     TOyDBTimeEdit *OyDBTimeEdit1() const { return m_timeEdit; }
     QPushButton *sButton1() const { return m_dateOk; }
     QWidget *PanelBLOB() const { return m_panelBlob; }
-    /// The data-aware memo (a TsDBMemo).
-    QPlainTextEdit *MemoBLOB() const;
+    /// A plain memo: the grid fills it from the field and writes an accepted text back.
+    QPlainTextEdit *MemoBLOB() const { return m_memoBlob; }
     QPushButton *BtnOK() const { return m_blobOk; }
     TOyPopup *OyPopup1() const { return m_popup; }
     /// Footer glyphs: 0 sum, 1 average, 2 count, 3 maximum, 4 minimum, 5 none.
@@ -122,7 +121,7 @@ private:
     TOyDBTimeEdit *m_timeEdit = nullptr;
     QPushButton *m_dateOk = nullptr;
     QWidget *m_panelBlob = nullptr;
-    TsDBMemo *m_memoBlob = nullptr;
+    QPlainTextEdit *m_memoBlob = nullptr;
     QPushButton *m_blobOk = nullptr;
     TOyPopup *m_popup = nullptr;
     TImageList *m_images = nullptr;

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QMainWindow>
 #include <QSpinBox>
 #include <QTemporaryDir>
@@ -258,6 +259,36 @@ TEST_F(FullScreenTest, AMemoryTableHasNothingToReRead)
     EXPECT_TRUE(table->Active());
     EXPECT_EQ(table->RecordCount(), 3);
     EXPECT_EQ(table->RecNo(), 3);
+}
+
+TEST_F(FullScreenTest, AFailedReopenIsLoggedAndTheTimerGoesOn)
+{
+    TADConnection connection;
+    connection.SetDriverName(QStringLiteral("SQLite"));
+    connection.SetParams({QStringLiteral("Database=") + dir.filePath(QStringLiteral("liste.db"))});
+    connection.Open();
+    connection.ExecSQL(QStringLiteral("CREATE TABLE KART (ID INTEGER, KOD VARCHAR(10))"));
+    connection.ExecSQL(QStringLiteral("INSERT INTO KART VALUES (1, 'A'), (2, 'B')"));
+    TADQuery query;
+    query.SetConnection(&connection);
+    query.SetSQLText(QStringLiteral("SELECT ID, KOD FROM KART WHERE ID >= :ILK"));
+    query.ParamByName(QStringLiteral("ILK")).SetAsInteger(2);
+    query.Open();
+    source.SetDataSet(&query);
+    grid->Columns().Clear();
+    TK_OyRXDBGridTamEkranF form;
+    form.SetGrid(grid, genel.get());
+    connection.ExecSQL(QStringLiteral("DROP TABLE KART"));
+    int closed = 0;
+    query.SetAfterClose([&](TDataSet *) { ++closed; });
+    form.sSpinEdit1()->setValue(1);
+    form.Timer1()->setInterval(1);
+    const QString log = genel->IniDizini() + QStringLiteral("Error.Log");
+    QTRY_VERIFY_WITH_TIMEOUT(closed > 0 && QFileInfo::exists(log), 10000);
+    EXPECT_TRUE(form.Timer1()->isActive()) << "the next tick tries again";
+    EXPECT_TRUE(TUtils::FileToStr(log).contains(QStringLiteral("KART"))) << TUtils::FileToStr(log).toStdString();
+    form.sSpinEdit1()->setValue(0);
+    source.SetDataSet(table.get());
 }
 
 // The shown grid's query on the Firebird fixture, parameterised by its first key.

@@ -99,9 +99,11 @@ TEST_F(GenelFormTest, OneFormServesEveryGridAndOutlivesThem)
     EXPECT_EQ(form->PanelColVisbleState()->parentWidget(), form.data());
 
     auto second = GridWithColumns(2);
+    second->Columns()[1]->Title().Caption.clear();
     EXPECT_EQ(K_OyRxDBGridGenelF(), form.data());
     form->ColVisibleFormAc(second.get(), 0, second->horizontalHeader()->height());
-    EXPECT_EQ(ListTexts(form->CheckListBoxCol()), (QStringList{QStringLiteral("C1"), QStringLiteral("C2")}));
+    // A column without a caption is listed by its field.
+    EXPECT_EQ(ListTexts(form->CheckListBoxCol()), (QStringList{QStringLiteral("C1"), QStringLiteral("F2")}));
 }
 
 struct PlacementCase
@@ -412,9 +414,9 @@ TEST_F(GenelFormTest, DateAndTimeEditsDropApostrophesAndMoveOnWithEnter)
         dateText = form->sDBDateEdit1()->text();
         QTest::keyClick(date, Qt::Key_Return);
         const QDeadlineTimer deadline(5000);
-        while (QApplication::focusWidget() == date && !deadline.hasExpired())
+        while (date->window()->focusWidget() == date && !deadline.hasExpired())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        movedToTime = QApplication::focusWidget() == form->OyDBTimeEdit1();
+        movedToTime = date->window()->focusWidget() == form->OyDBTimeEdit1();
         form->sButton1()->click();
     });
     EXPECT_EQ(genel.PanelFormGoster(form->GroupDATE(), QStringLiteral("Tarih"), true, false, false), QDialog::Accepted);

@@ -134,7 +134,7 @@ TEST_P(TitleClicks, ListInTheClickedOrder)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, TitleClicks,
+    GridDemo, TitleClicks,
     ::testing::Values(SortCase{"amount, one click", {"AMOUNT"}, "I.AMOUNT", false},
                       SortCase{"amount, two clicks", {"AMOUNT", "AMOUNT"}, "I.AMOUNT", true},
                       SortCase{"another column starts ascending", {"AMOUNT", "AMOUNT", "CUSTOMER"}, "I.CUSTOMER", false},
