@@ -1,6 +1,8 @@
 #include "DBGridBase.h"
 
+#include "Abort.h"
 #include "FamilyColor.h"
+#include "MessageBox.h"
 
 #include <QApplication>
 #include <QFocusEvent>
@@ -9,6 +11,9 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollBar>
+#include <QSignalBlocker>
+
+#include <optional>
 
 using platform::TBookmark;
 using platform::TDataSet;
@@ -18,6 +23,41 @@ using platform::TRecordPeek;
 namespace {
 
 constexpr qint32 kClNone = 0x1FFFFFFF;
+
+bool Editing(const TDataSet *ds)
+{
+    return ds && (ds->State() == platform::dsEdit || ds->State() == platform::dsInsert);
+}
+
+// Keys the in-place editor leaves to the grid: they move to another cell, store or
+// throw away what was typed.
+bool IsGridKey(const QKeyEvent *event)
+{
+    switch (event->key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_Escape:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        return true;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+        return !(event->modifiers() & Qt::AltModifier);
+    default:
+        return false;
+    }
+}
+
+// The character a key types: printable, without Ctrl or Alt; null otherwise.
+QChar TypedCharacter(const QKeyEvent *event)
+{
+    if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        return {};
+    const QString t = event->text();
+    return !t.isEmpty() && t.front().isPrint() ? t.front() : QChar();
+}
 
 QColor ToQColor(qint32 family, const QColor &fallback)
 {
@@ -54,11 +94,54 @@ void FitScrollBar(QScrollBar *bar, const QHeaderView *header, int length, bool p
 
 // --- the delegate and the headers -----------------------------------------------------
 
-/// Paints every data cell: the grid's cell parameters, then its DrawColumnCell step.
+/// Paints every data cell (the grid's cell parameters, then its DrawColumnCell step) and
+/// makes the grid's in-place editor.
 class TDBGridDelegate : public QStyledItemDelegate
 {
 public:
     explicit TDBGridDelegate(TDBGridBase *grid) : QStyledItemDelegate(grid), m_grid(grid) {}
+
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &index) const override
+    {
+        return m_grid->CreateInplaceEditor(parent, index);
+    }
+
+    void setEditorData(QWidget *editor, const QModelIndex &) const override
+    {
+        if (editor == m_grid->m_editor)
+            m_grid->ReloadEditor();
+    }
+
+    void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override
+    {
+        auto *edit = qobject_cast<TDBGridInplaceEdit *>(editor);
+        if (!edit || !edit->Modified())
+            return;
+        if (model->setData(index, edit->text(), Qt::EditRole))
+            m_grid->ReloadEditor();
+        else
+            m_grid->m_commitFailed = true;
+    }
+
+    void updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option, const QModelIndex &) const override
+    {
+        editor->setGeometry(option.rect);
+    }
+
+    void destroyEditor(QWidget *editor, const QModelIndex &index) const override
+    {
+        if (editor == m_grid->m_editor)
+            m_grid->m_editor = nullptr;
+        QStyledItemDelegate::destroyEditor(editor, index);
+    }
+
+    // The grid decides what the editor's keys and focus changes do.
+    bool eventFilter(QObject *object, QEvent *event) override
+    {
+        if (m_grid->m_editor && object == m_grid->m_editor)
+            return m_grid->InplaceEditorEvent(event);
+        return QStyledItemDelegate::eventFilter(object, event);
+    }
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
@@ -93,6 +176,16 @@ public:
         connect(this, &QHeaderView::sectionClicked, this, [this](int section) {
             if (section >= 0 && section < m_grid->m_columns.Count())
                 m_grid->TitleClick(m_grid->m_columns.Items(section));
+        });
+        // A title dragged to another place (when sections may move) moves its column in
+        // the collection; the view keeps showing the columns in collection order.
+        connect(this, &QHeaderView::sectionMoved, this, [this](int, int from, int to) {
+            {
+                const QSignalBlocker block(this);
+                moveSection(to, from);
+            }
+            if (from >= 0 && from < m_grid->m_columns.Count() && to >= 0 && to < m_grid->m_columns.Count())
+                m_grid->m_columns.Items(from)->SetIndex(to);
         });
     }
 
@@ -224,9 +317,25 @@ public:
         }
     }
 
+protected:
+    // A click on another row stores the grid's record first, as the grid's own clicks do.
+    void mousePressEvent(QMouseEvent *event) override
+    {
+        if (!m_grid->PrepareMove(indexAt(event->position().toPoint()))) {
+            event->accept();
+            return;
+        }
+        QTableView::mousePressEvent(event);
+    }
+
 private:
     TDBGridBase *m_grid;
 };
+
+TDBGridInplaceEdit::TDBGridInplaceEdit(QWidget *parent) : QLineEdit(parent)
+{
+    setFrame(false);
+}
 
 // --- columns ----------------------------------------------------------------------------
 
@@ -474,6 +583,28 @@ QVariant TDBGridModel::data(const QModelIndex &index, int role) const
     }
 }
 
+Qt::ItemFlags TDBGridModel::flags(const QModelIndex &index) const
+{
+    Qt::ItemFlags f = QAbstractTableModel::flags(index);
+    if (index.isValid() && index.column() < m_grid->m_columns.Count())
+        f |= Qt::ItemIsEditable;
+    return f;
+}
+
+bool TDBGridModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    if (role != Qt::EditRole || !index.isValid())
+        return false;
+    try {
+        return m_grid->WriteFieldText(index, value.toString());
+    } catch (const platform::EAbort &) {
+        return false;
+    } catch (const std::exception &e) {
+        m_grid->EditError(QString::fromUtf8(e.what()));
+        return false;
+    }
+}
+
 QVariant TDBGridModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
     if (role != Qt::DisplayRole || orientation != Qt::Horizontal || section >= m_grid->m_columns.Count())
@@ -523,7 +654,8 @@ TDBGridBase::TDBGridBase(QWidget *parent)
     setItemDelegate(new TDBGridDelegate(this));
     setSelectionBehavior(QAbstractItemView::SelectItems);
     setSelectionMode(QAbstractItemView::SingleSelection);
-    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // F2 and a typed character open the in-place editor; edit() decides whether it may.
+    setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
     connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex &current) { ViewCurrentChanged(current); });
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { ViewSelectionChanged(); });
@@ -534,6 +666,7 @@ TDBGridBase::~TDBGridBase()
 {
     disconnect(m_dataLink);
     disconnect(m_stateLink);
+    disconnect(m_updateLink);
 }
 
 TDataSet *TDBGridBase::DataSet() const
@@ -547,10 +680,12 @@ void TDBGridBase::SetDataSource(platform::TDataSource *v)
         return;
     disconnect(m_dataLink);
     disconnect(m_stateLink);
+    disconnect(m_updateLink);
     m_dataSource = v;
     if (v) {
         m_dataLink = connect(v, &platform::TDataSource::dataChanged, this, [this](TField *f) { DataChanged(f); });
         m_stateLink = connect(v, &platform::TDataSource::stateChanged, this, [this] { StateChanged(); });
+        m_updateLink = connect(v, &platform::TDataSource::updateData, this, [this] { UpdateData(); });
     }
     m_selectedRows.m_items.clear();
     StateChanged();
@@ -574,6 +709,17 @@ void TDBGridBase::SetOptions(TDBGridOptions v)
     if (m_frozenView)
         static_cast<TDBGridFrozenView *>(m_frozenView)->Follow();
     viewport()->update();
+    if (m_editor && (!(v & dgEditing) || (v & dgRowSelect)))
+        HideEditor();
+    else if ((v & dgAlwaysShowEditor) && FocusWithin())
+        ShowEditor();
+}
+
+void TDBGridBase::SetReadOnly(bool v)
+{
+    m_readOnly = v;
+    if (v && m_editor)
+        HideEditor();
 }
 
 void TDBGridBase::SetReadOnlyColor(qint32 v)
@@ -908,9 +1054,16 @@ void TDBGridBase::DataChanged(TField *field)
         return;
     }
     if (field) {
+        // Another change of the edited field shows in the editor unless the user typed.
+        if (m_editor && !m_editor->m_modified && !m_writingField && m_editorIndex.isValid()
+            && m_editorIndex.column() < m_columns.Count() && m_columns.Items(m_editorIndex.column())->Field() == field)
+            ReloadEditor();
         viewport()->update();
         return;
     }
+    // A new record state (edit, cancel, post, scroll) shows in the editor.
+    if (m_editor && !m_enteringEdit && !m_writingField)
+        ReloadEditor();
     // A new order or a changed set of rows needs a new shape; a scroll only repaints.
     if (ds->FetchedRecordCount() != m_shapeRows) {
         m_model->Reset();
@@ -1001,4 +1154,419 @@ void TDBGridBase::SyncSelectionFromBookmarks()
     selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
     m_syncing = false;
     viewport()->update();
+}
+
+// --- the in-place editor ------------------------------------------------------------------
+
+bool TDBGridBase::EditorMode() const
+{
+    return m_editor != nullptr;
+}
+
+void TDBGridBase::SetEditorMode(bool v)
+{
+    if (v)
+        ShowEditor();
+    else
+        HideEditor();
+}
+
+void TDBGridBase::ShowEditor()
+{
+    const QModelIndex current = currentIndex();
+    if (!m_editor && current.isValid())
+        edit(current, QAbstractItemView::AllEditTriggers, nullptr);
+}
+
+void TDBGridBase::HideEditor()
+{
+    if (m_editor && CommitEditor() && m_editor)
+        closeEditor(m_editor, QAbstractItemDelegate::NoHint);
+}
+
+bool TDBGridBase::CanEditShow()
+{
+    if (!(m_options & dgEditing) || (m_options & dgRowSelect) || m_readOnly)
+        return false;
+    TDataSet *ds = DataSet();
+    if (!ds || !ds->Active() || !ds->CanModify())
+        return false;
+    if (ds->State() != platform::dsBrowse && ds->State() != platform::dsEdit)
+        return false;
+    const QModelIndex current = currentIndex();
+    if (!current.isValid() || current.column() >= m_columns.Count() || current.row() != ds->RecNo() - 1)
+        return false;
+    if (ds->State() == platform::dsBrowse && !(m_dataSource && m_dataSource->AutoEdit()))
+        return false;
+    const TColumn *column = m_columns.Items(current.column());
+    TField *field = column->Field();
+    if (!field || column->ReadOnly() || field->ReadOnly() || field->FieldKind() != platform::fkData)
+        return false;
+    // Binary values have no text to edit, unless the field turns a text into its value.
+    const platform::TFieldType type = field->DataType();
+    const bool binary = field->IsBlob() || type == platform::ftBytes || type == platform::ftVarBytes;
+    if (binary && !field->OnSetText())
+        return false;
+    return CanEditCell(field);
+}
+
+bool TDBGridBase::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event)
+{
+    switch (trigger) {
+    case QAbstractItemView::AllEditTriggers:
+    case QAbstractItemView::EditKeyPressed:
+        break;
+    case QAbstractItemView::AnyKeyPressed:
+        if (!event || (event->type() != QEvent::KeyPress) || TypedCharacter(static_cast<QKeyEvent *>(event)).isNull())
+            return false;
+        break;
+    default:
+        return false;
+    }
+    if (index != currentIndex() || !CanEditShow())
+        return false;
+    return QTableView::edit(index, trigger, event);
+}
+
+QWidget *TDBGridBase::CreateInplaceEditor(QWidget *parent, const QModelIndex &index)
+{
+    auto *editor = new TDBGridInplaceEdit(parent);
+    if (index.column() < m_columns.Count()) {
+        const TColumn *column = m_columns.Items(index.column());
+        editor->setFont(column->Font().Font);
+        editor->setAlignment((column->Alignment() & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter);
+        if (TField *field = column->Field()) {
+            const platform::TFieldType type = field->DataType();
+            const bool text = type == platform::ftString || type == platform::ftWideString
+                              || type == platform::ftFixedChar || type == platform::ftFixedWideChar;
+            if (text && field->Size() > 0)
+                editor->setMaxLength(field->Size());
+        }
+    }
+    connect(editor, &QLineEdit::textEdited, this, [this] { EditorTextEdited(); });
+    m_editor = editor;
+    m_editorIndex = index;
+    return editor;
+}
+
+QString TDBGridBase::EditTextAt(const QModelIndex &index) const
+{
+    TDataSet *ds = DataSet();
+    if (!ds || !ds->Active() || !index.isValid() || index.column() >= m_columns.Count())
+        return {};
+    TField *field = m_columns.Items(index.column())->Field();
+    if (!field)
+        return {};
+    TRecordPeek peek(ds, index.row());
+    return field->Text();
+}
+
+void TDBGridBase::ReloadEditor()
+{
+    if (!m_editor)
+        return;
+    m_editor->setText(EditTextAt(m_editorIndex));
+    m_editor->m_modified = false;
+}
+
+void TDBGridBase::EditorTextEdited()
+{
+    if (!m_editor)
+        return;
+    m_editor->m_modified = true;
+    TDataSet *ds = DataSet();
+    if (!ds || !ds->Active() || ds->State() != platform::dsBrowse || !m_dataSource)
+        return;
+    // The record goes into edit state with the first change; the text typed stays.
+    const QString typed = m_editor->text();
+    const int cursor = m_editor->cursorPosition();
+    m_enteringEdit = true;
+    try {
+        m_dataSource->Edit();
+    } catch (const platform::EAbort &) {
+    } catch (const std::exception &e) {
+        m_enteringEdit = false;
+        ReloadEditor();
+        EditError(QString::fromUtf8(e.what()));
+        return;
+    }
+    m_enteringEdit = false;
+    if (!m_editor)
+        return;
+    if (!Editing(ds)) {
+        ReloadEditor();
+        return;
+    }
+    if (m_editor->text() != typed) {
+        m_editor->setText(typed);
+        m_editor->setCursorPosition(cursor);
+    }
+    m_editor->m_modified = true;
+}
+
+bool TDBGridBase::WriteFieldText(const QModelIndex &index, const QString &text)
+{
+    TDataSet *ds = DataSet();
+    if (!ds || !ds->Active() || !index.isValid() || index.column() >= m_columns.Count())
+        return false;
+    TField *field = m_columns.Items(index.column())->Field();
+    if (!field || index.row() != ds->RecNo() - 1)
+        return false;
+    if (ds->State() == platform::dsBrowse && m_dataSource)
+        m_dataSource->Edit();
+    if (!Editing(ds))
+        return false;
+    const bool wasWriting = m_writingField;
+    m_writingField = true;
+    try {
+        field->SetText(text);
+    } catch (...) {
+        m_writingField = wasWriting;
+        throw;
+    }
+    m_writingField = wasWriting;
+    return true;
+}
+
+bool TDBGridBase::CommitEditor()
+{
+    if (!m_editor || !m_editor->m_modified)
+        return true;
+    m_commitFailed = false;
+    itemDelegate()->setModelData(m_editor, model(), m_editorIndex);
+    return !m_commitFailed;
+}
+
+void TDBGridBase::UpdateData()
+{
+    // A post asks for the typed text: a rejected one stops the post with its error.
+    if (!m_editor || !m_editor->m_modified || m_writingField)
+        return;
+    if (WriteFieldText(m_editorIndex, m_editor->text()))
+        ReloadEditor();
+}
+
+void TDBGridBase::CloseEditorUnchanged()
+{
+    if (!m_editor)
+        return;
+    m_editor->m_modified = false;
+    closeEditor(m_editor, QAbstractItemDelegate::RevertModelCache);
+}
+
+bool TDBGridBase::EscapePressed()
+{
+    const bool keepEditor = m_options & dgAlwaysShowEditor;
+    if (m_editor && m_editor->m_modified) {
+        ReloadEditor();
+        if (!keepEditor)
+            CloseEditorUnchanged();
+        return true;
+    }
+    bool handled = false;
+    if (m_editor && !keepEditor) {
+        CloseEditorUnchanged();
+        handled = true;
+    }
+    TDataSet *ds = DataSet();
+    if (ds && ds->Active() && Editing(ds)) {
+        try {
+            ds->Cancel();
+        } catch (const platform::EAbort &) {
+        } catch (const std::exception &e) {
+            EditError(QString::fromUtf8(e.what()));
+        }
+        handled = true;
+    }
+    return handled;
+}
+
+bool TDBGridBase::PrepareMove(const QModelIndex &target)
+{
+    const QModelIndex current = currentIndex();
+    if (!target.isValid() || target == current)
+        return true;
+    if (!CommitEditor())
+        return false;
+    TDataSet *ds = DataSet();
+    if (target.row() == current.row() || !ds || !ds->Active() || !Editing(ds))
+        return true;
+    try {
+        ds->CheckBrowseMode();
+        return true;
+    } catch (const platform::EAbort &) {
+        return false;
+    } catch (const std::exception &e) {
+        EditError(QString::fromUtf8(e.what()));
+        return false;
+    }
+}
+
+void TDBGridBase::EditError(const QString &message)
+{
+    if (m_onEditError)
+        m_onEditError(this, message);
+    else
+        platform::ShowMessageBox(message, QApplication::applicationDisplayName());
+}
+
+bool TDBGridBase::FocusWithin() const
+{
+    const QWidget *focus = QApplication::focusWidget();
+    return focus && (focus == this || isAncestorOf(focus));
+}
+
+bool TDBGridBase::InplaceEditorEvent(QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::ShortcutOverride: {
+        // Esc belongs to the editor, not to the form's shortcuts; the grid may keep others.
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier) {
+            key->accept();
+            return true;
+        }
+        key->ignore();
+        ShortcutOverride(key);
+        return key->isAccepted();
+    }
+    case QEvent::KeyPress: {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (IsGridKey(key)) {
+            keyPressEvent(key);
+            return true;
+        }
+        // A typed character passes the grid's character step, then the field's valid characters.
+        if (KeyPress(key))
+            return true;
+        const QChar c = TypedCharacter(key);
+        if (!c.isNull() && m_editorIndex.isValid() && m_editorIndex.column() < m_columns.Count()) {
+            const TField *field = m_columns.Items(m_editorIndex.column())->Field();
+            if (field && !field->IsValidChar(c)) {
+                QApplication::beep();
+                return true;
+            }
+        }
+        return false;
+    }
+    case QEvent::FocusOut: {
+        auto *focus = static_cast<QFocusEvent *>(event);
+        if (focus->reason() == Qt::PopupFocusReason || focus->reason() == Qt::ActiveWindowFocusReason || FocusWithin())
+            return false;
+        // Leaving the grid from its editor: the typed text goes into the field while the
+        // field's handlers are still in place; the editor stays open on the cell.
+        CommitEditor();
+        FocusExit();
+        return false;
+    }
+    default:
+        return false;
+    }
+}
+
+void TDBGridBase::keyPressEvent(QKeyEvent *event)
+{
+    // A key that leaves the editor stores its text first; a rejected text keeps it open.
+    if (m_editor && IsGridKey(event) && event->key() != Qt::Key_Escape && !CommitEditor()) {
+        event->accept();
+        return;
+    }
+    if (KeyDown(event) || KeyPress(event)) {
+        event->accept();
+        return;
+    }
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    switch (event->key()) {
+    case Qt::Key_Escape:
+        if (EscapePressed()) {
+            event->accept();
+            return;
+        }
+        break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        // Enter opens the editor, and stores and closes it again.
+        if (mods != Qt::NoModifier)
+            break;
+        if (m_editor) {
+            if (!(m_options & dgAlwaysShowEditor))
+                HideEditor();
+            event->accept();
+            return;
+        }
+        if (CanEditShow()) {
+            ShowEditor();
+            event->accept();
+            return;
+        }
+        break;
+    case Qt::Key_F2:
+        ShowEditor();
+        if (m_editor) {
+            m_editor->deselect();
+            m_editor->end(false);
+            event->accept();
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    // The cursor move a navigation key asks the view for.
+    const auto actionOf = [](int key) -> std::optional<CursorAction> {
+        switch (key) {
+        case Qt::Key_Up: return MoveUp;
+        case Qt::Key_Down: return MoveDown;
+        case Qt::Key_Left: return MoveLeft;
+        case Qt::Key_Right: return MoveRight;
+        case Qt::Key_Home: return MoveHome;
+        case Qt::Key_End: return MoveEnd;
+        case Qt::Key_PageUp: return MovePageUp;
+        case Qt::Key_PageDown: return MovePageDown;
+        case Qt::Key_Tab: return MoveNext;
+        case Qt::Key_Backtab: return MovePrevious;
+        default: return std::nullopt;
+        }
+    };
+    if (const auto action = actionOf(event->key()); action && (m_editor || Editing(DataSet()))) {
+        const QModelIndex target = moveCursor(*action, event->modifiers());
+        if (!PrepareMove(target)) {
+            event->accept();
+            return;
+        }
+    }
+    QTableView::keyPressEvent(event);
+    if (m_editor)
+        event->accept();
+}
+
+void TDBGridBase::mousePressEvent(QMouseEvent *event)
+{
+    if (!PrepareMove(indexAt(event->position().toPoint()))) {
+        event->accept();
+        return;
+    }
+    QTableView::mousePressEvent(event);
+}
+
+void TDBGridBase::currentChanged(const QModelIndex &current, const QModelIndex &previous)
+{
+    QTableView::currentChanged(current, previous);
+    // The dataset follows now, so that an editor opened on the new cell reads its record.
+    ViewCurrentChanged(current);
+    if ((m_options & dgAlwaysShowEditor) && current.isValid() && FocusWithin())
+        ShowEditor();
+}
+
+void TDBGridBase::focusInEvent(QFocusEvent *e)
+{
+    QTableView::focusInEvent(e);
+    if (m_options & dgAlwaysShowEditor)
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if ((m_options & dgAlwaysShowEditor) && hasFocus() && !m_editor)
+                    ShowEditor();
+            },
+            Qt::QueuedConnection);
 }

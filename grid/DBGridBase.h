@@ -5,6 +5,8 @@
 #include <QAbstractTableModel>
 #include <QFont>
 #include <QHeaderView>
+#include <QLineEdit>
+#include <QPersistentModelIndex>
 #include <QPointer>
 #include <QStringList>
 #include <QStyledItemDelegate>
@@ -164,6 +166,11 @@ public:
     int columnCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    /// Cells with a column are editable; whether the editor opens is the grid's decision.
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+    /// Writes the text into the field of the current record through its SetText (the
+    /// dataset goes into edit state first); false, with the error shown, when rejected.
+    bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
     bool canFetchMore(const QModelIndex &parent) const override;
     void fetchMore(const QModelIndex &parent) override;
     /// Re-reads the shape (rows fetched, columns) and tells the view.
@@ -171,6 +178,21 @@ public:
 
 private:
     TDBGridBase *m_grid;
+};
+
+/// The in-place editor of a plain cell: a line edit that knows whether the user changed
+/// its text since it was loaded or stored.
+class TDBGridInplaceEdit : public QLineEdit
+{
+    Q_OBJECT
+
+public:
+    explicit TDBGridInplaceEdit(QWidget *parent);
+    bool Modified() const { return m_modified; }
+
+private:
+    friend class TDBGridBase;
+    bool m_modified = false;
 };
 
 /// The grid. Handlers are single-cast, as in the family's forms.
@@ -184,6 +206,8 @@ public:
                                                    qint32 &Background, bool Highlight)>;
     using TCanEditCellEvent = std::function<void(QObject *Sender, platform::TField *Field, bool &AllowEdit)>;
     using TTitleClickEvent = std::function<void(TColumn *Column)>;
+    /// A value the in-place editor could not store (the field's or the dataset's error).
+    using TEditErrorEvent = std::function<void(QObject *Sender, const QString &Message)>;
 
     explicit TDBGridBase(QWidget *parent = nullptr);
     ~TDBGridBase() override;
@@ -198,7 +222,8 @@ public:
     TDBGridOptions Options() const { return m_options; }
     void SetOptions(TDBGridOptions v);
     bool ReadOnly() const { return m_readOnly; }
-    void SetReadOnly(bool v) { m_readOnly = v; }
+    /// A read-only grid closes its in-place editor.
+    void SetReadOnly(bool v);
     /// Background of cells that cannot be edited (CanEditCell false); clNone keeps
     /// the column's colour.
     qint32 ReadOnlyColor() const { return m_readOnlyColor; }
@@ -221,6 +246,21 @@ public:
     void SetOnCanEditCell(TCanEditCellEvent h) { m_onCanEditCell = std::move(h); }
     TTitleClickEvent OnTitleClick() const { return m_onTitleClick; }
     void SetOnTitleClick(TTitleClickEvent h) { m_onTitleClick = std::move(h); }
+    /// Without a handler the error shows in a message box.
+    TEditErrorEvent OnEditError() const { return m_onEditError; }
+    void SetOnEditError(TEditErrorEvent h) { m_onEditError = std::move(h); }
+
+    /// Whether the in-place editor is open on the current cell. Setting it true opens
+    /// the editor when the cell may be edited; false stores the editor's text and closes it.
+    bool EditorMode() const;
+    void SetEditorMode(bool v);
+    /// Opens the in-place editor on the current cell when CanEditShow allows it.
+    void ShowEditor();
+    /// Stores the editor's text in its field and closes the editor; a rejected text
+    /// shows its error and leaves the editor open.
+    void HideEditor();
+    /// The open in-place editor; nullptr when none.
+    TDBGridInplaceEdit *InplaceEditor() const { return m_editor; }
 
     /// Called by the form once its settings are in place.
     virtual void Loaded() {}
@@ -252,6 +292,19 @@ public:
     void UpdateScrollBarPolicies();
 
 protected:
+    /// Whether the in-place editor may open on the current cell: dgEditing, a grid that is
+    /// not read-only, an active dataset that can be modified and is being edited or may
+    /// be (AutoEdit), the current record's row, a column and field that are not read-only
+    /// and hold stored data (no calculated, lookup or binary field), and CanEditCell.
+    virtual bool CanEditShow();
+    /// The grid's key-down and character steps, run before the view's own handling, also
+    /// for keys typed into the in-place editor; true when the key goes no further.
+    virtual bool KeyDown(QKeyEvent *event) { Q_UNUSED(event) return false; }
+    virtual bool KeyPress(QKeyEvent *event) { Q_UNUSED(event) return false; }
+    /// Stores the open editor's changed text in its field; false (error shown, editor
+    /// kept with its text) when the value was rejected.
+    bool CommitEditor();
+
     /// Fills background and font for a cell; runs OnGetCellParams.
     virtual void GetCellParams(platform::TField *field, TDBGridFont &font, qint32 &background, bool highlight);
     /// Paints one cell's background and text.
@@ -277,7 +330,12 @@ protected:
     virtual void ScrollBarsWanted(bool &horizontal, bool &vertical) { horizontal = vertical = true; }
 
     bool event(QEvent *e) override;
+    void focusInEvent(QFocusEvent *e) override;
     void focusOutEvent(QFocusEvent *e) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
+    bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
     void updateGeometries() override;
     void scrollContentsBy(int dx, int dy) override;
     void scrollTo(const QModelIndex &index, ScrollHint hint = EnsureVisible) override;
@@ -290,6 +348,8 @@ private:
     friend class TColumn;
     friend class TDBGridColumns;
     friend class TBookmarkList;
+    friend class TDBGridFrozenView;
+    friend class TDBGridInplaceEdit;
 
     void DataChanged(platform::TField *field);
     void StateChanged();
@@ -301,8 +361,31 @@ private:
     void PlaceFrozenView();
     void NotifyTopLeft();
 
+    // The in-place editor.
+    QWidget *CreateInplaceEditor(QWidget *parent, const QModelIndex &index);
+    /// The field's edit text of the record in the row (the edit buffer for the current one).
+    QString EditTextAt(const QModelIndex &index) const;
+    /// The editor shows its field's text again, unchanged.
+    void ReloadEditor();
+    void EditorTextEdited();
+    bool InplaceEditorEvent(QEvent *event);
+    /// Writes text into the cell's field (edit state first); false when the cell is no
+    /// field of the current record or the dataset cannot be edited; throws what the
+    /// field or dataset throws for a rejected value.
+    bool WriteFieldText(const QModelIndex &index, const QString &text);
+    /// The data source asks its controls for their contents (before a post).
+    void UpdateData();
+    /// Esc: restores the editor's text, or cancels the record's edit.
+    bool EscapePressed();
+    void CloseEditorUnchanged();
+    /// Before the current cell moves to target: the editor's text is stored and, when
+    /// the row changes, the record posted; false (error shown) keeps the cell.
+    bool PrepareMove(const QModelIndex &target);
+    void EditError(const QString &message);
+    bool FocusWithin() const;
+
     QPointer<platform::TDataSource> m_dataSource;
-    QMetaObject::Connection m_dataLink, m_stateLink;
+    QMetaObject::Connection m_dataLink, m_stateLink, m_updateLink;
     TDBGridColumns m_columns;
     TBookmarkList m_selectedRows;
     TDBGridModel *m_model;
@@ -318,6 +401,10 @@ private:
     TGetCellParamsEvent m_onGetCellParams;
     TCanEditCellEvent m_onCanEditCell;
     TTitleClickEvent m_onTitleClick;
+    TEditErrorEvent m_onEditError;
+    QPointer<TDBGridInplaceEdit> m_editor;
+    QPersistentModelIndex m_editorIndex;
+    bool m_commitFailed = false, m_enteringEdit = false, m_writingField = false;
     int m_fixedCols = 0;
     QTableView *m_frozenView = nullptr;
     bool m_autoSizeRows = true;

@@ -94,15 +94,20 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);
-        QStyleOptionHeader option;
-        option.initFrom(this);
-        option.rect = rect().adjusted(-1, -1, 1, 1);
-        option.state = QStyle::State_Enabled | QStyle::State_Raised;
-        if (m_grid->m_colVisibleBtnState)
-            option.state |= QStyle::State_Sunken;
-        else if (underMouse())
-            option.state |= QStyle::State_MouseOver;
-        style()->drawControl(QStyle::CE_HeaderSection, &option, &painter, this);
+        if (m_grid->UseXPThemes()) {
+            QStyleOptionHeader option;
+            option.initFrom(this);
+            option.rect = rect().adjusted(-1, -1, 1, 1);
+            option.state = QStyle::State_Enabled | QStyle::State_Raised;
+            if (m_grid->m_colVisibleBtnState)
+                option.state |= QStyle::State_Sunken;
+            else if (underMouse())
+                option.state |= QStyle::State_MouseOver;
+            style()->drawControl(QStyle::CE_HeaderSection, &option, &painter, this);
+        } else {
+            // Without themes the corner is a plain title cell.
+            painter.fillRect(rect(), palette().button());
+        }
         QFont font(QStringLiteral("Tahoma"));
         font.setPointSize(10);
         painter.setFont(font);
@@ -161,6 +166,23 @@ void TOYRXDBGrid::DataSourceDataChange(QObject *Sender, TField *Field)
     } catch (const std::exception &e) {
         qWarning("Grid data change: %s", e.what());
     }
+}
+
+void TOYRXDBGrid::SetUseXPThemes(bool On)
+{
+    m_useXPThemes = On;
+    if (m_corner)
+        m_corner->update();
+}
+
+bool TOYRXDBGrid::TitleButtonAllowMove() const
+{
+    return horizontalHeader()->sectionsMovable();
+}
+
+void TOYRXDBGrid::SetTitleButtonAllowMove(bool On)
+{
+    horizontalHeader()->setSectionsMovable(On);
 }
 
 void TOYRXDBGrid::SetFixedCols(int v)

@@ -260,6 +260,7 @@ private:
     TOyOptions m_oyOptions = 0;
     bool m_keyVkEnd = true;
     bool m_colVisibleBtnState = false;
+    bool m_useXPThemes = true, m_booleanEditor = true;
     QWidget *m_corner = nullptr;
     TBeforeCloseHook m_beforeCloseHook;
     TDataChangeHook m_dataChangeHook;
@@ -278,6 +279,15 @@ public:
     platform::TField *GridSelectedField() const override { return SelectedField(); }
     bool Oy_ExportGraphics() const override { return Oy_Options() & Export_Graphics; }
     void SetOy_ExportGraphics(bool On) override;
+    /// Whether the corner button is drawn as a themed header item under its "::".
+    bool UseXPThemes() const override { return m_useXPThemes; }
+    void SetUseXPThemes(bool On) override;
+    /// Kept for the forms that set it; the grid's flags use their own check-box editor.
+    bool BooleanEditor() const override { return m_booleanEditor; }
+    void SetBooleanEditor(bool On) override { m_booleanEditor = On; }
+    /// Whether a title may be dragged to move its column (the columns' order follows).
+    bool TitleButtonAllowMove() const override;
+    void SetTitleButtonAllowMove(bool On) override;
 
     // --- in-cell editors, keys, double click and drawing (OYRXDBGridEditors.cpp) ---------
 public:
@@ -318,14 +328,16 @@ public:
     bool CanEditCell(platform::TField *field) override;
 
 protected:
+    /// The base editor does not open on cells that have one of the editors above.
+    bool CanEditShow() override;
     void DrawColumnCell(QPainter *painter, const QRect &rect, int dataCol, TColumn *column, const TDBGridFont &font,
                         qint32 background, const QString &text) override;
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
     /// The current column was left: float hook back, editors hidden.
     virtual void ColExit();
     /// The grid's own key steps; true when the key goes no further.
-    virtual bool KeyDown(QKeyEvent *event);
-    virtual bool KeyPress(QKeyEvent *event);
+    bool KeyDown(QKeyEvent *event) override;
+    bool KeyPress(QKeyEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     /// A memo: an HTML text opens in the browser, any other in the memo panel.
@@ -335,6 +347,9 @@ protected:
 
 private:
     struct TFloatFieldHook;
+    enum class TOverlayEditor { None, Date, Time, Check, Combo };
+    /// Which of the editors above the column's current cell gets.
+    TOverlayEditor OverlayEditorOf(const TColumn *column) const;
     void PlaceEditor(TColumn *column, const QRect &cell);
     void HideEditors();
     void ShowMemoPanel(platform::TField *field);

@@ -224,13 +224,38 @@ void TOYRXDBGrid::FillComboEditor(const QString &fieldName)
     combo->SetDataField(fieldName);
 }
 
-void TOYRXDBGrid::PlaceEditor(TColumn *column, const QRect &cell)
+TOYRXDBGrid::TOverlayEditor TOYRXDBGrid::OverlayEditorOf(const TColumn *column) const
 {
-    TField *field = column->Field();
+    const TField *field = column->Field();
     const platform::TFieldType type = field ? field->DataType() : platform::ftUnknown;
     const TField *selected = SelectedField();
     const bool stamp = selected && InList(m_tStampControlsList, selected->FieldName());
     const bool editable = field && !column->ReadOnly();
+    if (editable && (type == platform::ftDate
+                     || ((type == platform::ftDateTime || type == platform::ftTimeStamp) && !stamp
+                         && column->DropDownRows() != 99)))
+        return TOverlayEditor::Date;
+    if (editable && (type == platform::ftTime || (type == platform::ftTimeStamp && column->DropDownRows() == 99)))
+        return TOverlayEditor::Time;
+    if (InList(m_boolControlsList, column->FieldName()))
+        return TOverlayEditor::Check;
+    if (ListValue(m_oyComboList, column->FieldName()))
+        return TOverlayEditor::Combo;
+    return TOverlayEditor::None;
+}
+
+bool TOYRXDBGrid::CanEditShow()
+{
+    const int col = SelectedIndex();
+    if (col >= 0 && col < Columns().Count() && OverlayEditorOf(Columns().Items(col)) != TOverlayEditor::None)
+        return false;
+    return TDBGridBase::CanEditShow();
+}
+
+void TOYRXDBGrid::PlaceEditor(TColumn *column, const QRect &cell)
+{
+    TField *field = column->Field();
+    const platform::TFieldType type = field ? field->DataType() : platform::ftUnknown;
 
     auto bind = [&](auto *editor) {
         if (editor->DataSource() != DataSource())
@@ -240,24 +265,29 @@ void TOYRXDBGrid::PlaceEditor(TColumn *column, const QRect &cell)
         TakeColours(editor, column);
     };
 
-    if (editable && (type == platform::ftDate
-                     || ((type == platform::ftDateTime || type == platform::ftTimeStamp) && !stamp
-                         && column->DropDownRows() != 99))) {
+    switch (OverlayEditorOf(column)) {
+    case TOverlayEditor::Date: {
         TOyDGDateEdit *e = DGDateEdit();
         bind(e);
         Show(e, cell);
-    } else if (editable && (type == platform::ftTime || (type == platform::ftTimeStamp && column->DropDownRows() == 99))) {
+        break;
+    }
+    case TOverlayEditor::Time: {
         TOyDGTimeEdit *e = DGTimeEdit();
         bind(e);
         Show(e, cell);
-    } else if (InList(m_boolControlsList, column->FieldName())) {
+        break;
+    }
+    case TOverlayEditor::Check: {
         TOyDGCheckBox *e = DGCheckBox();
         const bool boolean = field && type == platform::ftBoolean;
         e->SetValueChecked(boolean ? QStringLiteral("True") : QStringLiteral("1"));
         e->SetValueUnchecked(boolean ? QStringLiteral("False") : QStringLiteral("0"));
         bind(e);
         Show(e, cell.adjusted(2, 2, 0, 0));
-    } else if (ListValue(m_oyComboList, column->FieldName())) {
+        break;
+    }
+    case TOverlayEditor::Combo: {
         TOyDGComboBox *e = DGComboBox();
         FillComboEditor(column->FieldName());
         bind(e);
@@ -269,6 +299,10 @@ void TOYRXDBGrid::PlaceEditor(TColumn *column, const QRect &cell)
         if (!e->OnDropDown())
             e->SetOnDropDown([](QObject *sender) { TOyGenelCmp::ComboDropDown(sender); });
         Show(e, cell);
+        break;
+    }
+    case TOverlayEditor::None:
+        break;
     }
 }
 
@@ -380,7 +414,7 @@ bool TOYRXDBGrid::KeyPress(QKeyEvent *event)
             HandKeyTo(m_dgComboBox, event);
             return true;
         }
-        if (InList(m_tStampControlsList, name) && state() == QAbstractItemView::EditingState) {
+        if (InList(m_tStampControlsList, name) && EditorMode()) {
             ShowTimeStampPanel();
             return true;
         }
@@ -393,12 +427,9 @@ bool TOYRXDBGrid::KeyPress(QKeyEvent *event)
 
 void TOYRXDBGrid::keyPressEvent(QKeyEvent *event)
 {
-    if (KeyDown(event) || KeyPress(event)) {
-        event->accept();
-        return;
-    }
-    // The view's own copy would empty the clipboard on a blank cell.
+    // The view's own copy would empty the clipboard on a blank cell; KeyDown copies.
     if (event->key() == Qt::Key_C && (event->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier) {
+        KeyDown(event);
         event->accept();
         return;
     }

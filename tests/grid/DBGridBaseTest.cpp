@@ -306,3 +306,260 @@ TEST(GridSteps, ScrollBarsFollowTheGridsWish)
 }
 
 } // namespace
+
+// --- the in-place editor ---------------------------------------------------------------
+
+namespace {
+
+// Columns of the card fixture.
+enum CardCol { kID, kKOD, kADI, kTUTAR };
+
+/// A shown, focused grid over the cards, recording the errors its editor reports.
+struct EditFixture : GridFixture
+{
+    QStringList errors;
+
+    void SetUp() override
+    {
+        GridFixture::SetUp();
+        grid.SetOnEditError([this](QObject *, const QString &message) { errors.append(message); });
+        grid.activateWindow();
+        grid.setFocus();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&grid));
+        ASSERT_TRUE(QTest::qWaitFor([this] { return grid.hasFocus(); }, 2000));
+    }
+
+    void Select(int row, int column) { grid.setCurrentIndex(grid.model()->index(row, column)); }
+    QLineEdit *Editor() const { return grid.InplaceEditor(); }
+    QString Value(int row, const char *field)
+    {
+        TRecordPeek peek(table.get(), row);
+        return table->FieldByName(QLatin1String(field))->AsString();
+    }
+    // Keys typed where the focus is (the editor once it is open).
+    static void Type(const QString &text)
+    {
+        for (QChar c : text)
+            QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
+    }
+};
+
+TEST_F(EditFixture, TypingIntoATextCellAndMovingDownPostsTheRecord)
+{
+    Select(0, kADI);
+    QTest::keyClick(&grid, 'D');
+    ASSERT_TRUE(grid.EditorMode()) << "a typed character opens the editor";
+    ASSERT_TRUE(Editor()->hasFocus());
+    EXPECT_EQ(Editor()->text(), QStringLiteral("D")) << "the character replaces the cell's text";
+    EXPECT_EQ(table->State(), dsEdit) << "the first change puts the record into edit state";
+    Type(QStringLiteral("eniz"));
+    QTest::keyClick(Editor(), Qt::Key_Down);
+    EXPECT_FALSE(grid.EditorMode());
+    EXPECT_EQ(grid.currentIndex().row(), 1);
+    EXPECT_EQ(table->RecNo(), 2);
+    EXPECT_EQ(table->State(), dsBrowse) << "leaving the row posted it";
+    EXPECT_EQ(Value(0, "ADI"), QStringLiteral("Deniz"));
+    EXPECT_EQ(Value(1, "ADI"), QStringLiteral("Ahmet"));
+    EXPECT_TRUE(errors.isEmpty());
+}
+
+TEST_F(EditFixture, F2OpensTheEditorWithTheCellsTextAndEnterStoresIt)
+{
+    Select(1, kKOD);
+    QTest::keyClick(&grid, Qt::Key_F2);
+    ASSERT_TRUE(grid.EditorMode());
+    EXPECT_EQ(Editor()->text(), QStringLiteral("K1"));
+    EXPECT_FALSE(Editor()->hasSelectedText());
+    EXPECT_EQ(Editor()->cursorPosition(), 2) << "F2 puts the cursor after the text";
+    EXPECT_EQ(table->State(), dsBrowse) << "opening alone changes nothing";
+    Type(QStringLiteral("7"));
+    QTest::keyClick(Editor(), Qt::Key_Return);
+    EXPECT_FALSE(grid.EditorMode()) << "Enter stores the text and closes the editor";
+    EXPECT_EQ(table->FieldByName(QStringLiteral("KOD"))->AsString(), QStringLiteral("K17"));
+    EXPECT_EQ(table->State(), dsEdit) << "the record stays in edit until the row is left";
+    EXPECT_EQ(grid.currentIndex(), grid.model()->index(1, kKOD));
+    QTest::keyClick(&grid, Qt::Key_Return);
+    EXPECT_TRUE(grid.EditorMode()) << "Enter on the cell opens the editor again";
+    EXPECT_EQ(Editor()->text(), QStringLiteral("K17"));
+}
+
+TEST_F(EditFixture, EscRestoresTheTextThenCancelsTheRecordsEdit)
+{
+    Select(2, kADI);
+    QTest::keyClick(&grid, Qt::Key_F2);
+    Type(QStringLiteral("xx"));
+    ASSERT_EQ(Editor()->text(), QStringLiteral("Zeynepxx"));
+    ASSERT_EQ(table->State(), dsEdit);
+    QTest::keyClick(Editor(), Qt::Key_Escape);
+    EXPECT_FALSE(grid.EditorMode());
+    EXPECT_EQ(table->State(), dsEdit) << "the first Esc only drops what was typed";
+    EXPECT_EQ(table->FieldByName(QStringLiteral("ADI"))->AsString(), QStringLiteral("Zeynep"));
+
+    // A value stored with Enter, then Esc twice on the grid: the record's edit is cancelled.
+    QTest::keyClick(&grid, Qt::Key_F2);
+    Type(QStringLiteral("yy"));
+    QTest::keyClick(Editor(), Qt::Key_Return);
+    ASSERT_EQ(table->FieldByName(QStringLiteral("ADI"))->AsString(), QStringLiteral("Zeynepyy"));
+    QTest::keyClick(&grid, Qt::Key_Escape);
+    EXPECT_EQ(table->State(), dsBrowse);
+    EXPECT_EQ(table->FieldByName(QStringLiteral("ADI"))->AsString(), QStringLiteral("Zeynep"));
+    EXPECT_EQ(Value(2, "ADI"), QStringLiteral("Zeynep"));
+}
+
+struct LeavingKeyCase
+{
+    const char *what;
+    Qt::Key key;
+};
+
+class BadNumber : public EditFixture, public ::testing::WithParamInterface<LeavingKeyCase> {};
+
+TEST_P(BadNumber, KeepsTheEditorOpenWithTheTextAndTheValue)
+{
+    Select(0, kTUTAR);
+    QTest::keyClick(&grid, Qt::Key_F2);
+    Editor()->selectAll();
+    Type(QStringLiteral("1,2x"));
+    QTest::keyClick(Editor(), GetParam().key);
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors.front().contains(QStringLiteral("1,2x"))) << errors.front().toStdString();
+    EXPECT_TRUE(grid.EditorMode());
+    EXPECT_EQ(Editor()->text(), QStringLiteral("1,2x"));
+    EXPECT_EQ(grid.currentIndex(), grid.model()->index(0, kTUTAR)) << "the cell stays";
+    EXPECT_EQ(table->RecNo(), 1);
+    EXPECT_DOUBLE_EQ(table->FieldByName(QStringLiteral("TUTAR"))->AsFloat(), 1.5);
+
+    // Put right, the same key stores the number and goes on.
+    Editor()->selectAll();
+    Type(QStringLiteral("7.25"));
+    QTest::keyClick(Editor(), GetParam().key);
+    EXPECT_EQ(errors.size(), 1);
+    EXPECT_FALSE(grid.EditorMode());
+    EXPECT_DOUBLE_EQ(Value(0, "TUTAR").toDouble(), 7.25);
+}
+
+const LeavingKeyCase kLeavingKeys[] = {
+    {"Down", Qt::Key_Down},
+    {"Tab", Qt::Key_Tab},
+    {"Enter", Qt::Key_Return},
+};
+INSTANTIATE_TEST_SUITE_P(Keys, BadNumber, ::testing::ValuesIn(kLeavingKeys),
+                         [](const auto &info) { return std::string(info.param.what); });
+
+TEST_F(EditFixture, APostFromCodeTakesTheTypedTextAndARejectedOneStopsIt)
+{
+    Select(3, kADI);
+    QTest::keyClick(&grid, 'E');
+    Type(QStringLiteral("ce"));
+    table->Post();
+    EXPECT_EQ(table->State(), dsBrowse);
+    EXPECT_EQ(Value(3, "ADI"), QStringLiteral("Ece"));
+
+    Select(3, kTUTAR);
+    QTest::keyClick(&grid, 'q');
+    ASSERT_TRUE(grid.EditorMode());
+    EXPECT_THROW(table->Post(), EDatabaseError);
+    EXPECT_EQ(table->State(), dsEdit);
+    EXPECT_EQ(Editor()->text(), QStringLiteral("q"));
+    table->Cancel();
+    EXPECT_EQ(Editor()->text(), QStringLiteral("0")) << "a cancelled record shows in the editor";
+}
+
+TEST_F(EditFixture, ClickingAnotherRowPostsAndABadValueKeepsTheRow)
+{
+    Select(0, kKOD);
+    QTest::keyClick(&grid, 'A');
+    ClickCell(grid, 2, kADI);
+    EXPECT_EQ(table->RecNo(), 3);
+    EXPECT_EQ(Value(0, "KOD"), QStringLiteral("A"));
+    EXPECT_EQ(table->State(), dsBrowse);
+
+    Select(2, kTUTAR);
+    QTest::keyClick(&grid, 'z');
+    ClickCell(grid, 0, kADI);
+    EXPECT_EQ(errors.size(), 1);
+    EXPECT_EQ(table->RecNo(), 3);
+    EXPECT_TRUE(grid.EditorMode());
+}
+
+TEST_F(EditFixture, EditorModeOpensAndStoresAndAlwaysShowEditorKeepsItOpen)
+{
+    Select(1, kADI);
+    grid.SetEditorMode(true);
+    ASSERT_TRUE(grid.EditorMode());
+    EXPECT_EQ(Editor()->text(), QStringLiteral("Ahmet"));
+    Editor()->selectAll();
+    Type(QStringLiteral("Can"));
+    grid.SetEditorMode(false);
+    EXPECT_FALSE(grid.EditorMode());
+    EXPECT_EQ(table->FieldByName(QStringLiteral("ADI"))->AsString(), QStringLiteral("Can"));
+
+    grid.SetOptions(grid.Options() | dgAlwaysShowEditor);
+    ASSERT_TRUE(grid.EditorMode());
+    QTest::keyClick(Editor(), Qt::Key_Down);
+    EXPECT_EQ(Value(1, "ADI"), QStringLiteral("Can"));
+    ASSERT_TRUE(grid.EditorMode()) << "the editor follows to the next row";
+    EXPECT_EQ(grid.currentIndex().row(), 2);
+    EXPECT_EQ(Editor()->text(), QStringLiteral("Zeynep"));
+}
+
+struct ClosedCase
+{
+    const char *what;
+    std::function<void(EditFixture &)> setUp;
+};
+
+class EditorStaysClosed : public EditFixture, public ::testing::WithParamInterface<ClosedCase> {};
+
+TEST_P(EditorStaysClosed, OnNoKey)
+{
+    GetParam().setUp(*this);
+    Select(1, kADI);
+    QTest::keyClick(&grid, Qt::Key_F2);
+    EXPECT_FALSE(grid.EditorMode()) << "F2";
+    QTest::keyClick(&grid, 'z');
+    EXPECT_FALSE(grid.EditorMode()) << "a typed character";
+    QTest::keyClick(&grid, Qt::Key_Return);
+    EXPECT_FALSE(grid.EditorMode()) << "Enter";
+    grid.ShowEditor();
+    EXPECT_FALSE(grid.EditorMode());
+    EXPECT_EQ(table->State(), dsBrowse);
+    EXPECT_EQ(Value(1, "ADI"), QStringLiteral("Ahmet"));
+}
+
+const ClosedCase kClosed[] = {
+    {"ReadOnlyGrid", [](EditFixture &f) { f.grid.SetReadOnly(true); }},
+    {"NoEditingOption", [](EditFixture &f) { f.grid.SetOptions(f.grid.Options() & ~dgEditing); }},
+    {"CanEditCellRefuses",
+     [](EditFixture &f) {
+         f.grid.SetOnCanEditCell([](QObject *, TField *field, bool &allow) { allow = field->FieldName() != u"ADI"; });
+     }},
+    {"ReadOnlyField", [](EditFixture &f) { f.table->FieldByName(QStringLiteral("ADI"))->SetReadOnly(true); }},
+    {"ReadOnlyColumn", [](EditFixture &f) { f.grid.Columns()[kADI]->SetReadOnly(true); }},
+    {"ReadOnlyDataSet", [](EditFixture &f) { f.table->SetReadOnly(true); }},
+    {"NoAutoEdit", [](EditFixture &f) { f.source.SetAutoEdit(false); }},
+};
+INSTANTIATE_TEST_SUITE_P(Cases, EditorStaysClosed, ::testing::ValuesIn(kClosed),
+                         [](const auto &info) { return std::string(info.param.what); });
+
+TEST_F(EditFixture, WithoutAutoEditARecordAlreadyInEditStillTakesTheEditor)
+{
+    source.SetAutoEdit(false);
+    Select(1, kADI);
+    table->Edit();
+    QTest::keyClick(&grid, Qt::Key_F2);
+    EXPECT_TRUE(grid.EditorMode());
+}
+
+TEST_F(EditFixture, ATitleDraggedToAnotherPlaceMovesItsColumn)
+{
+    grid.horizontalHeader()->setSectionsMovable(true);
+    grid.horizontalHeader()->moveSection(kID, kADI);
+    ASSERT_EQ(grid.Columns().Count(), 4);
+    EXPECT_EQ(grid.Columns()[0]->FieldName(), QStringLiteral("KOD"));
+    EXPECT_EQ(grid.Columns()[2]->FieldName(), QStringLiteral("ID"));
+    EXPECT_EQ(grid.horizontalHeader()->visualIndex(2), 2) << "the view shows the collection's order";
+    EXPECT_EQ(Cell(0, 2), QStringLiteral("3"));
+}
+
+} // namespace

@@ -611,6 +611,80 @@ TEST_F(EditorsFixture, F2OnAStampListedFieldOpensTheDateAndTimePanel)
     EXPECT_EQ(Field(cANI)->AsDateTime(), Day(2024, 2, 1) + 0.25) << "a cancelled panel changes nothing";
 }
 
+TEST_F(EditorsFixture, AKeyTypedWhileTheGridsEditorIsOpenOnAStampListedFieldOpensThePanel)
+{
+    ASSERT_TRUE(Show());
+    grid->SetTStampControlsList({QStringLiteral("ANI")});
+    Select(0, cANI);
+    int panels = 0;
+    testsupport::DialogAnswerer<QDialog> answer([&](QDialog *dialog) {
+        ++panels;
+        dialog->reject();
+        return true;
+    });
+    // The character opens the grid's editor, which hands it to the grid's key step.
+    QTest::keyClick(grid.get(), '1');
+    ASSERT_TRUE(answer.Done());
+    EXPECT_EQ(panels, 1);
+    ASSERT_TRUE(grid->EditorMode());
+    EXPECT_EQ(grid->InplaceEditor()->text(), Field(cANI)->Text()) << "the character went to the panel, not the text";
+    EXPECT_EQ(Field(cANI)->AsDateTime(), Day(2024, 2, 1) + 0.25);
+}
+
+// --- the grid's own editor beside the overlay editors ------------------------------------
+
+struct OwnEditorCase
+{
+    const char *what;
+    int column;
+    bool opens; // whether the grid's own text editor opens (else the overlay editor owns the cell)
+};
+
+class OwnEditor : public EditorsFixture, public ::testing::WithParamInterface<OwnEditorCase> {};
+
+TEST_P(OwnEditor, OpensOnlyWhereNoOverlayEditorIs)
+{
+    const OwnEditorCase &c = GetParam();
+    ASSERT_TRUE(Show());
+    Select(1, c.column);
+    QTest::keyClick(grid.get(), Qt::Key_F2);
+    EXPECT_EQ(grid->EditorMode(), c.opens);
+    if (c.opens)
+        EXPECT_EQ(grid->InplaceEditor()->text(), Field(c.column)->Text());
+    else
+        EXPECT_EQ(grid->InplaceEditor(), nullptr);
+}
+
+const OwnEditorCase kOwnEditors[] = {
+    {"Date", cTARIH, false},  {"Time", cSAAT, false},   {"Timestamp", cANI, false},
+    {"CheckBox", cAKTIF, false}, {"Combo", cDURUM, false}, {"Memo", cNOTLAR, false},
+    {"Integer", cID, true},   {"Float", cTUTAR, true},
+};
+INSTANTIATE_TEST_SUITE_P(Columns, OwnEditor, ::testing::ValuesIn(kOwnEditors),
+                         [](const auto &info) { return std::string(info.param.what); });
+
+TEST_F(EditorsFixture, AnExpressionTypedIntoAFloatCellStoresItsValue)
+{
+    ASSERT_TRUE(Show());
+    Select(0, cTUTAR);
+    QTest::keyClick(grid.get(), '1');
+    ASSERT_TRUE(grid->EditorMode());
+    Type(QStringLiteral("2*3"));
+    EXPECT_EQ(grid->InplaceEditor()->text(), QStringLiteral("12*3")) << "every character is admitted";
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_FALSE(grid->EditorMode());
+    EXPECT_DOUBLE_EQ(Field(cTUTAR)->AsFloat(), 36);
+
+    // A text that is no expression keeps the value; the editor shows it again.
+    QTest::keyClick(grid.get(), Qt::Key_F2);
+    grid->InplaceEditor()->selectAll();
+    Type(QStringLiteral("12*"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    EXPECT_EQ(messages, QStringList{QStringLiteral("Hatalı işlem girişi.")});
+    table.First();
+    EXPECT_DOUBLE_EQ(Field(cTUTAR)->AsFloat(), 36);
+}
+
 TEST_F(EditorsFixture, TheBlinkTimerFlipsTheBlinkState)
 {
     ASSERT_TRUE(Show());
@@ -638,6 +712,39 @@ TEST_F(EditorsFixture, HideScrollHidesBothScrollBars)
 
 // --- over Firebird ---------------------------------------------------------------------
 
+/// A grid over a query of a Firebird fixture database, shown and focused.
+struct FirebirdGridView
+{
+    TADConnection connection;
+    TADQuery query;
+    TDataSource source;
+    TOYRXDBGrid grid;
+
+    /// Opens select and shows the grid (with genel when given); false when the grid
+    /// never got the focus.
+    bool Open(const testsupport::FirebirdTestDatabase &db, const QString &select, TOyGenelCmp *genel = nullptr)
+    {
+        connection.SetDriverName(QStringLiteral("IB"));
+        connection.SetParams(db.EngineParams());
+        connection.Open();
+        query.SetConnection(&connection);
+        query.SetSQLText(select);
+        query.Open();
+        source.SetDataSet(&query);
+        if (genel)
+            grid.SetOyGenel1(genel);
+        grid.DGDateEdit()->setLocale(QLocale(QLocale::English, QLocale::UnitedKingdom));
+        grid.SetDataSource(&source);
+        grid.resize(500, 200);
+        grid.show();
+        if (!QTest::qWaitForWindowExposed(&grid))
+            return false;
+        grid.activateWindow();
+        grid.setFocus();
+        return QTest::qWaitFor([&] { return grid.hasFocus(); }, 2000);
+    }
+};
+
 TEST(EditorsOverFirebird, TabStoresTheTypedDateInTheDatabase)
 {
     testsupport::Application();
@@ -647,25 +754,11 @@ TEST(EditorsOverFirebird, TabStoresTheTypedDateInTheDatabase)
         "INSERT INTO GFIS VALUES (2, '2024-01-06', 20);\n")});
     if (!db.Ok())
         FIREBIRD_FIXTURE_FAILED(db.Error());
-    TADConnection connection;
-    connection.SetDriverName(QStringLiteral("IB"));
-    connection.SetParams(db.EngineParams());
-    connection.Open();
-    TADQuery query;
-    query.SetConnection(&connection);
-    query.SetSQLText(QStringLiteral("SELECT ID, TARIH, TUTAR FROM GFIS ORDER BY ID"));
-    query.Open();
-    TDataSource source;
-    source.SetDataSet(&query);
-    TOYRXDBGrid grid;
-    grid.DGDateEdit()->setLocale(QLocale(QLocale::English, QLocale::UnitedKingdom));
-    grid.SetDataSource(&source);
-    grid.resize(500, 200);
-    grid.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
-    grid.activateWindow();
-    grid.setFocus();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return grid.hasFocus(); }, 2000));
+    FirebirdGridView view;
+    ASSERT_TRUE(view.Open(db, QStringLiteral("SELECT ID, TARIH, TUTAR FROM GFIS ORDER BY ID")));
+    TADConnection &connection = view.connection;
+    TADQuery &query = view.query;
+    TOYRXDBGrid &grid = view.grid;
     grid.setCurrentIndex(grid.model()->index(1, 1));
     ASSERT_TRUE(QTest::qWaitFor([&] { return grid.DGDateEdit()->isVisible(); }, 3000));
 
@@ -681,6 +774,41 @@ TEST(EditorsOverFirebird, TabStoresTheTypedDateInTheDatabase)
     check.SetSQLText(QStringLiteral("SELECT TARIH FROM GFIS WHERE ID = 2"));
     check.Open();
     EXPECT_EQ(check.Fields()[0]->AsDateTime(), Day(2025, 2, 28));
+}
+
+TEST_F(EditorsFixture, TextAndAnExpressionTypedIntoTheGridArePostedToTheDatabase)
+{
+    testsupport::FirebirdTestDatabase db({QStringLiteral(
+        "CREATE TABLE GKART (ID INTEGER NOT NULL PRIMARY KEY, ADI VARCHAR(40), TUTAR DOUBLE PRECISION);\n"
+        "INSERT INTO GKART VALUES (1, 'Ahmet', 10);\n"
+        "INSERT INTO GKART VALUES (2, 'Zeynep', 20);\n")});
+    if (!db.Ok())
+        FIREBIRD_FIXTURE_FAILED(db.Error());
+    FirebirdGridView view;
+    ASSERT_TRUE(view.Open(db, QStringLiteral("SELECT ID, ADI, TUTAR FROM GKART ORDER BY ID"), genel.get()));
+    TADConnection &connection = view.connection;
+    TADQuery &query = view.query;
+    TOYRXDBGrid &dbGrid = view.grid;
+
+    dbGrid.setCurrentIndex(dbGrid.model()->index(0, 1));
+    QTest::keyClick(&dbGrid, 'M');
+    ASSERT_TRUE(dbGrid.EditorMode());
+    Type(QStringLiteral("ehmet"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(dbGrid.currentIndex().column(), 2);
+    QTest::keyClick(&dbGrid, '1');
+    Type(QStringLiteral("2*3"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    EXPECT_EQ(dbGrid.currentIndex().row(), 1);
+    EXPECT_EQ(query.State(), dsBrowse) << "leaving the row posted it";
+    if (connection.InTransaction())
+        connection.Commit();
+
+    EXPECT_EQ(db.IsqlValues(QStringLiteral("SELECT ADI FROM GKART WHERE ID = 1;")), QStringList{QStringLiteral("Mehmet")});
+    const QStringList tutar = db.IsqlValues(QStringLiteral("SELECT TUTAR FROM GKART WHERE ID = 1;"));
+    ASSERT_EQ(tutar.size(), 1);
+    EXPECT_DOUBLE_EQ(tutar.front().toDouble(), 36);
+    EXPECT_EQ(db.IsqlValues(QStringLiteral("SELECT ADI FROM GKART WHERE ID = 2;")), QStringList{QStringLiteral("Zeynep")});
 }
 
 } // namespace

@@ -612,6 +612,60 @@ TEST_F(LayoutFixture, CornerButtonAndProcessMenu)
     EXPECT_TRUE(QTest::qWaitFor([&] { return grid->CornerButton() == nullptr; }, 5000));
 }
 
+TEST_F(OyGridFixture, TitlesMoveTheirColumnsOnlyWhenAllowed)
+{
+    IOyDataGrid *face = &grid;
+    EXPECT_FALSE(face->TitleButtonAllowMove());
+    EXPECT_FALSE(grid.horizontalHeader()->sectionsMovable());
+    QHeaderView *header = grid.horizontalHeader();
+    // Drags the first title over the third one.
+    auto drag = [&] {
+        const QPoint from(header->sectionViewportPosition(0) + 5, header->height() / 2);
+        const QPoint to(header->sectionViewportPosition(2) + header->sectionSize(2) - 3, header->height() / 2);
+        QTest::mousePress(header->viewport(), Qt::LeftButton, {}, from);
+        for (int step = 1; step <= 8; ++step)
+            QTest::mouseMove(header->viewport(), from + (to - from) * step / 8);
+        QTest::mouseRelease(header->viewport(), Qt::LeftButton, {}, to);
+    };
+    auto order = [&] {
+        QStringList names;
+        for (int i = 0; i < grid.Columns().Count(); ++i)
+            names << grid.Columns()[i]->FieldName();
+        return names;
+    };
+    const QStringList before = order();
+    drag();
+    EXPECT_EQ(order(), before) << "titles stay where they are";
+
+    face->SetTitleButtonAllowMove(true);
+    EXPECT_TRUE(face->TitleButtonAllowMove());
+    EXPECT_TRUE(header->sectionsMovable());
+    drag();
+    EXPECT_EQ(order(), (QStringList{QStringLiteral("KOD"), QStringLiteral("ADI"), QStringLiteral("ID"),
+                                    QStringLiteral("TUTAR")}));
+    EXPECT_EQ(header->logicalIndex(2), 2) << "the view shows the columns in the collection's order";
+    EXPECT_EQ(grid.model()->index(0, 2).data().toString(), QStringLiteral("5"));
+}
+
+TEST_F(LayoutFixture, UseXPThemesDrawsTheCornerAsAThemedTitleOrAPlainCell)
+{
+    IOyDataGrid *face = grid;
+    EXPECT_TRUE(face->UseXPThemes());
+    face->SetBooleanEditor(false);
+    EXPECT_FALSE(face->BooleanEditor());
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    QWidget *corner = grid->CornerButton();
+    ASSERT_NE(corner, nullptr);
+    const QImage themed = corner->grab().toImage();
+    face->SetUseXPThemes(false);
+    EXPECT_FALSE(face->UseXPThemes());
+    const QImage plain = corner->grab().toImage();
+    EXPECT_NE(themed, plain);
+    const QPoint edge = QPoint(corner->width() - 2, corner->height() - 2) * plain.devicePixelRatio();
+    EXPECT_EQ(plain.pixelColor(edge), corner->palette().button().color());
+}
+
 // --- hooks ----------------------------------------------------------------------------------------
 
 TEST(OyGridHooks, TwoGridsOnOneSourceFreedInEitherOrder)
