@@ -791,12 +791,13 @@ void TDBGridBase::CellParams(int row, int column, TDBGridFont &font, qint32 &bac
     TDataSet *ds = DataSet();
     if (!ds || !ds->Active())
         return;
+    const int currentRecNo = ds->RecNo(); // while a row is read in place, RecNo answers for it
     TRecordPeek peek(ds, row);
     TField *field = c->Field();
     if (m_options & dgMultiSelect)
         highlight = m_selectedRows.m_items.contains(ds->GetBookmark());
     else
-        highlight = ds->RecNo() == row + 1 && (column == SelectedIndex() || (m_options & dgRowSelect));
+        highlight = currentRecNo == row + 1 && (column == SelectedIndex() || (m_options & dgRowSelect));
     if (m_readOnlyColor != kClNone && !CanEditCell(field))
         background = m_readOnlyColor;
     GetCellParams(field, font, background, highlight);
@@ -896,6 +897,10 @@ void TDBGridBase::PlaceFrozenView()
             width += columnWidth(i);
     const int left = frameWidth() + (verticalHeader()->isVisible() ? verticalHeader()->width() : 0);
     const int header = horizontalHeader()->isVisible() ? horizontalHeader()->height() : 0;
+    // the titles get their height only once the grid is laid out: rows line up only
+    // when both title rows are as high
+    m_frozenView->horizontalHeader()->setVisible(header > 0);
+    m_frozenView->horizontalHeader()->setFixedHeight(header);
     m_frozenView->setGeometry(left, frameWidth(), width, viewport()->height() + header);
     m_frozenView->verticalScrollBar()->setRange(verticalScrollBar()->minimum(), verticalScrollBar()->maximum());
     m_frozenView->verticalScrollBar()->setValue(verticalScrollBar()->value());

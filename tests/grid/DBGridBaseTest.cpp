@@ -141,6 +141,26 @@ TEST_F(GridFixture, MultiSelectKeepsPickedRowsAsBookmarksThroughAReorder)
     EXPECT_TRUE(grid.selectionModel()->selectedRows().isEmpty());
 }
 
+// Without multi-select only the current record's selected cell is highlighted (a
+// record read in place for painting answers RecNo for itself, not for the current one).
+TEST_F(GridFixture, OnlyTheCurrentCellIsHighlighted)
+{
+    grid.DataSet()->First();
+    grid.DataSet()->Next();
+    grid.SetSelectedIndex(1);
+    const int rows = grid.model()->rowCount();
+    ASSERT_GE(rows, 3);
+    for (int row = 0; row < rows; ++row)
+        for (int column = 0; column < grid.model()->columnCount(); ++column) {
+            TDBGridFont font;
+            qint32 background = 0;
+            bool highlight = false;
+            grid.CellParams(row, column, font, background, highlight);
+            EXPECT_EQ(highlight, row == 1 && column == 1) << row << "," << column;
+        }
+    EXPECT_EQ(grid.DataSet()->RecNo(), 2);
+}
+
 TEST_F(GridFixture, ReadOnlyCellsTakeTheReadOnlyColour)
 {
     grid.SetReadOnlyColor(0x0000FF); // clRed

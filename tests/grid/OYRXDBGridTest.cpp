@@ -23,6 +23,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QVBoxLayout>
+
 using namespace platform;
 using gridtest::ClickCell;
 using gridtest::ClickTitle;
@@ -569,6 +571,35 @@ TEST_F(LayoutFixture, FixedColumnsStayWhileTheOthersScroll)
     grid->SetFixedCols(0);
     EXPECT_EQ(grid->FrozenView(), nullptr);
     EXPECT_EQ(grid->DrawingStyle(), TOYRXDBGrid::gdsThemed);
+}
+
+// Fixed columns set before the grid is first shown: their rows line up with the
+// grid's (the title rows are equally high once laid out).
+TEST_F(LayoutFixture, FixedColumnsSetBeforeShowingLineUp)
+{
+    // as a form builds it: the grid in a layout, fixed before the form is shown and
+    // its list opened afterwards
+    table->Close();
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *laidOut = new TOYRXDBGrid;
+    laidOut->SetDataSource(&source);
+    laidOut->SetFixedCols(1);
+    layout->addWidget(laidOut);
+    window.resize(500, 300);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    table->Open();
+    QTableView *frozen = laidOut->FrozenView();
+    ASSERT_NE(frozen, nullptr);
+    EXPECT_EQ(frozen->horizontalHeader()->height(), laidOut->horizontalHeader()->height());
+    for (int row = 0; row < 2; ++row) {
+        const int frozenY =
+            frozen->viewport()->mapTo(laidOut, frozen->visualRect(frozen->model()->index(row, 0)).topLeft()).y();
+        const int gridY =
+            laidOut->viewport()->mapTo(laidOut, laidOut->visualRect(laidOut->model()->index(row, 1)).topLeft()).y();
+        EXPECT_EQ(frozenY, gridY) << "row " << row;
+    }
 }
 
 TEST_F(LayoutFixture, CornerButtonAndProcessMenu)
