@@ -194,6 +194,71 @@ QVariant bindValue(const TSqlValue &v, bool sqlite)
     }
 }
 
+// The digits of text from `at`, `count` of them; -1 when one is no digit.
+int digitsAt(const QString &text, qsizetype at, int count)
+{
+    if (at + count > text.size())
+        return -1;
+    int value = 0;
+    for (int i = 0; i < count; ++i) {
+        const char16_t c = text[at + i].unicode();
+        if (c < u'0' || c > u'9')
+            return -1;
+        value = value * 10 + int(c - u'0');
+    }
+    return value;
+}
+
+// "yyyy-MM-dd", optionally followed by " " or "T" and "HH:mm", ":ss" and a fraction
+// of a second, read as they stand: no time zone is applied, so a time that a
+// daylight-saving change skips locally still reads. Digits are read by hand: rows
+// are read by the hundred thousand.
+bool isoSerial(const QString &t, double &serial)
+{
+    const int year = digitsAt(t, 0, 4), month = digitsAt(t, 5, 2), day = digitsAt(t, 8, 2);
+    if (year < 0 || month < 0 || day < 0 || t[4] != u'-' || t[7] != u'-')
+        return false;
+    const QDate date(year, month, day);
+    if (!date.isValid())
+        return false;
+    if (t.size() == 10) {
+        serial = SerialDate::FromDate(date);
+        return true;
+    }
+    if (t[10] != u' ' && t[10] != u'T')
+        return false;
+    const int hour = digitsAt(t, 11, 2), minute = digitsAt(t, 14, 2);
+    if (hour < 0 || minute < 0 || t.size() < 16 || t[13] != u':')
+        return false;
+    int second = 0, msec = 0;
+    qsizetype at = 16;
+    if (at < t.size()) {
+        second = digitsAt(t, 17, 2);
+        if (t[at] != u':' || second < 0)
+            return false;
+        at = 19;
+        if (at < t.size()) {
+            if (t[at] != u'.' || at + 1 >= t.size())
+                return false;
+            // milliseconds from the first three digits of the fraction, the rest rounding
+            double fraction = 0, scale = 0.1;
+            for (qsizetype i = at + 1; i < t.size(); ++i, scale /= 10) {
+                const char16_t c = t[i].unicode();
+                if (c < u'0' || c > u'9')
+                    return false;
+                fraction += (c - u'0') * scale;
+            }
+            msec = int(fraction * 1000 + 0.5);
+        }
+    }
+    const QTime time(hour, minute, second);
+    if (!time.isValid())
+        return false;
+    serial = SerialDate::Combine(SerialDate::FromDate(date),
+                                 (double(time.msecsSinceStartOfDay()) + msec) / 86400000.0);
+    return true;
+}
+
 double serialOfText(const QString &text, TFieldType type, bool &ok)
 {
     ok = true;
@@ -205,15 +270,9 @@ double serialOfText(const QString &text, TFieldType type, bool &ok)
                 return SerialDate::FromTime(tm);
         }
     }
-    for (const char *f : {"yyyy-MM-dd HH:mm:ss.zzz", "yyyy-MM-dd HH:mm:ss", "yyyy-MM-ddTHH:mm:ss.zzz",
-                          "yyyy-MM-ddTHH:mm:ss", "yyyy-MM-dd HH:mm"}) {
-        const QDateTime dt = QDateTime::fromString(t, QLatin1String(f));
-        if (dt.isValid())
-            return SerialDate::FromDateTime(dt);
-    }
-    const QDate d = QDate::fromString(t, Qt::ISODate);
-    if (d.isValid())
-        return SerialDate::FromDate(d);
+    double serial = 0;
+    if (isoSerial(t, serial))
+        return serial;
     const double n = t.toDouble(&ok);
     return ok ? n : 0.0;
 }

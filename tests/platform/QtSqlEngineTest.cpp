@@ -150,6 +150,48 @@ TEST_F(SqliteEngine, DatesTimesAndBooleansAreStoredAsTextAndReadAsSerials)
     EXPECT_TRUE(q.FieldByName("B")->AsBoolean());
 }
 
+// Date texts another program stored: every ISO form reads to its serial, the time of
+// day as written; a text that is no date fails the read instead of becoming a number.
+TEST_F(SqliteEngine, DateTextsOfOtherProgramsRead)
+{
+    connection.ExecSQL("CREATE TABLE W (ID INTEGER PRIMARY KEY, TS TIMESTAMP)");
+    const double day = SerialDate::FromDate(QDate(2024, 2, 29));
+    const double old = SerialDate::FromDate(QDate(1890, 5, 1));
+    struct Case
+    {
+        const char *text;
+        double serial;
+    } const cases[] = {
+        {"2024-02-29", day},
+        {"2024-02-29 13:45", day + (13 * 60 + 45) / 1440.0},
+        {"2024-02-29T13:45:30", day + (13 * 3600 + 45 * 60 + 30) / 86400.0},
+        {"2024-02-29 13:45:30.25", day + (13 * 3600 + 45 * 60 + 30.25) / 86400.0},
+        {"2024-02-29 13:45:30.250123", day + (13 * 3600 + 45 * 60 + 30.25) / 86400.0},
+        {"  2024-02-29 00:00:00.000 ", day},
+        {"1890-05-01 06:00", old - 0.25}, // before 1899-12-30 the fraction counts away from zero
+        {"45351.5", 45351.5},
+    };
+    int id = 0;
+    for (const Case &c : cases)
+        connection.ExecSQL("INSERT INTO W VALUES (:I, :T)", {++id, QString::fromLatin1(c.text)});
+    TADQuery q;
+    q.SetConnection(&connection);
+    q.SetSQLText("SELECT TS FROM W ORDER BY ID");
+    q.Open();
+    for (const Case &c : cases) {
+        EXPECT_NEAR(q.FieldByName("TS")->AsDateTime(), c.serial, 1e-9) << c.text;
+        q.Next();
+    }
+    for (const char *bad : {"2024-13-01", "2024-02-30 10:00", "2024-02-29 25:00", "2024-02-29x10:00", "29.02.2024"}) {
+        connection.ExecSQL("DELETE FROM W");
+        connection.ExecSQL("INSERT INTO W VALUES (1, :T)", {QString::fromLatin1(bad)});
+        TADQuery bq;
+        bq.SetConnection(&connection);
+        bq.SetSQLText("SELECT TS FROM W");
+        EXPECT_ANY_THROW(bq.Open()) << bad;
+    }
+}
+
 TEST_F(SqliteEngine, AFetchErrorRaisesInsteadOfEndingTheRows)
 {
     connection.ExecSQL("CREATE TABLE N (I INTEGER)");
