@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+
 #include <QHeaderView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -138,7 +140,14 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(SortCase{"amount, one click", {"AMOUNT"}, "I.AMOUNT", false},
                       SortCase{"amount, two clicks", {"AMOUNT", "AMOUNT"}, "I.AMOUNT", true},
                       SortCase{"another column starts ascending", {"AMOUNT", "AMOUNT", "CUSTOMER"}, "I.CUSTOMER", false},
-                      SortCase{"dates", {"INVOICE_DATE", "INVOICE_DATE"}, "I.INVOICE_DATE", true}));
+                      SortCase{"dates", {"INVOICE_DATE", "INVOICE_DATE"}, "I.INVOICE_DATE", true}),
+    // stable test names from the case's own words
+    [](const ::testing::TestParamInfo<SortCase> &info) {
+        std::string name;
+        for (const char *c = info.param.what; *c; ++c)
+            name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+        return name;
+    });
 
 TEST_F(InvoiceListFormTest, ATitleNotOfferedForSortingChangesNothing)
 {
