@@ -192,6 +192,21 @@ public:
     /// for a read-only grid.
     void ExecuteTabOrderDialog();
 
+    // --- find and customisation dialogs (OYRXDBGridDialogs.cpp) ------------------------------
+
+    /// Shows the process-wide find dialog over this grid; nothing without an active dataset.
+    void ExecuteFindDialog();
+    /// Whether Ctrl+F opens the find dialog.
+    bool Oy_KeyDownSearchEnabled() const { return m_keyDownSearchEnabled; }
+    void SetOy_KeyDownSearchEnabled(bool v) { m_keyDownSearchEnabled = v; }
+    /// The column customisation dialog; on OK raises OnCustomize and saves the user's
+    /// layout. Nothing without an active dataset.
+    void Customize();
+
+private:
+    bool m_keyDownSearchEnabled = true;
+
+public:
     // --- menu and corner ------------------------------------------------------------------
 
     bool DefaultPopupMenu() const { return m_defaultPopupMenu; }
@@ -363,6 +378,46 @@ private:
     QTimer *m_timerDrawCell = nullptr;
     bool m_drawCellBlink = false;
     std::shared_ptr<TFloatFieldHook> m_floatHook;
+
+    // --- exports of the visible columns of every record (OYRXDBGridExport.cpp) ----------
+    // Each does nothing (answers empty) without a data source over an active dataset.
+public:
+    /// DosyaDurum 1 and 3: the text export, then Calc (soffice) reads it with the user's
+    /// locale, or the desktop's opener takes it without soffice; a non-blank
+    /// ExcelSifreStr enciphers every cell. Any other: the workbook export, opened.
+    /// DosyaAdi is the base name; MMSize changes nothing.
+    void ExcelAktar(const QString &DosyaAdi, double MMSize, quint16 DosyaDurum, const QString &ExcelSifreStr);
+    /// Writes DosyaAdi + "0.XLS" (replaced): a bold title row, then the records' values,
+    /// numbers with their display format's decimals; answers its name.
+    QString WriteWorkbookExport(const QString &DosyaAdi);
+    /// Writes the text export (UTF-16 LE with BOM, CR LF lines) to the first of
+    /// DosyaAdi + "1.txt" ... "999.txt" that is not locked by a spreadsheet and can be
+    /// written; answers its name. Throws EOyException when none of them can.
+    QString WriteTextExport(const QString &DosyaAdi, const QString &ExcelSifreStr = QString());
+    /// The text export's lines: the captions, then one line of tab-separated cells per record.
+    QStringList TextExportLines(const QString &ExcelSifreStr = QString());
+    /// The plain check cell and the marker that end the header of an enciphered export.
+    static QString ExportCheckText();
+    static QString ExportCipherMarker();
+    /// Writes DosyaAdi + ".xml" (UTF-8 with BOM, a ROW element per record) and opens it.
+    void ExportToXML(const QString &DosyaAdi);
+    QStringList XMLExportLines();
+    /// Writes DosyaAdi + ".html" (UTF-8 with BOM, a table row per record) and opens it.
+    void HTMLAktar(const QString &DosyaAdi);
+    QStringList HTMLExportLines();
+    /// The HTML table of a mail body, lines ended by CR LF.
+    QString MailHTMLAktar();
+    /// Asked to open an exported file instead of starting anything: Program is empty for
+    /// the desktop's opener. Answers whether it opened.
+    using TExportOpenEvent =
+        std::function<bool(const QString &FileName, const QString &Program, const QString &Params)>;
+    TExportOpenEvent OnExportOpen() const { return m_onExportOpen; }
+    void SetOnExportOpen(TExportOpenEvent h) { m_onExportOpen = std::move(h); }
+
+private:
+    bool ExportReady() const;
+    bool OpenExport(const QString &FileName, const QString &Program, const QString &Params);
+    TExportOpenEvent m_onExportOpen;
 
     // --- the summary footer (OYRXDBGridFooter.cpp) ---------------------------------------
 public:

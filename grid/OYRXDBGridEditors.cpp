@@ -348,6 +348,11 @@ bool TOYRXDBGrid::KeyDown(QKeyEvent *event)
     if (!KeyVK_END() && key == Qt::Key_End && (mods & Qt::ControlModifier))
         return true;
 
+    if (Oy_KeyDownSearchEnabled() && key == Qt::Key_F && mods == Qt::ControlModifier) {
+        ExecuteFindDialog();
+        return true;
+    }
+
     if (key == Qt::Key_F2 && !ReadOnly() && selected) {
         const QString name = selected->FieldName();
         QWidget *editor = nullptr;

@@ -1,0 +1,391 @@
+#include "OYRXDBGrid.h"
+
+#include "AppTestSupport.h"
+#include "GridTestSupport.h"
+#include "HelperOyException.h"
+#include "OyGenelU.h"
+#include "OyMemoryData.h"
+#include "PythonTestSupport.h"
+#include "SerialDate.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLocale>
+#include <QStandardPaths>
+#include <QStringDecoder>
+#include <QStringEncoder>
+#include <QTemporaryDir>
+
+#include <pugixml.hpp>
+
+#include <gtest/gtest.h>
+
+using namespace platform;
+
+namespace {
+
+// One record of the export table: ID, KOD (text), ACIKLAMA (memo), ISLEM_TARIHI (timestamp).
+struct Record
+{
+    int id;
+    QString kod;
+    QString aciklama;
+    QVariant stamp;  ///< a serial date-time, or invalid for an empty timestamp
+};
+
+std::unique_ptr<TOyMemoryData> MakeTable(const QList<Record> &records)
+{
+    auto table = std::make_unique<TOyMemoryData>();
+    table->FieldDefs().Add(QStringLiteral("ID"), platform::ftInteger);
+    table->FieldDefs().Add(QStringLiteral("KOD"), platform::ftString, 40);
+    table->FieldDefs().Add(QStringLiteral("ACIKLAMA"), platform::ftMemo);
+    table->FieldDefs().Add(QStringLiteral("ISLEM_TARIHI"), platform::ftTimeStamp);
+    table->CreateDataSet();
+    table->FieldByName(QStringLiteral("KOD"))->SetDisplayLabel(QStringLiteral("Kod"));
+    table->FieldByName(QStringLiteral("ACIKLAMA"))->SetDisplayLabel(QStringLiteral("Açıklama"));
+    table->FieldByName(QStringLiteral("ISLEM_TARIHI"))->SetDisplayLabel(QStringLiteral("İşlem Tarihi"));
+    for (const Record &r : records)
+        table->AppendRecord({r.id, r.kod, r.aciklama, r.stamp});
+    table->First();
+    return table;
+}
+
+const QDateTime kStamp(QDate(2026, 3, 5), QTime(14, 30));
+
+QString DateCell()
+{
+    return QLocale().toString(kStamp.date(), QLocale::ShortFormat) + u'\t'
+           + QLocale().toString(kStamp.time(), QLocale::ShortFormat);
+}
+
+const QString kHeader = QStringLiteral("ID\tKod\tAçıklama\tİşlem Tarihi\tİşlem Saati");
+
+QByteArray Utf16File(const QString &text)
+{
+    QStringEncoder encoder(QStringEncoder::Utf16LE);
+    return QByteArray("\xFF\xFE") + QByteArray(encoder.encode(text));
+}
+
+QByteArray ReadAll(const QString &fileName)
+{
+    QFile file(fileName);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+struct ExportFixture : ::testing::Test
+{
+    QApplication &app = testsupport::Application();
+    QTemporaryDir dir;
+    TDataSource source;
+    TOYRXDBGrid grid;
+    std::unique_ptr<TOyMemoryData> table;
+    QStringList opened;
+
+    void Show(const QList<Record> &records)
+    {
+        table = MakeTable(records);
+        ASSERT_TRUE(gridtest::ShowGrid(grid, source, table.get()));
+        ASSERT_EQ(grid.Columns().Count(), 4);
+        grid.SetOnExportOpen([this](const QString &file, const QString &program, const QString &params) {
+            opened << file << program << params;
+            return true;
+        });
+    }
+    QString Base() const { return dir.filePath(QStringLiteral("TEMP/sub/Temp")); }
+};
+
+// --- the text export's bytes --------------------------------------------------------
+
+struct TextCase
+{
+    const char *what;
+    Record record;
+    QString line;  ///< the data line expected in the file
+};
+
+class TextExport : public ExportFixture, public ::testing::WithParamInterface<TextCase> {};
+
+TEST_P(TextExport, WritesTheCellsOfOneRecordAsOneLine)
+{
+    const TextCase &c = GetParam();
+    Show({c.record});
+    const QString fileName = grid.WriteTextExport(Base());
+    EXPECT_EQ(fileName, Base() + QStringLiteral("1.txt"));
+    EXPECT_EQ(ReadAll(fileName), Utf16File(kHeader + QStringLiteral("\r\n") + c.line + QStringLiteral("\r\n"))) << c.what;
+}
+
+const QVariant kNoStamp;
+const QVariant kSetStamp = SerialDate::FromDateTime(kStamp);
+
+INSTANTIATE_TEST_SUITE_P(
+    Cells, TextExport,
+    ::testing::Values(
+        TextCase{"a leading zero becomes a formula keeping it", {1, "0123", "x", kNoStamp}, "1\t=\"0123\"\tx\t\t"},
+        TextCase{"a numeric zero is never wrapped", {0, "K", "x", kNoStamp}, "0\tK\tx\t\t"},
+        TextCase{"double quotes are removed", {2, "A\"B\"", "say \"hi\"", kNoStamp}, "2\tAB\tsay hi\t\t"},
+        TextCase{"CR LF in a memo is one blank", {3, "K", "iki\r\nsatır", kNoStamp}, "3\tK\tiki satır\t\t"},
+        TextCase{"a lone CR keeps the next character", {4, "K", "a\rX", kNoStamp}, "4\tK\ta X\t\t"},
+        TextCase{"an LF does not split the record", {5, "K", "a\nb", kNoStamp}, "5\tK\ta b\t\t"},
+        TextCase{"a CR ending a cell keeps the TAB after it", {6, "K", "son\r", kNoStamp}, "6\tK\tson \t\t"},
+        TextCase{"a TAB in a cell is a blank", {7, "K", "a\tb", kNoStamp}, "7\tK\ta b\t\t"},
+        TextCase{"the lira sign becomes TL", {8, "100 ₺", "₺", kNoStamp}, "8\t100 TL\tTL\t\t"},
+        TextCase{"a timestamp gives date and time cells", {9, "K", "x", kSetStamp}, "9\tK\tx\t" + DateCell()}));
+
+TEST_F(ExportFixture, EveryRecordFollowsTheHeaderAndTheAfterScrollHandlerComesBack)
+{
+    Show({{1, "A", "a", kNoStamp}, {2, "B", "b", kSetStamp}, {3, "C", "c", kNoStamp}});
+    int scrolled = 0;
+    table->SetAfterScroll([&](TDataSet *) { ++scrolled; });
+    const QStringList lines = grid.TextExportLines();
+    EXPECT_EQ(lines, QStringList({kHeader, "1\tA\ta\t\t", "2\tB\tb\t" + DateCell(), "3\tC\tc\t\t"}));
+    EXPECT_EQ(scrolled, 1);  // once after the loop, never during it
+    ASSERT_TRUE(table->AfterScroll());
+}
+
+TEST_F(ExportFixture, HiddenColumnsAndSpecialTimestampsAreNotSplit)
+{
+    Show({{1, "A", "a", kSetStamp}});
+    grid.Columns().Items(2)->SetVisible(false);
+    table->FieldByName(QStringLiteral("ISLEM_TARIHI"))->SetFieldName(QStringLiteral("OZELALANTANIM_T"));
+    grid.Columns().Items(3)->SetFieldName(QStringLiteral("OZELALANTANIM_T"));
+    ASSERT_TRUE(grid.Columns().Items(3)->Field());
+    const QStringList lines = grid.TextExportLines();
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines[0], QStringLiteral("ID\tKod\tİşlem Tarihi"));
+    EXPECT_EQ(lines[1].count(u'\t'), 2) << lines[1].toStdString();
+}
+
+TEST_F(ExportFixture, PasswordCellsDecipherBackToTheirTexts)
+{
+    Show({{1, "0123", "iki\r\nsatır ₺", kSetStamp}, {2, "K", "x", kNoStamp}});
+    const QString password = QStringLiteral("Şifre1");
+    const QString fileName = grid.WriteTextExport(Base(), password);
+    const QByteArray bytes = ReadAll(fileName);
+    ASSERT_TRUE(bytes.startsWith("\xFF\xFE"));
+    QStringDecoder decoder(QStringDecoder::Utf16LE);
+    QStringList lines = QString(decoder.decode(bytes.mid(2))).split(QStringLiteral("\r\n"));
+    ASSERT_EQ(lines.takeLast(), QString());
+    ASSERT_EQ(lines.size(), 3);
+    const QStringList header = lines[0].split(u'\t');
+    ASSERT_EQ(header.size(), 7);
+    EXPECT_EQ(header.mid(0, 5), kHeader.split(u'\t'));
+    EXPECT_EQ(TOyGenelCmp::MadSifreCoz(header[5], password), TOYRXDBGrid::ExportCheckText());
+    EXPECT_EQ(TOYRXDBGrid::ExportCheckText().size(), 8);
+    EXPECT_EQ(header[6], TOYRXDBGrid::ExportCipherMarker());
+    EXPECT_EQ(TOYRXDBGrid::ExportCipherMarker().size(), 10);
+
+    const QList<QStringList> plain = {{"1", "=||0123||", "iki\r\nsatır ₺", DateCell()}, {"2", "K", "x", "\t"}};
+    for (int r = 0; r < 2; ++r) {
+        const QStringList cells = lines[r + 1].split(u'\t');
+        ASSERT_EQ(cells.size(), 4) << "one enciphered cell per column";
+        for (int c = 0; c < 4; ++c)
+            EXPECT_EQ(TOyGenelCmp::MadSifreCoz(cells[c], password), plain[r][c]) << r << ":" << c;
+    }
+}
+
+TEST_F(ExportFixture, ALockedFileIsSkippedAndTheSearchEndsAt999)
+{
+    Show({{1, "A", "a", kNoStamp}});
+    ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("TEMP/sub"))));
+    QFile lock(dir.filePath(QStringLiteral("TEMP/sub/.~lock.Temp1.txt#")));
+    ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
+    lock.close();
+    EXPECT_EQ(grid.WriteTextExport(Base()), Base() + QStringLiteral("2.txt"));
+    EXPECT_FALSE(QFile::exists(Base() + QStringLiteral("1.txt")));
+
+    // Folders in the way of every name: none can be written.
+    ASSERT_TRUE(QFile::remove(Base() + QStringLiteral("2.txt")));
+    for (int n = 1; n <= 999; ++n)
+        ASSERT_TRUE(QDir().mkpath(Base() + QString::number(n) + QStringLiteral(".txt")));
+    try {
+        grid.WriteTextExport(Base());
+        FAIL() << "no free name, yet no error";
+    } catch (const EOyException &e) {
+        EXPECT_TRUE(QString::fromStdString(e.what()).contains(QStringLiteral("999.txt"))) << e.what();
+    }
+    EXPECT_FALSE(QFile::exists(Base() + QStringLiteral("1000.txt")));
+}
+
+TEST_F(ExportFixture, ExcelAktarHandsTheFileToCalcWithTheTextFilter)
+{
+    Show({{1, "A", "a", kNoStamp}});
+    grid.ExcelAktar(Base(), 0, 1, QString());
+    ASSERT_EQ(opened.size(), 3);
+    EXPECT_EQ(opened[0], Base() + QStringLiteral("1.txt"));
+    EXPECT_TRUE(QFile::exists(opened[0]));
+    if (QStandardPaths::findExecutable(QStringLiteral("soffice")).isEmpty()) {
+        EXPECT_EQ(opened[1], QString()) << "the desktop's opener without soffice";
+    } else {
+        EXPECT_EQ(opened[1], QStringLiteral("soffice"));
+        EXPECT_TRUE(opened[2].contains(QStringLiteral("--infilter=Text - txt - csv (StarCalc):9,34,65535,1,,")));
+        EXPECT_TRUE(opened[2].endsWith(u'"' + opened[0] + u'"'));
+    }
+}
+
+TEST_F(ExportFixture, NothingWithoutAnActiveDataset)
+{
+    Show({{1, "A", "a", kNoStamp}});
+    table->Close();
+    EXPECT_EQ(grid.WriteTextExport(Base()), QString());
+    EXPECT_EQ(grid.MailHTMLAktar(), QString());
+    grid.ExportToXML(Base());
+    grid.HTMLAktar(Base());
+    grid.ExcelAktar(Base(), 0, 3, QString());
+    EXPECT_FALSE(QDir(dir.filePath(QStringLiteral("TEMP"))).exists());
+    EXPECT_TRUE(opened.isEmpty());
+}
+
+// --- markup exports read back by real parsers ------------------------------------------------
+
+const QList<Record> kMarkupRecords = {
+    {1, "a < b & c > d", "<script>alert(1)</script>", kNoStamp},
+    {2, "say \"hi\" there", "x ]]> y ]]>", kSetStamp},
+    {3, "", "&amp; stays text", kNoStamp},
+};
+
+TEST_F(ExportFixture, XmlKeepsEveryTextThroughCdataSections)
+{
+    Show(kMarkupRecords);
+    grid.ExportToXML(Base());
+    const QString fileName = Base() + QStringLiteral(".xml");
+    EXPECT_EQ(opened.value(0), fileName);
+    const QByteArray bytes = ReadAll(fileName);
+    ASSERT_TRUE(bytes.startsWith("\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n<ROWS>\r\n"));
+    ASSERT_TRUE(bytes.endsWith("</ROW>\r\n</ROWS>\r\n"));
+    pugi::xml_document doc;
+    ASSERT_TRUE(doc.load_buffer(bytes.constData(), bytes.size()));
+    int r = 0;
+    for (pugi::xml_node row : doc.child("ROWS").children("ROW")) {
+        ASSERT_LT(r, kMarkupRecords.size());
+        const auto text = [&](const char *name) {
+            std::string all;
+            for (pugi::xml_node part : row.child(name).children())
+                all += part.value();
+            return QString::fromStdString(all);
+        };
+        EXPECT_EQ(text("ID"), QString::number(kMarkupRecords[r].id));
+        EXPECT_EQ(text("KOD"), kMarkupRecords[r].kod);
+        EXPECT_EQ(text("ACIKLAMA"), kMarkupRecords[r].aciklama);
+        ++r;
+    }
+    EXPECT_EQ(r, kMarkupRecords.size());
+}
+
+// Prints the rows of the HTML on standard input, each a list of its cells' texts, as JSON.
+const char *kTableReader = R"(
+import sys, json
+from html.parser import HTMLParser
+class P(HTMLParser):
+    def __init__(self):
+        super().__init__(convert_charrefs=True)
+        self.rows, self.cell, self.tags = [], None, []
+    def handle_starttag(self, tag, attrs):
+        self.tags.append(tag)
+        if tag == 'tr': self.rows.append([])
+        elif tag == 'td': self.cell = ''
+    def handle_endtag(self, tag):
+        if tag == 'td':
+            self.rows[-1].append(self.cell); self.cell = None
+    def handle_data(self, data):
+        if self.cell is not None: self.cell += data
+p = P()
+p.feed(sys.stdin.buffer.read().decode('utf-8-sig'))
+p.close()
+print(json.dumps({'rows': p.rows, 'tags': sorted(set(p.tags))}))
+)";
+
+QJsonObject ReadTable(const QByteArray &html)
+{
+    const auto out = testsupport::RunPython(QString::fromLatin1(kTableReader), html);
+    return out ? QJsonDocument::fromJson(*out).object() : QJsonObject();
+}
+
+QStringList Cells(const QJsonValue &row)
+{
+    QStringList out;
+    for (const QJsonValue &v : row.toArray())
+        out << v.toString();
+    return out;
+}
+
+TEST_F(ExportFixture, HtmlCellsReadBackWithBlanksAsNbspAndNoQuotes)
+{
+    if (!testsupport::HasPython())
+        GTEST_SKIP() << "python3 is not installed";
+    Show(kMarkupRecords);
+    grid.Columns().Items(1)->SetAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    grid.HTMLAktar(Base());
+    const QString fileName = Base() + QStringLiteral(".html");
+    EXPECT_EQ(opened.value(0), fileName);
+    const QByteArray bytes = ReadAll(fileName);
+    ASSERT_TRUE(bytes.startsWith("\xEF\xBB\xBF<HTML>\r\n"));
+    ASSERT_TRUE(bytes.endsWith("</TABLE>\r\n</BODY> </HTML>\r\n"));
+    EXPECT_TRUE(bytes.contains("<TD class=ALIGNRIGHT>a&nbsp&lt;&nbspb&nbsp&amp;&nbspc&nbsp&gt;&nbspd</TD>"));
+
+    const QJsonObject table = ReadTable(bytes);
+    ASSERT_FALSE(table.isEmpty());
+    EXPECT_EQ(table[QStringLiteral("tags")].toArray().size(), 8) << "no tag from a cell text";
+    const QJsonArray rows = table[QStringLiteral("rows")].toArray();
+    ASSERT_EQ(rows.size(), 1 + kMarkupRecords.size());
+    const QChar nbsp(0xA0);
+    EXPECT_EQ(Cells(rows[0]), QStringList({"ID", "Kod", QStringLiteral("Açıklama"), QStringLiteral("İşlem") + nbsp + "Tarihi"}));
+    for (int r = 0; r < kMarkupRecords.size(); ++r) {
+        const Record &rec = kMarkupRecords[r];
+        const auto html = [&](QString text) {
+            return text.trimmed().isEmpty() ? QString(nbsp) : text.remove(u'"').replace(u' ', nbsp);
+        };
+        const QStringList cells = Cells(rows[r + 1]);
+        ASSERT_EQ(cells.size(), 4);
+        EXPECT_EQ(cells[1], html(rec.kod)) << r;
+        EXPECT_EQ(cells[2], html(rec.aciklama)) << r;
+    }
+}
+
+TEST_F(ExportFixture, MailHtmlCellsReadBackUnchanged)
+{
+    if (!testsupport::HasPython())
+        GTEST_SKIP() << "python3 is not installed";
+    Show(kMarkupRecords);
+    const QString mail = grid.MailHTMLAktar();
+    EXPECT_TRUE(mail.startsWith(QStringLiteral("<html>\r\n<title>Rapor</title>\r\n<body>\r\n")));
+    EXPECT_TRUE(mail.endsWith(QStringLiteral("\r\n</table></body> </html>\r\n")));
+    const QJsonObject table = ReadTable(mail.toUtf8());
+    ASSERT_FALSE(table.isEmpty());
+    EXPECT_EQ(table[QStringLiteral("tags")].toArray().size(), 6) << "no tag from a cell text";
+    const QJsonArray rows = table[QStringLiteral("rows")].toArray();
+    ASSERT_EQ(rows.size(), 1 + kMarkupRecords.size());
+    for (int r = 0; r < kMarkupRecords.size(); ++r) {
+        const Record &rec = kMarkupRecords[r];
+        const QStringList cells = Cells(rows[r + 1]);
+        ASSERT_EQ(cells.size(), 4);
+        EXPECT_EQ(cells[1], rec.kod + u' ') << r;
+        EXPECT_EQ(cells[2], rec.aciklama + u' ') << r;
+    }
+}
+
+TEST_F(ExportFixture, OtherKindsWriteAWorkbookAndOpenIt)
+{
+    Show({{0, "0123", "iki\r\nsatır", kSetStamp}, {-4, "K", "x", kNoStamp}});
+    grid.ExcelAktar(Base(), 0, 2, QString());
+    const QString fileName = Base() + QStringLiteral("0.XLS");
+    ASSERT_EQ(opened.value(0), fileName);
+    EXPECT_EQ(opened.value(1), QString());
+    ASSERT_TRUE(ReadAll(fileName).startsWith("\xD0\xCF\x11\xE0")) << "a compound file";
+    const auto out = testsupport::RunPython(QStringLiteral(
+        "import sys, json, xlrd\n"
+        "s = xlrd.open_workbook(sys.argv[1]).sheet_by_index(0)\n"
+        "print(json.dumps([[str(c.value) for c in s.row(r)] for r in range(s.nrows)]))\n"),
+        {}, {fileName});
+    if (!out)
+        GTEST_SKIP() << "python3 with xlrd is not installed";
+    const QJsonArray rows = QJsonDocument::fromJson(*out).array();
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_EQ(Cells(rows[0]).mid(0, 3), QStringList({"ID", "Kod", QStringLiteral("Açıklama")}));
+    EXPECT_EQ(Cells(rows[1]).mid(0, 3), QStringList({"0.0", "0123", QStringLiteral("iki\r\nsatır")}));
+    EXPECT_EQ(Cells(rows[2]).mid(0, 3), QStringList({"-4.0", "K", "x"}));
+}
+
+} // namespace
