@@ -11,11 +11,8 @@
 
 TOyDBComboBox::TOyDBComboBox(QWidget *parent)
     : TsComboBox(parent)
-    , m_link(new platform::TFieldDataLink(this))
+    , TDataAwareControl(this, [this] { DataChange(); }, nullptr, nullptr, [this] { WriteField(); })
 {
-    m_link->setParent(this);
-    m_link->SetOnDataChange([this](QObject *) { DataChange(); });
-    m_link->SetOnUpdateData([this](QObject *) { WriteField(); });
     WatchLineEdit();
 }
 
@@ -45,38 +42,6 @@ bool TOyDBComboBox::eventFilter(QObject *watched, QEvent *event)
 TOyDBComboBox::~TOyDBComboBox()
 {
     m_destroying = true;
-    m_link->SetOnDataChange(nullptr);
-    m_link->SetOnUpdateData(nullptr);
-}
-
-platform::TDataSource *TOyDBComboBox::DataSource() const
-{
-    return m_link->DataSource();
-}
-
-void TOyDBComboBox::SetDataSource(platform::TDataSource *source)
-{
-    m_link->SetDataSource(source);
-}
-
-QString TOyDBComboBox::DataField() const
-{
-    return m_link->FieldName();
-}
-
-void TOyDBComboBox::SetDataField(const QString &name)
-{
-    m_link->SetFieldName(name);
-}
-
-bool TOyDBComboBox::ReadOnly() const
-{
-    return m_link->ReadOnly();
-}
-
-void TOyDBComboBox::SetReadOnly(bool on)
-{
-    m_link->SetReadOnly(on);
 }
 
 void TOyDBComboBox::SetValues(const QStringList &values)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DataAwareControl.h"
 #include "sComboBox.h"
 
 #include <QColor>
@@ -15,7 +16,7 @@ class TFieldDataLink;
 /// The data-aware combo box: shows a field's value and writes the choice into it; with
 /// EnableValues the field holds the Values entry of the chosen item rather than the
 /// item's text. A field value found in neither list can be shown in a colour of its own.
-class TOyDBComboBox : public TsComboBox
+class TOyDBComboBox : public TsComboBox, public TDataAwareControl
 {
     Q_OBJECT
     Q_PROPERTY(QString About READ About WRITE SetAbout)
@@ -37,13 +38,6 @@ public:
     QString About() const { return QStringLiteral("s1.02"); }
     void SetAbout(const QString &) {}
 
-    platform::TDataSource *DataSource() const;
-    void SetDataSource(platform::TDataSource *source);
-    QString DataField() const;
-    void SetDataField(const QString &name);
-    bool ReadOnly() const;
-    void SetReadOnly(bool on);
-    platform::TFieldDataLink *DataLink() const { return m_link; }
 
     QStringList Values() const { return m_values; }
     /// Copies the list and shows the field again.
@@ -101,7 +95,6 @@ private:
     void WriteField();
     void UpdateTextColour();
 
-    platform::TFieldDataLink *m_link = nullptr;
     QStringList m_values;
     bool m_enableValues = false;
     QColor m_outItemColor = QColor(255, 0, 0);

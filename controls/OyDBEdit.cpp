@@ -19,53 +19,14 @@ using platform::SerialDate::ToTime;
 
 TOyDBTimeEdit::TOyDBTimeEdit(QWidget *parent)
     : TOyTimeEdit(parent)
-    , m_link(new platform::TFieldDataLink(this))
+    , TDataAwareControl(
+          this, [this] { DataChange(); }, [this] { EditingChange(); }, [this] { EditingChange(); },
+          [this] { UpdateData(); })
 {
-    m_link->setParent(this);
     setReadOnly(true);
-    m_link->SetOnDataChange([this](QObject *) { DataChange(); });
-    m_link->SetOnEditingChange([this](QObject *) { EditingChange(); });
-    m_link->SetOnActiveChange([this](QObject *) { EditingChange(); });
-    m_link->SetOnUpdateData([this](QObject *) { UpdateData(); });
 }
 
-TOyDBTimeEdit::~TOyDBTimeEdit()
-{
-    m_link->SetOnDataChange(nullptr);
-    m_link->SetOnEditingChange(nullptr);
-    m_link->SetOnActiveChange(nullptr);
-    m_link->SetOnUpdateData(nullptr);
-}
-
-platform::TDataSource *TOyDBTimeEdit::DataSource() const
-{
-    return m_link->DataSource();
-}
-
-void TOyDBTimeEdit::SetDataSource(platform::TDataSource *source)
-{
-    m_link->SetDataSource(source);
-}
-
-QString TOyDBTimeEdit::DataField() const
-{
-    return m_link->FieldName();
-}
-
-void TOyDBTimeEdit::SetDataField(const QString &name)
-{
-    m_link->SetFieldName(name);
-}
-
-bool TOyDBTimeEdit::ReadOnly() const
-{
-    return m_link->ReadOnly();
-}
-
-void TOyDBTimeEdit::SetReadOnly(bool on)
-{
-    m_link->SetReadOnly(on);
-}
+TOyDBTimeEdit::~TOyDBTimeEdit() = default;
 
 void TOyDBTimeEdit::DataChange()
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DataAwareControl.h"
 #include "OyEdit.h"
 
 #include <functional>
@@ -12,7 +13,7 @@ class TFieldDataLink;
 /// The data-aware time edit: edits the time of day of a date-time field and keeps the
 /// field's day. Read-only until the dataset is being edited; typing puts it into edit
 /// state, "T" writes the current moment.
-class TOyDBTimeEdit : public TOyTimeEdit
+class TOyDBTimeEdit : public TOyTimeEdit, public TDataAwareControl
 {
     Q_OBJECT
     Q_PROPERTY(QString DataField READ DataField WRITE SetDataField)
@@ -24,16 +25,6 @@ public:
 
     explicit TOyDBTimeEdit(QWidget *parent = nullptr);
     ~TOyDBTimeEdit() override;
-
-    platform::TDataSource *DataSource() const;
-    void SetDataSource(platform::TDataSource *source);
-    QString DataField() const;
-    void SetDataField(const QString &name);
-    /// The data link's read-only flag.
-    bool ReadOnly() const;
-    void SetReadOnly(bool on);
-    /// The link to the field (what the platform's get-data-link message answers).
-    platform::TFieldDataLink *DataLink() const { return m_link; }
 
     /// The key-down step (Delete, Shift+Insert), callable from a derived grid editor.
     void KeyDownStep(QKeyEvent *event);
@@ -54,6 +45,4 @@ private:
     void DataChange();
     void EditingChange();
     void UpdateData();
-
-    platform::TFieldDataLink *m_link = nullptr;
 };

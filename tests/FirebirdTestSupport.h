@@ -138,6 +138,28 @@ inline IsqlResult RunIsql(const QStringList &arguments, const QString &input,
     return result;
 }
 
+/// Runs SQL on a database file as SYSDBA with isql-fb; its output, or the error it printed.
+inline IsqlResult IsqlOn(const QString &database, const QString &sql)
+{
+    return RunIsql({QStringLiteral("-q"), QStringLiteral("-b"), QStringLiteral("-ch"), QStringLiteral("UTF8"),
+                    QStringLiteral("-user"), QStringLiteral("SYSDBA"), database},
+                   sql + QStringLiteral("\n"));
+}
+
+/// The values isql-fb prints for a select in list form, one per row and column, in
+/// order, trimmed.
+inline QStringList IsqlValuesOf(const QString &database, const QString &select)
+{
+    const IsqlResult r = IsqlOn(database, QStringLiteral("SET LIST ON;\n") + select);
+    QStringList values;
+    for (const QString &line : r.output.split(u'\n')) {
+        const int space = line.indexOf(u' ');
+        if (space > 0 && !line.trimmed().isEmpty())
+            values << line.mid(space).trimmed();
+    }
+    return values;
+}
+
 inline QString SqlQuoted(QString text)
 {
     return u'\'' + text.replace(u'\'', QStringLiteral("''")) + u'\'';
@@ -200,24 +222,9 @@ public:
                 QStringLiteral("User_Name=SYSDBA"), QStringLiteral("CharacterSet=UTF8")};
     }
     /// Runs SQL on the database with isql-fb; its output, or the error it printed.
-    IsqlResult Isql(const QString &sql) const
-    {
-        return RunIsql({QStringLiteral("-q"), QStringLiteral("-b"), QStringLiteral("-ch"), QStringLiteral("UTF8"),
-                        QStringLiteral("-user"), QStringLiteral("SYSDBA"), m_path},
-                       sql + QStringLiteral("\n"));
-    }
-    /// The values isql-fb prints for a one-column select, one per row, trimmed.
-    QStringList IsqlValues(const QString &select) const
-    {
-        const IsqlResult r = Isql(QStringLiteral("SET LIST ON;\n") + select);
-        QStringList values;
-        for (const QString &line : r.output.split(u'\n')) {
-            const int space = line.indexOf(u' ');
-            if (space > 0 && !line.trimmed().isEmpty())
-                values << line.mid(space).trimmed();
-        }
-        return values;
-    }
+    IsqlResult Isql(const QString &sql) const { return IsqlOn(m_path, sql); }
+    /// The values isql-fb prints for a select, one per row and column, trimmed.
+    QStringList IsqlValues(const QString &select) const { return IsqlValuesOf(m_path, select); }
 
 private:
     QTemporaryDir m_dir;

@@ -37,20 +37,10 @@ MakerRun StartMaker(const QString &folder)
     return run;
 }
 
-// The values isql-fb prints for a select in list form, one per column, in order.
+// The values isql-fb prints for a select, one per row and column, in order.
 QStringList IsqlValues(const QString &database, const QString &select)
 {
-    const testsupport::IsqlResult r = testsupport::RunIsql(
-        {QStringLiteral("-q"), QStringLiteral("-b"), QStringLiteral("-ch"), QStringLiteral("UTF8"),
-         QStringLiteral("-user"), QStringLiteral("SYSDBA"), database},
-        QStringLiteral("SET LIST ON;\n") + select + QStringLiteral(";\n"));
-    QStringList values;
-    for (const QString &line : r.output.split(u'\n')) {
-        const int space = line.indexOf(u' ');
-        if (space > 0 && !line.trimmed().isEmpty())
-            values << line.mid(space).trimmed();
-    }
-    return values;
+    return testsupport::IsqlValuesOf(database, select + QStringLiteral(";"));
 }
 
 struct DemoDatabaseTest : ::testing::Test
