@@ -19,6 +19,8 @@ packages=(
   catdoc libfreexl-dev
   libxlsxwriter-dev
   libreoffice-calc-nogui libreoffice-script-provider-python clang libclang-rt-14-dev
+  # the grid's office automation drives Calc through UNO with the office's C++ SDK
+  libreoffice-dev
   # version resources: an independent PE reader that checks our PE fixtures
   python3-pefile
   # Turkish locale for the locale tests; Python's codecs and hashes as test oracles
@@ -43,6 +45,10 @@ packages=(
   # the installer's Windows road: wine runs Windows setups, mingw-w64 builds the demo's
   # Windows setup; Qt's Turkish texts for the standard buttons
   wine wine64 g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 qt6-translations-l10n
+  # the grid's list report: its PDF pages read back by poppler's pdftotext and pdfinfo
+  poppler-utils
+  # the graph reports' chart form
+  qt6-charts-dev
 )
 
 install_packages() {

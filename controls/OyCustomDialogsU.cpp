@@ -1,5 +1,7 @@
 #include "OyCustomDialogsU.h"
 
+#include "FormClass.h"
+
 #include <QApplication>
 #include <QChildEvent>
 #include <QClipboard>
@@ -10,8 +12,6 @@
 #include <QStyle>
 
 namespace {
-
-const char *const kResultProperty = "Tag";
 
 // number * numerator / denominator, rounded half away from zero.
 int MulDiv(int number, int numerator, int denominator)
@@ -189,7 +189,7 @@ std::unique_ptr<TMessageForm> CreateCustomMessageForm(QMessageBox::Icon kind, co
     for (int i = 0; i < count; ++i) {
         auto *button = new QPushButton(buttonCaptions[i], dialog);
         const int result = i < buttonResults.size() ? buttonResults[i] : -1;
-        button->setProperty(kResultProperty, result);
+        platform::SetTag(button, result);
         button->setGeometry(x, y, buttonWidth, buttonHeight);
         if (result == defaultResult) {
             button->setDefault(true);

@@ -7,10 +7,12 @@
 #include "OyGenelUTypes.h"
 
 #include <QDateTime>
+#include <QFont>
 #include <QImage>
 #include <QList>
 #include <QMessageBox>
 #include <QObject>
+#include <QPoint>
 #include <QPointer>
 #include <QRecursiveMutex>
 #include <QString>
@@ -591,6 +593,52 @@ public:
     /// A form of the program's own that stands in for the wait panel; its label
     /// "RxLabel1" shows the message.
     QPointer<QWidget> K_FiltreForm;
+    /// Abandons a list-form operation: ends Form's filter run (when a form is given),
+    /// enables Ds's controls as often as they were disabled, then aborts silently
+    /// (platform::EAbort).
+    [[noreturn]] void OyAbort(QWidget *Form, QObject *ActionList, platform::TDataSet *Ds);
+
+    // The list-form filter framework (OyGenelUFilters.cpp). A walk over a form visits
+    // its components in order, frames entered at their place; properties are read by
+    // name through the meta-object.
+
+    /// Whether Component takes part in FiltreGrubu: a TOyFiltreCustom always; a control
+    /// with the published group property ("F_FilterGroup" of a data grid, else
+    /// "F_FiltreGrubu") when the group is blank or equals it exactly.
+    Q_INVOKABLE static bool CompFiltreGrubuKontrol(QObject *Component, const QString &FiltreGrubu);
+    /// The condition a filter control, data grid (its picked rows) or custom filter
+    /// answers for the group; empty for anything else.
+    Q_INVOKABLE static QString CompFiltreKodu(QObject *AComp, const QString &AFiltreGrubu);
+    /// Appends the non-blank conditions of Form's components of the group, one line
+    /// each in form order, to Ds's SQL (TOyAdQuery and TOyIBQuery; other datasets get
+    /// nothing). With Ds null it answers them instead, each line ended by CR LF.
+    QString FFormSQLKodAktar(platform::TDataSet *Ds, QWidget *Form, const QString &FiltreGrubu);
+    /// The operator and the quoted Value (apostrophes doubled) to write after a field
+    /// name; the null tests ignore Value.
+    static QString SQLFiltreKodOlustur(const QString &Value, TSQLFilterTypeA SQLT);
+    /// Whether Control has the published "F_Customized" and it is set.
+    Q_INVOKABLE static bool OyFiltreCompCustomized(QObject *Control);
+    /// Empties the enabled filter controls of the group in Form (a dropping-down list
+    /// filter to one blank, the others to their first item).
+    Q_INVOKABLE static void FFormTemizle(QWidget *Form, const QString &FiltreGrubu);
+    /// Adds a criterion box (Tag 1111) captioned GoruntuAdi for the field to the scroll
+    /// box ParentC: one text editor, or a lower ("_1", Tag 1112) and an upper ("_2")
+    /// bound row of number, date and/or time editors by the field's type. Nothing when
+    /// the field's editor exists already; an empty box for other kinds of field.
+    void FFormOzelFiltreCreate(const QString &GoruntuAdi, const QString &FieldName, platform::TFieldType FieldTyp,
+                               QWidget *ParentC, const std::function<void(QObject *, QChar &)> &KeyPress,
+                               const QString &FiltreGrubu);
+    /// Frees the criterion boxes of Form (frames left alone), the last one first.
+    Q_INVOKABLE static void FFormFiltreFree(QWidget *Form);
+    /// Fills Form's own filter controls with sample values (text "123", a number from 1
+    /// to 99, a day of the last 100 before today).
+    Q_INVOKABLE static void FFormRasgeleVeriDoldur(QWidget *AForm);
+    /// Shows TabSheet's tab only with Yetki_KaydDegs; without it hides the audit
+    /// columns of Grid (KAYDEDEN, KAYIT_TARIHI, DEGISTIREN, DEGISTIRME_TARIHI), or with
+    /// the A form removes them; the page's form shows "CheckSHOWDELETE", "OyBtnYET1"
+    /// and "OyBtnYET2" only with Yetki_VT_Islem.
+    Q_INVOKABLE void FFormYetkiliDuzenle(QWidget *TabSheet, QWidget *Grid);
+    Q_INVOKABLE void FFormYetkiliDuzenleA(QWidget *TabSheet, QWidget *Grid);
 
     // SQL text builders (OyGenelUSQL.cpp). Literals follow DatabaseType: Firebird
     // writes times with ".", SQL Server with ":".
@@ -1188,6 +1236,165 @@ public:
     /// writable.
     void PrepareFormComponents(QWidget *Form, bool Performans_VKEND, bool HasFormOwner);
 
+    // Menus, actions, measuring, parent chains, tab pages and status bars
+    // (OyGenelUMenus.cpp). A menu item is a QAction; a menu with items is a QMenu.
+
+    /// Sets the action's Visible, then its Enabled, to Value.
+    Q_INVOKABLE static void ActionVsbEnb(QAction *Act, bool Value);
+    /// A new item owned by and appended to AMenuItem, with its caption and "ImageIndex".
+    Q_INVOKABLE static QAction *AddMenuItem(class QMenu *AMenuItem, const QString &ACaption, int AImageIndex);
+    /// 1 when an item before AItem in AMenuItems is visible and no separator, else 0.
+    Q_INVOKABLE static int MenuItemChildVisibleCount(class QMenu *AMenuItems, QAction *AItem);
+    /// Whether the item and every item above it up to the root menu are visible.
+    Q_INVOKABLE static bool MenuItemParentKontrol(QAction *MenuItem);
+    /// The tree gets one root node per visible top-level item of Menu whose Tag is 2
+    /// (caption without "&"; the image indexes in the roles below); the first is selected.
+    Q_INVOKABLE static void MenuTreeViewAktar(class QMenuBar *Menu, class QTreeWidget *TreeView, int ImageIndex,
+                                              int StateIndex);
+    static constexpr int TreeImageIndexRole = Qt::UserRole + 1;
+    static constexpr int TreeSelectedIndexRole = Qt::UserRole + 2;
+    /// Copies image AImageIndex to Dest and answers its new index; with -1 copies every
+    /// image and answers -1 (also for an index out of range).
+    Q_INVOKABLE static int ImageListCopy(TImageList *SourceImageList, TImageList *DestImageList, int AImageIndex);
+    /// The component the menu last popped up for; for a tool bar the visible button whose
+    /// left edge is at the pop-up point, else its last button (nullptr without buttons).
+    Q_INVOKABLE static QObject *PopupMenuToPopupComponent(class QMenu *APopupMenu);
+    /// Pops the menu up for aControl one pixel right of its top-right corner.
+    Q_INVOKABLE static void ShowPopupMenu(class QMenu *aPopup, QWidget *aControl);
+    /// Width in pixels of AText in AFont.
+    static int FontCanvasWidthCalc(const QString &AText, const QFont &AFont);
+    /// Text shortened with "..." to fit Width - 1 pixels in Font (four blanks appended
+    /// first, as the family's forms expect).
+    static QString GetEllipsisString(const QFont &Font, const QString &Text, int Width);
+    /// Shortens the captions of a tool bar wider than its parent - 10 until each button
+    /// fits its share ("..." appended); separators and check buttons keep theirs.
+    Q_INVOKABLE static void SetToolBarWidth(class QToolBar *aToolBar);
+    /// The first parent of ActiveComp (not itself) of class CompClass; the climb ends at
+    /// the first window, which is tested. nullptr for a window or none.
+    Q_INVOKABLE static QObject *ComponentParentBulClass(QObject *ActiveComp, const QMetaObject *CompClass);
+    /// Whether ParentComponent is among ActiveComp's parents up to the first window.
+    Q_INVOKABLE static bool ComponentParentBulComp(QObject *ActiveComp, QObject *ParentComponent);
+    /// Focuses the tab page Sender when it can take the focus.
+    Q_INVOKABLE static void TabSheetOnShow(QObject *Sender);
+    /// TabSheetOnShow for the tab widget Sender's current page; AllowChange untouched.
+    static void PageControlChange(QObject *Sender, bool &AllowChange);
+    /// Hides every tab of PageCnt, then makes ActiveTab the current page.
+    Q_INVOKABLE static void PageControlHideAllTabs(class QTabWidget *PageCnt, QWidget *ActiveTab);
+    /// Repaints each panel's background.
+    static void PanelBackground(const QList<QWidget *> &Panels);
+    /// The summed height of Control's visible children whose "Align" property is alTop.
+    Q_INVOKABLE static int ControlGetTopStart(QWidget *Control);
+    /// Repaints the status bar and its panels.
+    Q_INVOKABLE static void StatusBarRefresh(class QStatusBar *StBar);
+    /// Puts a busy gauge into the status bar from Left to its right edge (top 2, height
+    /// - 2, blue, value 0, text Statement), keeping the gauge's visibility.
+    Q_INVOKABLE static void SBarProgressOlst(class QProgressBar *OyPBar, class QStatusBar *StBar, int Left,
+                                             const QString &Statement);
+
+    // Grid helpers (OyGenelUGridHelpers.cpp): Grid is a data grid (IOyDataGrid); a
+    // column is its index, -1 for none.
+
+    /// The first column bound to FieldName (exact case).
+    Q_INVOKABLE static int GriddeAlanBulCol(QWidget *Grid, const QString &FieldName);
+    /// The first such column that, with VisibleControl, is also visible.
+    Q_INVOKABLE static int GriddeAlanBulIndex(QWidget *Grid, const QString &FieldName, bool VisibleControl);
+    /// The first column of Alan is shown when Vsb and the user's layout allow, else hidden.
+    Q_INVOKABLE static void GriddeAlanSakla(QWidget *Grid, const QString &Alan, bool Vsb);
+    /// GriddeAlanSakla for every column whose field is one of Alan.
+    Q_INVOKABLE static void GriddeAlanSaklaA(QWidget *Grid, const QStringList &Alan, bool Vsb);
+    /// Removes every column whose field is one of Alan.
+    Q_INVOKABLE static void GriddeAlanSil(QWidget *Grid, const QStringList &Alan);
+    /// Sizes the grid (or with ParentVar its parent, adding the grid's top) to its rows:
+    /// (row height + 1) x (records + 1, or 2 for none) + EkDeger + 15, at most MaxHeight
+    /// when above 0. A library query fetches all its rows first.
+    Q_INVOKABLE static void GridParentYukseklikAyarla(QWidget *Grid, bool ParentVar, int EkDeger, int MaxHeight);
+    /// Opens the pick list of the focused grid cell: posts F2, then Alt+Down.
+    Q_INVOKABLE static void GridPickListAutoPopup(QWidget *Form);
+    /// A title click as a new sort choice: selects Combo's item whose FieldList entry is
+    /// Field's origin (a "_C" display field's source field's), and runs Filtrele when the
+    /// choice changed.
+    Q_INVOKABLE static void GridTitleClick(platform::TDataSet *DataSet, class TOyLangComboBox *Combo,
+                                           platform::TField *Field, QAction *Filtrele);
+    /// 2 pixels right of the current cell's left and 2 below its top plus a row height:
+    /// on the screen, or relative to the grid's parent.
+    Q_INVOKABLE static QPoint GridXY(QWidget *Grid, bool ScreenPosition);
+    /// Lets the user choose items of SourceList in the two-list dialog; on OK stores them
+    /// as "A|B|" in DBField (or its block BlockName). Whether the user confirmed.
+    bool DualListAyarla(const QStringList &SourceList, platform::TField *DBField, const QString &BlockName,
+                        const QString &Title, const QString &SourceCaption, const QString &DestCaption);
+
+    // Form display (OyGenelUFormDisplay.cpp).
+
+    enum TStepState { ssBeforeCreate, ssAfterCreate, ssLoaded, ssCompleted };
+    Q_ENUM(TStepState)
+    using TStepStateEvent = std::function<void(QWidget *Form, TStepState State)>;
+    /// The rights check: whether the class may open with the state code.
+    using TNuvatoFormYetkiKontrol = std::function<bool(const QMetaObject *FClass, qint16 DurumKodu)>;
+    using TFormNotifyEvent = std::function<void(QObject *Sender)>;
+
+    /// Shows a form of class FClass in the main form's MDI area: creates, translates and
+    /// prepares a new one (reporting each stage to AStepState), or brings the open one
+    /// forward (a minimised one restored). Form is the instance in and the shown form
+    /// out. A refused rights check does nothing. Throws std::invalid_argument for a class
+    /// without a constructor taking the owner.
+    void FormGoster(const QMetaObject *FClass, QWidget *&Form, bool Showing = true, bool MultiCreate = false,
+                    const TNuvatoFormYetkiKontrol &FormYetkiKontrol = {}, const TFormNotifyEvent &AssignFormHeader = {},
+                    QObject *OyTabMenu = nullptr, bool Performans_KSY = false, bool Performans_VKEND = false,
+                    QObject *OyExtPopup = nullptr, qint16 MultiCreateDurumKodu = -1, bool SinirsizMultiForm = false,
+                    QObject *FormOwner = nullptr, const TStepStateEvent &AStepState = {});
+    /// FormGoster of a new or the open form; answers it.
+    Q_INVOKABLE QWidget *FormGosterA(const QMetaObject *FClass, bool Showing, bool MultiCreate);
+    /// The accelerator of a tab caption: "&" before its first letter that is no blank,
+    /// "A"/"a" or Turkish letter and not in Used (the last letter even when used), else
+    /// at the end; the letter joins Used for captions longer than one.
+    static QString TabSheetAccelerator(const QString &Caption, QStringList &Used);
+    /// The title bar's double-click: a maximised form becomes normal, another maximised.
+    Q_INVOKABLE void FormMinimizeMaximize(QObject *Sender);
+    /// Ctrl+Tab (Shift going back) turns the page of the tab widget holding the active
+    /// child form's focus; Handled then becomes true.
+    void FormShortCut(class QKeyEvent *Msg, bool &Handled);
+    /// Control's first component named ComponentName (exact), frames searched into but
+    /// never matched.
+    Q_INVOKABLE static QObject *FindComponent(QObject *Control, const QString &ComponentName);
+    /// This component's own component named AName, else one inside its frames.
+    Q_INVOKABLE QObject *_FindComponent(const QString &AName);
+    /// The first MDI child of the main form of class FClass (or derived) whose
+    /// "FormDurumKodu" is FormDurumKodu when that is 0 or above.
+    Q_INVOKABLE static QWidget *FindFormClass(const QMetaObject *FClass, int FormDurumKodu);
+    /// Binds the form's placement store (a platform::TJvFormStorage) to FormAyarDizini +
+    /// class name + ".ini", section the class name less its first letter, and restores
+    /// the placement kept there.
+    Q_INVOKABLE void CreateJvStorage(QWidget *Form, QObject *FormStorage);
+    /// Asks whether to save Ds when it is being edited: No cancels, Yes posts, any other
+    /// answer aborts (platform::EAbort). True otherwise.
+    Q_INVOKABLE bool FormClose_DsKontrol(platform::TDataSet *Ds);
+    /// FormClose_DsKontrol for each dataset in order (none skipped); true for none.
+    bool FormClose_DsKontrolArray(const QList<platform::TDataSet *> &Ds);
+    /// Closes AForm's MDI children one by one, giving up after 20 seconds; whether none
+    /// is left.
+    Q_INVOKABLE bool ChildFormClose(QWidget *AForm);
+    /// Closes AForm's MDI children but those of the given class names.
+    Q_INVOKABLE void ChildFormCloseB(QWidget *AForm, const QStringList &KeepClassNames);
+    /// Shows Panel in a pop-up below PositionComp (above it when the screen's bottom is
+    /// near), with a title bar when ShowTitle; the panel goes back when it closes.
+    Q_INVOKABLE void PanelPopupGoster(QWidget *Panel, QWidget *PositionComp, const QString &Title, bool ShowTitle,
+                                      bool ActivateForm);
+    /// The current pop-up of PanelPopupGoster while it is open.
+    QPointer<QWidget> FPanelPopup;
+    /// The form-opening log: "TEMP/FormCreateTime.db" in the program folder.
+    Q_INVOKABLE QString FormCreateTimeDosyasi() const;
+    /// Records stage 0 (START_TIME) or 1 (END_TIME, DIFF_TIME) of the class's row in the
+    /// log table FORMCREATE_TIME.
+    Q_INVOKABLE void FormAcilisZamaniYaz(const QMetaObject *FClass, int Stage, qint64 Tick);
+    /// Called with a new form after FormGoster prepared it.
+    TFormNotifyEvent AfterFormCreateTrigger;
+    /// Called with the form once for each of its components while FormGoster prepares it.
+    TFormNotifyEvent AfterFormComponentCreateTrigger;
+    /// Points the administrator store (OyAdminUser) to "AdminUser.oyf" in IniDizini and
+    /// registers its switch "FORMCREATE_TIMESTEP" for AU_FormCreateTimeStep (not kept in
+    /// an INI file); nothing without a store.
+    Q_INVOKABLE void AdminUserAyarla();
+
     // Files kept in database rows (OyGenelUDBFiles.cpp). The stored form is the file's
     // bytes or one zlib stream of them; ZIPLI_DOSYA (1 compressed) and OZELKODU
     // ("UNZIPPED" plain) tell which, a table without ZIPLI_DOSYA holds zlib streams.
@@ -1277,6 +1484,132 @@ public:
     /// Firebird's form.
     static QString DsPriorNextSQL(int Move, const QString &Table, const QString &BlKodu, qint64 Key,
                                   const QString &EkSart);
+
+    // Saved filter criteria and sort order of list forms (OyGenelUFilterSort.cpp). The
+    // files live in IniDizini, keyed by the form's class name; KeyPress handlers are
+    // platform::TKeyPressEvent.
+
+    /// Adds the page "TabSIRA" captioned "Sıralama" to Page, moved to PageIndex unless it
+    /// is -1, holding the sort frame "FR_FilterSort1"; its combos and check boxes get
+    /// KeyPress. Answers the page.
+    QWidget *CreateFilterSortPage(class QTabWidget *Page, int PageIndex,
+                                  const std::function<void(QObject *, QChar &)> &KeyPress);
+    /// Fills the sort combos (TOyLangComboBox, the first one required: throws
+    /// std::invalid_argument without it) with Ds's fields that have an origin, blobs and
+    /// memos aside, sorted, after the empty choice "Yok"; with two or more table aliases
+    /// each caption names its alias.
+    void FFormSiralamaComboAktar(platform::TDataSet *Ds, const QList<QObject *> &Combos);
+    /// Sorts a TOyLangComboBox's items with their FieldList, or a TOyFiltreComboBox's with
+    /// its Values, case ignored, by the user's locale; anything else is left alone.
+    Q_INVOKABLE static void FFormSiraComboSirala(QObject *Combo);
+    /// Stores or restores the five sort fields and directions of Form's class (after
+    /// Prefix) in "FilterSort.Ini"; a missing file is created. Throws std::system_error
+    /// when the file cannot be read or written. Restoring a form without a record
+    /// selects the empty choice everywhere.
+    void FFormSiralamaKaydet(QObject *Form, const QList<QObject *> &Combos, const QList<QObject *> &Checks,
+                             const QString &Prefix);
+    void FFormSiralamaYukle(QObject *Form, const QList<QObject *> &Combos, const QList<QObject *> &Checks,
+                            const QString &Prefix);
+    /// "ORDER BY " and the chosen fields of the sort controls named Prefix + "ComboSIRA1"
+    /// .. 5 (with " DESC" where "CheckTERSn" is ticked), each field once; appended as a
+    /// line to Ds's SQL for the family's queries. Empty when nothing is chosen.
+    QString FFormSiralamaSQLAktar(QWidget *Form, platform::TDataSet *Ds, const QString &Prefix);
+    /// Stores a list form's sort order, operators and custom criteria, then removes its
+    /// custom criterion boxes.
+    void FFormAyarKaydet(QWidget *Form, const QString &Prefix);
+    /// Fills and restores the sort controls from Ds, restores custom criteria and
+    /// operators, then the default criteria sets of the criteria pop-up when one is set.
+    /// Aliases and Groups are parallel: the filter group of each table alias.
+    void FFormAyarYukle(QWidget *Form, const QStringList &Aliases, const QStringList &Groups, platform::TDataSet *Ds,
+                        const std::function<void(QObject *, QChar &)> &KeyPress, const QString &Prefix);
+    /// The operators (and separators) of the form's customised filters in
+    /// "FilterCustCriter" + FileEkParam + ".ini". Nothing is stored for a form loaded
+    /// from a criteria set; a stored number that is no operator of the control is ignored.
+    Q_INVOKABLE void FFormOzellestirmeKaydet(QWidget *Form, const QString &FileEkParam);
+    Q_INVOKABLE void FFormOzellestirmeYukle(QWidget *Form, const QString &FileEkParam);
+    /// The custom criteria of the scroll box "SCRL_OZEL" ("FilterCustField.ini"), or the
+    /// field chosen in "ComboOZEL" ("FilterCustCriter.ini").
+    Q_INVOKABLE void FFormOzelKriterKaydet(QWidget *Form);
+    void FFormOzelKriterYukle(QWidget *Form, class TOyLangComboBox *Combo, const QStringList &Aliases,
+                              platform::TDataSet *Ds, const std::function<void(QObject *, QChar &)> &KeyPress,
+                              const QStringList &Groups);
+    /// Saves the form's filter values as a criteria set of IniFileName: SectionName after
+    /// a yes/no question, or a new set whose name the user types (a blank name, or one
+    /// holding "]" or a line break, is refused with a message and platform::EAbort).
+    Q_INVOKABLE void FFormPopupKriteriKaydet(QWidget *Form, const QString &IniFileName, const QString &SectionName);
+    /// Clears the form ("TemizleA"), then restores the set's values and operators and
+    /// marks the form "NesneOzellestirmeYuklendi".
+    Q_INVOKABLE void FFormPopupKriteriYukle(QWidget *Form, const QString &IniFileName, const QString &SectionName);
+    /// "FFormKriter_" + Key + ".ini" in IniDizini: the criteria pop-up's preset file.
+    Q_INVOKABLE QString KriterDosyaAdi(const QString &Key) const;
+    /// Applies, in file order, every set of the preset file of Key for Form's class whose
+    /// "DefaultChecked" is 1.
+    Q_INVOKABLE void VarsayilanKriterleriYukle(QWidget *Form, const QString &Key);
+    /// The criteria pop-up of list forms: any object that gives a menu; its property
+    /// "KriterDosyaKey" (else its object name) keys its preset file. Not owned.
+    QPointer<QObject> FOyFFormExtPopup;
+    /// The preset-file key of a criteria pop-up.
+    static QString KriterDosyaKey(const QObject *Popup);
+
+    // The administrator settings of the program (OyAdminUserU.cpp).
+
+    /// The administrator-settings component the program's switches live in (not owned).
+    class TOyAdminUser *OyAdminUser() const;
+    /// Sets the component and points its file to "AdminUser.oyf" in IniDizini.
+    void SetOyAdminUser(class TOyAdminUser *value);
+    QPointer<QObject> FOyAdminUser;
+
+    // Shortcut files, the model navigators and the set-up (OyGenelUShortCuts.cpp).
+    // The files live in KisayolDizini: "MainMenu.ini" and "Database.ini" are name=value
+    // lines (names in any case, the first line counts), "ShortCuts.ini" has a section
+    // per form. A missing file changes nothing; an unreadable one throws.
+
+    /// The menu component of an application that holds four forms (the desktop menu's).
+    struct IOyPKF
+    {
+        static constexpr int FormCount = 4;
+        virtual ~IOyPKF();
+        /// Form Index (0 .. 3); null when not assigned.
+        virtual QWidget *Form(int Index) const = 0;
+    };
+    /// Gives every item of MainMenu's tree that is visible with all its parents and has
+    /// a click handler the shortcut "MainMenu.ini" names for it (none when it names
+    /// none); every other item loses its shortcut.
+    Q_INVOKABLE void KisayolAktarAnamenu(class QMenuBar *MainMenu);
+    /// Applies the section of "ShortCuts.ini" named after the action list's owner to
+    /// Action (a platform::TActionList): a key sets, an empty value removes, no key keeps.
+    Q_INVOKABLE void KisayolAktarForm(QObject *Action);
+    /// Gives the navigator actions of ActList (a platform::TActionList; plain actions
+    /// named DsPrior .. DsRefresh) the shortcuts of "Database.ini" (a missing key: none),
+    /// or the built-in ones without the file; then writes them into the 32-pixel
+    /// navigator's hints.
+    Q_INVOKABLE void KisayolAktarNavigator(QObject *ActList);
+    /// Copies pictures, hints and captions from the model navigator of DestNav's size
+    /// (the 32-pixel one above 32 pixels high) and shows captions only on wide buttons.
+    void NavigatorResimAktar(class TsDBNavigator *DestNav);
+    /// Captions the menu-type switch item from the stored value FieldName.
+    void KisayolMenuCaptionAyarla(class TOyStorage *FsAyar, QAction *KisayolMenuItem, const QString &FieldName);
+    /// Switches the stored menu type (1 <-> 2), closes OyPKF's forms, saves FsAyar,
+    /// re-captions MenuDegistirItem and runs KisayolClickItem.
+    void KisayolCubuguDegistir(class TOyStorage *FsAyar, IOyPKF *OyPKF, QAction *KisayolClickItem,
+                               QAction *MenuDegistirItem, const QString &FieldName);
+    /// Wires the component to its collaborators once at start-up (any may be null).
+    void SetComponent(platform::BalloonHint *BalloonHintA, TFileSearch *FileSearchA,
+                      class TsDBNavigator *DBNavigator16A, class TsDBNavigator *DBNavigator32A,
+                      platform::TADConnection *MasterDBA, QWidget *AFiltreForm, TOyAdQuery *AOzelAlanQuery,
+                      TFiltreDateType DBDateTypeA, QWidget *MainActionListA, class TOyAdminUser *AOyAdminUser);
+    /// The model navigators every navigator takes its pictures from (not owned).
+    class TsDBNavigator *DBNavigator16() const;
+    class TsDBNavigator *DBNavigator32() const;
+    QPointer<QObject> FDBNavigator16, FDBNavigator32;
+    /// The custom-field query (not owned).
+    TOyAdQuery *OzelAlanQuery() const;
+    QPointer<QObject> FOzelAlanQuery;
+    /// The family's busy cursor (our 32 x 32 picture), the application's cursor number 1.
+    static QCursor OyBusyCursor();
+    /// The navigators' resize handler: captions show while the first button is wider
+    /// than 82 pixels.
+    static void NavigatorResize(QObject *Sender);
 
     // --- end of services added in OyGenelU<Role>.cpp ---
 

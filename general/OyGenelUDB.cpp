@@ -672,9 +672,7 @@ QString TOyGenelCmp::EnDeCryptDB(TOyAdConnection *Connection, const QString &Val
 
 QCursor TOyGenelCmp::OyScreenCursor(int Index)
 {
-    // The library's own busy cursor is drawn by the forms framework later; until then
-    // Qt's wait cursor stands for it.
-    return QCursor(Index == 1 ? Qt::WaitCursor : Qt::ArrowCursor);
+    return Index == 1 ? OyBusyCursor() : QCursor(Qt::ArrowCursor);
 }
 
 void TOyGenelCmp::SetScreenCursor(int Index)

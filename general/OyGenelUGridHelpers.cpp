@@ -5,6 +5,10 @@
 
 #include "FamilyColor.h"
 #include "MainForm.h"
+#include "OyAdQuery.h"
+#include "OyDualListDialog.h"
+#include "OyIBQuery.h"
+#include "OyLangComboBox.h"
 #include "OyDebugViewerLib.h"
 #include "OyGridColumns.h"
 #include "OyMdiForms.h"
@@ -19,6 +23,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QStyle>
@@ -235,27 +240,173 @@ void TOyGenelCmp::FormBoyutlandirA(QWidget *Form)
     FormBoyutlandir(Form, FormGosterimTipi, FormMaximized);
 }
 
-void TOyGenelCmp::PrepareFormComponents(QWidget *Form, bool Performans_VKEND, bool HasFormOwner)
+namespace {
+
+IOyDataGrid *DataGridOf(QWidget *Grid)
 {
-    if (!Form)
+    return dynamic_cast<IOyDataGrid *>(Grid);
+}
+
+} // namespace
+
+int TOyGenelCmp::GriddeAlanBulCol(QWidget *Grid, const QString &FieldName)
+{
+    return GriddeAlanBulIndex(Grid, FieldName, false);
+}
+
+int TOyGenelCmp::GriddeAlanBulIndex(QWidget *Grid, const QString &FieldName, bool VisibleControl)
+{
+    IOyDataGrid *grid = DataGridOf(Grid);
+    if (!grid)
+        return -1;
+    for (int i = 0; i < grid->ColumnCount(); ++i)
+        if (grid->ColumnAt(i).FieldName == FieldName && (!VisibleControl || grid->ColumnVisible(i)))
+            return i;
+    return -1;
+}
+
+void TOyGenelCmp::GriddeAlanSakla(QWidget *Grid, const QString &Alan, bool Vsb)
+{
+    IOyDataGrid *grid = DataGridOf(Grid);
+    const int index = GriddeAlanBulCol(Grid, Alan);
+    if (index >= 0)
+        grid->SetColumnVisible(index, Vsb && grid->GetUserColVisible(Alan));
+}
+
+void TOyGenelCmp::GriddeAlanSaklaA(QWidget *Grid, const QStringList &Alan, bool Vsb)
+{
+    IOyDataGrid *grid = DataGridOf(Grid);
+    if (!grid)
         return;
-    const bool listForm = Form->objectName().startsWith(QStringLiteral("f_"), Qt::CaseInsensitive);
-    for (QWidget *component : Form->findChildren<QWidget *>()) {
-        if (auto *grid = dynamic_cast<IOyDataGrid *>(component)) {
-            grid->SetKeyVK_END(Performans_VKEND);
-            grid->SetUseXPThemes(false);
-            grid->SetBooleanEditor(false);
-            grid->SetTitleButtonAllowMove(true);
-            grid->SetOyGenel1(this);
-            if (HasFormOwner)
-                grid->RaporGridSakla();
-            if (listForm)
-                grid->SetOy_ExportGraphics(true);
-        } else if (auto *combo = qobject_cast<TsComboBox *>(component)) {
-            if (!combo->OnDropDown())
-                combo->SetOnDropDown([](QObject *Sender) { ComboDropDown(Sender); });
-        } else if (auto *dateEdit = qobject_cast<TsDBDateEdit *>(component)) {
-            dateEdit->SetReadOnly(false);
-        }
+    for (int i = 0; i < grid->ColumnCount(); ++i) {
+        const QString field = grid->ColumnAt(i).FieldName;
+        if (OyIn(field, Alan))
+            grid->SetColumnVisible(i, Vsb && grid->GetUserColVisible(field));
     }
+}
+
+void TOyGenelCmp::GriddeAlanSil(QWidget *Grid, const QStringList &Alan)
+{
+    IOyDataGrid *grid = DataGridOf(Grid);
+    if (!grid)
+        return;
+    for (int i = grid->ColumnCount() - 1; i >= 0; --i)
+        if (OyIn(grid->ColumnAt(i).FieldName, Alan))
+            grid->DeleteColumn(i);
+}
+
+void TOyGenelCmp::GridParentYukseklikAyarla(QWidget *Grid, bool ParentVar, int EkDeger, int MaxHeight)
+{
+    IOyDataGrid *grid = DataGridOf(Grid);
+    if (!grid)
+        return;
+    platform::TDataSet *ds = grid->GridDataSet();
+    platform::TDataSource *source = grid->GridDataSource();
+    // Only the library's queries fetch in packets: fetch the rest so the count is whole,
+    // with the grid off meanwhile.
+    if (ds && (qobject_cast<TOyAdQuery *>(ds) || qobject_cast<TOyIBQuery *>(ds))) {
+        const bool enabled = source && source->Enabled();
+        if (source)
+            source->SetEnabled(false);
+        ds->FetchAll();
+        if (source)
+            source->SetEnabled(enabled);
+    }
+    const int count = ds && ds->Active() ? ds->RecordCount() : 0;
+    const int rows = count > 0 ? count + 1 : 2;
+    const int step = grid->GridRowsHeight() + 1;
+    QWidget *target = ParentVar ? Grid->parentWidget() : Grid;
+    if (!target)
+        return;
+    int height = step * rows + EkDeger + 15;
+    if (ParentVar)
+        height += Grid->y();
+    if (MaxHeight > 0)
+        height = std::min(height, MaxHeight);
+    target->resize(target->width(), height);
+}
+
+void TOyGenelCmp::GridPickListAutoPopup(QWidget *Form)
+{
+    QWidget *active = Form ? Form->focusWidget() : nullptr;
+    if (!active)
+        return;
+    // F2 opens the cell's editor; Alt+Down then drops its pick list.
+    QCoreApplication::postEvent(active, new QKeyEvent(QEvent::KeyPress, Qt::Key_F2, Qt::NoModifier));
+    QCoreApplication::postEvent(active, new QKeyEvent(QEvent::KeyPress, Qt::Key_Alt, Qt::NoModifier));
+    QCoreApplication::postEvent(active, new QKeyEvent(QEvent::KeyPress, Qt::Key_Down, Qt::AltModifier));
+    QCoreApplication::postEvent(active, new QKeyEvent(QEvent::KeyRelease, Qt::Key_Down, Qt::AltModifier));
+    QCoreApplication::postEvent(active, new QKeyEvent(QEvent::KeyRelease, Qt::Key_Alt, Qt::AltModifier));
+}
+
+void TOyGenelCmp::GridTitleClick(platform::TDataSet *DataSet, TOyLangComboBox *Combo, platform::TField *Field,
+                                 QAction *Filtrele)
+{
+    if (!Combo || !Field)
+        return;
+    const QString origin = GetOrigin(Field->Origin());
+    const int oldIndex = Combo->currentIndex();
+    const auto indexOf = [Combo](const QString &value) {
+        const QStringList &values = Combo->FieldList();
+        for (int i = 0; i < values.size(); ++i)
+            if (values.at(i).compare(value, Qt::CaseInsensitive) == 0)
+                return i;
+        return -1;
+    };
+    const int found = indexOf(origin);
+    Combo->setCurrentIndex(found);
+    const QString name = Field->FieldName();
+    if (Combo->currentIndex() == 0 && origin.isEmpty() && name.endsWith(QStringLiteral("_C")) && DataSet)
+        if (platform::TField *source = DataSet->FindField(name.chopped(2)))
+            Combo->setCurrentIndex(indexOf(GetOrigin(source->Origin())));
+    if (found >= 0 && Filtrele && Combo->currentIndex() != oldIndex)
+        emit Filtrele->triggered(false);
+}
+
+QPoint TOyGenelCmp::GridXY(QWidget *Grid, bool ScreenPosition)
+{
+    IOyDataGrid *grid = DataGridOf(Grid);
+    if (!grid)
+        return {};
+    const QRect cell = grid->GridCurrentCellRect();
+    const QPoint inGrid(cell.left() + 2, cell.top() + grid->GridRowsHeight() + 2);
+    return ScreenPosition ? Grid->mapToGlobal(inGrid) : inGrid + Grid->pos();
+}
+
+bool TOyGenelCmp::DualListAyarla(const QStringList &SourceList, platform::TField *DBField, const QString &BlockName,
+                                 const QString &Title, const QString &SourceCaption, const QString &DestCaption)
+{
+    if (!DBField)
+        return false;
+    TOyDualListDialog dialog(qApp);
+    dialog.OyGenel = this;
+    dialog.Title = Title;
+    dialog.Label1Caption = SourceCaption;
+    dialog.Label2Caption = DestCaption;
+    dialog.Caption_BtnOK = _(QStringLiteral("Tamam"));
+    dialog.Caption_BtnCnc = _(QStringLiteral("İptal"));
+    const QString stored = BlockName.isEmpty() ? DBField->AsString() : BlobGetPart(DBField, BlockName);
+    QStringList chosen = stored.split(u'|');
+    // "A|B|" leaves an empty last piece; an empty value none at all.
+    while (!chosen.isEmpty() && chosen.last().isEmpty())
+        chosen.removeLast();
+    QStringList offered = SourceList;
+    for (const QString &item : std::as_const(chosen))
+        offered.removeOne(item);
+    dialog.List1 = offered;
+    dialog.List2 = chosen;
+    if (!dialog.Execute())
+        return false;
+    QString value;
+    for (const QString &item : std::as_const(dialog.List2))
+        value += item + u'|';
+    if (BlockName.isEmpty()) {
+        platform::TDataSet *ds = DBField->DataSet();
+        if (ds && ds->State() != platform::dsEdit && ds->State() != platform::dsInsert)
+            ds->Edit();
+        DBField->SetAsString(value);
+    } else {
+        BlobSetPart(DBField, BlockName, value);
+    }
+    return true;
 }

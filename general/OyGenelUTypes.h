@@ -1,8 +1,26 @@
 #pragma once
 
+#include "DataSet.h"
+
 #include <QString>
 
 #include <array>
+
+/// The comparisons SQLFiltreKodOlustur writes after a field name.
+enum TSQLFilterTypeA {
+    sftEsitA,
+    sftKucukA,
+    sftBuyukA,
+    sftEsitDegilA,
+    sftKucukEsitA,
+    sftBuyukEsitA,
+    sftLike1A,
+    sftNotLike1A,
+    sftLike2A,
+    sftNotLike2A,
+    sftIsNullA,
+    sftIsNotNullA
+};
 
 /// The hundred-slot string array: an empty string marks a free slot.
 using TStringArrayYuz = std::array<QString, 100>;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QRect>
 #include <QString>
 #include <QStringList>
 
@@ -69,6 +70,13 @@ public:
     virtual bool GetUserColVisible(const QString & /*FieldName*/) const { return true; }
     /// Kept for the forms that call it on their report grids; a grid does nothing.
     virtual void RaporGridSakla() {}
+
+    /// Height of one data row in pixels (the grid's rows-height setting); by default a
+    /// table view's default row height, 0 for any other widget.
+    virtual int GridRowsHeight() const;
+    /// The current cell in the grid's own coordinates (title row included); an empty
+    /// rectangle without a current cell.
+    virtual QRect GridCurrentCellRect() const;
 
     // What the form display sets on every grid of a form it shows.
     /// Hands the grid the general-services component (the grid then loads its layouts).

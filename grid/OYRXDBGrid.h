@@ -88,6 +88,9 @@ private:
 class TOYRXDBGrid : public TDBGridBase, public IOyDataGrid
 {
     Q_OBJECT
+    // Published: the list forms' filter framework reads them by name.
+    Q_PROPERTY(QString F_FilterGroup READ F_FilterGroup WRITE SetF_FilterGroup)
+    Q_PROPERTY(QString F_FieldOrigin READ F_FieldOrigin WRITE SetF_FieldOrigin)
 
 public:
     explicit TOYRXDBGrid(QWidget *parent = nullptr);
@@ -158,6 +161,15 @@ public:
     /// MD5 of the columns' field names joined, over their ANSI bytes: 32 upper-case
     /// hexadecimal digits.
     QString GetColumnsMD5() const;
+    /// Whether the menu's layout save writes the layout kept for this set of columns
+    /// (GetColumnsMD5 in its name); the menu's load always reads the plain name. Off.
+    bool GridSaveMD5() const { return m_gridSaveMD5; }
+    void SetGridSaveMD5(bool v) { m_gridSaveMD5 = v; }
+
+private:
+    bool m_gridSaveMD5 = false;
+
+public:
     /// Keeps the designed layout, applies the user's, raises OnCustomize.
     void RaporGridSakla2();
     /// Kept for the forms that call it; does nothing.
@@ -418,6 +430,29 @@ private:
     bool ExportReady() const;
     bool OpenExport(const QString &FileName, const QString &Program, const QString &Params);
     TExportOpenEvent m_onExportOpen;
+
+    // --- export progress and the selected output (OYRXDBGridExport.cpp, OYRXDBGridDialogs.cpp)
+public:
+    /// The status bar the exports show their progress on; nullptr for none.
+    class TStatusBar *StatusBar() const;
+    void SetStatusBar(class TStatusBar *v);
+    /// A progress bar laid over the status bar beside its first panel, counting up to the
+    /// number in the second panel, with Text as its statement; nullptr without a status
+    /// bar. The caller frees it.
+    class TOYProgress *CreateExportProgress(const QString &Text);
+    /// The "Seçili Çıktı" dialog over the grid's dataset; nothing without a data source.
+    void SeciliCikti();
+
+private:
+    QPointer<QObject> m_statusBar;
+
+    // --- grids the detailed workbook export writes with this one (OyDetailGrids.cpp) ----
+public:
+    /// The grid's list of header, detail and subtotal grids, made on first use.
+    class TDetailGrids &OY_DetailGrid() const;
+
+private:
+    mutable std::shared_ptr<class TDetailGrids> m_detailGrids;
 
     // --- the summary footer (OYRXDBGridFooter.cpp) ---------------------------------------
 public:

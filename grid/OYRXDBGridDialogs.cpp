@@ -3,6 +3,7 @@
 #include "DBGCustomize.h"
 #include "DataSet.h"
 #include "OYDG_FindDialogU.h"
+#include "Oy_SecCiktiU.h"
 
 using namespace platform;
 
@@ -34,4 +35,14 @@ void TOYRXDBGrid::Customize()
     if (m_onCustomize)
         m_onCustomize(this);
     Save(GetIniFileNameUser());
+}
+
+void TOYRXDBGrid::SeciliCikti()
+{
+    if (!DataSource())
+        return;
+    TOy_SecCiktiF form;
+    form.SetOyGenel(OyGenel1());
+    form.SetGrid(this);
+    form.exec();
 }

@@ -3,12 +3,16 @@
 
 #include "OYRXDBGrid.h"
 
+#include "FamilyColor.h"
 #include "GridWorkbookWriter.h"
 #include "HelperOyException.h"
 #include "HelperOyUtils.h"
+#include "OYProgress.h"
 #include "OyGenelU.h"
 #include "SerialDate.h"
+#include "StatusBarPanels.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -96,12 +100,45 @@ QString EscapedMarkup(QString text)
         .replace(QLatin1Char('>'), QLatin1String("&gt;"));
 }
 
+/// The progress of one export on the grid's status bar: the bar goes and the first panel
+/// shows again when the export ends, however it ends.
+class ExportProgress
+{
+public:
+    ExportProgress(TOYRXDBGrid &grid, const QString &text)
+        : m_statusBar(grid.StatusBar()), m_bar(grid.CreateExportProgress(text))
+    {
+    }
+    ~ExportProgress()
+    {
+        delete m_bar.data();
+        if (m_statusBar)
+            m_statusBar->RefreshFirstPanel();
+    }
+    ExportProgress(const ExportProgress &) = delete;
+    ExportProgress &operator=(const ExportProgress &) = delete;
+
+    /// One record more; the bar is painted meanwhile (input waits until the export ends).
+    void Step()
+    {
+        if (!m_bar)
+            return;
+        m_bar->SetPosition(m_bar->Position() + 1);
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
+
+private:
+    QPointer<TStatusBar> m_statusBar;
+    QPointer<TOYProgress> m_bar;
+};
+
 /// Takes the dataset's AfterScroll handler and controls for the loop and puts them back
 /// however it ends; after a finished loop the handler runs once.
 class RecordLoop
 {
 public:
-    explicit RecordLoop(TDataSet *dataSet) : m_dataSet(dataSet), m_afterScroll(dataSet->AfterScroll())
+    explicit RecordLoop(TDataSet *dataSet, ExportProgress *progress = nullptr)
+        : m_dataSet(dataSet), m_afterScroll(dataSet->AfterScroll()), m_progress(progress)
     {
         m_dataSet->SetAfterScroll(nullptr);
         m_dataSet->DisableControls();
@@ -116,6 +153,8 @@ public:
         while (!m_dataSet->Eof()) {
             write();
             m_dataSet->Next();
+            if (m_progress)
+                m_progress->Step();
         }
         Finish();
     }
@@ -139,6 +178,7 @@ private:
 
     TDataSet *m_dataSet;
     TDataSet::TDataSetNotifyEvent m_afterScroll;
+    ExportProgress *m_progress;
     bool m_restored = false;
 };
 
@@ -209,6 +249,36 @@ QString TOYRXDBGrid::ExportCipherMarker()
     return QStringLiteral("OYSIFRELI!");
 }
 
+TStatusBar *TOYRXDBGrid::StatusBar() const
+{
+    return static_cast<TStatusBar *>(m_statusBar.data());
+}
+
+void TOYRXDBGrid::SetStatusBar(TStatusBar *v)
+{
+    m_statusBar = v;
+}
+
+TOYProgress *TOYRXDBGrid::CreateExportProgress(const QString &Text)
+{
+    TStatusBar *bar = StatusBar();
+    if (!bar)
+        return nullptr;
+    auto *progress = new TOYProgress(bar);
+    progress->setObjectName(QStringLiteral("ExportProgress"));
+    progress->setGeometry(230, 2, qMax(0, bar->width() - 232), qMax(0, bar->height() - 2));
+    bool number = false;
+    const TStatusPanel *count = bar->Panels().Items(1);
+    const int max = count ? count->Text().trimmed().toInt(&number) : 0;
+    progress->SetMax(number ? max : 0);
+    progress->SetForeColor(FamilyColorToQColor(0xFF0000));
+    progress->SetPosition(0);
+    progress->SetStatement(Text);
+    progress->show();
+    progress->raise();
+    return progress;
+}
+
 bool TOYRXDBGrid::ExportReady() const
 {
     return DataSource() && DataSet() && DataSet()->Active();
@@ -235,7 +305,8 @@ QStringList TOYRXDBGrid::TextExportLines(const QString &ExcelSifreStr)
         header << TOyGenelCmp::MadSifrele(ExportCheckText(), ExcelSifreStr) << ExportCipherMarker();
 
     QStringList lines{header.join(QLatin1Char('\t'))};
-    RecordLoop loop(DataSet());
+    ExportProgress progress(*this, Translated(*this, QStringLiteral("Excel e Aktarılıyor... ")));
+    RecordLoop loop(DataSet(), &progress);
     loop.Run([&] {
         QStringList cells;
         for (const TColumn *column : columns) {
@@ -327,6 +398,7 @@ QString TOYRXDBGrid::WriteWorkbookExport(const QString &DosyaAdi)
     EnsureFolder(DosyaAdi);
     const QString fileName = DosyaAdi + QStringLiteral("0.XLS");
     QFile::remove(fileName);
+    ExportProgress progress(*this, Translated(*this, QStringLiteral("Excel e Aktarılıyor... ")));
     RecordLoop loop(DataSet());
     bool first = true;
     WriteGridWorkbook(fileName, titles, [&](QVariantList &row) {
@@ -335,6 +407,7 @@ QString TOYRXDBGrid::WriteWorkbookExport(const QString &DosyaAdi)
             first = false;
         } else {
             DataSet()->Next();
+            progress.Step();
         }
         if (DataSet()->Eof())
             return false;
@@ -362,7 +435,8 @@ QStringList TOYRXDBGrid::XMLExportLines()
     const QList<TColumn *> columns = VisibleColumns(*this);
     QStringList lines{QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"),
                       QStringLiteral("<ROWS>")};
-    RecordLoop loop(DataSet());
+    ExportProgress progress(*this, Translated(*this, QStringLiteral("XML e Aktarılıyor...")));
+    RecordLoop loop(DataSet(), &progress);
     loop.Run([&] {
         lines << QStringLiteral("<ROW>");
         for (const TColumn *column : columns) {
@@ -402,7 +476,8 @@ QStringList TOYRXDBGrid::HTMLExportLines()
     for (const TColumn *column : columns)
         header += QStringLiteral("<TD><strong>") + nbsp(EscapedMarkup(Caption(column))) + QStringLiteral("</strong></TD>");
     lines << header + QStringLiteral("</TR>");
-    RecordLoop loop(DataSet());
+    ExportProgress progress(*this, Translated(*this, QStringLiteral("HTML e Aktarılıyor...")));
+    RecordLoop loop(DataSet(), &progress);
     loop.Run([&] {
         QString row = QStringLiteral("<TR>");
         for (const TColumn *column : columns) {
@@ -445,7 +520,8 @@ QString TOYRXDBGrid::MailHTMLAktar()
     for (const TColumn *column : columns)
         header += plainCell + EscapedMarkup(Caption(column)) + QStringLiteral("</td>");
     lines << header + QStringLiteral("</tr>");
-    RecordLoop loop(DataSet());
+    ExportProgress progress(*this, Translated(*this, QStringLiteral("HTML e Aktarılıyor...")));
+    RecordLoop loop(DataSet(), &progress);
     loop.Run([&] {
         QString row = QStringLiteral("<tr>");
         for (const TColumn *column : columns) {

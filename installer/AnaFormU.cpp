@@ -49,8 +49,6 @@ constexpr int kClientWidth = 739;
 constexpr int kClientHeight = 621;
 constexpr int kWheelStep = 24;
 
-const char *const kTagProperty = "Tag";
-
 // A transparent picture of the size, drawn by paint with smooth edges.
 QPixmap drawnImage(int width, int height, const std::function<void(QPainter &)> &paint)
 {
@@ -134,16 +132,6 @@ QToolButton *waitButton(QWidget *parent, const char *name, const QString &text)
 TAnaFormF *AnaFormF()
 {
     return qobject_cast<TAnaFormF *>(platform::MainForm());
-}
-
-int TagOf(const QObject *control)
-{
-    return control ? control->property(kTagProperty).toInt() : 0;
-}
-
-void SetTag(QObject *control, int tag)
-{
-    control->setProperty(kTagProperty, tag);
 }
 
 QVBoxLayout *SetUpInstallerDialog(QDialog *dialog, TAnaFormF *form, const QString &name, const QString &title,
@@ -380,10 +368,10 @@ void TAnaFormF::BuildWindow()
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
     TumunuSec = PopupMenu1->addAction(QStringLiteral("Tümünü Seç"));
     TumunuSec->setObjectName(QStringLiteral("TumunuSec"));
-    SetTag(TumunuSec, 1);
+    platform::SetTag(TumunuSec, 1);
     TumunuIptalEt = PopupMenu1->addAction(QStringLiteral("Seçimleri İptal Et"));
     TumunuIptalEt->setObjectName(QStringLiteral("TumunuIptalEt"));
-    SetTag(TumunuIptalEt, 2);
+    platform::SetTag(TumunuIptalEt, 2);
     connect(TumunuSec, &QAction::triggered, this, [this] { TickRows(true); });
     connect(TumunuIptalEt, &QAction::triggered, this, [this] { TickRows(false); });
     sScrollBox1->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -399,7 +387,7 @@ void TAnaFormF::BuildWindow()
     ButtonIslem = new QPushButton(QStringLiteral("İşleme Başla"), sPanel1);
     ButtonIslem->setObjectName(QStringLiteral("ButtonIslem"));
     ButtonIslem->setMinimumHeight(34);
-    SetTag(ButtonIslem, 1);
+    platform::SetTag(ButtonIslem, 1);
     CheckBoxHizli = new QCheckBox(QStringLiteral("Hızlı Kurulum Yap"), sPanel1);
     CheckBoxHizli->setObjectName(QStringLiteral("CheckBoxHizli"));
     CheckBoxDownload = new QCheckBox(QStringLiteral("Sadece Dosyaları İndir"), sPanel1);
@@ -592,14 +580,14 @@ void TAnaFormF::StartEvent(bool IsStart)
 {
     if (IsStart) {
         ButtonIslem->setText(Cevir(QStringLiteral("İptal Et")));
-        SetTag(ButtonIslem, 2);
+        platform::SetTag(ButtonIslem, 2);
         // What would start the road again waits for the run's end.
         ButtonInstallType->setEnabled(false);
         CheckBoxDownload->setEnabled(false);
         return;
     }
     ButtonIslem->setText(Cevir(QStringLiteral("İşleme Başla")));
-    SetTag(ButtonIslem, 1);
+    platform::SetTag(ButtonIslem, 1);
     ButtonIslem->setEnabled(true);
     SetWaitPanel(false);
     FinishBusyStep();
@@ -790,7 +778,7 @@ void TAnaFormF::ButtonInstallTypeClick()
 
 void TAnaFormF::ButtonIslemClick()
 {
-    if (TagOf(ButtonIslem) == 2) {
+    if (platform::Tag(ButtonIslem) == 2) {
         InstallerList().Iptal = true;
         SpeedButtonConnectCancel->hide();
         return;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FormClass.h"
 #include "Installer.h"
 
 #include <QPointer>
@@ -192,6 +193,5 @@ void FinishInstallerDialog(QDialog *dialog, TOYFormHeader *header, TAnaFormF *fo
 /// minimum, and centres it on the screen; again after controls were shown or hidden.
 void FitInstallerDialog(QDialog *dialog, QSize minimum);
 
-/// The tag of a control (the buttons' and menu items' numbers); 0 when it has none.
-int TagOf(const QObject *control);
-void SetTag(QObject *control, int tag);
+// The tags of controls (the buttons' and menu items' numbers) are platform::Tag and
+// platform::SetTag (FormClass.h).

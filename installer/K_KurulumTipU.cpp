@@ -44,7 +44,7 @@ TK_KurulumTipF::TK_KurulumTipF(TAnaFormF *form)
         button->setObjectName(QString::fromLatin1(name));
         button->setMinimumHeight(36);
         button->setAutoDefault(false);
-        SetTag(button, tag);
+        platform::SetTag(button, tag);
         body->addWidget(button);
         return button;
     };
@@ -97,7 +97,7 @@ QStringList TK_KurulumTipF::FixedDrives()
 
 void TK_KurulumTipF::Choose(QPushButton *button)
 {
-    InstallRes = TagOf(button);
+    InstallRes = platform::Tag(button);
     SelectedDrive = sDriveComboBox1->currentData().toString();
     accept();
 }

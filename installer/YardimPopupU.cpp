@@ -27,7 +27,7 @@ TYardimPopup::TYardimPopup(TAnaFormF *form)
         button->setObjectName(QStringLiteral("ButtonKonu%1").arg(choice));
         button->setMinimumHeight(34);
         button->setAutoDefault(false);
-        SetTag(button, choice);
+        platform::SetTag(button, choice);
         connect(button, &QPushButton::clicked, this, [this, choice] {
             Durum = choice;
             accept();

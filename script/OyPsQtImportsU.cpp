@@ -2,6 +2,7 @@
 // classes, controls and stdctrls units (their own Qt properties are not offered: they
 // would clash), our own QObject classes are read from their meta-objects.
 
+#include "FormClass.h"
 #include "OYAlphaControl.h"
 #include "OyFormBaseU.h"
 #include "OyGenelU.h"
@@ -79,8 +80,8 @@ void RegisterProgramClasses()
     comp->properties.push_back(prop("Owner", "TComponent", TTypeKind::tkClass,
                                     [](void *o) { return QVariant::fromValue(ownerOf(as<QObject>(o))); }));
     comp->properties.back().cls = comp;
-    comp->properties.push_back(prop("Tag", "Integer", kInt, [](void *o) { return QVariant(as<QObject>(o)->property("Tag").toInt()); },
-                                    [](void *o, const QVariant &v) { as<QObject>(o)->setProperty("Tag", v.toInt()); }));
+    comp->properties.push_back(prop("Tag", "Integer", kInt, [](void *o) { return QVariant(platform::Tag(as<QObject>(o))); },
+                                    [](void *o, const QVariant &v) { platform::SetTag(as<QObject>(o), v.toInt()); }));
     comp->properties.push_back(prop("ComponentCount", "Integer", kInt,
                                     [](void *o) { return QVariant(static_cast<int>(as<QObject>(o)->children().size())); }));
     comp->methods.push_back({QStringLiteral("function FindComponent(const AName: string): TComponent;"), [](pas::HostCall &c) {

@@ -8,6 +8,9 @@
 #include "controls/ControlsTestSupport.h"
 #include "sComboBox.h"
 #include "sDBDateEdit.h"
+#include "OyLangComboBox.h"
+#include "OyMemoryData.h"
+#include "OyTempData.h"
 
 #include <QAbstractItemView>
 #include <QCheckBox>
@@ -21,6 +24,14 @@
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QListWidget>
+#include <QPushButton>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -436,3 +447,333 @@ TEST_F(FormSizeTest, NullModeOnlyMovesTheForm)
 }
 
 } // namespace
+
+// --- column, height, cell and title-click helpers on a table grid -----------------------
+
+namespace {
+
+// A table view that is a data grid: columns with field names and visibility, rows from
+// the dataset's record count; the user's layout hides the fields in userHidden.
+class TableGrid : public QTableView, public IOyDataGrid
+{
+public:
+    explicit TableGrid(QWidget *parent = nullptr) : QTableView(parent)
+    {
+        setModel(&model);
+        setFrameShape(QFrame::NoFrame);
+        horizontalHeader()->hide();
+        verticalHeader()->hide();
+        verticalHeader()->setMinimumSectionSize(1);
+        verticalHeader()->setDefaultSectionSize(20);
+    }
+
+    void AddColumn(const TOyGridColumnDef &Column) override
+    {
+        columns.append(Column);
+        visible.append(true);
+        model.setColumnCount(int(columns.size()));
+        setColumnWidth(int(columns.size()) - 1, 50);
+    }
+    QWidget *GridWidget() override { return this; }
+    int ColumnCount() const override { return int(columns.size()); }
+    TOyGridColumnDef ColumnAt(int Index) const override { return columns.at(Index); }
+    bool ColumnVisible(int Index) const override { return visible.at(Index); }
+    void SetColumnVisible(int Index, bool Visible) override { visible[Index] = Visible; }
+    void DeleteColumn(int Index) override
+    {
+        columns.removeAt(Index);
+        visible.removeAt(Index);
+    }
+    platform::TDataSource *GridDataSource() const override { return source; }
+    platform::TDataSet *GridDataSet() const override { return source ? source->DataSet() : nullptr; }
+    platform::TField *GridSelectedField() const override { return nullptr; }
+    QString GetSelectedFilterCode(const QString &) const override { return QString(); }
+    QString F_FilterGroup() const override { return QString(); }
+    QString F_FieldOrigin() const override { return QString(); }
+    bool GetUserColVisible(const QString &FieldName) const override { return !userHidden.contains(FieldName); }
+    void SetOyGenel1(TOyGenelCmp *) override {}
+    void SetKeyVK_END(bool) override {}
+
+    QStandardItemModel model;
+    QList<TOyGridColumnDef> columns;
+    QList<bool> visible;
+    QStringList userHidden;
+    platform::TDataSource *source = nullptr;
+};
+
+// Writes each key event the object gets as "+Key" or "-Key", " alt" with Alt held.
+class KeyRecorder : public QObject
+{
+public:
+    KeyRecorder(QObject *target, QStringList &seen) : m_seen(seen) { target->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease) {
+            auto *key = static_cast<QKeyEvent *>(e);
+            m_seen << QStringLiteral("%1%2%3")
+                          .arg(e->type() == QEvent::KeyPress ? QStringLiteral("+") : QStringLiteral("-"))
+                          .arg(QKeySequence(key->key()).toString())
+                          .arg(key->modifiers() & Qt::AltModifier ? QStringLiteral(" alt") : QString());
+        }
+        return false;
+    }
+
+private:
+    QStringList &m_seen;
+};
+
+TableGrid *GridWithFields(QWidget *parent, const QStringList &fields)
+{
+    auto *grid = new TableGrid(parent);
+    for (const QString &field : fields)
+        grid->AddColumn({field, field});
+    return grid;
+}
+
+QStringList FieldsOf(const TableGrid &grid)
+{
+    QStringList fields;
+    for (const TOyGridColumnDef &column : grid.columns)
+        fields << column.FieldName;
+    return fields;
+}
+
+} // namespace
+
+TEST_F(GridHelpersTest, ColumnLookupIsExactAndMayAskForVisibleColumns)
+{
+    QWidget form;
+    TableGrid *grid = GridWithFields(&form, {"KOD", "ADI", "KOD", "adi"});
+    grid->SetColumnVisible(0, false);
+    const struct
+    {
+        const char *what;
+        const char *field;
+        bool visibleOnly;
+        int index;
+    } cases[] = {
+        {"first column of the field, hidden or not", "KOD", false, 0},
+        {"the first visible one", "KOD", true, 2},
+        {"case counts", "adi", false, 3},
+        {"case counts the other way", "ADI", false, 1},
+        {"no such field", "TUTAR", false, -1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(TOyGenelCmp::GriddeAlanBulIndex(grid, QString::fromLatin1(c.field), c.visibleOnly), c.index);
+        if (!c.visibleOnly)
+            EXPECT_EQ(TOyGenelCmp::GriddeAlanBulCol(grid, QString::fromLatin1(c.field)), c.index);
+    }
+    EXPECT_EQ(TOyGenelCmp::GriddeAlanBulCol(&form, QStringLiteral("KOD")), -1) << "a widget that is no grid";
+}
+
+TEST_F(GridHelpersTest, HidingColumnsFollowsTheFlagAndTheUsersLayout)
+{
+    QWidget form;
+    TableGrid *grid = GridWithFields(&form, {"KOD", "ADI", "KOD", "TUTAR"});
+    grid->userHidden = {QStringLiteral("TUTAR")};
+
+    TOyGenelCmp::GriddeAlanSakla(grid, QStringLiteral("KOD"), false);
+    EXPECT_EQ(grid->visible, (QList<bool>{false, true, true, true})) << "only the first KOD column";
+    TOyGenelCmp::GriddeAlanSakla(grid, QStringLiteral("TUTAR"), true);
+    EXPECT_FALSE(grid->visible[3]) << "the user's layout hides TUTAR, so it is not shown";
+
+    TOyGenelCmp::GriddeAlanSaklaA(grid, {QStringLiteral("KOD"), QStringLiteral("ADI")}, false);
+    EXPECT_EQ(grid->visible, (QList<bool>{false, false, false, false}));
+    TOyGenelCmp::GriddeAlanSaklaA(grid, {QStringLiteral("KOD"), QStringLiteral("TUTAR")}, true);
+    EXPECT_EQ(grid->visible, (QList<bool>{true, false, true, false}));
+
+    TOyGenelCmp::GriddeAlanSil(grid, {QStringLiteral("KOD"), QStringLiteral("TUTAR")});
+    EXPECT_EQ(FieldsOf(*grid), QStringList{QStringLiteral("ADI")});
+}
+
+TEST_F(GridHelpersTest, GridHeightFollowsTheRecordCount)
+{
+    const struct
+    {
+        const char *what;
+        int records;
+        bool parentVar;
+        int extra;
+        int maxHeight;
+        int expected;
+    } cases[] = {
+        {"three records: four rows of 21", 3, false, 0, 0, 21 * 4 + 15},
+        {"no records: two rows", 0, false, 0, 0, 21 * 2 + 15},
+        {"extra room is added", 1, false, 7, 0, 21 * 2 + 7 + 15},
+        {"the parent also gets the grid's top", 3, true, 0, 0, 21 * 4 + 30 + 15},
+        {"a limit caps it", 10, false, 0, 100, 100},
+        {"a limit above the height changes nothing", 1, false, 0, 500, 21 * 2 + 15},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QWidget form;
+        form.resize(400, 600);
+        auto *holder = new QWidget(&form);
+        holder->setGeometry(0, 0, 300, 400);
+        TableGrid *grid = GridWithFields(holder, {"KOD"});
+        grid->setGeometry(0, 30, 200, 50);
+        TOyMemoryData table;
+        table.FieldDefs().Add(QStringLiteral("KOD"), platform::ftInteger);
+        table.CreateDataSet();
+        for (int i = 0; i < c.records; ++i)
+            table.AppendRecord({i});
+        platform::TDataSource source;
+        source.SetDataSet(&table);
+        grid->source = &source;
+        TOyGenelCmp::GridParentYukseklikAyarla(grid, c.parentVar, c.extra, c.maxHeight);
+        EXPECT_EQ((c.parentVar ? holder : static_cast<QWidget *>(grid))->height(), c.expected);
+        EXPECT_EQ(c.parentVar ? grid->height() : holder->height(), c.parentVar ? 50 : 400) << "the other stays";
+    }
+}
+
+TEST_F(GridHelpersTest, GridHeightFetchesEveryRowOfALibraryQuery)
+{
+    TOyTempData table;
+    table.SetDatabaseName(dir.filePath(QStringLiteral("rows.db")));
+    table.SetTableName(QStringLiteral("ROWS_T"));
+    table.SetDatabaseDelete(false);
+    table.SetTableDelete(false);
+    table.CreateField(&platform::TAutoIncField::staticMetaObject, QStringLiteral("ID"));
+    table.CreateField(&platform::TIntegerField::staticMetaObject, QStringLiteral("N"));
+    for (int i = 0; i < 60; ++i) {
+        table.Append();
+        table.FieldByName(QStringLiteral("N"))->SetAsInteger(i);
+        table.Post();
+    }
+    table.Close();
+    table.Open();
+    QWidget form;
+    TableGrid *grid = GridWithFields(&form, {"N"});
+    platform::TDataSource source;
+    source.SetDataSet(&table);
+    grid->source = &source;
+    TOyGenelCmp::GridParentYukseklikAyarla(grid, false, 0, 0);
+    EXPECT_EQ(grid->height(), 21 * 61 + 15);
+    EXPECT_TRUE(source.Enabled()) << "the data source is switched on again";
+}
+
+TEST_F(GridHelpersTest, GridXYIsBelowTheCurrentCell)
+{
+    QWidget form;
+    form.resize(400, 300);
+    TableGrid *grid = GridWithFields(&form, {"KOD", "ADI", "TUTAR"});
+    grid->model.setRowCount(4);
+    grid->setGeometry(10, 15, 300, 200);
+    form.show();
+    grid->setCurrentIndex(grid->model.index(1, 1));
+    // Column 1 starts at 50, row 1 at 20; 2 pixels in, one row height + 2 down.
+    EXPECT_EQ(TOyGenelCmp::GridXY(grid, false), QPoint(10 + 50 + 2, 15 + 20 + 20 + 2));
+    EXPECT_EQ(TOyGenelCmp::GridXY(grid, true), grid->mapToGlobal(QPoint(50 + 2, 20 + 20 + 2)));
+    EXPECT_EQ(TOyGenelCmp::GridXY(&form, false), QPoint()) << "no grid";
+}
+
+TEST_F(GridHelpersTest, TitleClickChoosesTheSortOfTheClickedField)
+{
+    const struct
+    {
+        const char *what;
+        const char *field;
+        int startIndex;
+        int index;
+        bool filters;
+    } cases[] = {
+        {"a quoted origin selects its entry and runs the filter", "ADI", 0, 2, true},
+        {"the same choice again does not filter", "ADI", 2, 2, false},
+        {"an origin the combo lacks selects nothing", "TUTAR", 1, -1, false},
+        {"a display field ending in _C sorts by its source", "KOD_C", 0, 1, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        TOyMemoryData table;
+        table.FieldDefs().Add(QStringLiteral("KOD"), platform::ftString, 10);
+        table.FieldDefs().Add(QStringLiteral("ADI"), platform::ftString, 10);
+        table.FieldDefs().Add(QStringLiteral("TUTAR"), platform::ftFloat);
+        table.FieldDefs().Add(QStringLiteral("KOD_C"), platform::ftString, 10);
+        table.CreateDataSet();
+        table.FieldByName(QStringLiteral("KOD"))->SetOrigin(QStringLiteral("\"C\".\"KOD\""));
+        table.FieldByName(QStringLiteral("ADI"))->SetOrigin(QStringLiteral("\"C\".\"ADI\""));
+        table.FieldByName(QStringLiteral("TUTAR"))->SetOrigin(QStringLiteral("C.TUTAR"));
+        TOyLangComboBox combo;
+        combo.addItems({QStringLiteral(" "), QStringLiteral("Kod"), QStringLiteral("Adı")});
+        combo.SetFieldList({QString(), QStringLiteral("c.kod"), QStringLiteral("C.ADI")});
+        combo.setCurrentIndex(c.startIndex);
+        QAction filter;
+        int runs = 0;
+        QObject::connect(&filter, &QAction::triggered, [&runs] { ++runs; });
+        TOyGenelCmp::GridTitleClick(&table, &combo, table.FieldByName(QString::fromLatin1(c.field)), &filter);
+        EXPECT_EQ(combo.currentIndex(), c.index);
+        EXPECT_EQ(runs, c.filters ? 1 : 0);
+    }
+}
+
+TEST_F(GridHelpersTest, PickListPopupSendsF2ThenAltDown)
+{
+    QWidget form;
+    auto *edit = new QLineEdit(&form);
+    form.show();
+    edit->setFocus();
+    QStringList seen;
+    KeyRecorder recorder(edit, seen);
+    TOyGenelCmp::GridPickListAutoPopup(&form);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(seen, (QStringList{"+F2", "+Alt alt", "+Down alt", "-Down alt", "-Alt"}));
+}
+
+TEST_F(GridHelpersTest, DualListStoresTheChosenItemsEachFollowedByABar)
+{
+    const struct
+    {
+        const char *what;
+        const char *stored;
+        const char *block;
+        bool moveFirstLeft;
+        bool confirm;
+        const char *left;
+        const char *right;
+        const char *result;
+    } cases[] = {
+        {"an empty choice, A and B picked", "", "", true, true, "B|C", "A", "A|"},
+        {"the stored items start on the right", "B|C|", "", false, true, "A", "B|C", "B|C|"},
+        {"cancel keeps the stored value", "B|", "", true, false, "C", "A|B", "B|"},
+        {"a named block of the field", "", "SECIM", true, true, "B|C", "A", "A|"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        TOyMemoryData table;
+        table.FieldDefs().Add(QStringLiteral("AYAR"), platform::ftMemo);
+        table.CreateDataSet();
+        table.AppendRecord({QString::fromUtf8(c.stored)});
+        platform::TField *field = table.FieldByName(QStringLiteral("AYAR"));
+        QStringList left, right;
+        QTimer::singleShot(0, [&] {
+            QWidget *dialog = QApplication::activeModalWidget();
+            ASSERT_NE(dialog, nullptr);
+            auto *list1 = dialog->findChild<QListWidget *>(QStringLiteral("ListBox1"));
+            auto *list2 = dialog->findChild<QListWidget *>(QStringLiteral("ListBox2"));
+            ASSERT_TRUE(list1 && list2);
+            if (c.moveFirstLeft) {
+                list1->setCurrentRow(0);
+                list1->item(0)->setSelected(true);
+                QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("IncBtn")), Qt::LeftButton);
+            }
+            for (int i = 0; i < list1->count(); ++i)
+                left << list1->item(i)->text();
+            for (int i = 0; i < list2->count(); ++i)
+                right << list2->item(i)->text();
+            QTest::mouseClick(dialog->findChild<QPushButton *>(c.confirm ? QStringLiteral("OkBtn")
+                                                                         : QStringLiteral("CancelBtn")),
+                              Qt::LeftButton);
+        });
+        const QString block = QString::fromLatin1(c.block);
+        EXPECT_EQ(genel.DualListAyarla({"A", "B", "C"}, field, block, QStringLiteral("Seçim"),
+                                       QStringLiteral("Alanlar"), QStringLiteral("Seçilenler")),
+                  c.confirm);
+        EXPECT_EQ(left.join(u'|'), QString::fromLatin1(c.left));
+        EXPECT_EQ(right.join(u'|'), QString::fromLatin1(c.right));
+        const QString stored = block.isEmpty() ? field->AsString() : TOyGenelCmp::BlobGetPart(field, block);
+        EXPECT_EQ(stored, QString::fromLatin1(c.result));
+    }
+}

@@ -64,4 +64,14 @@ inline void ClickCell(QTableView &view, int row, int column, Qt::KeyboardModifie
     QTest::mouseClick(view.viewport(), Qt::LeftButton, mods, r.center());
 }
 
+/// Answers every message dialog of genel (a TOyGenelCmp) in place of the user, keeping
+/// its text.
+template <typename Genel> void CollectMessages(Genel &genel, QStringList &messages)
+{
+    genel.SetOnMessageHook([&messages](bool &accept, auto, const QString &text, int &) {
+        messages << text;
+        accept = true;
+    });
+}
+
 } // namespace gridtest

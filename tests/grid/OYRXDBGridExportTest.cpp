@@ -7,6 +7,8 @@
 #include "OyMemoryData.h"
 #include "PythonTestSupport.h"
 #include "SerialDate.h"
+#include "OYProgress.h"
+#include "StatusBarPanels.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,6 +20,7 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <pugixml.hpp>
 
@@ -386,6 +389,117 @@ TEST_F(ExportFixture, OtherKindsWriteAWorkbookAndOpenIt)
     EXPECT_EQ(Cells(rows[0]).mid(0, 3), QStringList({"ID", "Kod", QStringLiteral("Açıklama")}));
     EXPECT_EQ(Cells(rows[1]).mid(0, 3), QStringList({"0.0", "0123", QStringLiteral("iki\r\nsatır")}));
     EXPECT_EQ(Cells(rows[2]).mid(0, 3), QStringList({"-4.0", "K", "x"}));
+}
+
+// --- progress on the status bar ------------------------------------------------------------
+
+/// What a watcher saw of the progress bar whenever the export let events through.
+struct ProgressSeen
+{
+    QString statement;
+    double max, position;
+    QRect geometry, expected;
+};
+
+struct ProgressWatch
+{
+    TStatusBar bar;
+    QList<ProgressSeen> seen;
+    QTimer timer;
+
+    explicit ProgressWatch(const QString &count)
+    {
+        bar.Panels().Add()->SetText(QStringLiteral("Kayıt Sayısı"));
+        bar.Panels()[0]->SetWidth(200);
+        bar.Panels().Add()->SetText(count);
+        bar.resize(700, 24);
+        bar.show();
+        timer.setInterval(0);
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            if (const auto *p = bar.findChild<TOYProgress *>())
+                seen << ProgressSeen{p->Statement(), p->Max(), p->Position(), p->geometry(),
+                                     QRect(230, 2, bar.width() - 232, bar.height() - 2)};
+        });
+        timer.start();
+    }
+};
+
+struct ProgressCase
+{
+    const char *what;
+    std::function<void(TOYRXDBGrid &, const QString &)> run;
+    QString statement;
+};
+
+class ExportProgressShown : public ExportFixture, public ::testing::WithParamInterface<ProgressCase> {};
+
+TEST_P(ExportProgressShown, CountsEveryRecordThenLeavesTheStatusBarAsItWas)
+{
+    const ProgressCase &c = GetParam();
+    Show({{1, "A", "a", kNoStamp}, {2, "B", "b", kSetStamp}, {3, "C", "c", kNoStamp}});
+    ProgressWatch watch(QStringLiteral("3"));
+    grid.SetStatusBar(&watch.bar);
+    c.run(grid, Base());
+    watch.timer.stop();
+    ASSERT_FALSE(watch.seen.isEmpty()) << c.what;
+    QList<double> positions;
+    for (const ProgressSeen &s : watch.seen) {
+        EXPECT_EQ(s.statement, c.statement) << c.what;
+        EXPECT_EQ(s.max, 3) << "the count in the second panel";
+        EXPECT_EQ(s.geometry, s.expected) << "beside the first panel, over the rest of the bar";
+        if (positions.isEmpty() || positions.last() != s.position)
+            positions << s.position;
+    }
+    EXPECT_EQ(positions, QList<double>({1, 2, 3})) << c.what;
+    EXPECT_EQ(watch.bar.findChild<TOYProgress *>(), nullptr) << "the bar goes with the export";
+    EXPECT_EQ(watch.bar.Panels()[0]->Text(), QStringLiteral("Kayıt Sayısı"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Exports, ExportProgressShown,
+    ::testing::Values(
+        ProgressCase{"text", [](TOYRXDBGrid &g, const QString &base) { g.WriteTextExport(base); },
+                     QStringLiteral("Excel e Aktarılıyor... ")},
+        ProgressCase{"workbook", [](TOYRXDBGrid &g, const QString &base) { g.WriteWorkbookExport(base); },
+                     QStringLiteral("Excel e Aktarılıyor... ")},
+        ProgressCase{"xml", [](TOYRXDBGrid &g, const QString &) { g.XMLExportLines(); },
+                     QStringLiteral("XML e Aktarılıyor...")},
+        ProgressCase{"html", [](TOYRXDBGrid &g, const QString &) { g.HTMLExportLines(); },
+                     QStringLiteral("HTML e Aktarılıyor...")},
+        ProgressCase{"mail", [](TOYRXDBGrid &g, const QString &) { g.MailHTMLAktar(); },
+                     QStringLiteral("HTML e Aktarılıyor...")}));
+
+TEST_F(ExportFixture, AFailingExportStillTakesItsProgressAway)
+{
+    Show({{1, "A", "a", kNoStamp}, {2, "B", "b", kNoStamp}, {3, "C", "c", kNoStamp}});
+    ProgressWatch watch(QStringLiteral("yok"));
+    grid.SetStatusBar(&watch.bar);
+    int scrolled = 0;
+    table->SetAfterScroll([&](TDataSet *) { ++scrolled; });
+    table->FieldByName(QStringLiteral("KOD"))->SetOnGetText([](TField *f, QString &text, bool) {
+        if (f->DataSet()->RecNo() == 2)
+            throw EOyException(QStringLiteral("okunamadı"), 0);
+        text = f->AsString();
+    });
+    EXPECT_THROW(grid.TextExportLines(), EOyException);
+    watch.timer.stop();
+    ASSERT_FALSE(watch.seen.isEmpty());
+    for (const ProgressSeen &s : watch.seen) {
+        EXPECT_EQ(s.max, 0) << "no number in the second panel";
+        EXPECT_EQ(s.position, 0);
+    }
+    EXPECT_EQ(watch.bar.findChild<TOYProgress *>(), nullptr);
+    EXPECT_FALSE(table->ControlsDisabled());
+    EXPECT_TRUE(table->AfterScroll()) << "the handler is back";
+    EXPECT_EQ(scrolled, 0) << "an export that failed does not run it";
+
+    grid.SetStatusBar(nullptr);
+    table->FieldByName(QStringLiteral("KOD"))->SetOnGetText(nullptr);
+    watch.seen.clear();
+    watch.timer.start();
+    EXPECT_EQ(grid.TextExportLines().size(), 4);
+    watch.timer.stop();
+    EXPECT_TRUE(watch.seen.isEmpty()) << "no status bar, no progress";
 }
 
 } // namespace

@@ -89,11 +89,11 @@ TEST_F(AnaForm, TheWindowAndItsComponents)
     EXPECT_FALSE(window.ButtonIslem->isVisible());
     EXPECT_FALSE(window.ButtonInstallType->isVisible());
     EXPECT_EQ(window.ButtonIslem->text(), QStringLiteral("İşleme Başla"));
-    EXPECT_EQ(TagOf(window.ButtonIslem), 1);
+    EXPECT_EQ(platform::Tag(window.ButtonIslem), 1);
     EXPECT_EQ(window.ButtonInstallType->toolTip(), QStringLiteral("Kurulum tipini değiştirmek için tıklayınız"));
     EXPECT_EQ(window.ActAramaTemizle->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_T));
-    EXPECT_EQ(TagOf(window.TumunuSec), 1);
-    EXPECT_EQ(TagOf(window.TumunuIptalEt), 2);
+    EXPECT_EQ(platform::Tag(window.TumunuSec), 1);
+    EXPECT_EQ(platform::Tag(window.TumunuIptalEt), 2);
     EXPECT_EQ(window.PanelWait->size(), QSize(321, 246));
     EXPECT_EQ(window.PanelWait->pos(), QPoint((739 - 321) / 2, (621 - 246) / 2)) << "centred on the client area";
 }
@@ -114,14 +114,14 @@ TEST_F(AnaForm, TextsAndAddresses)
 
     window.StartEvent(true);
     EXPECT_EQ(window.ButtonIslem->text(), QStringLiteral("İptal Et"));
-    EXPECT_EQ(TagOf(window.ButtonIslem), 2);
+    EXPECT_EQ(platform::Tag(window.ButtonIslem), 2);
     window.SetWaitPanel(true, QStringLiteral("bekleyiniz"));
     EXPECT_TRUE(window.PanelWait->isVisible());
     EXPECT_EQ(window.WaitLabel->text(), QStringLiteral("bekleyiniz"));
     EXPECT_FALSE(window.ButtonIslem->isVisible());
     window.StartEvent(false);
     EXPECT_EQ(window.ButtonIslem->text(), QStringLiteral("İşleme Başla"));
-    EXPECT_EQ(TagOf(window.ButtonIslem), 1);
+    EXPECT_EQ(platform::Tag(window.ButtonIslem), 1);
     EXPECT_FALSE(window.PanelWait->isVisible());
     EXPECT_TRUE(window.ButtonIslem->isVisible());
 }

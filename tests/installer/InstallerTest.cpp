@@ -240,7 +240,7 @@ protected:
 
     void Start(TAnaFormF &window)
     {
-        ASSERT_EQ(TagOf(window.ButtonIslem), 1);
+        ASSERT_EQ(platform::Tag(window.ButtonIslem), 1);
         QTest::mouseClick(window.ButtonIslem, Qt::LeftButton);
     }
 };
@@ -272,7 +272,7 @@ TEST_F(InstallRun, InstallsTwoTickedProductsInListOrder)
     EXPECT_TRUE(roadLocked) << "no new road while a run goes on";
 
     EXPECT_EQ(window.ButtonIslem->text(), QStringLiteral("İşleme Başla"));
-    EXPECT_EQ(TagOf(window.ButtonIslem), 1);
+    EXPECT_EQ(platform::Tag(window.ButtonIslem), 1);
     EXPECT_TRUE(window.ButtonInstallType->isEnabled());
     EXPECT_EQ(SetupRunWith(QStringLiteral("QCR")), ExpectedArguments(true, m_family));
     EXPECT_EQ(SetupRunWith(QStringLiteral("QDM")), ExpectedArguments(true, m_family));

@@ -61,7 +61,7 @@ TEST_F(KurulumTip, EachChoiceGivesItsKindAndTheDrive)
         EXPECT_FALSE(dialog.isVisible()) << c.button;
         if (c.accepted)
             EXPECT_EQ(dialog.SelectedDrive, QStringLiteral("D")) << c.button;
-        EXPECT_EQ(TagOf(button), c.installRes) << c.button;
+        EXPECT_EQ(platform::Tag(button), c.installRes) << c.button;
     }
 }
 

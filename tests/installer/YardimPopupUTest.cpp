@@ -23,7 +23,7 @@ TEST_F(YardimPopup, EachTopicIsItsChoice)
         popup.SetTurkishTopicsVisible(true);
         popup.show();
         EXPECT_EQ(popup.Topic(choice)->text(), QString::fromUtf8(texts[choice - 1]));
-        EXPECT_EQ(TagOf(popup.Topic(choice)), choice);
+        EXPECT_EQ(platform::Tag(popup.Topic(choice)), choice);
         QTest::mouseClick(popup.Topic(choice), Qt::LeftButton);
         EXPECT_EQ(popup.Durum, choice);
         EXPECT_FALSE(popup.isVisible());

@@ -14,11 +14,15 @@
 #include "OYRXDBGrid.h"
 #include "OyGenelU.h"
 #include "OyLangComboBox.h"
+#include "OyRxDBGridPopup.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QImage>
+#include <QMenu>
 #include <QMessageBox>
+#include <QScreen>
 #include <QTest>
 
 #include <cstdio>
@@ -142,11 +146,33 @@ int main(int argc, char **argv)
     } catch (const std::invalid_argument &) {
         genel.SetLoginUserName(QStringLiteral("ADMIN"));
     }
+    // Every grid made from here on takes the shared context menu.
+    TOyRxDBGridPopup gridPopup;
+    gridPopup.SetComponent(&genel);
     try {
         InvoiceListForm form(ConnectionParams(folder), &genel);
         const QString shots = ArgumentAfter(arguments, QStringLiteral("--screenshot"));
-        if (!shots.isEmpty())
-            return Screenshots(form, &genel, shots);
+        if (!shots.isEmpty()) {
+            int result = Screenshots(form, &genel, shots);
+            // The context menu opened by a right click on a row, with its "Aktar" submenu;
+            // the whole screen, as the menus are windows of their own.
+            TOYRXDBGrid *grid = form.Grid();
+            form.activateWindow();
+            const QPoint at = grid->visualRect(grid->model()->index(1, 1)).center();
+            QContextMenuEvent event(QContextMenuEvent::Mouse, at, grid->viewport()->mapToGlobal(at));
+            QApplication::sendEvent(grid->viewport(), &event);
+            Settle();
+            QMenu *menu = gridPopup.PopupMenu();
+            if (QAction *transfer = menu->findChild<QAction *>(QStringLiteral("DisaAktar1"))) {
+                menu->setActiveAction(transfer);
+                transfer->menu()->popup(menu->mapToGlobal(menu->actionGeometry(transfer).topRight()));
+            }
+            Settle();
+            QScreen *screen = QGuiApplication::primaryScreen();
+            if (!screen || !Save(screen->grabWindow(0).toImage(), shots, "griddemo-context-menu"))
+                result = 1;
+            return result;
+        }
         form.Open();
         form.show();
         return app->exec();

@@ -1,0 +1,187 @@
+// FormGoster of a list form (60 controls, three tab pages, a grid of 200 rows, a status
+// bar) up to its first paint, beside the same form put into the MDI area and shown
+// plainly. One run each: the difference is what the form display's preparation costs.
+
+#include "OyGenelU.h"
+
+#include "ActionList.h"
+#include "HelperOyUtils.h"
+#include "MainForm.h"
+#include "OyGridColumns.h"
+#include "OyMdiForms.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QGridLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QStandardItemModel>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+// A table view standing for the family's grid, as the form display sees one.
+class BenchGrid : public QTableView, public IOyDataGrid
+{
+public:
+    explicit BenchGrid(QWidget *parent) : QTableView(parent)
+    {
+        model.setRowCount(200);
+        model.setColumnCount(8);
+        for (int r = 0; r < 200; ++r)
+            for (int c = 0; c < 8; ++c)
+                model.setItem(r, c, new QStandardItem(QStringLiteral("Satır %1 / %2").arg(r).arg(c)));
+        setModel(&model);
+    }
+    void AddColumn(const TOyGridColumnDef &) override {}
+    QWidget *GridWidget() override { return this; }
+    int ColumnCount() const override { return 8; }
+    TOyGridColumnDef ColumnAt(int) const override { return {}; }
+    bool ColumnVisible(int) const override { return true; }
+    void SetColumnVisible(int, bool) override {}
+    void DeleteColumn(int) override {}
+    platform::TDataSource *GridDataSource() const override { return nullptr; }
+    platform::TDataSet *GridDataSet() const override { return nullptr; }
+    platform::TField *GridSelectedField() const override { return nullptr; }
+    QString GetSelectedFilterCode(const QString &) const override { return {}; }
+    QString F_FilterGroup() const override { return {}; }
+    QString F_FieldOrigin() const override { return {}; }
+    void SetOyGenel1(TOyGenelCmp *) override {}
+    void SetKeyVK_END(bool) override {}
+    QStandardItemModel model;
+};
+
+// Notes the first paint of the form it watches.
+class PaintWatch : public QObject
+{
+public:
+    bool painted = false;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            painted = true;
+        return false;
+    }
+};
+
+} // namespace
+
+class Tf_BenchListeF : public QWidget
+{
+    Q_OBJECT
+
+public:
+    Q_INVOKABLE explicit Tf_BenchListeF(QWidget *owner = nullptr) : QWidget(owner)
+    {
+        setObjectName(QStringLiteral("f_BenchListe"));
+        resize(900, 600);
+        auto *layout = new QVBoxLayout(this);
+        auto *tabs = new QTabWidget(this);
+        layout->addWidget(tabs);
+        for (int page = 0; page < 3; ++page) {
+            auto *sheet = new QWidget;
+            auto *fields = new QGridLayout(sheet);
+            // 10 labelled edits a page: 60 controls.
+            for (int i = 0; i < 10; ++i) {
+                fields->addWidget(new QLabel(QStringLiteral("Alan %1").arg(i), sheet), i / 2, (i % 2) * 2);
+                fields->addWidget(new QLineEdit(sheet), i / 2, (i % 2) * 2 + 1);
+            }
+            tabs->addTab(sheet, QStringLiteral("Sayfa %1").arg(page));
+        }
+        layout->addWidget(new BenchGrid(this), 1);
+        layout->addWidget(new QStatusBar(this));
+        (new platform::TActionList(this))->setObjectName(QStringLiteral("ActionKS"));
+    }
+};
+
+namespace {
+
+struct Fixture
+{
+    Fixture()
+    {
+        TUtils::Folder()->SetExePath(dir.filePath(QStringLiteral("program/prog")));
+        area = new QMdiArea;
+        main.setCentralWidget(area);
+        main.resize(1200, 800);
+        platform::SetMainForm(&main);
+        main.show();
+        QCoreApplication::processEvents();
+    }
+
+    // Runs the event loop until watch saw the form paint.
+    static void UntilPainted(const PaintWatch &watch)
+    {
+        while (!watch.painted)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
+
+    QTemporaryDir dir;
+    QMainWindow main;
+    QMdiArea *area = nullptr;
+    TOyGenelCmp genel;
+};
+
+Fixture &Data()
+{
+    static int argc = 1;
+    static char name[] = "bench";
+    static char *argv[] = {name, nullptr};
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    static QApplication app(argc, argv);
+    static Fixture fixture;
+    return fixture;
+}
+
+void BM_FormGosterToFirstPaint(benchmark::State &state)
+{
+    Fixture &f = Data();
+    for (auto _ : state) {
+        PaintWatch watch;
+        QWidget *form = nullptr;
+        f.genel.FormGoster(&Tf_BenchListeF::staticMetaObject, form, true, true, {}, {}, nullptr, false, false,
+                           nullptr, -1, false, nullptr, [&watch](QWidget *Form, TOyGenelCmp::TStepState stage) {
+                               if (stage == TOyGenelCmp::ssAfterCreate)
+                                   Form->installEventFilter(&watch);
+                           });
+        Fixture::UntilPainted(watch);
+        state.PauseTiming();
+        delete oymdi::SubWindowOf(form);
+        state.ResumeTiming();
+    }
+}
+
+void BM_PlainShowToFirstPaint(benchmark::State &state)
+{
+    Fixture &f = Data();
+    for (auto _ : state) {
+        PaintWatch watch;
+        auto *form = new Tf_BenchListeF;
+        form->installEventFilter(&watch);
+        oymdi::AddMdiForm(form)->show();
+        Fixture::UntilPainted(watch);
+        state.PauseTiming();
+        delete oymdi::SubWindowOf(form);
+        state.ResumeTiming();
+    }
+}
+
+} // namespace
+
+BENCHMARK(BM_FormGosterToFirstPaint)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_PlainShowToFirstPaint)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK_MAIN();
+
+#include "OyGenelUFormDisplayBench.moc"

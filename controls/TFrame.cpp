@@ -1,0 +1,3 @@
+#include "TFrame.h"
+
+TFrame::TFrame(QWidget *owner) : QWidget(owner) {}

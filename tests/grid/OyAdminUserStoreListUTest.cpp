@@ -1,0 +1,235 @@
+// The administrator settings editor, opened the way a user opens it: the short cut,
+// the password typed into the real prompt, values changed in the pop-ups of the grid.
+
+#include "AppTestSupport.h"
+#include "FileTestSupport.h"
+
+#include "CalcEdit.h"
+#include "DataSet.h"
+#include "HelperOyUtils.h"
+#include "OYRXDBGrid.h"
+#include "OyAdminUserStoreListU.h"
+#include "OyAdminUserU.h"
+#include "OyGenelU.h"
+#include "OyMemoryData.h"
+#include "OyPopupU.h"
+#include "PopupFormU.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Settings
+{
+    QString baslik = QStringLiteral("Eski başlık");
+    bool logAcik = false;
+    qint32 sayi = 3;
+    double oran = 0.25;
+    QString gizli = QStringLiteral("kalır");
+};
+
+bool WaitFor(const std::function<bool()> &condition, int ms = 10000)
+{
+    const QDeadlineTimer deadline(ms);
+    while (!condition() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return condition();
+}
+
+// Saves a picture of the widget when the run asks for pictures (SHOTS_DIR).
+void Shot(QWidget *widget, const char *name)
+{
+    const QString folder = qEnvironmentVariable("SHOTS_DIR");
+    if (!folder.isEmpty())
+        widget->window()->grab().save(folder + u'/' + QString::fromLatin1(name) + QStringLiteral(".png"));
+}
+
+class AdminEditorTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        testsupport::Application();
+        ASSERT_TRUE(m_dir.isValid());
+        TUtils::Folder()->SetExePath(m_dir.path() + QStringLiteral("/program"));
+        genel = std::make_unique<TOyGenelCmp>();
+        TK_AdminUserStoreListF::Register();
+        admin = std::make_unique<TOyAdminUser>();
+        admin->Add(QStringLiteral("Baslik"), QStringLiteral("Pencere başlığı"), &s.baslik, auVtString);
+        admin->Add(QStringLiteral("LogAcik"), QStringLiteral("Açılış süreleri yazılsın"), &s.logAcik, auVtBoolean);
+        admin->Add(QStringLiteral("Sayi"), QStringLiteral("Deneme sayısı"), &s.sayi, auVtInteger);
+        admin->Add(QStringLiteral("Oran"), QStringLiteral("Oran"), &s.oran, auVtExtended);
+        admin->Add(QStringLiteral("Gizli"), QStringLiteral("Dosyaya yazılmaz"), &s.gizli, auVtString, false);
+        genel->SetOyAdminUser(admin.get());
+        admin->SaveStore();
+    }
+
+    void TearDown() override { SetAdminUserEditorFactory({}); }
+
+    // Presses the short cut and types the password; editorSteps then runs with the
+    // editor open.
+    void OpenEditor(const std::function<void(TK_AdminUserStoreListF *)> &editorSteps)
+    {
+        QWidget window;
+        window.resize(200, 100);
+        window.show();
+        QCoreApplication::processEvents();
+        bool done = false;
+        std::function<void()> step = [&] {
+            QWidget *modal = QApplication::activeModalWidget();
+            if (auto *prompt = qobject_cast<QInputDialog *>(modal)) {
+                auto *edit = prompt->findChild<QLineEdit *>();
+                QTest::keyClicks(edit, QStringLiteral("KESTROVIL"));
+                QTest::keyClick(edit, Qt::Key_Return);
+            } else if (auto *editor = qobject_cast<TK_AdminUserStoreListF *>(modal)) {
+                editorSteps(editor);
+                if (editor->isVisible())
+                    editor->reject();
+                done = true;
+                return;
+            }
+            QTimer::singleShot(10, step);
+        };
+        QTimer::singleShot(0, step);
+        QTest::keyClick(&window, Qt::Key_A, Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+        ASSERT_TRUE(WaitFor([&] { return done; }));
+    }
+
+    // Makes the row of the setting current with its value column selected.
+    static void GoTo(TK_AdminUserStoreListF *editor, const QString &name)
+    {
+        ASSERT_TRUE(editor->Ayar_M()->Locate(QStringLiteral("NAME"), name));
+        for (int i = 0; i < editor->Grid()->Columns().Count(); ++i)
+            if (editor->Grid()->Columns().Items(i)->FieldName() == u"VALUE")
+                editor->Grid()->SetSelectedIndex(i);
+        editor->Grid()->setFocus();
+    }
+
+    static QString Value(TK_AdminUserStoreListF *editor, const QString &name)
+    {
+        editor->Ayar_M()->Locate(QStringLiteral("NAME"), name);
+        return editor->Ayar_M()->FieldByName(QStringLiteral("VALUE"))->AsString();
+    }
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<TOyGenelCmp> genel;
+    Settings s;
+    std::unique_ptr<TOyAdminUser> admin;
+};
+
+TEST_F(AdminEditorTest, RowsAreTheSettingsSortedByName)
+{
+    OpenEditor([&](TK_AdminUserStoreListF *editor) {
+        EXPECT_EQ(editor->windowTitle(), QStringLiteral("VELMORAN Admin Ayarları"));
+        EXPECT_EQ(editor->Ayar_M()->RecNo(), 1) << "the first row is current";
+        Shot(editor, "admin_editor");
+        QStringList rows;
+        editor->Ayar_M()->First();
+        while (!editor->Ayar_M()->Eof()) {
+            rows << editor->Ayar_M()->FieldByName(QStringLiteral("NAME"))->AsString() + u'=' +
+                        editor->Ayar_M()->FieldByName(QStringLiteral("VALUE"))->AsString() + u'/' +
+                        editor->Ayar_M()->FieldByName(QStringLiteral("VARTYPE_STR"))->AsString();
+            editor->Ayar_M()->Next();
+        }
+        EXPECT_EQ(rows, (QStringList{QStringLiteral("BASLIK=Eski başlık/String"), QStringLiteral("GIZLI=kalır/String"),
+                                     QStringLiteral("LOGACIK=False/Boolean"), QStringLiteral("ORAN=0.25/Extended"),
+                                     QStringLiteral("SAYI=3/Integer")}));
+        EXPECT_EQ(editor->BtnTamam->width(), editor->PanelBottom->width() / 2);
+    });
+    EXPECT_TRUE(admin->LoginState());
+}
+
+TEST_F(AdminEditorTest, ValuesChangedInThePopupsAreStored)
+{
+    OpenEditor([&](TK_AdminUserStoreListF *editor) {
+        // A double click on the value opens the text pop-up.
+        GoTo(editor, QStringLiteral("BASLIK"));
+        const QRect cell = editor->Grid()->visualRect(editor->Grid()->currentIndex());
+        QTest::mouseDClick(editor->Grid()->viewport(), Qt::LeftButton, {}, cell.center());
+        ASSERT_TRUE(WaitFor([&] { return editor->PanelString->isVisible(); }));
+        EXPECT_EQ(editor->MemoString->toPlainText(), QStringLiteral("Eski başlık"));
+        Shot(editor->PanelString, "admin_editor_text_popup");
+        editor->MemoString->selectAll();
+        QTest::keyClicks(editor->MemoString, QStringLiteral("Yeni"));
+        QTest::keyClick(editor->MemoString, Qt::Key_Return);
+        QTest::keyClicks(editor->MemoString, QStringLiteral("satir"));
+        QTest::mouseClick(editor->BtnStringTamam, Qt::LeftButton);
+        ASSERT_TRUE(WaitFor([&] { return !editor->PanelString->isVisible(); }));
+        EXPECT_EQ(Value(editor, QStringLiteral("BASLIK")), QStringLiteral("Yeni\nsatir"));
+
+        // Enter on a Boolean opens the choice; a click writes it at once.
+        GoTo(editor, QStringLiteral("LOGACIK"));
+        QTest::keyClick(editor->Grid(), Qt::Key_Return);
+        ASSERT_TRUE(WaitFor([&] { return editor->PanelBoolean->isVisible(); }));
+        EXPECT_TRUE(editor->RadioFalse->isChecked());
+        Shot(editor->PanelBoolean, "admin_editor_boolean_popup");
+        QTest::mouseClick(editor->RadioTrue, Qt::LeftButton);
+        ASSERT_TRUE(WaitFor([&] { return !editor->PanelBoolean->isVisible(); }));
+        EXPECT_EQ(Value(editor, QStringLiteral("LOGACIK")), QStringLiteral("True"));
+
+        // A typed digit starts the number with itself; Enter closes the calculator.
+        GoTo(editor, QStringLiteral("SAYI"));
+        QTest::keyClick(editor->Grid(), Qt::Key_5);
+        ASSERT_TRUE(WaitFor([&] { return editor->PanelNumber->isVisible(); }));
+        EXPECT_EQ(editor->CalcNumber->text(), QStringLiteral("5"));
+        Shot(editor->PanelNumber, "admin_editor_number_popup");
+        QTest::keyClick(editor->CalcNumber, Qt::Key_7);
+        QTest::keyClick(editor->CalcNumber, Qt::Key_Return);
+        ASSERT_TRUE(WaitFor([&] { return !editor->PanelNumber->isVisible(); }));
+        EXPECT_EQ(Value(editor, QStringLiteral("SAYI")), QStringLiteral("57"));
+
+        QTest::mouseClick(editor->BtnTamam, Qt::LeftButton);
+        EXPECT_EQ(editor->result(), QDialog::Accepted);
+    });
+    EXPECT_EQ(s.baslik, QStringLiteral("Yeni\nsatir"));
+    EXPECT_TRUE(s.logAcik);
+    EXPECT_EQ(s.sayi, 57);
+
+    Settings fresh;
+    TOyAdminUser again;
+    again.Add(QStringLiteral("Baslik"), QString(), &fresh.baslik, auVtString);
+    again.Add(QStringLiteral("LogAcik"), QString(), &fresh.logAcik, auVtBoolean);
+    again.Add(QStringLiteral("Sayi"), QString(), &fresh.sayi, auVtInteger);
+    again.SetFileName(admin->FileName());
+    EXPECT_EQ(fresh.baslik, QStringLiteral("Yeni\r\nsatir")) << "a line break is stored as a line break";
+    EXPECT_TRUE(fresh.logAcik);
+    EXPECT_EQ(fresh.sayi, 57);
+}
+
+TEST_F(AdminEditorTest, DefaultsDeleteTheFileAfterYes)
+{
+    ASSERT_TRUE(QFile::exists(admin->FileName()));
+    for (const int answer : {7, 6}) {
+        QStringList told;
+        genel->SetOnMessageHook([&](bool &accept, TMesajHookType kind, const QString &text, int &result) {
+            told << text;
+            accept = true;
+            if (kind == mhtMesajYesNo)
+                result = answer;
+        });
+        OpenEditor([&](TK_AdminUserStoreListF *editor) {
+            QTest::mouseClick(editor->BtnVarsayilan, Qt::LeftButton);
+            EXPECT_EQ(editor->isVisible(), answer == 7);
+        });
+        EXPECT_EQ(QFile::exists(admin->FileName()), answer == 7);
+        ASSERT_FALSE(told.isEmpty());
+        EXPECT_TRUE(told.first().startsWith(QStringLiteral("Varsayılan değerler yüklenecektir.")));
+        if (answer == 6)
+            EXPECT_EQ(told.last(), QStringLiteral("Ayarların geçerli olabilmesi için programı yeniden başlatınız."));
+    }
+    EXPECT_EQ(s.sayi, 3) << "the variables keep their values until the program starts again";
+}
+
+} // namespace
