@@ -69,10 +69,7 @@ protected:
         ASSERT_TRUE(dir.isValid());
         TUtils::Folder()->SetExePath(dir.filePath(QStringLiteral("app/program")));
         genel = std::make_unique<TOyGenelCmp>();
-        genel->SetOnMessageHook([this](bool &accept, TMesajHookType, const QString &text, int &) {
-            messages << text;
-            accept = true;
-        });
+        gridtest::CollectMessages(*genel, messages);
         component = std::make_unique<TOyRxDBGridPopup>();
         component->SetComponent(genel.get());
         form = K_OyRxDBGridGenelF();

@@ -504,10 +504,7 @@ protected:
     {
         GenelFormTest::SetUp();
         genel = std::make_unique<TOyGenelCmp>();
-        genel->SetOnMessageHook([this](bool &accept, TMesajHookType, const QString &text, int &) {
-            messages << text;
-            accept = true;
-        });
+        gridtest::CollectMessages(*genel, messages);
         ASSERT_TRUE(QDir().mkpath(genel->ProgramDizini()));
         component = std::make_unique<TOyRxDBGridPopup>();
         component->SetComponent(genel.get());

@@ -42,10 +42,7 @@ struct FindDialog : ::testing::Test
         ASSERT_TRUE(dir.isValid());
         TUtils::Folder()->SetExePath(dir.path() + QStringLiteral("/app/prog"));
         genel = std::make_unique<TOyGenelCmp>();
-        genel->SetOnMessageHook([this](bool &accept, TMesajHookType, const QString &text, int &) {
-            messages << text;
-            accept = true;
-        });
+        gridtest::CollectMessages(*genel, messages);
         grid->setObjectName(QStringLiteral("GridCards"));
         ASSERT_TRUE(gridtest::ShowGrid(*grid, source, table.get()));
         grid->SetOyGenel1(genel.get());

@@ -12,6 +12,7 @@
 #include "OyCheckListBox.h"
 #include "OyGenelU.h"
 #include "OyMemoryData.h"
+#include "ProgramTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -103,17 +104,6 @@ template <typename D> void AnswerNextDialog(std::function<void(D *)> answer, boo
     timer->start();
 }
 
-std::optional<QString> RunTool(const QString &program, const QStringList &args)
-{
-    const QString path = QStandardPaths::findExecutable(program);
-    if (path.isEmpty())
-        return std::nullopt;
-    QProcess process;
-    process.start(path, args);
-    if (!process.waitForFinished(60000) || process.exitCode() != 0)
-        return std::nullopt;
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
 
 class ChartFormTest : public testing::Test
 {
@@ -870,7 +860,7 @@ TEST_P(PrintTest, ThePrintMenuPrintsInItsOrientation)
     form->ChartView()->setFocus();
     QTest::keyClick(form->ChartView(), Qt::Key_F4);
     ASSERT_TRUE(answered);
-    const auto info = RunTool(QStringLiteral("pdfinfo"), {pdf});
+    const auto info = testsupport::RunTool(QStringLiteral("pdfinfo"), {pdf});
     ASSERT_TRUE(info.has_value());
     const auto m = QRegularExpression(QStringLiteral("Page size:\\s+([\\d.]+) x ([\\d.]+)")).match(*info);
     ASSERT_TRUE(m.hasMatch()) << info->toStdString();
