@@ -9,13 +9,16 @@
 #include "SerialDate.h"
 #include "OYProgress.h"
 #include "StatusBarPanels.h"
+#include "spreadsheet/CFileTestSupport.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocale>
+#include <QMap>
 #include <QStandardPaths>
 #include <QStringDecoder>
 #include <QStringEncoder>
@@ -389,6 +392,185 @@ TEST_F(ExportFixture, OtherKindsWriteAWorkbookAndOpenIt)
     EXPECT_EQ(Cells(rows[0]).mid(0, 3), QStringList({"ID", "Kod", QStringLiteral("Açıklama")}));
     EXPECT_EQ(Cells(rows[1]).mid(0, 3), QStringList({"0.0", "0123", QStringLiteral("iki\r\nsatır")}));
     EXPECT_EQ(Cells(rows[2]).mid(0, 3), QStringList({"-4.0", "K", "x"}));
+}
+
+// --- the text export read by LibreOffice Calc ------------------------------------------------
+
+/// One row of the Calc table: the cells of Record and an amount shown "#,##0.00".
+struct CalcRecord
+{
+    Record record;
+    double tutar;
+};
+
+/// The record's text as the export's single line keeps it: each line break one blank,
+/// the lira sign as "TL".
+QString OneLine(QString text)
+{
+    return text.replace(QStringLiteral("\r\n"), QStringLiteral(" "))
+        .replace(u'\r', u' ')
+        .replace(u'\n', u' ')
+        .replace(QStringLiteral("₺"), QStringLiteral("TL"));
+}
+
+/// Processes whose command line names the folder: an office left running on it.
+QStringList ProcessesNaming(const QString &folder)
+{
+    QStringList found;
+    for (const QString &pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile cmdline(QStringLiteral("/proc/") + pid + QStringLiteral("/cmdline"));
+        if (cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().contains(folder.toUtf8()))
+            found << pid;
+    }
+    return found;
+}
+
+// Prints every row of the first sheet of the .xls as [type, value] pairs, dates and times
+// as their (y, m, d, h, min, s) tuple, and the formulas of the .ods's first sheet as
+// [row, column, formula, text].
+const char *kSheetReader = R"(
+import sys, json, xlrd, zipfile
+import xml.etree.ElementTree as ET
+book = xlrd.open_workbook(sys.argv[1])
+s = book.sheet_by_index(0)
+def cell(c):
+    if c.ctype == xlrd.XL_CELL_DATE:
+        return ['date', list(xlrd.xldate_as_tuple(c.value, book.datemode))]
+    return [{0: 'empty', 1: 'text', 2: 'number', 4: 'bool'}.get(c.ctype, str(c.ctype)), c.value]
+T = '{urn:oasis:names:tc:opendocument:xmlns:table:1.0}'
+O = '{urn:oasis:names:tc:opendocument:xmlns:office:1.0}'
+table = ET.fromstring(zipfile.ZipFile(sys.argv[2]).read('content.xml')).find('.//' + T + 'table')
+formulas = []
+for r, row in enumerate(table.iter(T + 'table-row')):
+    c = 0
+    for x in row:
+        if x.get(T + 'formula') is not None:
+            formulas.append([r, c, x.get(T + 'formula'), x.get(O + 'string-value')])
+        c += int(x.get(T + 'number-columns-repeated', '1'))
+print(json.dumps({'xls': [[cell(c) for c in s.row(r)] for r in range(s.nrows)], 'formulas': formulas}))
+)";
+
+/// Restores the default locale when the test ends.
+struct DefaultLocale
+{
+    QLocale saved = QLocale();
+    explicit DefaultLocale(const QLocale &locale) { QLocale::setDefault(locale); }
+    ~DefaultLocale() { QLocale::setDefault(saved); }
+};
+
+TEST_F(ExportFixture, CalcReadsTheTextExportBackAsTheCellsUnderTheTurkishLocale)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("soffice")).isEmpty())
+        GTEST_SKIP() << "LibreOffice (soffice) is not installed";
+    if (!cfiletest::HasPythonModule(QStringLiteral("xlrd")))
+        GTEST_SKIP() << "python3 with xlrd is not installed (Debian python3-xlrd)";
+    const DefaultLocale turkish(QLocale(QLocale::Turkish, QLocale::Turkey));
+
+    const QList<CalcRecord> records = {
+        {{1, "0123", "iki\r\nsatır", kSetStamp}, 1234.5},
+        {{2, "ĞÜŞİÖÇ ğüşıöç", "a\rb\nc", kNoStamp}, -1234.5},
+        {{3, "100 ₺", "son\r", kSetStamp}, 0.5},
+        {{4, "007", "Işık ₺ çiçek", kNoStamp}, 1000000},
+    };
+    auto table = std::make_unique<TOyMemoryData>();
+    table->FieldDefs().Add(QStringLiteral("ID"), platform::ftInteger);
+    table->FieldDefs().Add(QStringLiteral("KOD"), platform::ftString, 40);
+    table->FieldDefs().Add(QStringLiteral("ACIKLAMA"), platform::ftMemo);
+    table->FieldDefs().Add(QStringLiteral("TUTAR"), platform::ftFloat);
+    table->FieldDefs().Add(QStringLiteral("ISLEM_TARIHI"), platform::ftTimeStamp);
+    table->CreateDataSet();
+    qobject_cast<TNumericField *>(table->FieldByName(QStringLiteral("TUTAR")))->SetDisplayFormat(QStringLiteral("#,##0.00"));
+    table->FieldByName(QStringLiteral("ACIKLAMA"))->SetDisplayLabel(QStringLiteral("Açıklama"));
+    table->FieldByName(QStringLiteral("ISLEM_TARIHI"))->SetDisplayLabel(QStringLiteral("İşlem Tarihi"));
+    for (const CalcRecord &r : records)
+        table->AppendRecord({r.record.id, r.record.kod, r.record.aciklama, r.tutar, r.record.stamp});
+    table->First();
+    this->table = std::move(table);
+    ASSERT_TRUE(gridtest::ShowGrid(grid, source, this->table.get()));
+    grid.SetOnExportOpen([this](const QString &file, const QString &program, const QString &params) {
+        opened << file << program << params;
+        return true;
+    });
+
+    grid.ExcelAktar(Base(), 0, 1, QString());
+    ASSERT_EQ(opened.size(), 3);
+    ASSERT_EQ(opened[1], QStringLiteral("soffice"));
+    const QStringList lines = grid.TextExportLines();
+    ASSERT_EQ(lines.size(), 1 + records.size());
+    EXPECT_TRUE(lines[1].contains(QStringLiteral("\t1.234,50\t"))) << "a Turkish number: " << lines[1].toStdString();
+    // The filter option Calc is started with, taken from the command itself.
+    const qsizetype from = opened[2].indexOf(QStringLiteral("\"--infilter="));
+    ASSERT_GE(from, 0) << opened[2].toStdString();
+    const QString infilter = opened[2].mid(from + 1, opened[2].indexOf(u'"', from + 1) - from - 1);
+    EXPECT_EQ(infilter, QStringLiteral("--infilter=Text - txt - csv (StarCalc):9,34,65535,1,,1055"));
+
+    // Calc reads the text with those options, once saved as .xls for xlrd, once as .ods for
+    // the results of the ="0123" formulas: LibreOffice keeps 0 as a text formula's result
+    // in .xls, while .ods holds the text Calc computed.
+    const QString profile = dir.filePath(QStringLiteral("profile"));
+    const QString outDir = dir.filePath(QStringLiteral("calc"));
+    const QString base = outDir + u'/' + QFileInfo(opened[0]).completeBaseName();
+    for (const char *type : {"xls", "ods"}) {
+        QString why;
+        ASSERT_TRUE(cfiletest::RunSoffice(profile, {infilter, QStringLiteral("--convert-to"), QString::fromLatin1(type),
+                                                    QStringLiteral("--outdir"), outDir, opened[0]},
+                                          &why))
+            << why.toStdString();
+    }
+    EXPECT_TRUE(ProcessesNaming(profile).isEmpty()) << "no office left running on the test's profile";
+    const auto out = testsupport::RunPython(QString::fromLatin1(kSheetReader), {},
+                                            {base + QStringLiteral(".xls"), base + QStringLiteral(".ods")});
+    ASSERT_TRUE(out) << "xlrd cannot read " << base.toStdString();
+    const QJsonObject sheets = QJsonDocument::fromJson(*out).object();
+    const QJsonArray rows = sheets[QStringLiteral("xls")].toArray();
+    ASSERT_EQ(rows.size(), 1 + records.size());
+    // "row:column" -> [formula, text] of the formulas Calc made.
+    QMap<QString, QJsonArray> formulas;
+    for (const QJsonValue &f : sheets[QStringLiteral("formulas")].toArray())
+        formulas[QStringLiteral("%1:%2").arg(f[0].toInt()).arg(f[1].toInt())] = QJsonArray({f[2], f[3]});
+
+    const auto cell = [&](int row, int column) { return rows[row].toArray()[column].toArray(); };
+    const auto textOf = [&](int row, int column) {
+        const QJsonArray c = cell(row, column);
+        return c[0].toString() == QStringLiteral("text") ? c[1].toString() : QStringLiteral("<%1>").arg(c[0].toString());
+    };
+    // Titles as written, the timestamp's as date and time.
+    const QStringList titles = lines[0].split(u'\t');
+    ASSERT_EQ(titles.size(), 6);
+    for (int c = 0; c < 6; ++c)
+        EXPECT_EQ(textOf(0, c), titles[c]) << "title " << c;
+    EXPECT_EQ(textOf(0, 2), QStringLiteral("Açıklama"));
+    EXPECT_EQ(textOf(0, 5), QStringLiteral("İşlem Saati"));
+
+    for (int r = 0; r < records.size(); ++r) {
+        const CalcRecord &rec = records[r];
+        const QJsonArray row = rows[r + 1].toArray();
+        ASSERT_GE(row.size(), 4) << r;
+        EXPECT_EQ(cell(r + 1, 0), QJsonArray({QStringLiteral("number"), double(rec.record.id)})) << r;
+        if (rec.record.kod.startsWith(u'0')) {
+            const QJsonArray formula = formulas.take(QStringLiteral("%1:1").arg(r + 1));
+            EXPECT_EQ(formula, QJsonArray({QStringLiteral("of:=\"%1\"").arg(rec.record.kod), rec.record.kod}))
+                << "a leading zero kept through a formula, row " << r;
+        } else {
+            EXPECT_EQ(textOf(r + 1, 1), OneLine(rec.record.kod)) << "letters kept, row " << r;
+        }
+        EXPECT_EQ(textOf(r + 1, 2), OneLine(rec.record.aciklama)) << "a memo on one line, row " << r;
+        EXPECT_EQ(cell(r + 1, 3), QJsonArray({QStringLiteral("number"), rec.tutar})) << "the Turkish number, row " << r;
+        if (!rec.record.stamp.isValid()) {
+            for (int c = 4; c < row.size(); ++c)
+                EXPECT_EQ(cell(r + 1, c)[0].toString(), QStringLiteral("empty")) << r << ":" << c;
+            continue;
+        }
+        ASSERT_EQ(row.size(), 6) << r;
+        const QDateTime at = SerialDate::ToDateTime(rec.record.stamp.toDouble());
+        EXPECT_EQ(cell(r + 1, 4), QJsonArray({QStringLiteral("date"),
+                                              QJsonArray({at.date().year(), at.date().month(), at.date().day(), 0, 0, 0})}))
+            << r;
+        EXPECT_EQ(cell(r + 1, 5), QJsonArray({QStringLiteral("date"),
+                                              QJsonArray({0, 0, 0, at.time().hour(), at.time().minute(), 0})}))
+            << r;
+    }
+    EXPECT_TRUE(formulas.isEmpty()) << "no other cell became a formula";
 }
 
 // --- progress on the status bar ------------------------------------------------------------

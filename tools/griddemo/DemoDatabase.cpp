@@ -46,17 +46,8 @@ QStringList Params()
 void Fill(const QString &path)
 {
     TFbDatabase db;
-    db.SetDatabaseName(path);
-    db.SetParams(Params());
-    db.CreateDatabase();
     TFbTransaction transaction;
-    transaction.SetDefaultDatabase(&db);
-    TFbScript script;
-    script.SetDatabase(&db);
-    script.SetTransaction(&transaction);
-    script.SetScript(kSchema.split(u'\n'));
-    script.ExecuteScript();
-    transaction.Commit();
+    CreateWithSchema(db, transaction, path, Params(), kSchema);
 
     transaction.StartTransaction();
     TFbSQL insert;
@@ -119,21 +110,34 @@ QStringList ConnectionParams(const QString &folder)
             QStringLiteral("User_Name=SYSDBA"), QStringLiteral("CharacterSet=UTF8")};
 }
 
-QString EnsureDatabase(const QString &folder, bool *made)
+void CreateWithSchema(TFbDatabase &db, TFbTransaction &transaction, const QString &path, const QStringList &params,
+                      const QString &schema)
+{
+    db.SetDatabaseName(path);
+    db.SetParams(params);
+    db.CreateDatabase();
+    transaction.SetDefaultDatabase(&db);
+    TFbScript script;
+    script.SetDatabase(&db);
+    script.SetTransaction(&transaction);
+    script.SetScript(schema.split(u'\n'));
+    script.ExecuteScript();
+    transaction.Commit();
+}
+
+QString EnsureDatabaseFile(const QString &path, const std::function<void(const QString &part)> &fill, bool *made)
 {
     if (made)
         *made = false;
-    const QString path = DatabasePath(folder);
     if (QFileInfo::exists(path))
         return QString();
+    const QString folder = QFileInfo(path).absolutePath();
     if (!QDir().mkpath(folder))
         return QStringLiteral("cannot make the folder %1").arg(folder);
-    // Made under a passing name and renamed when full: a start cut short leaves no
-    // half-filled database to be taken for a finished one.
     const QString part = path + QStringLiteral(".part");
     QFile::remove(part);
     try {
-        Fill(part);
+        fill(part);
     } catch (const std::exception &e) {
         QFile::remove(part);
         return QString::fromUtf8(e.what());
@@ -145,6 +149,11 @@ QString EnsureDatabase(const QString &folder, bool *made)
     if (made)
         *made = true;
     return QString();
+}
+
+QString EnsureDatabase(const QString &folder, bool *made)
+{
+    return EnsureDatabaseFile(DatabasePath(folder), Fill, made);
 }
 
 } // namespace griddemo

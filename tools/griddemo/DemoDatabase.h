@@ -3,6 +3,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
+namespace platform { class TFbDatabase; class TFbTransaction; }
+
 // The grid demo's data: an embedded Firebird database of 10,000 invoices in the demo's
 // data folder, made on the first start and used as it is on later ones.
 
@@ -29,5 +33,16 @@ QStringList ConnectionParams(const QString &folder);
 /// error text, or empty on success (also when the database was kept). A database
 /// that could not be filled is removed, so the next start makes it again.
 QString EnsureDatabase(const QString &folder, bool *made = nullptr);
+
+/// Creates a new database at path with params, runs the schema script in transaction
+/// and commits it; the transaction is left to take the rows.
+void CreateWithSchema(platform::TFbDatabase &db, platform::TFbTransaction &transaction, const QString &path,
+                      const QStringList &params, const QString &schema);
+
+/// Makes the database file path with fill unless it is there already: filled under a
+/// passing name and renamed when full, so that a start cut short leaves no half-filled
+/// database to be taken for a finished one. Answers the error text, or empty.
+QString EnsureDatabaseFile(const QString &path, const std::function<void(const QString &part)> &fill,
+                           bool *made = nullptr);
 
 } // namespace griddemo

@@ -1,5 +1,7 @@
 #include "InvoiceListForm.h"
 
+#include "DemoFields.h"
+
 #include "OYRXDBGrid.h"
 #include "OyAdConnection.h"
 #include "OyAdQuery.h"
@@ -14,21 +16,13 @@
 #include <QVBoxLayout>
 
 using namespace platform;
+using griddemo::CreateDesignedFields;
 
 namespace {
 
 const QString kSelect = QStringLiteral(
     "SELECT I.ID, I.INVOICE_DATE, I.CUSTOMER, I.AMOUNT, I.VAT, I.PAID FROM INVOICES I WHERE 1 = 1");
 const QString kFilterGroup = QStringLiteral("FATURA");
-
-struct FieldDesign
-{
-    TFieldClass cls;
-    const char *name;
-    const char *label;
-    int width;
-    const char *format;
-};
 
 } // namespace
 
@@ -123,29 +117,13 @@ InvoiceListForm::~InvoiceListForm()
 
 void InvoiceListForm::CreateFields()
 {
-    const FieldDesign fields[] = {
+    CreateDesignedFields(m_query, QStringLiteral("I."), {
         {&TIntegerField::staticMetaObject, "ID", "Fatura No", 9, nullptr},
         {&TDateField::staticMetaObject, "INVOICE_DATE", "Tarih", 11, "dd.mm.yyyy"},
         {&TStringField::staticMetaObject, "CUSTOMER", "Müşteri", 28, nullptr},
         {&TFloatField::staticMetaObject, "AMOUNT", "Tutar", 19, "#,##0.00"},
         {&TFloatField::staticMetaObject, "VAT", "KDV", 14, "#,##0.00"},
-        {&TSmallintField::staticMetaObject, "PAID", "Ödendi", 7, nullptr}};
-    for (const FieldDesign &d : fields) {
-        TField *f = CreateFieldOfClass(d.cls, m_query);
-        f->SetFieldName(QLatin1String(d.name));
-        f->SetOrigin(QStringLiteral("I.") + QLatin1String(d.name));
-        f->SetDisplayLabel(QString::fromUtf8(d.label));
-        f->SetDisplayWidth(d.width);
-        if (d.format) {
-            if (auto *n = qobject_cast<TNumericField *>(f))
-                n->SetDisplayFormat(QLatin1String(d.format));
-            else if (auto *t = qobject_cast<TDateTimeField *>(f))
-                t->SetDisplayFormat(QLatin1String(d.format));
-        }
-        if (qobject_cast<TStringField *>(f))
-            f->SetSize(60);
-        f->SetDataSet(m_query);
-    }
+        {&TSmallintField::staticMetaObject, "PAID", "Ödendi", 7, nullptr}});
 }
 
 void InvoiceListForm::List()

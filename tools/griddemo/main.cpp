@@ -1,31 +1,43 @@
 // The data grid in a list form of invoices. The first start makes an embedded Firebird
 // database of 10,000 invoices in ~/.local/share/nuvato/griddemo/ (or the folder given
-// with "--data DIR"); later starts use it as it is. The user's column layout is kept
+// with "--data DIR"), and beside it "ornek-aktarim.xls", new invoices for the grid menu's
+// "Excel' den Aktar"; later starts use both as they are. The user's column layout is kept
 // below that folder, per login user.
 //   griddemo [--data DIR]                  the list form
-//   griddemo [--data DIR] --make-database  only makes the database (prints its path)
-//   griddemo [--data DIR] --screenshot OUT saves pictures of the form to OUT and ends
+//   griddemo [--data DIR] --make-database  only makes the database and the workbook (prints their paths)
+//   griddemo [--data DIR] --screenshot OUT saves pictures of the form, its menu and the
+//                                          grid's dialogs to OUT and ends
 
 #include "DemoDatabase.h"
 #include "InvoiceListForm.h"
+#include "SampleWorkbook.h"
 
 #include "HelperOyUtils.h"
 #include "K_OyRXDBGridTamEkranU.h"
+#include "K_OyRxDBGridGenelU.h"
+#include "OYDG_FindDialogU.h"
 #include "OYRXDBGrid.h"
 #include "OyGenelU.h"
 #include "OyLangComboBox.h"
+#include "OyPopupU.h"
+#include "PopupFormU.h"
 #include "OyRxDBGridPopup.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QContextMenuEvent>
 #include <QDir>
+#include <QDialog>
 #include <QImage>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QScreen>
 #include <QTest>
+#include <QTimer>
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 
 using namespace griddemo;
@@ -103,6 +115,103 @@ int Screenshots(InvoiceListForm &form, TOyGenelCmp *genel, const QString &folder
     return ok ? 0 : 1;
 }
 
+// Runs open, which shows a modal dialog; fill prepares the dialog, which is saved as
+// name and closed. The whole screen is saved when the dialog holds pop-ups.
+bool ModalShot(const std::function<void()> &open, const std::function<void(QDialog *)> &fill, const QString &folder,
+               const char *name)
+{
+    bool saved = false, seen = false;
+    QTimer poll;
+    poll.setInterval(0);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (seen || !dialog || !dialog->isVisible() || !QTest::qWaitForWindowExposed(dialog))
+            return;
+        seen = true;
+        if (fill)
+            fill(dialog);
+        Settle();
+        saved = Save(dialog->grab().toImage(), folder, name);
+        dialog->reject();
+    });
+    poll.start();
+    open();
+    if (!seen)
+        std::fprintf(stderr, "griddemo: no dialog for %s\n", name);
+    return saved;
+}
+
+// The grid's dialogs: find, tab order, customisation, the column chooser of the corner
+// button and the import panel with the sample workbook chosen.
+bool DialogShots(InvoiceListForm &form, TOyRxDBGridPopup &gridPopup, const QString &workbook, const QString &folder)
+{
+    TOYRXDBGrid *grid = form.Grid();
+    QMenu *menu = gridPopup.PopupMenu();
+    for (QMenu *open : menu->findChildren<QMenu *>())
+        open->hide();
+    menu->hide();
+    form.activateWindow();
+    Settle();
+    bool ok = true;
+
+    grid->ExecuteFindDialog();
+    TOYDG_FindDialogF *find = TOYDG_FindDialogF::Instance();
+    if (QTest::qWaitForWindowExposed(find)) {
+        if (auto *word = find->findChild<QLineEdit *>())
+            QTest::keyClicks(word, QStringLiteral("Sahil"));
+        Settle();
+        ok &= Save(find->grab().toImage(), folder, "griddemo-find");
+    } else {
+        ok = false;
+    }
+    find->hide();
+
+    // The order made custom, so that its lists take part.
+    ok &= ModalShot([grid] { grid->ExecuteTabOrderDialog(); },
+                    [](QDialog *dialog) {
+                        if (auto *custom = dialog->findChild<QCheckBox *>())
+                            QTest::mouseClick(custom, Qt::LeftButton, {}, QPoint(6, custom->height() / 2));
+                    },
+                    folder, "griddemo-tab-order");
+    ok &= ModalShot([grid] { grid->Customize(); }, {}, folder, "griddemo-customize");
+
+    // The column chooser: a click on the corner button; it is a pop-up window of its own.
+    if (QWidget *corner = grid->CornerButton()) {
+        QTest::mouseClick(corner, Qt::LeftButton, {}, corner->rect().center());
+        Settle();
+        TOyPopup *popup = K_OyRxDBGridGenelF()->OyPopup1();
+        if (popup && popup->PopupForm() && QTest::qWaitForWindowExposed(popup->PopupForm())) {
+            Settle();
+            QScreen *screen = QGuiApplication::primaryScreen();
+            ok &= screen && Save(screen->grabWindow(0).toImage(), folder, "griddemo-column-chooser");
+            popup->FormPopupClose();
+        } else {
+            std::fprintf(stderr, "griddemo: the column chooser did not show\n");
+            ok = false;
+        }
+        Settle();
+    } else {
+        std::fprintf(stderr, "griddemo: the grid has no corner button\n");
+        ok = false;
+    }
+
+    // The import panel as the menu opens it, the sample workbook chosen.
+    const QPoint at = grid->visualRect(grid->model()->index(0, 1)).center();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, grid->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(grid->viewport(), &event);
+    Settle();
+    QAction *import = menu->findChild<QAction *>(QStringLiteral("ExceldenAktar1"));
+    menu->hide();
+    if (!import) {
+        std::fprintf(stderr, "griddemo: the menu has no import item\n");
+        return false;
+    }
+    ok &= ModalShot([import] { import->trigger(); },
+                    [&workbook](QDialog *) { K_OyRxDBGridGenelF()->FilenameEditExcel()->setText(workbook); },
+                    folder, "griddemo-import");
+    return ok;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -132,8 +241,12 @@ int main(int argc, char **argv)
     bool made = false;
     if (const QString error = EnsureDatabase(folder, &made); !error.isEmpty())
         return fail(error, 1);
+    bool sampleMade = false;
+    if (const QString error = EnsureSampleWorkbook(folder, &sampleMade); !error.isEmpty())
+        return fail(error, 1);
     if (makeOnly) {
         std::printf("%s %s\n", made ? "made" : "kept", qPrintable(DatabasePath(folder)));
+        std::printf("%s %s\n", sampleMade ? "made" : "kept", qPrintable(SampleWorkbookPath(folder)));
         return 0;
     }
 
@@ -170,6 +283,8 @@ int main(int argc, char **argv)
             Settle();
             QScreen *screen = QGuiApplication::primaryScreen();
             if (!screen || !Save(screen->grabWindow(0).toImage(), shots, "griddemo-context-menu"))
+                result = 1;
+            if (!DialogShots(form, gridPopup, SampleWorkbookPath(folder), shots))
                 result = 1;
             return result;
         }

@@ -99,6 +99,11 @@ TEST_F(DemoDatabaseTest, LaterStartKeepsTheDatabase)
     const MakerRun second = StartMaker(folder);
     ASSERT_EQ(second.exitCode, 0) << second.output.toStdString();
     EXPECT_TRUE(second.output.contains(QStringLiteral("kept ") + database)) << second.output.toStdString();
+    // The sample workbook beside it is made once, then kept.
+    const QString workbook = QDir(folder).filePath(QStringLiteral("ornek-aktarim.xls"));
+    EXPECT_TRUE(first.output.contains(QStringLiteral("made ") + workbook)) << first.output.toStdString();
+    EXPECT_TRUE(second.output.contains(QStringLiteral("kept ") + workbook)) << second.output.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(workbook + QStringLiteral(".part.xls")));
     EXPECT_EQ(IsqlValues(database, QStringLiteral("SELECT COUNT(*) FROM INVOICES")), QStringList{QStringLiteral("10001")});
 }
 

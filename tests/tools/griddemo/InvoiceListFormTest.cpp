@@ -4,20 +4,36 @@
 
 #include "DemoDatabase.h"
 #include "InvoiceListForm.h"
+#include "SampleWorkbook.h"
 
 #include "AppTestSupport.h"
+#include "controls/ControlsTestSupport.h"
 #include "FirebirdTestSupport.h"
 #include "HelperOyUtils.h"
+#include "K_OyRxDBGridGenelU.h"
 #include "OYRXDBGrid.h"
 #include "OyAdQuery.h"
 #include "OyGenelU.h"
 #include "OyLangComboBox.h"
+#include "OyRxDBGridPopup.h"
+#include "SerialDate.h"
 
 #include <gtest/gtest.h>
 
 #include <cctype>
 
+#include <QContextMenuEvent>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QHeaderView>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QCheckBox>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -68,9 +84,9 @@ struct InvoiceListFormTest : ::testing::Test
         ASSERT_TRUE(form);
     }
 
-    std::unique_ptr<InvoiceListForm> OpenForm()
+    std::unique_ptr<InvoiceListForm> OpenForm(const QString &folder = Data().folder)
     {
-        auto f = std::make_unique<InvoiceListForm>(griddemo::ConnectionParams(Data().folder), &genel);
+        auto f = std::make_unique<InvoiceListForm>(griddemo::ConnectionParams(folder), &genel);
         f->Open();
         f->show();
         return QTest::qWaitForWindowExposed(f.get()) ? std::move(f) : nullptr;
@@ -208,6 +224,111 @@ TEST_F(InvoiceListFormTest, ColumnLayoutIsKeptPerUser)
     form = OpenForm();
     ASSERT_TRUE(form);
     EXPECT_EQ(Grid()->Columns().ColumnByFieldName(QStringLiteral("AMOUNT"))->Width(), designed);
+}
+
+// The demo's sample workbook goes in through the menu of the grid: opened by a right
+// click, "Excel' den Aktar" offers the grid's importable columns in the workbook's order,
+// and the new invoices are in the database for the next connection.
+TEST_F(InvoiceListFormTest, TheSampleWorkbookImportsThroughTheGridMenu)
+{
+    // A copy of the database of its own, since the import adds invoices.
+    QTemporaryDir copy;
+    const QString folder = copy.path() + QStringLiteral("/data/");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    form.reset();
+    ASSERT_TRUE(QFile::copy(griddemo::DatabasePath(Data().folder), griddemo::DatabasePath(folder)));
+    bool made = false;
+    ASSERT_EQ(griddemo::EnsureSampleWorkbook(folder, &made), QString());
+    EXPECT_TRUE(made);
+    const QString workbook = griddemo::SampleWorkbookPath(folder);
+    EXPECT_EQ(QFileInfo(workbook).fileName(), QStringLiteral("ornek-aktarim.xls"));
+
+    QStringList messages;
+    genel.SetOnMessageHook([&messages](bool &accept, auto, const QString &text, int &) {
+        messages << text;
+        accept = true;
+    });
+    TOyRxDBGridPopup popup;
+    popup.SetComponent(&genel);
+    form = OpenForm(folder);
+    ASSERT_TRUE(form);
+
+    TK_OyRxDBGridGenelF *panel = K_OyRxDBGridGenelF();
+    ASSERT_TRUE(panel);
+    QStringList offered;
+    // A right click on a row, then the menu's import item; the panel that opens takes the
+    // workbook. Answers whether the panel was shown and worked.
+    const auto runImport = [&] {
+        const QPoint at = Grid()->visualRect(Grid()->model()->index(0, 1)).center();
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, Grid()->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(Grid()->viewport(), &event);
+        QMenu *menu = popup.PopupMenu();
+        QAction *import = menu ? menu->findChild<QAction *>(QStringLiteral("ExceldenAktar1")) : nullptr;
+        if (!import || !import->isVisible() || !import->isEnabled())
+            return false;
+        menu->hide();
+        testsupport::DialogAnswerer<QDialog> answer([&](QDialog *dialog) {
+            offered.clear();
+            for (int i = 0; i < panel->ListBoxAktarimList()->count(); ++i)
+                offered << panel->ListBoxAktarimList()->item(i)->text();
+            panel->FilenameEditExcel()->setText(workbook);
+            QTest::mouseClick(panel->RadioGroupExcelType(0), Qt::LeftButton);
+            if (!panel->CheckBASLIK()->isChecked())
+                panel->CheckBASLIK()->setChecked(true);
+            QTest::mouseClick(panel->sBitBtnOY6(), Qt::LeftButton);
+            // A panel still open after the import (a failure) is closed.
+            if (dialog->isVisible())
+                dialog->reject();
+            return true;
+        });
+        import->trigger();
+        return answer.Done();
+    };
+    EXPECT_TRUE(runImport());
+
+    QStringList expected;
+    const QStringList titles = griddemo::SampleTitles();
+    for (int i = 0; i < titles.size(); ++i)
+        expected << QStringLiteral("%1-) %2").arg(TOyGenelCmp::GridCollNameBul(i + 1), titles[i]);
+    EXPECT_EQ(offered, expected) << "the workbook's columns are the grid's importable ones";
+    EXPECT_EQ(messages, QStringList{QStringLiteral("İşlem tamamlandı.")});
+
+    // Read back through a new connection.
+    form.reset();
+    form = OpenForm(folder);
+    ASSERT_TRUE(form);
+    TDataSet *ds = form->Query();
+    ds->FetchAll();
+    QStringList arrived;
+    for (int row = 0; row < ds->FetchedRecordCount(); ++row)
+        if (TRecordPeek peek(ds, row); ds->FieldByName(QStringLiteral("ID"))->AsInteger() > griddemo::kInvoiceCount)
+            arrived << QStringLiteral("%1|%2|%3|%4|%5|%6")
+                           .arg(ds->FieldByName(QStringLiteral("ID"))->AsInteger())
+                           .arg(SerialDate::ToDateTime(ds->FieldByName(QStringLiteral("INVOICE_DATE"))->AsDateTime()).date().toString(Qt::ISODate))
+                           .arg(ds->FieldByName(QStringLiteral("CUSTOMER"))->AsString())
+                           .arg(ds->FieldByName(QStringLiteral("AMOUNT"))->AsFloat())
+                           .arg(ds->FieldByName(QStringLiteral("VAT"))->AsFloat())
+                           .arg(ds->FieldByName(QStringLiteral("PAID"))->AsInteger());
+    QStringList sample;
+    for (const griddemo::SampleInvoice &i : griddemo::SampleInvoices())
+        sample << QStringLiteral("%1|%2|%3|%4|%5|%6").arg(i.id).arg(i.date.toString(Qt::ISODate), i.customer).arg(i.amount).arg(i.vat).arg(i.paid);
+    arrived.sort();
+    sample.sort();
+    EXPECT_EQ(arrived, sample);
+    EXPECT_EQ(ds->FetchedRecordCount(), griddemo::kInvoiceCount + sample.size());
+
+    // Again: the first number is there already, so the import stops at the sheet's row 2,
+    // says so, and leaves no half-filled invoice behind.
+    messages.clear();
+    EXPECT_TRUE(runImport());
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith(QStringLiteral("Programda bir hatayla karşılaşıldı!.."))) << messages[0].toStdString();
+    EXPECT_TRUE(messages[0].contains(QStringLiteral("Satır : 2 - Sütun : "))) << messages[0].toStdString();
+    form.reset();
+    form = OpenForm(folder);
+    ASSERT_TRUE(form);
+    form->Query()->FetchAll();
+    EXPECT_EQ(form->Query()->FetchedRecordCount(), griddemo::kInvoiceCount + sample.size());
 }
 
 } // namespace

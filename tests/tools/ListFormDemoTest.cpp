@@ -1,0 +1,226 @@
+// The list-form demo's window offscreen over its own orders database: the order list
+// opened through the form display, filters typed, run by Enter, listing the rows
+// isql-fb selects while the form waits under the panel; clearing, the unpaid-only
+// custom filter, and the user's sort order and custom criteria kept over a reopen.
+
+#include "ListFormWindow.h"
+#include "OrderDatabase.h"
+#include "OrderListForm.h"
+
+#include "AppTestSupport.h"
+#include "FirebirdTestSupport.h"
+#include "FormClass.h"
+#include "HelperOyUtils.h"
+#include "OyAdQuery.h"
+#include "OyFiltreEdit.h"
+#include "OyLangComboBox.h"
+#include "SerialDate.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QGroupBox>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+// The demo database, made once for the whole program.
+struct DemoData
+{
+    QTemporaryDir dir;
+    QString folder, error;
+};
+
+DemoData &Data()
+{
+    static DemoData data = [] {
+        DemoData d;
+        d.error = testsupport::FirebirdMissing();
+        if (d.error.isEmpty() && testsupport::EmbeddedFirebirdRoot().isEmpty())
+            d.error = QStringLiteral("cannot make the Firebird test root");
+        d.folder = d.dir.path() + QStringLiteral("/data/");
+        if (d.error.isEmpty())
+            d.error = listformdemo::EnsureDatabase(d.folder);
+        return d;
+    }();
+    return data;
+}
+
+// Lets posted events run until done holds or five seconds pass.
+bool WaitFor(const std::function<bool()> &done)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    return done();
+}
+
+class ListFormDemoTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        testsupport::Application();
+        if (!Data().error.isEmpty())
+            FIREBIRD_FIXTURE_FAILED(Data().error);
+        ASSERT_TRUE(programDir.isValid());
+        TUtils::Folder()->SetExePath(programDir.filePath(QStringLiteral("listformdemo")));
+        window = std::make_unique<ListFormWindow>(listformdemo::ConnectionParams(Data().folder));
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        form = Open();
+        ASSERT_NE(form, nullptr);
+    }
+
+    // The order list through the form display, after its first run.
+    Tf_SiparisListeF *Open()
+    {
+        Tf_SiparisListeF *f = window->OpenOrderList();
+        if (!f || !WaitFor([f] { return f->Query->Active(); }))
+            return nullptr;
+        return f;
+    }
+
+    // Enter in the customer filter runs the list; whether the form was locked under
+    // the wait panel while the query ran.
+    bool RunByEnter()
+    {
+        bool locked = false, ran = false;
+        form->WhileFiltering = [&] {
+            locked = !form->isEnabled() && !form->ActListele->isEnabled() &&
+                     platform::FindComponentInOrder(form, QStringLiteral("PanelFILTRE"), false) != nullptr;
+            ran = true;
+        };
+        QTest::keyClick(form->EditMUSTERI, Qt::Key_Return);
+        const bool done = WaitFor([&] { return ran && form->isEnabled(); });
+        form->WhileFiltering = {};
+        return done && locked && !platform::FindComponentInOrder(form, QStringLiteral("PanelFILTRE"), false);
+    }
+
+    QStringList Ids() const
+    {
+        QStringList ids;
+        for (form->Query->First(); !form->Query->Eof(); form->Query->Next())
+            ids << form->Query->FieldByName(QStringLiteral("ID"))->AsString();
+        return ids;
+    }
+
+    QStringList Isql(const QString &select) const
+    {
+        return testsupport::IsqlValuesOf(listformdemo::DatabasePath(Data().folder), select);
+    }
+
+    TOyLangComboBox *SortCombo(int n) const
+    {
+        return form->findChild<TOyLangComboBox *>(QStringLiteral("ComboSIRA%1").arg(n));
+    }
+
+    void ChooseSort(int n, const QString &origin, bool descending)
+    {
+        TOyLangComboBox *combo = SortCombo(n);
+        ASSERT_NE(combo, nullptr);
+        const int index = int(combo->FieldList().indexOf(origin));
+        ASSERT_GE(index, 0) << origin.toStdString();
+        combo->setCurrentIndex(index);
+        auto *check = form->findChild<QCheckBox *>(QStringLiteral("CheckTERS%1").arg(n));
+        ASSERT_NE(check, nullptr);
+        check->setChecked(descending);
+    }
+
+    QTemporaryDir programDir;
+    std::unique_ptr<ListFormWindow> window;
+    Tf_SiparisListeF *form = nullptr;
+};
+
+TEST_F(ListFormDemoTest, TypedFiltersListWhatIsqlSelects)
+{
+    EXPECT_EQ(form->Query->RecordCount(), listformdemo::kOrderCount) << "the first run lists everything";
+    EXPECT_EQ(window->Area()->activeSubWindow()->widget(), form);
+
+    QTest::keyClicks(form->EditMUSTERI, QStringLiteral("Ka"));
+    form->ComboSEHIR->setFocus();
+    form->ComboSEHIR->setCurrentIndex(form->ComboSEHIR->findText(QStringLiteral("İzmir")));
+    form->DateBAS->SetDate(platform::SerialDate::FromDate(QDate(2026, 2, 1)));
+    form->TimeBAS->SetTime(platform::SerialDate::FromTime(QTime(10, 0)));
+    form->DateSON->SetDate(platform::SerialDate::FromDate(QDate(2026, 10, 15)));
+    form->TimeSON->SetTime(platform::SerialDate::FromTime(QTime(16, 30)));
+    form->CalcTUTAR->selectAll();
+    QTest::keyClicks(form->CalcTUTAR, QStringLiteral("800"));
+    form->CalcADET->selectAll();
+    QTest::keyClicks(form->CalcADET, QStringLiteral("40"));
+    // A custom criterion on the quantity, its lower bound typed.
+    form->ComboALAN->setCurrentIndex(int(form->ComboALAN->FieldList().indexOf(QStringLiteral("O.QUANTITY"))));
+    form->OzelKriterEkle();
+    auto *low = form->findChild<TOyFiltreCalcEdit *>(QStringLiteral("OyFiltreCalc_O_QUANTITY_1"));
+    ASSERT_NE(low, nullptr);
+    low->selectAll();
+    QTest::keyClicks(low, QStringLiteral("4"));
+    ChooseSort(1, QStringLiteral("O.AMOUNT"), true);
+    ASSERT_EQ(form->CalcTUTAR->Value(), 800);
+    ASSERT_EQ(form->CalcADET->Value(), 40);
+
+    ASSERT_TRUE(RunByEnter()) << "the form is locked under the wait panel during the run";
+    const QStringList expected = Isql(QStringLiteral(
+        "SELECT ID FROM ORDERS WHERE CUSTOMER LIKE '%Ka%' AND CITY = 'İzmir' "
+        "AND ORDER_TIME >= '2026-02-01 10:00:00' AND ORDER_TIME <= '2026-10-15 16:30:00' AND AMOUNT >= 800 "
+        "AND QUANTITY <= 40 AND QUANTITY >= 4 ORDER BY AMOUNT DESC;"));
+    ASSERT_GE(expected.size(), 5) << "the fixture's filters leave a list worth comparing";
+    ASSERT_LT(expected.size(), 200);
+    EXPECT_EQ(Ids(), expected) << form->Query->SQLText().toStdString();
+    EXPECT_EQ(form->StatusBar1->currentMessage(), QStringLiteral("%1 kayıt").arg(expected.size()));
+}
+
+TEST_F(ListFormDemoTest, TheUnpaidFilterAndClearing)
+{
+    form->CheckODENMEMIS->setChecked(true);
+    QTest::keyClicks(form->EditMUSTERI, QStringLiteral("Zirve"));
+    ChooseSort(1, QStringLiteral("O.ID"), false);
+    ASSERT_TRUE(RunByEnter());
+    const QStringList unpaid =
+        Isql(QStringLiteral("SELECT ID FROM ORDERS WHERE PAID = 0 AND CUSTOMER LIKE '%Zirve%' ORDER BY ID;"));
+    ASSERT_FALSE(unpaid.isEmpty());
+    EXPECT_EQ(Ids(), unpaid);
+
+    // Clearing empties the group's filters and the custom one: every order again.
+    form->ActTemizle->trigger();
+    EXPECT_TRUE(form->EditMUSTERI->text().isEmpty());
+    EXPECT_FALSE(form->CheckODENMEMIS->isChecked());
+    ASSERT_TRUE(RunByEnter());
+    EXPECT_EQ(Ids(), Isql(QStringLiteral("SELECT ID FROM ORDERS ORDER BY ID;")));
+}
+
+TEST_F(ListFormDemoTest, SortOrderAndCustomCriteriaAreKeptOverAReopen)
+{
+    ChooseSort(1, QStringLiteral("O.CITY"), false);
+    ChooseSort(2, QStringLiteral("O.AMOUNT"), true);
+    form->ComboALAN->setCurrentIndex(int(form->ComboALAN->FieldList().indexOf(QStringLiteral("O.ORDER_TIME"))));
+    form->OzelKriterEkle();
+    ASSERT_NE(form->findChild<TOyFiltreDateEdit *>(QStringLiteral("OyFiltreD_O_ORDER_TIME_1")), nullptr);
+    // Closing frees the form (its deferred deletion run here, as the event loop would).
+    QPointer<Tf_SiparisListeF> old(form);
+    window->Area()->activeSubWindow()->close();
+    ASSERT_TRUE(WaitFor([&old] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return old.isNull();
+    }));
+
+    form = Open();
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(SortCombo(1)->GetValue(), QStringLiteral("O.CITY"));
+    EXPECT_EQ(SortCombo(2)->GetValue(), QStringLiteral("O.AMOUNT"));
+    EXPECT_TRUE(form->findChild<QCheckBox *>(QStringLiteral("CheckTERS2"))->isChecked());
+    auto *date = form->findChild<TOyFiltreDateEdit *>(QStringLiteral("OyFiltreD_O_ORDER_TIME_1"));
+    ASSERT_NE(date, nullptr) << "the custom criterion comes back";
+    EXPECT_NE(form->findChild<TOyFiltreTimeEdit *>(QStringLiteral("OyFiltreT_O_ORDER_TIME_1")), nullptr)
+        << "a timestamp criterion has a time beside its date";
+    // The first run of the reopened form is in the kept order.
+    EXPECT_EQ(Ids(), Isql(QStringLiteral("SELECT ID FROM ORDERS ORDER BY CITY, AMOUNT DESC;")));
+}
+
+} // namespace

@@ -1,0 +1,190 @@
+#include "ListFormWindow.h"
+
+#include "FileSearch.h"
+#include "HelperOyUtils.h"
+#include "ImageList.h"
+#include "MainForm.h"
+#include "OYRXDBGrid.h"
+#include "OrderListForm.h"
+#include "OyAdminUserStoreListU.h"
+#include "OyAdminUserU.h"
+#include "OyGenelU.h"
+#include "OyRxDBGridPopup.h"
+#include "OySmartTabsU.h"
+#include "TsDBNavigator.h"
+
+#include <QFileInfo>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace {
+
+// The ten navigator pictures (first, prior, next, last, insert, delete, edit, post,
+// cancel, refresh) drawn at size: arrows as shapes, the rest as plain signs.
+void DrawNavigatorImages(TImageList &images, int size)
+{
+    const double u = size / 16.0;
+    auto arrow = [u](QPainter &p, bool left, double x) {
+        const double tip = left ? x : x + 6 * u, back = left ? x + 6 * u : x;
+        p.drawPolygon(QPolygonF{QPointF(tip, 8 * u), QPointF(back, 3 * u), QPointF(back, 13 * u)});
+    };
+    const char16_t *const signs[] = {u"+", u"\u2212", u"\u270E", u"\u2714", u"\u2716", u"\u21BB"};
+    for (int i = 0; i < 10; ++i) {
+        QPixmap pixmap(size, size);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QColor ink(0x1f, 0x4e, 0x8c);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(ink);
+        switch (i) {
+        case 0: painter.drawRect(QRectF(3 * u, 3 * u, 2 * u, 10 * u)); arrow(painter, true, 6 * u); break;
+        case 1: arrow(painter, true, 5 * u); break;
+        case 2: arrow(painter, false, 5 * u); break;
+        case 3: arrow(painter, false, 4 * u); painter.drawRect(QRectF(11 * u, 3 * u, 2 * u, 10 * u)); break;
+        default: {
+            QFont font = painter.font();
+            font.setPixelSize(size * 3 / 4);
+            font.setBold(true);
+            painter.setFont(font);
+            painter.setPen(ink);
+            painter.drawText(pixmap.rect(), Qt::AlignCenter, QString::fromUtf16(signs[i - 4]));
+        }
+        }
+        painter.end();
+        images.Add(pixmap);
+    }
+}
+
+} // namespace
+
+TSiparisKriterPopup::TSiparisKriterPopup(TOyGenelCmp *genel, QObject *owner)
+    : QObject(owner), m_genel(genel), m_menu(std::make_unique<QMenu>())
+{
+    setObjectName(QStringLiteral("OyKriterPopup1"));
+    m_menu->setObjectName(QStringLiteral("PopupKRITER"));
+    QAction *save = m_menu->addAction(QStringLiteral("Kriterleri Kaydet..."));
+    save->setObjectName(QStringLiteral("KriterKaydet1"));
+    connect(save, &QAction::triggered, this, [this] {
+        if (Tf_SiparisListeF *form = ActiveForm())
+            m_genel->FFormPopupKriteriKaydet(form, m_genel->KriterDosyaAdi(KriterDosyaKey), QString());
+    });
+    QAction *defaults = m_menu->addAction(QStringLiteral("Varsayılan Kriterleri Yükle"));
+    defaults->setObjectName(QStringLiteral("VarsayilanYukle1"));
+    connect(defaults, &QAction::triggered, this, [this] {
+        if (Tf_SiparisListeF *form = ActiveForm())
+            m_genel->VarsayilanKriterleriYukle(form, KriterDosyaKey);
+    });
+    m_menu->addSeparator();
+    QAction *clear = m_menu->addAction(QStringLiteral("Filtreyi Temizle"));
+    clear->setObjectName(QStringLiteral("Temizle1"));
+    connect(clear, &QAction::triggered, this, [this] {
+        if (Tf_SiparisListeF *form = ActiveForm())
+            form->Temizle();
+    });
+}
+
+Tf_SiparisListeF *TSiparisKriterPopup::ActiveForm() const
+{
+    auto *window = qobject_cast<ListFormWindow *>(platform::MainForm());
+    QMdiSubWindow *sub = window ? window->Area()->activeSubWindow() : nullptr;
+    return sub ? qobject_cast<Tf_SiparisListeF *>(sub->widget()) : nullptr;
+}
+
+ListFormWindow::ListFormWindow(const QStringList &connectionParams)
+    : m_genel(std::make_unique<TOyGenelCmp>()), m_images16(std::make_unique<TImageList>(16, 16)),
+      m_images32(std::make_unique<TImageList>(32, 32)), m_nav16(std::make_unique<TsDBNavigator>()),
+      m_nav32(std::make_unique<TsDBNavigator>()), m_admin(std::make_unique<TOyAdminUser>())
+{
+    setWindowTitle(QStringLiteral("Liste Formları"));
+    try {
+        m_genel->SetLoginUserName(qEnvironmentVariable("USER", QStringLiteral("ADMIN")));
+    } catch (const std::invalid_argument &) {
+        m_genel->SetLoginUserName(QStringLiteral("ADMIN"));
+    }
+
+    // The list's field captions come from the language file, keyed by their origins,
+    // as the sort and criteria choices show them.
+    const QString language = QFileInfo(TUtils::Folder()->ExeFileName()).absolutePath() + QStringLiteral("/listformdemo.lng");
+    TUtils::StrToFile(language, QStringLiteral("[Language]\nO.ID=Sipariş No\nO.ORDER_TIME=Tarih\nO.CUSTOMER=Müşteri\n"
+                                               "O.CITY=Şehir\nO.QUANTITY=Adet\nO.AMOUNT=Tutar\nO.PAID=Ödendi\n"));
+    m_fileSearch = std::make_unique<TFileSearch>();
+    m_fileSearch->SetFilename(language);
+
+    // The model navigators every navigator of a shown form takes its pictures from.
+    DrawNavigatorImages(*m_images16, 16);
+    DrawNavigatorImages(*m_images32, 32);
+    m_nav16->SetImages(m_images16.get());
+    m_nav32->SetImages(m_images32.get());
+    const QStringList hints{QStringLiteral("İlk kayıt"), QStringLiteral("Önceki kayıt"),
+                            QStringLiteral("Sonraki kayıt"), QStringLiteral("Son kayıt"),
+                            QStringLiteral("Ekle"), QStringLiteral("Sil"), QStringLiteral("Düzelt"),
+                            QStringLiteral("Kaydet"), QStringLiteral("Vazgeç"), QStringLiteral("Yenile")};
+    m_nav16->SetHints(hints);
+    m_nav32->SetHints(hints);
+
+    // The administrator's switches: the wait panel's text and the grids' footer, next
+    // to the form-opening log that the component registers itself.
+    TK_AdminUserStoreListF::Register();
+    m_admin->Add(QStringLiteral("BEKLEME_MESAJI"), QStringLiteral("Liste beklerken gösterilen yazı"), &BeklemeMesaji,
+                 auVtString);
+    m_admin->Add(QStringLiteral("GRID_ALTBILGI"), QStringLiteral("Listelerde toplam satırı"), &AltBilgi, auVtBoolean);
+    m_genel->SetComponent(nullptr, m_fileSearch.get(), m_nav16.get(), m_nav32.get(), nullptr, nullptr, nullptr, dtTimeStamp,
+                          nullptr, m_admin.get());
+
+    // Every grid made from here on takes the shared context menu.
+    m_gridPopup = std::make_unique<TOyRxDBGridPopup>();
+    m_gridPopup->SetComponent(m_genel.get());
+    m_kriterPopup = std::make_unique<TSiparisKriterPopup>(m_genel.get());
+    Tf_SiparisListeF::SetContext(connectionParams, m_genel.get());
+
+    auto *central = new QWidget;
+    auto *layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    m_tabs = new TOySmartTabs;
+    m_tabs->setObjectName(QStringLiteral("OySmartTabs1"));
+    m_area = new QMdiArea;
+    m_area->setObjectName(QStringLiteral("MdiClient"));
+    layout->addWidget(m_tabs);
+    layout->addWidget(m_area, 1);
+    setCentralWidget(central);
+    platform::SetMainForm(this);
+
+    QMenu *lists = menuBar()->addMenu(QStringLiteral("&Listeler"));
+    QAction *orders = lists->addAction(QStringLiteral("Sipariş Listesi"));
+    orders->setObjectName(QStringLiteral("mnuSiparisListe"));
+    orders->setShortcut(QKeySequence(QStringLiteral("Ctrl+L")));
+    connect(orders, &QAction::triggered, this, [this] { OpenOrderList(); });
+    m_tabs->SetOy_MainMenu(menuBar());
+    m_tabs->Loaded();
+    resize(1180, 780);
+}
+
+ListFormWindow::~ListFormWindow()
+{
+    // The forms go before the component they work through.
+    for (QMdiSubWindow *sub : m_area->subWindowList())
+        delete sub;
+    Tf_SiparisListeF::SetContext({}, nullptr);
+    if (platform::MainForm() == this)
+        platform::SetMainForm(nullptr);
+}
+
+Tf_SiparisListeF *ListFormWindow::OpenOrderList()
+{
+    QWidget *form = m_orderList;
+    m_genel->FormGoster(&Tf_SiparisListeF::staticMetaObject, form, true, false, {}, {}, m_tabs, false, false,
+                        m_kriterPopup.get());
+    m_orderList = form;
+    auto *list = qobject_cast<Tf_SiparisListeF *>(form);
+    if (list) {
+        list->BeklemeMesaji = BeklemeMesaji;
+        list->Grid->SetOy_SummaryFooter(AltBilgi);
+    }
+    return list;
+}

@@ -1,0 +1,97 @@
+#include "OrderDatabase.h"
+
+#include "DemoDatabase.h"
+
+#include "FbClient.h"
+#include "FbClientScript.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include <cmath>
+#include <iterator>
+
+using namespace platform;
+
+namespace listformdemo {
+
+namespace {
+
+const char *const kCustomers[] = {"Akdeniz Gıda A.Ş.", "Boğaziçi Tekstil Ltd.", "Çınar Yapı Malzemeleri",
+                                  "Doğu Lojistik",     "Ege Zeytincilik",       "Güneş Kırtasiye",
+                                  "Işık Elektrik",     "Kardeşler Mobilya",     "Öz Anadolu Nakliyat",
+                                  "Şimşek Kargo",      "Uludağ Kayak Evi",      "Zirve İnşaat"};
+const char *const kCities[] = {"Adana", "Ankara", "Bursa", "İstanbul", "İzmir", "Trabzon"};
+
+const QString kSchema = QStringLiteral(
+    "CREATE TABLE ORDERS (ID INTEGER NOT NULL PRIMARY KEY, ORDER_TIME TIMESTAMP NOT NULL, "
+    "CUSTOMER VARCHAR(60) NOT NULL, CITY VARCHAR(20) NOT NULL, QUANTITY INTEGER NOT NULL, "
+    "AMOUNT DOUBLE PRECISION NOT NULL, PAID SMALLINT DEFAULT 0 NOT NULL);\n"
+    "CREATE INDEX ORDERS_TIME ON ORDERS (ORDER_TIME);\n"
+    "CREATE INDEX ORDERS_CUSTOMER ON ORDERS (CUSTOMER);\n");
+
+// The table, then the orders from a fixed generator: the same rows on every machine.
+void Fill(const QString &path)
+{
+    const QStringList params{QStringLiteral("user_name=SYSDBA"), QStringLiteral("lc_ctype=UTF8")};
+    TFbDatabase db;
+    TFbTransaction transaction;
+    griddemo::CreateWithSchema(db, transaction, path, params, kSchema);
+
+    transaction.StartTransaction();
+    TFbSQL insert;
+    insert.SetDatabase(&db);
+    insert.SetTransaction(&transaction);
+    insert.SetSQL(QStringLiteral("INSERT INTO ORDERS (ID, ORDER_TIME, CUSTOMER, CITY, QUANTITY, AMOUNT, PAID) "
+                                 "VALUES (:ID, :ORDER_TIME, :CUSTOMER, :CITY, :QUANTITY, :AMOUNT, :PAID)"));
+    insert.Prepare();
+    quint32 seed = 20261212;
+    auto next = [&seed](quint32 bound) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % bound;
+    };
+    const QDateTime first(QDate(2026, 1, 1), QTime(8, 0));
+    for (int id = 1; id <= kOrderCount; ++id) {
+        // Orders in working hours, a few a day through the year.
+        const QDateTime at = first.addDays((id * 360) / kOrderCount).addSecs(qint64(next(10 * 60)) * 60);
+        insert.SetParam(QStringLiteral("ID"), id);
+        insert.SetParam(QStringLiteral("ORDER_TIME"), at);
+        insert.SetParam(QStringLiteral("CUSTOMER"), QString::fromUtf8(kCustomers[next(quint32(std::size(kCustomers)))]));
+        insert.SetParam(QStringLiteral("CITY"), QString::fromUtf8(kCities[next(quint32(std::size(kCities)))]));
+        insert.SetParam(QStringLiteral("QUANTITY"), int(next(50)) + 1);
+        insert.SetParam(QStringLiteral("AMOUNT"), (next(500000) + 500) / 100.0);
+        insert.SetParam(QStringLiteral("PAID"), next(3) == 0 ? 0 : 1);
+        insert.ExecQuery();
+    }
+    transaction.Commit();
+    db.Close();
+}
+
+} // namespace
+
+QString DefaultDataFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+           QStringLiteral("/nuvato/listformdemo/");
+}
+
+QString DatabasePath(const QString &folder)
+{
+    return QDir(folder).filePath(QStringLiteral("orders.fdb"));
+}
+
+QStringList ConnectionParams(const QString &folder)
+{
+    return {QStringLiteral("DriverId=IB"), QStringLiteral("Database=") + DatabasePath(folder),
+            QStringLiteral("User_Name=SYSDBA"), QStringLiteral("CharacterSet=UTF8")};
+}
+
+QString EnsureDatabase(const QString &folder, bool *made)
+{
+    return griddemo::EnsureDatabaseFile(DatabasePath(folder), Fill, made);
+}
+
+} // namespace listformdemo
