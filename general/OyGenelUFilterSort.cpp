@@ -13,6 +13,7 @@
 #include "MainForm.h"
 #include "OyDebugViewerLib.h"
 #include "OyFiltreEdit.h"
+#include "OyAdQuery.h"
 #include "OyIBQuery.h"
 #include "OyAdQuery.h"
 #include "OyLangComboBox.h"
@@ -337,6 +338,16 @@ void TOyGenelCmp::FFormSiralamaComboAktar(platform::TDataSet *Ds, const QList<QO
             QString item = _(origin);
             if (aliases.size() >= 2)
                 item += QStringLiteral(" (") + _(origin.section(u'.', 0, 0)) + u')';
+            // A custom field shows the caption its definition gives it.
+            if (item.contains(QLatin1String("OZELALANTANIM_"))) {
+                if (TOyAdQuery *custom = OzelAlanQuery(); custom && custom->Active()) {
+                    const QVariant caption = custom->Lookup(QStringLiteral("BLKODU"),
+                                                            field->FieldName().section(u'_', 1),
+                                                            QStringLiteral("BASLIK"));
+                    if (!caption.isNull() && caption.isValid())
+                        item = caption.toString();
+                }
+            }
             first->FieldList().append(origin);
             first->addItem(item);
         }

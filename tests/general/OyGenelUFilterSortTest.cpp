@@ -18,6 +18,7 @@
 #include "OyLangComboBox.h"
 #include "OyMemoryData.h"
 #include "SerialDate.h"
+#include "SqlConnection.h"
 
 #include <QAction>
 #include <QApplication>
@@ -218,6 +219,42 @@ TEST_F(FilterSortTest, CombosListOriginsSortedAfterTheEmptyChoice)
     genel->FFormSiralamaComboAktar(table.get(), form->Combos());
     EXPECT_EQ(form->Combo(0)->itemText(3), QStringLiteral("S.SEHIR"));
     EXPECT_EQ(form->Combo(0)->count(), 4);
+}
+
+TEST_F(FilterSortTest, CustomFieldsShowTheCaptionsTheirDefinitionsGive)
+{
+    platform::TADConnection connection;
+    connection.SetParams({QStringLiteral("DriverId=SQLite"), QStringLiteral("Database=") + m_dir.filePath(QStringLiteral("c.db"))});
+    connection.Open();
+    connection.ExecSQL(QStringLiteral("CREATE TABLE OZELALANTANIM (BLKODU INTEGER, BASLIK VARCHAR(40))"));
+    connection.ExecSQL(QStringLiteral("INSERT INTO OZELALANTANIM VALUES (7, 'Renk Kodu')"));
+    TOyAdQuery custom;
+    custom.SetConnection(&connection);
+    custom.SetSQLText(QStringLiteral("SELECT BLKODU, BASLIK FROM OZELALANTANIM"));
+    custom.Open();
+
+    TOyMemoryData list;
+    list.FieldDefs().Add(QStringLiteral("KOD"), platform::ftString, 20);
+    list.FieldDefs().Add(QStringLiteral("OZELALANTANIM_7"), platform::ftString, 20);
+    list.FieldDefs().Add(QStringLiteral("OZELALANTANIM_8"), platform::ftString, 20);
+    list.CreateDataSet();
+    for (const char *name : {"KOD", "OZELALANTANIM_7", "OZELALANTANIM_8"})
+        list.FieldByName(QLatin1String(name))->SetOrigin(QStringLiteral("S.") + QLatin1String(name));
+    const auto items = [&] {
+        genel->FFormSiralamaComboAktar(&list, form->Combos());
+        QStringList texts;
+        for (int i = 0; i < form->Combo(0)->count(); ++i)
+            texts << form->Combo(0)->itemText(i) + u'=' + form->Combo(0)->FieldList().value(i);
+        return texts;
+    };
+    // Without the custom-field query the origins show as they are.
+    EXPECT_TRUE(items().contains(QStringLiteral("S.OZELALANTANIM_7=S.OZELALANTANIM_7")));
+    // With it, a defined field takes its caption and keeps its origin; one the query does
+    // not hold stays as it was.
+    genel->FOzelAlanQuery = &custom;
+    EXPECT_EQ(items(), (QStringList{QStringLiteral("Yok="), QStringLiteral("Renk Kodu=S.OZELALANTANIM_7"),
+                                    QStringLiteral("S.KOD=S.KOD"), QStringLiteral("S.OZELALANTANIM_8=S.OZELALANTANIM_8")}));
+    genel->FOzelAlanQuery = nullptr;
 }
 
 TEST_F(FilterSortTest, ComboSortKeepsItemsWithTheirValues)
