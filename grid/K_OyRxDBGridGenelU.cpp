@@ -100,6 +100,7 @@ TK_OyRxDBGridGenelF::TK_OyRxDBGridGenelF(QWidget *parent) : QWidget(parent)
     BuildDateGroup();
     BuildMemoPanel();
     BuildImages();
+    ConnectGrafikRaporMenu();
 }
 
 TK_OyRxDBGridGenelF::~TK_OyRxDBGridGenelF()

@@ -2,10 +2,12 @@
 
 #include "AppTestSupport.h"
 #include "DBGridBase.h"
+#include "HelperOyUtils.h"
 #include "OyMemoryData.h"
 
 #include <QHeaderView>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -13,6 +15,14 @@
 // A memory table of cards (ID, KOD, ADI, TUTAR) for the grid tests, and clicks on a
 // grid's titles and cells.
 namespace gridtest {
+
+/// The test's general component, its program folder "app/program" below dir (a template
+/// so that tests without one need not include the general library's header).
+template <typename Genel> std::unique_ptr<Genel> MakeGenel(const QTemporaryDir &dir)
+{
+    TUtils::Folder()->SetExePath(dir.filePath(QStringLiteral("app/program")));
+    return std::make_unique<Genel>();
+}
 
 struct CardRow
 {

@@ -33,8 +33,7 @@ protected:
     {
         testsupport::Application();
         ASSERT_TRUE(dir.isValid());
-        TUtils::Folder()->SetExePath(dir.filePath(QStringLiteral("app/program")));
-        genel = std::make_unique<TOyGenelCmp>();
+        genel = gridtest::MakeGenel<TOyGenelCmp>(dir);
         table = gridtest::MakeCards({{1, "A1", "Bir", 10}, {2, "A2", "İki", 20}, {3, "A3", "Üç", 30}});
         source.SetDataSet(table.get());
         host = std::make_unique<QMainWindow>();

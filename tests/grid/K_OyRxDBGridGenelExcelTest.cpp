@@ -67,8 +67,7 @@ protected:
     {
         testsupport::Application();
         ASSERT_TRUE(dir.isValid());
-        TUtils::Folder()->SetExePath(dir.filePath(QStringLiteral("app/program")));
-        genel = std::make_unique<TOyGenelCmp>();
+        genel = gridtest::MakeGenel<TOyGenelCmp>(dir);
         gridtest::CollectMessages(*genel, messages);
         component = std::make_unique<TOyRxDBGridPopup>();
         component->SetComponent(genel.get());

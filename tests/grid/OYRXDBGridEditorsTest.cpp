@@ -77,8 +77,7 @@ struct EditorsFixture : ::testing::Test
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        TUtils::Folder()->SetExePath(dir.filePath(QStringLiteral("app/program")));
-        genel = std::make_unique<TOyGenelCmp>();
+        genel = gridtest::MakeGenel<TOyGenelCmp>(dir);
         genel->SetOnMessageHook([this](bool &accept, TMesajHookType, const QString &text, int &) {
             messages.append(text);
             accept = true;

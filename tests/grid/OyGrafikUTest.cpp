@@ -112,8 +112,7 @@ protected:
     {
         testsupport::Application();
         ASSERT_TRUE(dir.isValid());
-        TUtils::Folder()->SetExePath(dir.filePath(QStringLiteral("app/program")));
-        genel = std::make_unique<TOyGenelCmp>();
+        genel = gridtest::MakeGenel<TOyGenelCmp>(dir);
         ASSERT_EQ(GlobalOyGenel(), genel.get());
         gridtest::CollectMessages(*genel, messages);
         table = MakeMonths();

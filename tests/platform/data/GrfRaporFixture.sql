@@ -1,0 +1,25 @@
+-- Invoices for the graph report tests and bench, and the period codes of the family's
+-- databases: kind digit, year, then day, week and month of the week's Thursday, month,
+-- quarter or half.
+CREATE TABLE FATURA (ID INTEGER NOT NULL PRIMARY KEY, TARIH TIMESTAMP, TUTAR DOUBLE PRECISION,
+  ADET INTEGER, CARI VARCHAR(20), NOTU VARCHAR(20));
+SET TERM ^ ;
+CREATE FUNCTION ANALIZGUNBUL(KIND INTEGER, D TIMESTAMP) RETURNS VARCHAR(9)
+AS
+DECLARE T DATE;
+DECLARE Y VARCHAR(4);
+BEGIN
+  IF (D IS NULL) THEN RETURN NULL;
+  T = CAST(D AS DATE);
+  IF (KIND = 1) THEN T = T - MOD(EXTRACT(WEEKDAY FROM T) + 6, 7) + 3;
+  Y = LPAD(CAST(EXTRACT(YEAR FROM T) AS VARCHAR(4)), 4, '0');
+  IF (KIND = 0) THEN RETURN '0' || Y || LPAD(CAST(EXTRACT(MONTH FROM T) AS VARCHAR(2)), 2, '0')
+                           || LPAD(CAST(EXTRACT(DAY FROM T) AS VARCHAR(2)), 2, '0');
+  IF (KIND = 1) THEN RETURN '1' || Y || LPAD(CAST(EXTRACT(WEEK FROM T) AS VARCHAR(2)), 2, '0')
+                           || LPAD(CAST(EXTRACT(MONTH FROM T) AS VARCHAR(2)), 2, '0');
+  IF (KIND = 2) THEN RETURN '2' || Y || LPAD(CAST(EXTRACT(MONTH FROM T) AS VARCHAR(2)), 2, '0');
+  IF (KIND = 3) THEN RETURN '3' || Y || CAST((EXTRACT(MONTH FROM T) - 1) / 3 + 1 AS VARCHAR(1));
+  IF (KIND = 4) THEN RETURN '4' || Y || CAST((EXTRACT(MONTH FROM T) - 1) / 6 + 1 AS VARCHAR(1));
+  RETURN '5' || Y;
+END^
+SET TERM ; ^
