@@ -342,6 +342,8 @@ public:
     /// The smaller value (Value2 on a tie); with ZeroCnt a zero does not count as the
     /// minimum when the other value is not zero.
     Q_INVOKABLE static double OyMin(double Value1, double Value2, bool ZeroCnt);
+    /// The larger value (Value2 on a tie).
+    Q_INVOKABLE static double OyMax(double Value1, double Value2);
     /// DonusTipi 1: the first names of a full name (before its last blank); otherwise
     /// the surname. Empty text for a name without a blank.
     Q_INVOKABLE static QString AdSoyadAyir(const QString &Str, int DonusTipi);

@@ -289,6 +289,11 @@ double TOyGenelCmp::OyMin(double Value1, double Value2, bool ZeroCnt)
     return Value1 < Value2 ? Value1 : Value2;
 }
 
+double TOyGenelCmp::OyMax(double Value1, double Value2)
+{
+    return Value1 > Value2 ? Value1 : Value2;
+}
+
 QString TOyGenelCmp::AdSoyadAyir(const QString &Str, int DonusTipi)
 {
     const qsizetype blank = Str.lastIndexOf(u' ');

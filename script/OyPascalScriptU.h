@@ -25,6 +25,7 @@ class TOyGenelCmp;
 namespace oyps {
 
 struct TOyClassType;
+class TRoutineBinder;
 
 /// What `Compile` answers: whether the script compiled and its main block ran, the error
 /// text (one line per error) and the place of the last compiler error.
@@ -119,8 +120,64 @@ public:
     /// Every live host of the process, in creation order.
     static const std::vector<TOyPascalScript *> &Hosts();
 
+    /// The script text with "{$FilePath}" and "{$fileexists(...)}" expanded.
+    QString ReplaceScriptMacros(const QString &AScript) const;
+    /// The script text with its "{$CompFinder ...}" directives made into variables and the
+    /// procedure that assigns them appended; the form variables are rebuilt.
+    QString PrepareFormVariables(const QString &AScript);
+    /// Turns the type names the last debug compile used into class-name hashes.
+    void UsedClassesToHashes();
+
     // ---- events, timers, host messages, shared store (OyPascalScriptEvents.cpp) ----------
     // (declared by the events' owner below this line)
+
+    /// The host message number of the hidden window; its kind travels in LParam.
+    static constexpr int HostMessage = 5142;
+
+    /// Sets the script procedure AMethod as the handler of AObject's event AEventName;
+    /// nothing happens when either is missing or the procedure's parameters do not fit.
+    void SetEventMethod(QObject *AObject, const QString &AEventName, const QString &AMethod);
+    /// Runs the handler of AObject's event AMethodName with the host as Sender; false when
+    /// the object has no such event.
+    bool ExecNotifyEvent(QObject *AObject, const QString &AMethodName);
+    /// Calls a script procedure (no object), a saved handler or an object's member by
+    /// name; the result read as AKind. Failures leave the result invalid (traced).
+    QVariant ExecEvent(const pas::ObjectRef &AObject, const QString &AMethodName, const QVariantList &AParams,
+                       pas::ReturnKind AKind = pas::ReturnKind::Variant);
+    /// The result kind a script's `TTypeKind` ordinal asks `ExecEvent1` for.
+    static pas::ReturnKind ReturnKindOfTypeKind(int ATypeKind);
+    /// Calls the script procedure AEventName once after AInterval ms (looked up when the
+    /// timer fires); the timer is the host's child and dies with it.
+    void ExecTimerEvent(int AInterval, const QString &AEventName);
+    /// Queues a call of AEventName with ASender for after the current event (kind 2).
+    void PostMessageCalcEvent(const QString &AEventName, const pas::ObjectRef &ASender);
+    /// Queues freeing the base component (kind 1).
+    void FreeMessageBaseComponent();
+    /// The hidden window: the receiver of the host messages, made on first use.
+    QObject *HostWindow();
+    /// Calls `ScriptMessage` of every other host (of the one whose UniqueID equals
+    /// AReceiverClassName when that is set); answers how many were called.
+    int SendScriptMessage(const QString &AReceiverClassName, const QString &AMessage, qint64 AParam,
+                          const pas::ObjectRef &AObject);
+    /// Where errors of calls from Qt into the script go: `OnException`, else a message
+    /// box and "Error.Log".
+    void ReportCallError(const QString &AText);
+
+private:
+    friend class THostWindow;
+    struct TPendingCall {
+        pas::ScriptMethod Method;
+        uint32_t Sender = 0;   // handle of the Sender, 0 for nil
+    };
+    /// Message 5142 as the hidden window receives it.
+    void HandleHostMessage(qint64 AWParam, qint64 ALParam);
+    /// Runs a call from Qt into the script; nothing of it crosses the event loop.
+    void RunFromEventLoop(const std::function<void()> &ACall);
+    QObject *m_hostWindow = nullptr;
+    std::unordered_map<qint64, TPendingCall> m_pendingCalls;
+    qint64 m_nextCallId = 0;
+
+public:
 
 private:
     std::unique_ptr<pas::ScriptEngine> m_engine;
@@ -134,6 +191,13 @@ private:
     std::vector<std::unique_ptr<TVariable>> m_defVariables;
     std::vector<std::unique_ptr<TPSOperation>> m_operations;
     std::vector<std::unique_ptr<TOyFormVariable>> m_formVariables;
+    std::unique_ptr<TRoutineBinder> m_binder;
+
+    void DoCompImport(pas::Compiler &x);
+    void DoExecImport(pas::Executor &se);
+    void DeclareVariables(pas::Compiler &x);
+    void AssignVariables(pas::Executor &se);
+    void BuildOperationList(const pas::Compiler &x);
 };
 
 } // namespace oyps

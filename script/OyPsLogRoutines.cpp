@@ -1,10 +1,11 @@
+#include "F_LogScrU.h"
 #include "OyPsRoutinesU.h"
 
 namespace oyps {
 
-// Being written: the routines of this family bind here.
-void BindLogRoutines(TRoutineBinder &)
+void BindLogRoutines(TRoutineBinder &b)
 {
+    b.Bind("AddLogScr", [](pas::HostCall &c) { ::AddLogScr(c.Str(0), c.Str(1)); });
 }
 
 } // namespace oyps

@@ -1,6 +1,7 @@
 #include "OyPsRoutinesU.h"
 
 #include "OyGenelU.h"
+#include "OyPsRoutineTypes.h"
 
 namespace oyps {
 
@@ -208,18 +209,9 @@ std::vector<QString> TRoutineBinder::Unbound() const
 
 namespace oyps {
 
-namespace {
-
-// Class names a declaration text uses that the imports before it may not have declared.
-const char *const kEmptyClasses[] = {"TDataSet", "TField", "TDBGrid", "TColumn", "TAdCustomConnection"};
-
-} // namespace
-
 void RegisterRoutines_C(pas::Compiler &compiler)
 {
-    for (const char *name : kEmptyClasses)
-        if (!compiler.FindType(name))
-            compiler.AddClassN(compiler.FindClass("TObject"), name);
+    DeclareRoutineTypes_C(compiler);
     for (const TRoutineDecl &d : RoutineDeclarations())
         if (!compiler.AddFunction(d.declaration, d.openArray))
             qWarning("script routine not declared: %s", d.declaration);
@@ -227,6 +219,7 @@ void RegisterRoutines_C(pas::Compiler &compiler)
 
 void RegisterRoutines_R(pas::Executor &exec, TRoutineBinder &binder)
 {
+    DeclareRoutineTypes_R(exec);
     BindNumberTextRoutines(binder);
     BindFileRoutines(binder);
     BindUiRoutines(binder);

@@ -10,6 +10,8 @@
 #include "OyGridColumns.h"
 #include "OyMdiForms.h"
 
+#include "../controls/BenchApplication.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QGridLayout>
@@ -135,12 +137,7 @@ struct Fixture
 
 Fixture &Data()
 {
-    static int argc = 1;
-    static char name[] = "bench";
-    static char *argv[] = {name, nullptr};
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication app(argc, argv);
+    BenchApplication();
     static Fixture fixture;
     return fixture;
 }

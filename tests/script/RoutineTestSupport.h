@@ -15,7 +15,7 @@ struct RoutineScript : ImporterScript {
         : ImporterScript(
               root, rootType, [](pas::Compiler &c) { oyps::RegisterRoutines_C(c); },
               [this](pas::Executor &x) {
-                  binder = std::make_unique<oyps::TRoutineBinder>(nullptr, [this] { return genel; });
+                  binder = std::make_unique<oyps::TRoutineBinder>(nullptr, [this] { return this->genel; });
                   oyps::RegisterRoutines_R(x, *binder);
               }),
           genel(genel)

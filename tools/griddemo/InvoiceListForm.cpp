@@ -1,17 +1,20 @@
 #include "InvoiceListForm.h"
 
 #include "DemoFields.h"
+#include "SampleGraphReports.h"
 
 #include "OYRXDBGrid.h"
 #include "OyAdConnection.h"
 #include "OyAdQuery.h"
 #include "OyGenelU.h"
+#include "OyGridGrfRapor.h"
 #include "OyLangComboBox.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
 #include <QLabel>
+#include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -27,9 +30,12 @@ const QString kFilterGroup = QStringLiteral("FATURA");
 } // namespace
 
 InvoiceListForm::InvoiceListForm(const QStringList &connectionParams, TOyGenelCmp *genel, QWidget *parent)
-    : QWidget(parent), m_grid(new TOYRXDBGrid(this)), m_connection(new TOyAdConnection(this)),
-      m_query(new TOyAdQuery(this)), m_source(new TDataSource(this)), m_genel(genel)
+    : QWidget(parent), m_pages(new QTabWidget(this)), m_grid(new TOYRXDBGrid(this)),
+      m_connection(new TOyAdConnection(this)), m_query(new TOyAdQuery(this)), m_source(new TDataSource(this)),
+      m_genel(genel)
 {
+    // A list form's name: the general component gives its grids graph reports.
+    setObjectName(QStringLiteral("f_FaturaListe"));
     setWindowTitle(QStringLiteral("Faturalar"));
     m_grid->setObjectName(QStringLiteral("grdFatura"));
 
@@ -91,9 +97,28 @@ InvoiceListForm::InvoiceListForm(const QStringList &connectionParams, TOyGenelCm
     bar->addWidget(listButton);
     bar->addStretch();
     bar->addWidget(fullScreenButton);
+    m_pages->setObjectName(QStringLiteral("PageControl1"));
+    auto *listPage = new QWidget;
+    listPage->setObjectName(QStringLiteral("TabSheetListe"));
+    auto *listLayout = new QVBoxLayout(listPage);
+    listLayout->addLayout(bar);
+    listLayout->addWidget(m_grid, 1);
+    m_pages->addTab(listPage, QStringLiteral("Liste"));
+    auto *chartPage = new QWidget;
+    chartPage->setObjectName(QStringLiteral("TabSheetGrafik"));
+    m_chartHost = new QWidget(chartPage);
+    m_chartHost->setObjectName(QStringLiteral("PanelGrafik"));
+    auto *chartLayout = new QVBoxLayout(chartPage);
+    chartLayout->setContentsMargins(0, 0, 0, 0);
+    chartLayout->addWidget(m_chartHost);
+    m_pages->addTab(chartPage, QStringLiteral("Grafik"));
+    // The chart is built when its page is first shown, and filled again after a new list.
+    connect(m_pages, &QTabWidget::currentChanged, this, [this] {
+        if (m_pages->currentWidget() == m_chartHost->parentWidget() && m_chartStale)
+            RefreshChart();
+    });
     auto *layout = new QVBoxLayout(this);
-    layout->addLayout(bar);
-    layout->addWidget(m_grid, 1);
+    layout->addWidget(m_pages, 1);
     layout->addWidget(m_status);
 
     // As a loaded form: the grid takes its hooks and shows its footer.
@@ -105,14 +130,49 @@ InvoiceListForm::InvoiceListForm(const QStringList &connectionParams, TOyGenelCm
 void InvoiceListForm::Open()
 {
     List();
-    // Then the general component keeps the designed layout and applies the user's.
+    // Then the general component keeps the designed layout and applies the user's, as
+    // the form display prepares a new form's components.
     m_grid->SetFixedCols(1);
-    m_grid->SetOyGenel1(m_genel);
+    m_genel->PrepareFormComponents(this, false, false);
 }
 
 InvoiceListForm::~InvoiceListForm()
 {
+    // The chart saves its options and gives its panel back while the host is there.
+    m_chartReport.reset();
     m_query->Close();
+}
+
+QString InvoiceListForm::ChartReportName()
+{
+    return griddemo::MonthlyTurnoverReport().name;
+}
+
+void InvoiceListForm::RefreshChart()
+{
+    if (!m_query->Active())
+        return;
+    if (!m_chartReport) {
+        const griddemo::SampleGraphReport design = griddemo::MonthlyTurnoverReport();
+        m_chartReport = std::make_unique<TOyGridGrfRapor>();
+        m_chartReport->SetOyGenel = m_genel;
+        // The stored names are found as the report's own field search finds them.
+        m_chartReport->SourceDS = m_query;
+        QList<TGrfStnList> values;
+        for (const griddemo::SampleGraphValue &value : design.values) {
+            TField *field = m_chartReport->AlanBul(QLatin1String(value.field));
+            values.append({field ? field->DisplayLabel() : QString(), field, quint8(value.operation), value.color});
+        }
+        TField *group = m_chartReport->AlanBul(design.groupField);
+        m_chartReport->Onizleme(design.name, design.analysis, m_chartHost, values,
+                                group ? group->DisplayLabel() : QString(), group);
+    }
+    try {
+        m_chartReport->Filtrele();
+        m_chartStale = false;
+    } catch (const std::exception &e) {
+        m_genel->AddError(QString::fromUtf8(e.what()));
+    }
 }
 
 void InvoiceListForm::CreateFields()
@@ -140,6 +200,9 @@ void InvoiceListForm::List()
     m_query->SetSQLText(sql);
     m_query->Open();
     UpdateStatus();
+    m_chartStale = true;
+    if (m_pages->currentWidget() == m_chartHost->parentWidget())
+        RefreshChart();
 }
 
 void InvoiceListForm::UpdateStatus()

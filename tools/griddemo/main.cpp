@@ -1,15 +1,17 @@
 // The data grid in a list form of invoices. The first start makes an embedded Firebird
 // database of 10,000 invoices in ~/.local/share/nuvato/griddemo/ (or the folder given
 // with "--data DIR"), and beside it "ornek-aktarim.xls", new invoices for the grid menu's
-// "Excel' den Aktar"; later starts use both as they are. The user's column layout is kept
-// below that folder, per login user.
+// "Excel' den Aktar"; later starts use both as they are. The user's column layout and
+// the grid's graph reports (three stored on the first start) are kept below that folder,
+// per login user.
 //   griddemo [--data DIR]                  the list form
 //   griddemo [--data DIR] --make-database  only makes the database and the workbook (prints their paths)
-//   griddemo [--data DIR] --screenshot OUT saves pictures of the form, its menu and the
-//                                          grid's dialogs to OUT and ends
+//   griddemo [--data DIR] --screenshot OUT saves pictures of the form, its menu, the
+//                                          grid's dialogs and its charts to OUT and ends
 
 #include "DemoDatabase.h"
 #include "InvoiceListForm.h"
+#include "SampleGraphReports.h"
 #include "SampleWorkbook.h"
 
 #include "HelperOyUtils.h"
@@ -18,6 +20,7 @@
 #include "OYDG_FindDialogU.h"
 #include "OYRXDBGrid.h"
 #include "OyGenelU.h"
+#include "OyGrafikU.h"
 #include "OyLangComboBox.h"
 #include "OyPopupU.h"
 #include "PopupFormU.h"
@@ -32,7 +35,11 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QListWidget>
+#include <QPointer>
+#include <QPushButton>
 #include <QScreen>
+#include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 
@@ -63,6 +70,16 @@ bool Save(const QImage &image, const QString &folder, const char *name)
     const bool ok = !image.isNull() && image.save(file);
     std::fprintf(ok ? stdout : stderr, "%s %s\n", ok ? "saved" : "cannot save", qPrintable(file));
     return ok;
+}
+
+// A right click on the grid's row (second column) opens the shared grid menu.
+QMenu *OpenGridMenu(TOYRXDBGrid *grid, TOyRxDBGridPopup &gridPopup, int row)
+{
+    const QPoint at = grid->visualRect(grid->model()->index(row, 1)).center();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, grid->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(grid->viewport(), &event);
+    Settle();
+    return gridPopup.PopupMenu();
 }
 
 // The form as a user leaves it: listed by amount, descending (the sort selector marks
@@ -196,10 +213,7 @@ bool DialogShots(InvoiceListForm &form, TOyRxDBGridPopup &gridPopup, const QStri
     }
 
     // The import panel as the menu opens it, the sample workbook chosen.
-    const QPoint at = grid->visualRect(grid->model()->index(0, 1)).center();
-    QContextMenuEvent event(QContextMenuEvent::Mouse, at, grid->viewport()->mapToGlobal(at));
-    QApplication::sendEvent(grid->viewport(), &event);
-    Settle();
+    OpenGridMenu(grid, gridPopup, 0);
     QAction *import = menu->findChild<QAction *>(QStringLiteral("ExceldenAktar1"));
     menu->hide();
     if (!import) {
@@ -210,6 +224,59 @@ bool DialogShots(InvoiceListForm &form, TOyRxDBGridPopup &gridPopup, const QStri
                     [&workbook](QDialog *) { K_OyRxDBGridGenelF()->FilenameEditExcel()->setText(workbook); },
                     folder, "griddemo-import");
     return ok;
+}
+
+// The stored monthly report opened through the grid menu's "Grafik Raporu Önizleme" (the
+// report chosen in its list, the chart form saved and closed), then the form's "Grafik"
+// page with its embedded chart.
+bool GraphShots(InvoiceListForm &form, TOyRxDBGridPopup &gridPopup, const QString &folder)
+{
+    form.activateWindow();
+    QMenu *menu = OpenGridMenu(form.Grid(), gridPopup, 0);
+    QAction *preview = menu->findChild<QAction *>(QStringLiteral("GrfOnizleme"));
+    menu->hide();
+    if (!preview || !preview->isVisible()) {
+        std::fprintf(stderr, "griddemo: the menu offers no graph reports\n");
+        return false;
+    }
+    TK_OyRxDBGridGenelF *panel = K_OyRxDBGridGenelF();
+    bool saved = false, chosen = false;
+    QPointer<QWidget> worked;
+    QTimer poll;
+    poll.setInterval(0);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal || modal == worked || !modal->isVisible() || !QTest::qWaitForWindowExposed(modal))
+            return;
+        worked = modal;
+        if (auto *chart = qobject_cast<TOyGrafikF *>(modal)) {
+            // A bare X server maximizes nothing: the picture gets a usual window size.
+            chart->resize(900, 560);
+            Settle();
+            saved = Save(chart->grab().toImage(), folder, "griddemo-graph");
+            chart->close();
+            return;
+        }
+        // The report list: the monthly report, then "Tamam".
+        const QList<QListWidgetItem *> items =
+            panel->ListBoxRaporlar()->findItems(MonthlyTurnoverReport().name, Qt::MatchExactly);
+        if (items.isEmpty()) {
+            modal->close();
+            return;
+        }
+        chosen = true;
+        panel->ListBoxRaporlar()->setCurrentItem(items.first());
+        QTest::mouseClick(panel->GrfRaporTamam(), Qt::LeftButton);
+    });
+    poll.start();
+    preview->trigger();
+    poll.stop();
+    if (!chosen || !saved)
+        std::fprintf(stderr, "griddemo: the stored report showed no chart\n");
+
+    form.Pages()->setCurrentIndex(1);
+    Settle();
+    return saved && Save(form.grab().toImage(), folder, "griddemo-graph-page");
 }
 
 } // namespace
@@ -264,18 +331,15 @@ int main(int argc, char **argv)
     gridPopup.SetComponent(&genel);
     try {
         InvoiceListForm form(ConnectionParams(folder), &genel);
+        if (const QString error = EnsureSampleGraphReports(&genel, form.Grid()); !error.isEmpty())
+            return fail(error, 1);
         const QString shots = ArgumentAfter(arguments, QStringLiteral("--screenshot"));
         if (!shots.isEmpty()) {
             int result = Screenshots(form, &genel, shots);
             // The context menu opened by a right click on a row, with its "Aktar" submenu;
             // the whole screen, as the menus are windows of their own.
-            TOYRXDBGrid *grid = form.Grid();
             form.activateWindow();
-            const QPoint at = grid->visualRect(grid->model()->index(1, 1)).center();
-            QContextMenuEvent event(QContextMenuEvent::Mouse, at, grid->viewport()->mapToGlobal(at));
-            QApplication::sendEvent(grid->viewport(), &event);
-            Settle();
-            QMenu *menu = gridPopup.PopupMenu();
+            QMenu *menu = OpenGridMenu(form.Grid(), gridPopup, 1);
             if (QAction *transfer = menu->findChild<QAction *>(QStringLiteral("DisaAktar1"))) {
                 menu->setActiveAction(transfer);
                 transfer->menu()->popup(menu->mapToGlobal(menu->actionGeometry(transfer).topRight()));
@@ -285,6 +349,8 @@ int main(int argc, char **argv)
             if (!screen || !Save(screen->grabWindow(0).toImage(), shots, "griddemo-context-menu"))
                 result = 1;
             if (!DialogShots(form, gridPopup, SampleWorkbookPath(folder), shots))
+                result = 1;
+            if (!GraphShots(form, gridPopup, shots))
                 result = 1;
             return result;
         }

@@ -1,0 +1,113 @@
+#include "OyPsRoutineTypes.h"
+
+#include "OyPSClassRecorderU.h"
+#include "OyPsClassesU.h"
+#include "uPSI_StdCtrls.h"
+
+#include <memory>
+
+namespace oyps {
+
+namespace {
+
+// Class names the declaration texts use, in the order they are made known; a parent
+// comes before its children.
+const char *const kRoutineClasses[] = {"TStrings", "TStringList", "TList", "TDataSet", "TField", "TDBGrid", "TColumn",
+                                       "TAdCustomConnection", "TClipboard", "TCustomForm"};
+
+TScriptList *listOf(pas::HostCall &c)
+{
+    return c.SelfAs<TScriptList>();
+}
+
+} // namespace
+
+QObject *TScriptList::Item(int64_t Index) const
+{
+    if (Index < 0 || Index >= static_cast<int64_t>(Items.size()))
+        throw pas::ScriptException(QStringLiteral("EListError"), QStringLiteral("List index out of bounds (%1)").arg(Index));
+    return Items[static_cast<size_t>(Index)].data();
+}
+
+QObject *QObjectOfRef(const pas::ObjectRef &ref)
+{
+    const TOyClassType *k = ClassOfObject(ref);
+    return k && k->IsQObject() ? static_cast<QObject *>(ref.object) : nullptr;
+}
+
+TStringsView *NewStringList()
+{
+    auto lines = std::make_shared<QStringList>();
+    auto *holder = new QObject;
+    return TStringsView::Of(
+        holder, QStringLiteral("Lines"), [lines] { return *lines; }, [lines](const QStringList &l) { *lines = l; });
+}
+
+void RegisterRoutineClasses()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    // a string list of the script's own: lines kept by the list, reached as any TStrings
+    RegisterStdCtrlsClasses();
+    TOyClassType *strings = RegisterHostClass(QStringLiteral("TStringList"), QStringLiteral("TStrings"), QStringLiteral("Classes"));
+    strings->destroy = [](void *p) {
+        auto *view = static_cast<QObject *>(p);
+        pas::ForgetObject(view);
+        delete view->parent();
+    };
+    strings->methods.push_back({QStringLiteral("constructor Create;"), [](pas::HostCall &c) {
+                                    c.ReturnObj({NewStringList(), c.SelfClass() ? c.SelfClass() : c.Exec().FindClass("TStringList")});
+                                }, true});
+    TOyClassType *list = RegisterHostClass(QStringLiteral("TList"), QStringLiteral("TObject"), QStringLiteral("Classes"));
+    list->destroy = [](void *p) { delete static_cast<TScriptList *>(p); };
+    list->properties.push_back(MemberDef("Count", "Integer", TTypeKind::tkInteger, [](void *p) {
+        return QVariant(static_cast<int>(static_cast<TScriptList *>(p)->Items.size()));
+    }));
+    list->methods.push_back({QStringLiteral("function Get(Index: Integer): TObject;"), [](pas::HostCall &c) {
+                                 c.ReturnVar(QVariant::fromValue(ScriptRef(c.Exec(), listOf(c)->Item(c.Int(0)))));
+                             }});
+    list->methods.push_back({QStringLiteral("procedure Clear;"), [](pas::HostCall &c) { listOf(c)->Items.clear(); }});
+    list->methods.push_back({QStringLiteral("function IndexOf(Item: TObject): Integer;"), [](pas::HostCall &c) {
+                                 const pas::ObjectRef item = c.Obj(0);
+                                 const auto &items = listOf(c)->Items;
+                                 for (size_t i = 0; i < items.size(); ++i)
+                                     if (items[i].data() == item.object) {
+                                         c.Return(static_cast<int64_t>(i));
+                                         return;
+                                     }
+                                 c.Return(-1);
+                             }});
+}
+
+void DeclareRoutineTypes_C(pas::Compiler &compiler)
+{
+    RegisterRoutineClasses();
+    for (const char *name : kRoutineClasses) {
+        if (compiler.FindType(name))
+            continue;
+        if (const TOyClassType *cls = FindHostClass(QString::fromLatin1(name)))
+            RecordClass_C(compiler, cls, true);
+        else
+            compiler.AddClassN(compiler.FindClass("TObject"), name);
+    }
+    // the list's items by index, as scripts write List[i]
+    if (pas::ClassDecl *list = compiler.FindClass("TList"))
+        if (compiler.RegisterProperty(list, "Items", "TObject integer", pas::Access::Read))
+            compiler.SetDefaultProperty(list, "Items");
+}
+
+void DeclareRoutineTypes_R(pas::Executor &exec)
+{
+    for (const char *name : kRoutineClasses)
+        if (!exec.FindClass(name))
+            if (const TOyClassType *cls = FindHostClass(QString::fromLatin1(name)))
+                RecordClass_R(exec, cls, true);
+    if (pas::RuntimeClass *list = exec.FindClass("TList"))
+        list->RegisterPropertyHelper("Items", [](pas::HostCall &c) {
+            c.ReturnVar(QVariant::fromValue(ScriptRef(c.Exec(), c.SelfAs<TScriptList>()->Item(c.Int(0)))));
+        }, {});
+}
+
+} // namespace oyps
