@@ -672,7 +672,8 @@ static void reflectMembers(TClassInfo *info, bool global)
     }
     auto addMethod = [&](QMetaMethod m, bool constructor) {
         auto md = std::make_unique<TMethods>();
-        md->MethodName = QString::fromLatin1(m.name());
+        // Qt names a constructor after its class; scripts call it Create.
+        md->MethodName = constructor ? QStringLiteral("Create") : QString::fromLatin1(m.name());
         if (!constructor && info->FindMethod(md->MethodName) && info->FindMethod(md->MethodName)->Default)
             return; // written by hand with its open arrays
         QStringList params;
@@ -727,7 +728,8 @@ static void reflectMembers(TClassInfo *info, bool global)
         info->Methods.push_back(std::move(md));
     };
     for (int i = 0; i < meta->constructorCount(); ++i)
-        addMethod(meta->constructor(i), true);
+        if (!(meta->constructor(i).attributes() & QMetaMethod::Cloned)) // Qt's copies for default arguments
+            addMethod(meta->constructor(i), true);
     for (int i = meta->methodOffset(); i < meta->methodCount(); ++i) {
         QMetaMethod m = meta->method(i);
         if (m.methodType() == QMetaMethod::Method && m.access() == QMetaMethod::Public)

@@ -42,14 +42,14 @@ bool isForm(const QWidget *w)
 /// The form holding the control: the nearest one, or the outermost with TopForm.
 QWidget *parentForm(QWidget *control, bool topForm)
 {
-    if (!control)
-        return nullptr;
-    if (topForm)
-        return control->window();
+    QWidget *found = nullptr;
     for (QWidget *w = control; w; w = w->parentWidget())
-        if (isForm(w))
-            return w;
-    return nullptr;
+        if (isForm(w)) {
+            found = w;
+            if (!topForm)
+                break;
+        }
+    return found;
 }
 
 /// The object of a handle a script gives as an integer: nil for 0, an error for a
@@ -114,7 +114,7 @@ void getPropValue(pas::HostCall &c)
     const TMemberAccess &a = propertyAccess(ref, name);
     if (!a.get)
         fail("EPropertyError", QStringLiteral("Property %1 is write-only").arg(name));
-    QVariant value = a.get(ref.object);
+    QVariant value = ToScript(c.Exec(), a.get(ref.object));
     QMetaProperty p;
     if (QObject *o = asQObject(ref); c.Bool(2) && o && metaPropertyOf(o, name, p) && p.isEnumType()) {
         const int v = p.read(o).toInt();

@@ -13,7 +13,14 @@ namespace {
 // Class names the declaration texts use, in the order they are made known; a parent
 // comes before its children.
 const char *const kRoutineClasses[] = {"TStrings", "TStringList", "TList", "TDataSet", "TField", "TDBGrid", "TColumn",
-                                       "TAdCustomConnection", "TClipboard", "TCustomForm"};
+                                       "TClipboard"};
+
+// Ancestors of classes scripts hold that our hierarchy does not have: the name stands for
+// the class itself, so that a connection or a form passes where the texts name them.
+struct Alias {
+    const char *name, *of;
+};
+const Alias kAliases[] = {{"TAdCustomConnection", "TADConnection"}, {"TCustomForm", "TForm"}};
 
 TScriptList *listOf(pas::HostCall &c)
 {
@@ -92,6 +99,14 @@ void DeclareRoutineTypes_C(pas::Compiler &compiler)
         else
             compiler.AddClassN(compiler.FindClass("TObject"), name);
     }
+    for (const Alias &a : kAliases) {
+        if (compiler.FindType(a.name))
+            continue;
+        if (!compiler.FindType(a.of))
+            RecordClass_C(compiler, FindHostClass(QString::fromLatin1(a.of)), true);
+        if (!compiler.FindType(a.of) || !compiler.AddTypeS(a.name, a.of))
+            compiler.AddClassN(compiler.FindClass("TObject"), a.name);
+    }
     // the list's items by index, as scripts write List[i]
     if (pas::ClassDecl *list = compiler.FindClass("TList"))
         if (compiler.RegisterProperty(list, "Items", "TObject integer", pas::Access::Read))
@@ -100,6 +115,10 @@ void DeclareRoutineTypes_C(pas::Compiler &compiler)
 
 void DeclareRoutineTypes_R(pas::Executor &exec)
 {
+    for (const Alias &a : kAliases)
+        if (!exec.FindClass(a.of))
+            if (const TOyClassType *cls = FindHostClass(QString::fromLatin1(a.of)))
+                RecordClass_R(exec, cls, true);
     for (const char *name : kRoutineClasses)
         if (!exec.FindClass(name))
             if (const TOyClassType *cls = FindHostClass(QString::fromLatin1(name)))

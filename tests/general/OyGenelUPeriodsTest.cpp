@@ -349,6 +349,16 @@ TEST(OyMin, ZeroDoesNotCountWhenAsked)
         EXPECT_EQ(TOyGenelCmp::OyMin(c.a, c.b, c.zeroCnt), c.expected) << c.a << " " << c.b << " " << c.zeroCnt;
 }
 
+TEST(OyMax, TheLargerOrTheCommonValue)
+{
+    struct Case
+    {
+        double a, b, expected;
+    } const cases[] = {{3, 5, 5}, {5, 3, 5}, {2.5, 2.5, 2.5}, {-4, -1, -1}, {0, -0.5, 0}};
+    for (const auto &c : cases)
+        EXPECT_EQ(TOyGenelCmp::OyMax(c.a, c.b), c.expected) << c.a << " " << c.b;
+}
+
 TEST(SmallHelpers, OyInOyIfThenVAndAdSoyadAyir)
 {
     EXPECT_TRUE(TOyGenelCmp::OyIn(QStringLiteral("b"), {QStringLiteral("a"), QStringLiteral("b")}));

@@ -292,6 +292,25 @@ TEST(ClassCatalogue, HashLinesChooseTheRecordedClasses)
     }
 }
 
+TEST(ClassCatalogue, ClassesReadFromTheirMetaObjectAreCreatedByCreate)
+{
+    QApplication &app = testsupport::Application();
+    (void)app;
+    TFixture root;
+    Harness h(&root);
+    struct Case {
+        const char *cls;
+    } const cases[] = {{"TFixture"}, {"TOyXMLClass"}, {"TOyMemoryData"}};
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.cls);
+        const QString text = QStringLiteral("function Run: string; var o: %1; begin o := %1.Create(nil);"
+                                            " try Result := o.ClassName; finally o.Free; end; end;")
+                                 .arg(QLatin1String(k.cls));
+        ASSERT_TRUE(h.compile(text)) << h.engine.CompilerErrorText().toStdString() << h.engine.ExecErrorText().toStdString();
+        EXPECT_EQ(h.call("Run").toString(), QLatin1String(k.cls));
+    }
+}
+
 TEST(ClassCatalogue, OverloadsEnumerationsFlagsAndTheHelperClasses)
 {
     TFixture root;

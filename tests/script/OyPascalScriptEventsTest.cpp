@@ -29,7 +29,7 @@ constexpr int kDeadlineMs = 5000;
 
 // Hosts on a form with the test's general component; errors that reach a host's
 // exception handler are collected.
-class EventsTest : public ::testing::Test
+class HostEventsTest : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -97,7 +97,7 @@ struct BindCase {
     int clicksAfterOneClick;
 };
 
-class SetEventMethodTest : public EventsTest, public ::testing::WithParamInterface<BindCase> {};
+class SetEventMethodTest : public HostEventsTest, public ::testing::WithParamInterface<BindCase> {};
 
 TEST_P(SetEventMethodTest, BindsOnlyAProcedureThatFitsAnExistingEvent)
 {
@@ -119,7 +119,7 @@ const BindCase kBindCases[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Cases, SetEventMethodTest, ::testing::ValuesIn(kBindCases));
 
-TEST_F(EventsTest, AHandlerOfARecompiledScriptDoesNothing)
+TEST_F(HostEventsTest, AHandlerOfARecompiledScriptDoesNothing)
 {
     compile(QString::fromLatin1(kClickScript));
     call("Bind", {ref(button), QStringLiteral("OnClick"), QStringLiteral("Clicked")});
@@ -129,7 +129,7 @@ TEST_F(EventsTest, AHandlerOfARecompiledScriptDoesNothing)
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
 }
 
-TEST_F(EventsTest, AHandlerOfAGoneHostDoesNothing)
+TEST_F(HostEventsTest, AHandlerOfAGoneHostDoesNothing)
 {
     compile(QString::fromLatin1(kClickScript));
     call("Bind", {ref(button), QStringLiteral("OnClick"), QStringLiteral("Clicked")});
@@ -139,7 +139,7 @@ TEST_F(EventsTest, AHandlerOfAGoneHostDoesNothing)
     SUCCEED();
 }
 
-TEST_F(EventsTest, GetEventSavesTheHandlerAndRestoreEventPutsItBack)
+TEST_F(HostEventsTest, GetEventSavesTheHandlerAndRestoreEventPutsItBack)
 {
     compile(QString::fromLatin1(kClickScript) + QStringLiteral(
                 "var Saved: TObject;\n"
@@ -161,7 +161,7 @@ TEST_F(EventsTest, GetEventSavesTheHandlerAndRestoreEventPutsItBack)
     EXPECT_TRUE(call("NoProc").toBool());
 }
 
-TEST_F(EventsTest, ExecNotifyEventRunsTheHandlerWithTheHostAsSender)
+TEST_F(HostEventsTest, ExecNotifyEventRunsTheHandlerWithTheHostAsSender)
 {
     compile(QString::fromLatin1(kClickScript) + QStringLiteral(
                 "function Notify(B: TObject; E: string): Boolean; begin Result := ExecNotifyEvent(B, E); end;\n"));
@@ -176,7 +176,7 @@ TEST_F(EventsTest, ExecNotifyEventRunsTheHandlerWithTheHostAsSender)
 
 // ---- calls by name -------------------------------------------------------------------
 
-TEST_F(EventsTest, ExecEventCallsProceduresSavedHandlersAndSwallowsTheirErrors)
+TEST_F(HostEventsTest, ExecEventCallsProceduresSavedHandlersAndSwallowsTheirErrors)
 {
     compile(QString::fromLatin1(kClickScript) + QStringLiteral(
                 "function Sum(A, B: Integer): Integer; begin Result := A + B; end;\n"
@@ -197,6 +197,20 @@ TEST_F(EventsTest, ExecEventCallsProceduresSavedHandlersAndSwallowsTheirErrors)
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
 }
 
+TEST_F(HostEventsTest, ExecEventHandsAWrappedObjectOverAsTheObjectAndUsesTheWrapperUp)
+{
+    compile(QStringLiteral("var Seen: TObject;\n"
+                           "procedure Take(O: TObject); begin Seen := O; end;\n"
+                           "function Pass(B: TObject): Integer; begin Result := _Pobject(B); ExecEvent(nil, 'Take', [Result]); end;\n"
+                           "function SeenIs(B: TObject): Boolean; begin Result := Seen = B; end;\n"));
+    const int wrapper = call("Pass", {ref(button)}).toInt();
+    EXPECT_TRUE(call("SeenIs", {ref(button)}).toBool());
+    // the wrapper is gone: its number stands for nothing now
+    void *o = nullptr;
+    uint32_t classId = 0;
+    EXPECT_FALSE(pas::HandleTable::instance().find(static_cast<uint32_t>(wrapper), o, classId));
+}
+
 struct KindCase {
     int typeKind;   // ordinal of the script's TTypeKind
     pas::ReturnKind expected;
@@ -215,7 +229,7 @@ TEST(ExecEvent1Kinds, TypeKindsMapOntoResultKinds)
         EXPECT_EQ(TOyPascalScript::ReturnKindOfTypeKind(k.typeKind), k.expected) << "kind " << k.typeKind;
 }
 
-TEST_F(EventsTest, ExecEvent1ReadsTheResultInTheKindAsked)
+TEST_F(HostEventsTest, ExecEvent1ReadsTheResultInTheKindAsked)
 {
     compile(QStringLiteral("function Flag: Boolean; begin Result := True; end;\n"
                            "function Text: string; begin Result := 'metin'; end;\n"
@@ -236,7 +250,7 @@ const char *const kTimerScript = "var Ticks, Other: Integer;\n"
                                  "procedure Quiet; begin Abort; end;\n"
                                  "procedure Start(N: Integer; P: string); begin ExecTimerEvent(N, P); end;\n";
 
-TEST_F(EventsTest, ATimerFiresOnceAndIsFreed)
+TEST_F(HostEventsTest, ATimerFiresOnceAndIsFreed)
 {
     compile(QString::fromLatin1(kTimerScript));
     call("Start", {5, QStringLiteral("Tick")});
@@ -245,7 +259,7 @@ TEST_F(EventsTest, ATimerFiresOnceAndIsFreed)
     EXPECT_EQ(var("Ticks").toInt(), 1);
 }
 
-TEST_F(EventsTest, ATimerForAMissingProcedureFiresOnceAndIsFreed)
+TEST_F(HostEventsTest, ATimerForAMissingProcedureFiresOnceAndIsFreed)
 {
     compile(QString::fromLatin1(kTimerScript));
     call("Start", {0, QStringLiteral("Missing")});
@@ -254,7 +268,7 @@ TEST_F(EventsTest, ATimerForAMissingProcedureFiresOnceAndIsFreed)
     EXPECT_TRUE(errors.isEmpty());
 }
 
-TEST_F(EventsTest, ATimerLooksItsProcedureUpWhenItFires)
+TEST_F(HostEventsTest, ATimerLooksItsProcedureUpWhenItFires)
 {
     compile(QString::fromLatin1(kTimerScript));
     call("Start", {5, QStringLiteral("Tick")});
@@ -262,7 +276,7 @@ TEST_F(EventsTest, ATimerLooksItsProcedureUpWhenItFires)
     ASSERT_TRUE(QTest::qWaitFor([&] { return var("Ticks").toInt() == 10; }, kDeadlineMs));
 }
 
-TEST_F(EventsTest, ATimerDiesWithItsHost)
+TEST_F(HostEventsTest, ATimerDiesWithItsHost)
 {
     compile(QString::fromLatin1(kTimerScript));
     call("Start", {0, QStringLiteral("Tick")});
@@ -274,7 +288,7 @@ TEST_F(EventsTest, ATimerDiesWithItsHost)
     QCoreApplication::processEvents();
 }
 
-TEST_F(EventsTest, ATimerErrorGoesToOnExceptionAndAnAbortIsSilent)
+TEST_F(HostEventsTest, ATimerErrorGoesToOnExceptionAndAnAbortIsSilent)
 {
     compile(QString::fromLatin1(kTimerScript));
     call("Start", {0, QStringLiteral("Quiet")});
@@ -285,7 +299,7 @@ TEST_F(EventsTest, ATimerErrorGoesToOnExceptionAndAnAbortIsSilent)
     EXPECT_TRUE(errors[0].contains(QStringLiteral("zamanlayici hatasi")));
 }
 
-TEST_F(EventsTest, WithoutAnExceptionHandlerATimerErrorIsLoggedToErrorLog)
+TEST_F(HostEventsTest, WithoutAnExceptionHandlerATimerErrorIsLoggedToErrorLog)
 {
     host->OnException = nullptr;
     compile(QString::fromLatin1(kTimerScript));
@@ -301,7 +315,7 @@ TEST_F(EventsTest, WithoutAnExceptionHandlerATimerErrorIsLoggedToErrorLog)
     EXPECT_TRUE(log.contains(QStringLiteral("zamanlayici hatasi"))) << log.toStdString();
 }
 
-TEST_F(EventsTest, AnAbortOfAHostRoutineInATimerEndsItSilently)
+TEST_F(HostEventsTest, AnAbortOfAHostRoutineInATimerEndsItSilently)
 {
     QStringList shown;
     // the message is taken by the hook; the exit check itself goes on to its abort
@@ -330,7 +344,7 @@ const char *const kMessageScript = "var Calls: Integer; Senders: string;\n"
                                    "function PostTo(H, M, W, L: Integer): Integer; begin Result := PostMessage(H, M, W, L); end;\n"
                                    "procedure FreeBase; begin FreeMessageBaseComponent; end;\n";
 
-TEST_F(EventsTest, PostMessageCalcEventTwiceCallsTwiceEachWithItsSender)
+TEST_F(HostEventsTest, PostMessageCalcEventTwiceCallsTwiceEachWithItsSender)
 {
     compile(QString::fromLatin1(kMessageScript));
     call("Post", {QStringLiteral("Deferred"), ref(button)});
@@ -341,7 +355,7 @@ TEST_F(EventsTest, PostMessageCalcEventTwiceCallsTwiceEachWithItsSender)
     EXPECT_EQ(var("Senders").toString(), QStringLiteral("obj;nil;"));
 }
 
-TEST_F(EventsTest, AForgedCallMessageDoesNothing)
+TEST_F(HostEventsTest, AForgedCallMessageDoesNothing)
 {
     compile(QString::fromLatin1(kMessageScript));
     const int win = call("Win").toInt();
@@ -355,7 +369,7 @@ TEST_F(EventsTest, AForgedCallMessageDoesNothing)
     EXPECT_TRUE(errors.isEmpty());
 }
 
-TEST_F(EventsTest, PendingCallsOfARecompiledScriptOrAGoneHostDoNothing)
+TEST_F(HostEventsTest, PendingCallsOfARecompiledScriptOrAGoneHostDoNothing)
 {
     compile(QString::fromLatin1(kMessageScript));
     call("Post", {QStringLiteral("Deferred"), QVariant()});
@@ -370,7 +384,7 @@ TEST_F(EventsTest, PendingCallsOfARecompiledScriptOrAGoneHostDoNothing)
     EXPECT_EQ(var("Senders").toString(), QStringLiteral("obj;"));
 }
 
-TEST_F(EventsTest, KindThreeReachesWMessageSentOrPostedAndOtherKindsDoNothing)
+TEST_F(HostEventsTest, KindThreeReachesWMessageSentOrPostedAndOtherKindsDoNothing)
 {
     QList<int> values;
     host->WMessage = [&](int v) { values << v; };
@@ -384,7 +398,7 @@ TEST_F(EventsTest, KindThreeReachesWMessageSentOrPostedAndOtherKindsDoNothing)
     EXPECT_EQ(values, (QList<int>{77, 78}));
 }
 
-TEST_F(EventsTest, AnErrorOfTheMessageHookGoesToOnExceptionAndAnAbortIsSilent)
+TEST_F(HostEventsTest, AnErrorOfTheMessageHookGoesToOnExceptionAndAnAbortIsSilent)
 {
     host->WMessage = [](int v) {
         if (v == 1)
@@ -400,7 +414,7 @@ TEST_F(EventsTest, AnErrorOfTheMessageHookGoesToOnExceptionAndAnAbortIsSilent)
     EXPECT_TRUE(errors[0].contains(QStringLiteral("ileti kancasi bozuk")));
 }
 
-TEST_F(EventsTest, KindOneFreesTheBaseComponentLater)
+TEST_F(HostEventsTest, KindOneFreesTheBaseComponentLater)
 {
     auto *base = new QWidget;
     QPointer<QWidget> watch(base);
@@ -420,7 +434,7 @@ struct BadHandleCase {
     int msg;
 };
 
-TEST_F(EventsTest, MessagesToUnknownHandlesOrPastTheRangeAnswerZero)
+TEST_F(HostEventsTest, MessagesToUnknownHandlesOrPastTheRangeAnswerZero)
 {
     compile(QString::fromLatin1(kMessageScript));
     const int win = call("Win").toInt();
@@ -434,7 +448,7 @@ TEST_F(EventsTest, MessagesToUnknownHandlesOrPastTheRangeAnswerZero)
     }
 }
 
-TEST_F(EventsTest, CloseMessageClosesAWindowOfThisProcess)
+TEST_F(HostEventsTest, CloseMessageClosesAWindowOfThisProcess)
 {
     compile(QString::fromLatin1(kMessageScript));
     form->show();
@@ -447,7 +461,7 @@ TEST_F(EventsTest, CloseMessageClosesAWindowOfThisProcess)
     EXPECT_FALSE(other->isVisible());
 }
 
-TEST_F(EventsTest, FindWindowMessagePostsToOurVisibleDialogByTitle)
+TEST_F(HostEventsTest, FindWindowMessagePostsToOurVisibleDialogByTitle)
 {
     compile(QStringLiteral("function Find(T: string; M: Cardinal): Boolean; begin Result := FindWindowMessage(T, M); end;"));
     QDialog dialog;
@@ -471,7 +485,7 @@ const char *const kReceiver = "var Got: string;\n"
                               "begin Got := Got + ASenderClassName + ':' + AMessage + ':' + IntToStr(AParam) + ';'; end;\n"
                               "function Send(R, M: string; P: Integer): Integer; begin Result := SendScriptMessage(R, M, P, nil); end;\n";
 
-TEST_F(EventsTest, SendScriptMessageReachesOtherHostsByUniqueIDOrAll)
+TEST_F(HostEventsTest, SendScriptMessageReachesOtherHostsByUniqueIDOrAll)
 {
     compile(QStringLiteral("function Send(R, M: string; P: Integer): Integer; begin Result := SendScriptMessage(R, M, P, nil); end;"));
     TOyPascalScript *beta = newHost(QStringLiteral("beta"));
@@ -488,7 +502,7 @@ TEST_F(EventsTest, SendScriptMessageReachesOtherHostsByUniqueIDOrAll)
     EXPECT_EQ(var(gamma, "Got").toString(), QStringLiteral("FIRST:hepsi:5;BETA:geri:8;"));
 }
 
-TEST_F(EventsTest, SendScriptMessageSkipsHostsFreedByAReceiver)
+TEST_F(HostEventsTest, SendScriptMessageSkipsHostsFreedByAReceiver)
 {
     compile(QStringLiteral("function Send: Integer; begin Result := SendScriptMessage('', 'x', 1, nil); end;"));
     TOyPascalScript *beta = newHost(QStringLiteral("Beta"));
@@ -524,18 +538,18 @@ const char *const kStoreScript =
     "function Del(K: Variant): Boolean; begin Result := GlobalStoreDelete(K); end;\n"
     "procedure Clear; begin GlobalStoreClear; end;\n";
 
-class StoreTest : public EventsTest
+class SharedStoreTest : public HostEventsTest
 {
 protected:
     void SetUp() override
     {
-        EventsTest::SetUp();
+        HostEventsTest::SetUp();
         compile(QString::fromLatin1(kStoreScript));
         call("Clear");
     }
 };
 
-TEST_F(StoreTest, AddingAnEqualKeyUpdatesTheOneEntry)
+TEST_F(SharedStoreTest, AddingAnEqualKeyUpdatesTheOneEntry)
 {
     EXPECT_EQ(call("Add", {QStringLiteral("a"), 1}).toInt(), 0);
     EXPECT_EQ(call("Add", {QStringLiteral("b"), 2}).toInt(), 1);
@@ -552,7 +566,7 @@ struct KeyCase {
     bool same;
 };
 
-TEST_F(StoreTest, KeysCompareAsTheScriptsEqualityOnVariants)
+TEST_F(SharedStoreTest, KeysCompareAsTheScriptsEqualityOnVariants)
 {
     const KeyCase cases[] = {
         {"equal integers", 7, 7, true},
@@ -569,7 +583,7 @@ TEST_F(StoreTest, KeysCompareAsTheScriptsEqualityOnVariants)
     }
 }
 
-TEST_F(StoreTest, MissingKeysAnswerNothingAndDeleteLeavesTheStoreAlone)
+TEST_F(SharedStoreTest, MissingKeysAnswerNothingAndDeleteLeavesTheStoreAlone)
 {
     call("Add", {QStringLiteral("a"), 1});
     EXPECT_FALSE(call("Has", {QStringLiteral("z")}).toBool());
@@ -581,7 +595,7 @@ TEST_F(StoreTest, MissingKeysAnswerNothingAndDeleteLeavesTheStoreAlone)
     EXPECT_FALSE(call("Has", {QStringLiteral("a")}).toBool());
 }
 
-TEST_F(StoreTest, AFreedObjectReadsBackAsNil)
+TEST_F(SharedStoreTest, AFreedObjectReadsBackAsNil)
 {
     auto *obj = new QWidget;
     call("AddObj", {QStringLiteral("w"), ref(obj)});
@@ -591,7 +605,7 @@ TEST_F(StoreTest, AFreedObjectReadsBackAsNil)
     EXPECT_TRUE(call("Has", {QStringLiteral("w")}).toBool());
 }
 
-TEST_F(StoreTest, TwoHostsShareOneStore)
+TEST_F(SharedStoreTest, TwoHostsShareOneStore)
 {
     TOyPascalScript *other = newHost(QStringLiteral("Other"));
     compile(other, QString::fromLatin1(kStoreScript));

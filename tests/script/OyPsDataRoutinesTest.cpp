@@ -6,6 +6,7 @@
 
 #include "FirebirdTestSupport.h"
 #include "OyAdQuery.h"
+#include "OyFiltreEdit.h"
 #include "OyGenelU.h"
 #include "OyMemoryData.h"
 #include "SqlConnection.h"
@@ -149,6 +150,40 @@ TEST_F(SQLiteRoutines, ParametersReopenAQueryAndClonesLeaveFieldsOut)
     EXPECT_EQ(script->Call("Clone").toString(), QStringLiteral("2:3:noB"));
 }
 
+TEST_F(SQLiteRoutines, CachedChangesAreDroppedOrCommittedThroughTheQueriesConnection)
+{
+    ASSERT_TRUE(script->Compile(QStringLiteral(
+        "procedure Drop(Q: TDataSet); begin TrsRollbackA([Q]); end;\n"
+        "procedure Keep(Q: TDataSet); begin TrsCommitScr([nil, Q]); end;\n"
+        "procedure Both(Q: TDataSet; const S: string);\n"
+        "var L, M: TStringList;\n"
+        "begin L := TStringList.Create; M := TStringList.Create; L.Add(S);\n"
+        "  TrsCommitB(Root, [Q], [L, nil], nil, M); L.Free; M.Free; end;")));
+    TOyAdQuery query;
+    query.SetConnection(&connection);
+    query.SetCachedUpdates(true);
+    query.SetSQLText(QStringLiteral("SELECT A, B FROM T WHERE A = 2"));
+    query.Open();
+    const QVariant ref = QVariant::fromValue(oyps::ScriptRef(*script->engine.Exec(), &query));
+    auto change = [&](const char *text) {
+        query.Edit();
+        query.FieldByName(QStringLiteral("B"))->SetAsString(QString::fromUtf8(text));
+        query.Post();
+    };
+    change("X");
+    script->Call("Drop", {ref});
+    EXPECT_EQ(query.FieldByName(QStringLiteral("B"))->AsString(), QStringLiteral("iki"));
+    EXPECT_FALSE(query.UpdatesPending());
+    change("Y");
+    script->Call("Keep", {ref});
+    EXPECT_FALSE(query.UpdatesPending());
+    EXPECT_EQ(CommittedRows(QStringLiteral("B = 'Y'")), 1);
+    change("Z");
+    script->Call("Both", {ref, QStringLiteral("DELETE FROM T WHERE A = 3;")});
+    EXPECT_EQ(CommittedRows(QStringLiteral("B = 'Z'")), 1);
+    EXPECT_EQ(CommittedRows(QStringLiteral("A = 3")), 0);
+}
+
 TEST_F(SQLiteRoutines, WrongObjectsAreScriptErrors)
 {
     ASSERT_TRUE(script->Compile(QStringLiteral(
@@ -219,6 +254,32 @@ TEST(DataRoutineForms, TheWaitPanelComesAndGoes)
     EXPECT_TRUE(form.isEnabled());
 }
 
+TEST(DataRoutineForms, FilterConditionsAreCollectedAndCleared)
+{
+    testsupport::Application();
+    TOyGenelCmp genel;
+    QWidget form;
+    auto *custom = new TOyFiltreCustom(&form);
+    custom->SetFilterEvent([](QString, QString &result) { result = QStringLiteral(" AND AKTIF=1"); });
+    auto *edit = new TOyFiltreEdit(&form);
+    edit->F_FieldName = QStringLiteral("AD");
+    edit->F_FiltreGrubu = QStringLiteral("A");
+    edit->SetText(QStringLiteral("ab"));
+    TOyAdQuery query;
+    query.SetSQLText(QStringLiteral("SELECT ID FROM LST WHERE 1=1"));
+    testsupport::RoutineScript script(&genel, &form, "TForm");
+    ASSERT_TRUE(script.Compile(QStringLiteral(
+        "function Codes(Q: TDataSet): string; begin Result := FFormSQLKodAktar(Q, Root, 'A'); end;\n"
+        "procedure Clear; begin FFormTemizle(Root, 'A'); end;")));
+    const QString expected = genel.FFormSQLKodAktar(nullptr, &form, QStringLiteral("A"));
+    ASSERT_TRUE(expected.contains(QLatin1String("AKTIF=1")) && expected.contains(QLatin1String("AD")));
+    EXPECT_EQ(script.Call("Codes", {QVariant()}).toString(), expected);
+    script.Call("Codes", {QVariant::fromValue(oyps::ScriptRef(*script.engine.Exec(), &query))});
+    EXPECT_TRUE(query.SQLText().contains(QLatin1String("AKTIF=1"))) << query.SQLText().toStdString();
+    script.Call("Clear");
+    EXPECT_EQ(edit->Text(), QString());
+}
+
 // ---- Firebird: generators and the server clock ------------------------------------------------
 
 class FirebirdRoutines : public ::testing::Test {
@@ -257,6 +318,49 @@ TEST_F(FirebirdRoutines, NewKoduStepsTheGeneratorAndTheServerGivesItsDate)
     // a day serial of today on the server's clock (the same machine)
     const double today = QDate(1899, 12, 30).daysTo(QDate::currentDate());
     EXPECT_NEAR(script.Call("Server").toDouble(), today + 0.5, 1.0);
+}
+
+TEST_F(FirebirdRoutines, ExecProcRunsInTheTransactionAndNewKoduFieldFillsOnlyAnEmptyField)
+{
+    testsupport::RoutineScript script(&genel, &connection, "TObject");
+    ASSERT_TRUE(script.Compile(QStringLiteral(
+        "procedure Insert(const S: string);\n"
+        "var Q: TDataSet;\n"
+        "begin Q := QueryCreate(Root, ''); TADQuery(Q).SQL.Text := S; ExecProc(Q); Q.Free;\n"
+        "  TrsCommitA(Root, nil, nil, False, True); end;\n"
+        "procedure Gen(F: TField); begin NewKoduField(TADConnection(Root), F, 'GEN_FIS'); end;")));
+    script.Call("Insert", {QStringLiteral("INSERT INTO STOK VALUES (50, 'Somun')")});
+    EXPECT_EQ(database->IsqlValues(QStringLiteral("SELECT STOKADI FROM STOK WHERE BLKODU = 50;")), QStringList{QStringLiteral("Somun")});
+
+    TOyMemoryData memory;
+    memory.FieldDefs().Add(QStringLiteral("KOD"), platform::ftLargeint);
+    memory.CreateDataSet();
+    memory.Append();
+    platform::TField *kod = memory.FieldByName(QStringLiteral("KOD"));
+    const QVariant field = QVariant::fromValue(oyps::ScriptRef(*script.engine.Exec(), kod));
+    const qint64 before = database->IsqlValues(QStringLiteral("SELECT GEN_ID(GEN_FIS, 0) FROM RDB$DATABASE;")).value(0).toLongLong();
+    script.Call("Gen", {field});
+    EXPECT_EQ(kod->AsLargeInt(), before + 1);
+    script.Call("Gen", {field});   // a field with a value keeps it
+    EXPECT_EQ(kod->AsLargeInt(), before + 1);
+}
+
+TEST(DataRoutineFields, FieldHassAyarlaFormatsEveryFieldGiven)
+{
+    testsupport::Application();
+    TOyMemoryData memory;
+    memory.FieldDefs().Add(QStringLiteral("TUTAR"), platform::ftFloat);
+    memory.FieldDefs().Add(QStringLiteral("ORAN"), platform::ftFloat);
+    memory.FieldDefs().Add(QStringLiteral("ADI"), platform::ftString, 20);
+    memory.CreateDataSet();
+    testsupport::RoutineScript script(nullptr, &memory, "TDataSet");
+    ASSERT_TRUE(script.Compile(QStringLiteral(
+        "procedure Run; var D: TDataSet; begin D := TDataSet(Root);\n"
+        "  FieldHassAyarla([D.FieldByName('TUTAR'), D.FieldByName('ADI')], '#,##0.000', '0.000'); end;")));
+    script.Call("Run");
+    EXPECT_EQ(memory.FieldByName(QStringLiteral("TUTAR"))->property("DisplayFormat").toString(), QStringLiteral("#,##0.000"));
+    EXPECT_EQ(memory.FieldByName(QStringLiteral("TUTAR"))->property("EditFormat").toString(), QStringLiteral("0.000"));
+    EXPECT_EQ(memory.FieldByName(QStringLiteral("ORAN"))->property("DisplayFormat").toString(), QString());   // not given
 }
 
 } // namespace

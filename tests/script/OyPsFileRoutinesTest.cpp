@@ -257,6 +257,8 @@ TEST_F(FileRoutines, DeleteDirectoryRefusesEmptyPathsHomeAndFiles)
     ASSERT_TRUE(Write(QStringLiteral("home/.profile"), "p"));
     ASSERT_TRUE(Write(QStringLiteral("file.txt"), "f"));
     qputenv("HOME", QFile::encodeName(home));
+    const QString oldCurrent = QDir::currentPath();
+    QDir::setCurrent(home);
     struct Row
     {
         const char *what;
@@ -267,6 +269,7 @@ TEST_F(FileRoutines, DeleteDirectoryRefusesEmptyPathsHomeAndFiles)
         {"the home folder", home},
         {"the home folder with a trailing slash", home + u'/'},
         {"the home folder through ..", home + QStringLiteral("/sub/..")},
+        {"the current folder when it is home", QStringLiteral(".")},
         {"a file", Path(QStringLiteral("file.txt"))},
         {"a missing folder", Path(QStringLiteral("missing"))},
     };
@@ -274,6 +277,7 @@ TEST_F(FileRoutines, DeleteDirectoryRefusesEmptyPathsHomeAndFiles)
         EXPECT_FALSE(Call("Del", {r.path, false}).toBool()) << r.what;
         EXPECT_FALSE(Call("Del", {r.path, true}).toBool()) << r.what;
     }
+    QDir::setCurrent(oldCurrent);
     qputenv("HOME", oldHome);
     EXPECT_EQ(ReadFileBytes(Path(QStringLiteral("home/.profile"))), "p");
     EXPECT_EQ(ReadFileBytes(Path(QStringLiteral("file.txt"))), "f");

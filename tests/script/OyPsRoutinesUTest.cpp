@@ -106,7 +106,9 @@ TEST(RoutineDeclarations, ScriptsCallThemWithTheDeclaredParameters)
         "  p := Point(1, 2);\n"
         "  h := 0; SendMessage(h, 0, 0, 0);\n"
         "  DataSetClone(Ds, nil, True, False, ['A', 'B']);\n"
-        "end;")));
+        "end;\n"
+        "procedure ProgramClasses(Con: TADConnection; Q: TOyAdQuery; M: TOyMemoryData; F: TStringField);\n"
+        "begin NewKoduField(Con, F, 'GEN'); TrsCommitScr([Q, M]); CreateField(M, 'TStringField', 'A', 1, False); end;")));
 }
 
 TEST(RoutineDeclarations, EveryRoutineIsBound)

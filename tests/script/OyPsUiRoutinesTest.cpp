@@ -16,7 +16,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
 #include <QTimer>
@@ -27,8 +26,6 @@
 namespace {
 
 using testsupport::DialogAnswerer;
-
-std::string str(const QString &s) { return s.toStdString(); }
 
 // The user-interface routines run through a script on a bare engine bound to a general
 // component; objects reach the script as arguments.
