@@ -188,6 +188,15 @@ void TOyPascalScript::SetEventMethod(QObject *AObject, const QString &AEventName
     if (!routed) {
         routed = true;
         OnHandlerError = reportUnowned;
+        // a handler's error goes to the host whose script the handler is
+        OnScriptHandlerError = [](pas::ScriptEngine *engine, const QString &text) {
+            for (TOyPascalScript *host : Hosts())
+                if (&host->PSScript() == engine) {
+                    host->ReportCallError(text);
+                    return true;
+                }
+            return false;
+        };
     }
     std::unique_ptr<TOyCalcHelperEvent> handler(ScriptEventHandler(method));
     SetEventHandler(AObject, AEventName.trimmed(), handler.get());

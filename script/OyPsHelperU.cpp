@@ -18,6 +18,7 @@
 namespace oyps {
 
 std::function<void(const QString &)> OnHandlerError = [](const QString &text) { qWarning("%s", qPrintable(text)); };
+std::function<bool(pas::ScriptEngine *, const QString &)> OnScriptHandlerError;
 
 namespace {
 
@@ -52,12 +53,20 @@ public:
         try {
             m_handler->Invoke(args);
         } catch (const pas::ScriptException &e) {
-            OnHandlerError(e.message());
+            report(e.message());
         } catch (const pas::ScriptRuntimeError &e) {
-            OnHandlerError(e.text());
+            report(e.text());
         } catch (const std::exception &e) {
-            OnHandlerError(QString::fromUtf8(e.what()));
+            report(QString::fromUtf8(e.what()));
         }
+    }
+
+    void report(const QString &text)
+    {
+        std::shared_ptr<pas::Executor> exec = m_handler ? m_handler->Script.Exec() : nullptr;
+        if (exec && OnScriptHandlerError && OnScriptHandlerError(exec->engine(), text))
+            return;
+        OnHandlerError(text);
     }
 
 protected:

@@ -53,6 +53,9 @@ const TOyCalcHelperEvent *CurrentHandler(QObject *obj, const QString &eventName)
 bool SetEventHandler(QObject *obj, const QString &eventName, const TOyCalcHelperEvent *handler);
 /// Where errors of script handlers run by Qt go (they cannot travel up Qt's event loop).
 extern std::function<void(const QString &)> OnHandlerError;
+/// Where an error of a handler that is a script routine goes first, by the engine that
+/// runs the routine; unset, or answering false, leaves it to OnHandlerError.
+extern std::function<bool(pas::ScriptEngine *engine, const QString &text)> OnScriptHandlerError;
 
 /// One argument text as a value: a number (a leading "-" too), True or False, else a
 /// text without its quotes.

@@ -4,6 +4,8 @@
 #include "OyPsClassesU.h"
 #include "uPSI_StdCtrls.h"
 
+#include <QClipboard>
+
 #include <memory>
 
 namespace oyps {
@@ -67,6 +69,18 @@ void RegisterRoutineClasses()
     strings->methods.push_back({QStringLiteral("constructor Create;"), [](pas::HostCall &c) {
                                     c.ReturnObj({NewStringList(), c.SelfClass() ? c.SelfClass() : c.Exec().FindClass("TStringList")});
                                 }, true});
+    // the application's clipboard: its text, as scripts read and set it
+    TOyClassType *clip = RegisterHostClass(QStringLiteral("TClipboard"), QStringLiteral("TComponent"), QStringLiteral("Clipbrd"),
+                                           &QClipboard::staticMetaObject);
+    clip->reflect = false;
+    clip->properties.push_back(MemberDef("AsText", "string", TTypeKind::tkUString,
+                                         [](void *p) { return QVariant(QObjectAs<QClipboard>(p)->text()); },
+                                         [](void *p, const QVariant &v) { QObjectAs<QClipboard>(p)->setText(v.toString()); }));
+    clip->methods.push_back({QStringLiteral("procedure Clear;"), [](pas::HostCall &c) { c.SelfAs<QClipboard>()->clear(); }});
+    clip->methods.push_back({QStringLiteral("function HasText: Boolean;"), [](pas::HostCall &c) {
+                                 c.ReturnBool(!c.SelfAs<QClipboard>()->text().isEmpty());
+                             }});
+
     TOyClassType *list = RegisterHostClass(QStringLiteral("TList"), QStringLiteral("TObject"), QStringLiteral("Classes"));
     list->destroy = [](void *p) { delete static_cast<TScriptList *>(p); };
     list->properties.push_back(MemberDef("Count", "Integer", TTypeKind::tkInteger, [](void *p) {

@@ -1,5 +1,7 @@
 #include "OyPsRoutinesU.h"
 
+#include "Abort.h"
+
 #include "OyGenelU.h"
 #include "OyPsRoutineTypes.h"
 
@@ -187,7 +189,15 @@ TOyGenelCmp &TRoutineBinder::Genel() const
 
 void TRoutineBinder::Bind(const char *name, pas::HostFunction fn)
 {
-    m_fns[QString::fromLatin1(name).toUpper().toStdString()] = std::move(fn);
+    // The program's silent abort (a message that ends the operation) ends the script
+    // quietly too, whichever routine raised it.
+    m_fns[QString::fromLatin1(name).toUpper().toStdString()] = [fn = std::move(fn)](pas::HostCall &c) {
+        try {
+            fn(c);
+        } catch (const platform::EAbort &e) {
+            throw pas::ScriptException(QStringLiteral("EAbort"), QString::fromLatin1(e.what()));
+        }
+    };
 }
 
 const pas::HostFunction *TRoutineBinder::Find(const char *name) const

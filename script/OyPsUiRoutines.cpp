@@ -1,6 +1,5 @@
 #include "OyPsRoutinesU.h"
 
-#include "Abort.h"
 #include "DBGridBase.h"
 #include "FormClass.h"
 #include "OyFormBaseU.h"
@@ -210,12 +209,7 @@ void BindUiRoutines(TRoutineBinder &b)
     });
     b.Bind("MesajBilgiExit", [&b](pas::HostCall &c) {
         TOyGenelCmp &g = b.Genel();
-        try {
-            g.MesajBilgiExit(c.Bool(0), c.Str(1), g.MesajTipi(), widgetArg(c, 2));
-        } catch (const platform::EAbort &e) {
-            // the script ends quietly, as the abort of any other operation does
-            throw pas::ScriptException(QStringLiteral("EAbort"), QString::fromLatin1(e.what()));
-        }
+        g.MesajBilgiExit(c.Bool(0), c.Str(1), g.MesajTipi(), widgetArg(c, 2));
     });
     b.Bind("MesajYESNO", [&b](pas::HostCall &c) {
         const int pos = int(c.Int(1)), icon = int(c.Int(2));

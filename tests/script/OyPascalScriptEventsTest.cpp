@@ -119,6 +119,34 @@ const BindCase kBindCases[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Cases, SetEventMethodTest, ::testing::ValuesIn(kBindCases));
 
+TEST_F(HostEventsTest, AHandlersErrorGoesToTheHostWhoseScriptItIs)
+{
+    TOyPascalScript *second = newHost(QStringLiteral("Second"));
+    QStringList firstErrors, secondErrors;
+    host->OnException = [&](const QString &text) { firstErrors << text; };
+    second->OnException = [&](const QString &text) { secondErrors << text; };
+    auto *other = new QPushButton(QStringLiteral("Diğer"), form.get());
+    // a run error and a raised exception take different roads out of the engine
+    const char *script = "var N: Integer;\n"
+                         "procedure Fails(Sender: TObject); var L: TStringList; begin N := N + 1;\n"
+                         "  if Odd(N) then raise Exception.Create('tiklama hatasi'); L := nil; L.Add('x'); end;\n"
+                         "procedure Bind(B: TObject); begin SetEventMethod(B, 'OnClick', 'Fails'); end;\n";
+    compile(QString::fromLatin1(script));
+    compile(second, QString::fromLatin1(script));
+    call("Bind", {ref(button)});
+    call(second, "Bind", {QVariant::fromValue(oyps::ScriptRef(*second->PSScript().Exec(), other))});
+
+    QTest::mouseClick(other, Qt::LeftButton);
+    EXPECT_TRUE(firstErrors.isEmpty()) << firstErrors.join(QLatin1Char('\n')).toStdString();
+    ASSERT_EQ(secondErrors.size(), 1);
+    EXPECT_TRUE(secondErrors[0].contains(QLatin1String("tiklama hatasi"))) << secondErrors[0].toStdString();
+    QTest::mouseClick(other, Qt::LeftButton);
+    ASSERT_EQ(secondErrors.size(), 2);
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(firstErrors.size(), 1);
+    EXPECT_EQ(secondErrors.size(), 2);
+}
+
 TEST_F(HostEventsTest, AHandlerOfARecompiledScriptDoesNothing)
 {
     compile(QString::fromLatin1(kClickScript));

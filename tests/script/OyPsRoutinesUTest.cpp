@@ -7,6 +7,8 @@
 #include "OyPsRoutineTypes.h"
 #include "ScriptEngine.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QStringList>
 
 #include <gtest/gtest.h>
@@ -154,6 +156,21 @@ TEST(RoutineClasses, AListAnswersItsItemsAndRefusesABadIndex)
     delete second;
     EXPECT_EQ(list->Item(1), nullptr);   // a freed item reads back as nil
     delete list;
+}
+
+TEST(RoutineClasses, TheClipboardTakesAndGivesText)
+{
+    testsupport::RoutineScript script(nullptr);
+    ASSERT_TRUE(script.Compile(QStringLiteral(
+        "procedure Put(const S: string); begin Clipboard.AsText := S; end;\n"
+        "function Take: string; begin if Clipboard.HasText then Result := Clipboard.AsText else Result := '-'; end;\n"
+        "procedure Empty; begin Clipboard.Clear; end;")));
+    script.Call("Put", {QStringLiteral("Merhaba dünya")});
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("Merhaba dünya"));
+    QGuiApplication::clipboard()->setText(QStringLiteral("başka"));
+    EXPECT_EQ(script.Call("Take").toString(), QStringLiteral("başka"));
+    script.Call("Empty");
+    EXPECT_EQ(script.Call("Take").toString(), QStringLiteral("-"));
 }
 
 } // namespace
