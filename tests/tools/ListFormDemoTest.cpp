@@ -8,6 +8,7 @@
 #include "OrderListForm.h"
 
 #include "AppTestSupport.h"
+#include "tools/DemoTestSupport.h"
 #include "FirebirdTestSupport.h"
 #include "FormClass.h"
 #include "HelperOyUtils.h"
@@ -30,25 +31,9 @@
 namespace {
 
 // The demo database, made once for the whole program.
-struct DemoData
+testsupport::DemoData &Data()
 {
-    QTemporaryDir dir;
-    QString folder, error;
-};
-
-DemoData &Data()
-{
-    static DemoData data = [] {
-        DemoData d;
-        d.error = testsupport::FirebirdMissing();
-        if (d.error.isEmpty() && testsupport::EmbeddedFirebirdRoot().isEmpty())
-            d.error = QStringLiteral("cannot make the Firebird test root");
-        d.folder = d.dir.path() + QStringLiteral("/data/");
-        if (d.error.isEmpty())
-            d.error = listformdemo::EnsureDatabase(d.folder);
-        return d;
-    }();
-    return data;
+    return testsupport::DemoDataOnce<listformdemo::EnsureDatabase>();
 }
 
 // Lets posted events run until done holds or five seconds pass.

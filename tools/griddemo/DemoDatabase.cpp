@@ -36,47 +36,28 @@ const QString kSchema = QStringLiteral(
     "CREATE INDEX INVOICES_CUSTOMER ON INVOICES (CUSTOMER);\n"
     "CREATE INDEX INVOICES_AMOUNT ON INVOICES (AMOUNT);\n");
 
-QStringList Params()
-{
-    return {QStringLiteral("user_name=SYSDBA"), QStringLiteral("lc_ctype=UTF8")};
-}
-
 // Fills the new database at path: the table, then the invoices with a fixed generator
 // (the same rows on every machine).
 void Fill(const QString &path)
 {
-    TFbDatabase db;
-    TFbTransaction transaction;
-    CreateWithSchema(db, transaction, path, Params(), kSchema);
-
-    transaction.StartTransaction();
-    TFbSQL insert;
-    insert.SetDatabase(&db);
-    insert.SetTransaction(&transaction);
-    insert.SetSQL(QStringLiteral("INSERT INTO INVOICES (ID, INVOICE_DATE, CUSTOMER, AMOUNT, VAT, PAID) "
-                                 "VALUES (:ID, :INVOICE_DATE, :CUSTOMER, :AMOUNT, :VAT, :PAID)"));
-    insert.Prepare();
-    quint32 seed = 20260212;
-    auto next = [&seed](quint32 bound) {
-        seed = seed * 1664525u + 1013904223u;
-        return (seed >> 8) % bound;
-    };
+    FixedRandom random(20260212);
     const QDate first(2025, 1, 1);
     const int customers = int(std::size(kCustomers));
     const double rates[] = {0.20, 0.20, 0.20, 0.10, 0.01};
-    for (int id = 1; id <= kInvoiceCount; ++id) {
-        const double amount = (next(2500000) + 1000) / 100.0;
-        const double vat = std::round(amount * rates[next(5)] * 100) / 100;
-        insert.SetParam(QStringLiteral("ID"), id);
-        insert.SetParam(QStringLiteral("INVOICE_DATE"), first.addDays((id * 365) / kInvoiceCount));
-        insert.SetParam(QStringLiteral("CUSTOMER"), QString::fromUtf8(kCustomers[next(quint32(customers))]));
-        insert.SetParam(QStringLiteral("AMOUNT"), amount);
-        insert.SetParam(QStringLiteral("VAT"), vat);
-        insert.SetParam(QStringLiteral("PAID"), next(3) == 0 ? 0 : 1);
-        insert.ExecQuery();
-    }
-    transaction.Commit();
-    db.Close();
+    FillDatabase(path, kSchema, QStringLiteral("INVOICES"),
+                 {QStringLiteral("ID"), QStringLiteral("INVOICE_DATE"), QStringLiteral("CUSTOMER"),
+                  QStringLiteral("AMOUNT"), QStringLiteral("VAT"), QStringLiteral("PAID")},
+                 kInvoiceCount, [&](TFbSQL &insert, int id) {
+                     const double amount = (random.Next(2500000) + 1000) / 100.0;
+                     const double vat = std::round(amount * rates[random.Next(5)] * 100) / 100;
+                     insert.SetParam(QStringLiteral("ID"), id);
+                     insert.SetParam(QStringLiteral("INVOICE_DATE"), first.addDays((id * 365) / kInvoiceCount));
+                     insert.SetParam(QStringLiteral("CUSTOMER"),
+                                     QString::fromUtf8(kCustomers[random.Next(quint32(customers))]));
+                     insert.SetParam(QStringLiteral("AMOUNT"), amount);
+                     insert.SetParam(QStringLiteral("VAT"), vat);
+                     insert.SetParam(QStringLiteral("PAID"), random.Next(3) == 0 ? 0 : 1);
+                 });
 }
 
 } // namespace
@@ -110,12 +91,14 @@ QStringList ConnectionParams(const QString &folder)
             QStringLiteral("User_Name=SYSDBA"), QStringLiteral("CharacterSet=UTF8")};
 }
 
-void CreateWithSchema(TFbDatabase &db, TFbTransaction &transaction, const QString &path, const QStringList &params,
-                      const QString &schema)
+void FillDatabase(const QString &path, const QString &schema, const QString &table, const QStringList &columns,
+                  int count, const std::function<void(TFbSQL &insert, int id)> &row)
 {
+    TFbDatabase db;
     db.SetDatabaseName(path);
-    db.SetParams(params);
+    db.SetParams({QStringLiteral("user_name=SYSDBA"), QStringLiteral("lc_ctype=UTF8")});
     db.CreateDatabase();
+    TFbTransaction transaction;
     transaction.SetDefaultDatabase(&db);
     TFbScript script;
     script.SetDatabase(&db);
@@ -123,6 +106,23 @@ void CreateWithSchema(TFbDatabase &db, TFbTransaction &transaction, const QStrin
     script.SetScript(schema.split(u'\n'));
     script.ExecuteScript();
     transaction.Commit();
+
+    transaction.StartTransaction();
+    TFbSQL insert;
+    insert.SetDatabase(&db);
+    insert.SetTransaction(&transaction);
+    QStringList names;
+    for (const QString &column : columns)
+        names << u':' + column;
+    insert.SetSQL(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, columns.join(QStringLiteral(", ")),
+                                                                        names.join(QStringLiteral(", "))));
+    insert.Prepare();
+    for (int id = 1; id <= count; ++id) {
+        row(insert, id);
+        insert.ExecQuery();
+    }
+    transaction.Commit();
+    db.Close();
 }
 
 QString EnsureDatabaseFile(const QString &path, const std::function<void(const QString &part)> &fill, bool *made)

@@ -5,7 +5,7 @@
 
 #include <functional>
 
-namespace platform { class TFbDatabase; class TFbTransaction; }
+namespace platform { class TFbSQL; }
 
 // The grid demo's data: an embedded Firebird database of 10,000 invoices in the demo's
 // data folder, made on the first start and used as it is on later ones.
@@ -34,10 +34,29 @@ QStringList ConnectionParams(const QString &folder);
 /// that could not be filled is removed, so the next start makes it again.
 QString EnsureDatabase(const QString &folder, bool *made = nullptr);
 
-/// Creates a new database at path with params, runs the schema script in transaction
-/// and commits it; the transaction is left to take the rows.
-void CreateWithSchema(platform::TFbDatabase &db, platform::TFbTransaction &transaction, const QString &path,
-                      const QStringList &params, const QString &schema);
+/// The demos' fixed number generator: for a seed, the same numbers on every machine, so
+/// that a demo database holds the same rows wherever it is made.
+class FixedRandom
+{
+public:
+    explicit FixedRandom(quint32 seed) : seed_(seed) {}
+
+    /// The next number, below bound.
+    quint32 Next(quint32 bound)
+    {
+        seed_ = seed_ * 1664525u + 1013904223u;
+        return (seed_ >> 8) % bound;
+    }
+
+private:
+    quint32 seed_;
+};
+
+/// Creates a new database at path with the schema script, then inserts count rows into
+/// table in one transaction: row sets the columns' parameters of the row with that id
+/// (1 to count) on the prepared insert.
+void FillDatabase(const QString &path, const QString &schema, const QString &table, const QStringList &columns,
+                  int count, const std::function<void(platform::TFbSQL &insert, int id)> &row);
 
 /// Makes the database file path with fill unless it is there already: filled under a
 /// passing name and renamed when full, so that a start cut short leaves no half-filled

@@ -10,6 +10,7 @@
 //                                          grid's dialogs and its charts to OUT and ends
 
 #include "DemoDatabase.h"
+#include "DemoProgram.h"
 #include "InvoiceListForm.h"
 #include "SampleGraphReports.h"
 #include "SampleWorkbook.h"
@@ -51,27 +52,6 @@ using namespace griddemo;
 
 namespace {
 
-QString ArgumentAfter(const QStringList &arguments, const QString &name)
-{
-    const qsizetype i = arguments.indexOf(name);
-    return i >= 0 && i + 1 < arguments.size() ? arguments[i + 1] : QString();
-}
-
-// Lets pending paints and queued steps run (bounded).
-void Settle()
-{
-    for (int i = 0; i < 50; ++i)
-        QCoreApplication::processEvents();
-}
-
-bool Save(const QImage &image, const QString &folder, const char *name)
-{
-    const QString file = QDir(folder).filePath(QLatin1String(name) + QStringLiteral(".png"));
-    const bool ok = !image.isNull() && image.save(file);
-    std::fprintf(ok ? stdout : stderr, "%s %s\n", ok ? "saved" : "cannot save", qPrintable(file));
-    return ok;
-}
-
 // A right click on the grid's row (second column) opens the shared grid menu.
 QMenu *OpenGridMenu(TOYRXDBGrid *grid, TOyRxDBGridPopup &gridPopup, int row)
 {
@@ -109,7 +89,7 @@ int Screenshots(InvoiceListForm &form, TOyGenelCmp *genel, const QString &folder
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::ControlModifier, r.center());
     }
     Settle();
-    bool ok = Save(form.grab().toImage(), folder, "griddemo-list");
+    bool ok = SavePicture(form.grab().toImage(), folder, "griddemo-list");
 
     // The date editor: a plain click on a date cell of the focused grid.
     const int date = grid->Columns().ColumnByFieldName(QStringLiteral("INVOICE_DATE"))->Index();
@@ -119,7 +99,7 @@ int Screenshots(InvoiceListForm &form, TOyGenelCmp *genel, const QString &folder
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(2, date)).center());
     grid->viewport()->repaint();
     Settle();
-    ok &= Save(form.grab().toImage(), folder, "griddemo-date-editor");
+    ok &= SavePicture(form.grab().toImage(), folder, "griddemo-date-editor");
 
     TK_OyRXDBGridTamEkranF full(&form);
     full.SetGrid(grid, genel);
@@ -127,7 +107,7 @@ int Screenshots(InvoiceListForm &form, TOyGenelCmp *genel, const QString &folder
     full.show();
     if (QTest::qWaitForWindowExposed(&full)) {
         Settle();
-        ok &= Save(full.grab().toImage(), folder, "griddemo-full-screen");
+        ok &= SavePicture(full.grab().toImage(), folder, "griddemo-full-screen");
     }
     return ok ? 0 : 1;
 }
@@ -148,7 +128,7 @@ bool ModalShot(const std::function<void()> &open, const std::function<void(QDial
         if (fill)
             fill(dialog);
         Settle();
-        saved = Save(dialog->grab().toImage(), folder, name);
+        saved = SavePicture(dialog->grab().toImage(), folder, name);
         dialog->reject();
     });
     poll.start();
@@ -177,7 +157,7 @@ bool DialogShots(InvoiceListForm &form, TOyRxDBGridPopup &gridPopup, const QStri
         if (auto *word = find->findChild<QLineEdit *>())
             QTest::keyClicks(word, QStringLiteral("Sahil"));
         Settle();
-        ok &= Save(find->grab().toImage(), folder, "griddemo-find");
+        ok &= SavePicture(find->grab().toImage(), folder, "griddemo-find");
     } else {
         ok = false;
     }
@@ -200,7 +180,7 @@ bool DialogShots(InvoiceListForm &form, TOyRxDBGridPopup &gridPopup, const QStri
         if (popup && popup->PopupForm() && QTest::qWaitForWindowExposed(popup->PopupForm())) {
             Settle();
             QScreen *screen = QGuiApplication::primaryScreen();
-            ok &= screen && Save(screen->grabWindow(0).toImage(), folder, "griddemo-column-chooser");
+            ok &= screen && SavePicture(screen->grabWindow(0).toImage(), folder, "griddemo-column-chooser");
             popup->FormPopupClose();
         } else {
             std::fprintf(stderr, "griddemo: the column chooser did not show\n");
@@ -253,7 +233,7 @@ bool GraphShots(InvoiceListForm &form, TOyRxDBGridPopup &gridPopup, const QStrin
             // A bare X server maximizes nothing: the picture gets a usual window size.
             chart->resize(900, 560);
             Settle();
-            saved = Save(chart->grab().toImage(), folder, "griddemo-graph");
+            saved = SavePicture(chart->grab().toImage(), folder, "griddemo-graph");
             chart->close();
             return;
         }
@@ -276,7 +256,7 @@ bool GraphShots(InvoiceListForm &form, TOyRxDBGridPopup &gridPopup, const QStrin
 
     form.Pages()->setCurrentIndex(1);
     Settle();
-    return saved && Save(form.grab().toImage(), folder, "griddemo-graph-page");
+    return saved && SavePicture(form.grab().toImage(), folder, "griddemo-graph-page");
 }
 
 } // namespace
@@ -286,16 +266,13 @@ int main(int argc, char **argv)
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
-    QString folder = ArgumentAfter(arguments, QStringLiteral("--data"));
     const bool makeOnly = arguments.contains(QStringLiteral("--make-database"));
     std::unique_ptr<QCoreApplication> app;
     if (makeOnly)
         app = std::make_unique<QCoreApplication>(argc, argv);
     else
         app = std::make_unique<QApplication>(argc, argv);
-    if (folder.isEmpty())
-        folder = DefaultDataFolder();
-    folder = QDir(folder).absolutePath() + u'/';
+    const QString folder = DataFolderArgument(arguments, DefaultDataFolder());
 
     auto fail = [makeOnly](const QString &text, int code) {
         std::fprintf(stderr, "griddemo: %s\n", qPrintable(text));
@@ -346,7 +323,7 @@ int main(int argc, char **argv)
             }
             Settle();
             QScreen *screen = QGuiApplication::primaryScreen();
-            if (!screen || !Save(screen->grabWindow(0).toImage(), shots, "griddemo-context-menu"))
+            if (!screen || !SavePicture(screen->grabWindow(0).toImage(), shots, "griddemo-context-menu"))
                 result = 1;
             if (!DialogShots(form, gridPopup, SampleWorkbookPath(folder), shots))
                 result = 1;

@@ -3,7 +3,6 @@
 #include "DemoDatabase.h"
 
 #include "FbClient.h"
-#include "FbClientScript.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -36,38 +35,24 @@ const QString kSchema = QStringLiteral(
 // The table, then the orders from a fixed generator: the same rows on every machine.
 void Fill(const QString &path)
 {
-    const QStringList params{QStringLiteral("user_name=SYSDBA"), QStringLiteral("lc_ctype=UTF8")};
-    TFbDatabase db;
-    TFbTransaction transaction;
-    griddemo::CreateWithSchema(db, transaction, path, params, kSchema);
-
-    transaction.StartTransaction();
-    TFbSQL insert;
-    insert.SetDatabase(&db);
-    insert.SetTransaction(&transaction);
-    insert.SetSQL(QStringLiteral("INSERT INTO ORDERS (ID, ORDER_TIME, CUSTOMER, CITY, QUANTITY, AMOUNT, PAID) "
-                                 "VALUES (:ID, :ORDER_TIME, :CUSTOMER, :CITY, :QUANTITY, :AMOUNT, :PAID)"));
-    insert.Prepare();
-    quint32 seed = 20261212;
-    auto next = [&seed](quint32 bound) {
-        seed = seed * 1664525u + 1013904223u;
-        return (seed >> 8) % bound;
-    };
+    griddemo::FixedRandom random(20261212);
     const QDateTime first(QDate(2026, 1, 1), QTime(8, 0));
-    for (int id = 1; id <= kOrderCount; ++id) {
-        // Orders in working hours, a few a day through the year.
-        const QDateTime at = first.addDays((id * 360) / kOrderCount).addSecs(qint64(next(10 * 60)) * 60);
-        insert.SetParam(QStringLiteral("ID"), id);
-        insert.SetParam(QStringLiteral("ORDER_TIME"), at);
-        insert.SetParam(QStringLiteral("CUSTOMER"), QString::fromUtf8(kCustomers[next(quint32(std::size(kCustomers)))]));
-        insert.SetParam(QStringLiteral("CITY"), QString::fromUtf8(kCities[next(quint32(std::size(kCities)))]));
-        insert.SetParam(QStringLiteral("QUANTITY"), int(next(50)) + 1);
-        insert.SetParam(QStringLiteral("AMOUNT"), (next(500000) + 500) / 100.0);
-        insert.SetParam(QStringLiteral("PAID"), next(3) == 0 ? 0 : 1);
-        insert.ExecQuery();
-    }
-    transaction.Commit();
-    db.Close();
+    griddemo::FillDatabase(
+        path, kSchema, QStringLiteral("ORDERS"),
+        {QStringLiteral("ID"), QStringLiteral("ORDER_TIME"), QStringLiteral("CUSTOMER"), QStringLiteral("CITY"),
+         QStringLiteral("QUANTITY"), QStringLiteral("AMOUNT"), QStringLiteral("PAID")},
+        kOrderCount, [&](TFbSQL &insert, int id) {
+            // Orders in working hours, a few a day through the year.
+            const QDateTime at = first.addDays((id * 360) / kOrderCount).addSecs(qint64(random.Next(10 * 60)) * 60);
+            insert.SetParam(QStringLiteral("ID"), id);
+            insert.SetParam(QStringLiteral("ORDER_TIME"), at);
+            insert.SetParam(QStringLiteral("CUSTOMER"),
+                            QString::fromUtf8(kCustomers[random.Next(quint32(std::size(kCustomers)))]));
+            insert.SetParam(QStringLiteral("CITY"), QString::fromUtf8(kCities[random.Next(quint32(std::size(kCities)))]));
+            insert.SetParam(QStringLiteral("QUANTITY"), int(random.Next(50)) + 1);
+            insert.SetParam(QStringLiteral("AMOUNT"), (random.Next(500000) + 500) / 100.0);
+            insert.SetParam(QStringLiteral("PAID"), random.Next(3) == 0 ? 0 : 1);
+        });
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 //   listformdemo [--data DIR] --screenshot OUT saves pictures of every piece to OUT
 
 #include "DemoDatabase.h"
+#include "DemoProgram.h"
 #include "ListFormWindow.h"
 #include "OrderDatabase.h"
 #include "OrderListForm.h"
@@ -43,31 +44,15 @@
 
 namespace {
 
-QString ArgumentAfter(const QStringList &arguments, const QString &name)
-{
-    const qsizetype i = arguments.indexOf(name);
-    return i >= 0 && i + 1 < arguments.size() ? arguments[i + 1] : QString();
-}
-
-// Lets pending paints and posted steps run (bounded).
-void Settle()
-{
-    for (int i = 0; i < 50; ++i)
-        QCoreApplication::processEvents();
-}
+using griddemo::ArgumentAfter;
+using griddemo::Settle;
 
 struct Shots
 {
     QString folder;
     bool ok = true;
 
-    void Save(const QImage &image, const char *name)
-    {
-        const QString file = QDir(folder).filePath(QLatin1String(name) + QStringLiteral(".png"));
-        const bool saved = !image.isNull() && image.save(file);
-        std::fprintf(saved ? stdout : stderr, "%s %s\n", saved ? "saved" : "cannot save", qPrintable(file));
-        ok &= saved;
-    }
+    void Save(const QImage &image, const char *name) { ok &= griddemo::SavePicture(image, folder, name); }
     void Widget(QWidget *widget, const char *name) { Save(widget->grab().toImage(), name); }
     void Screen(const char *name)
     {
@@ -265,10 +250,7 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     const QStringList arguments = QCoreApplication::arguments();
-    QString folder = ArgumentAfter(arguments, QStringLiteral("--data"));
-    if (folder.isEmpty())
-        folder = listformdemo::DefaultDataFolder();
-    folder = QDir(folder).absolutePath() + u'/';
+    const QString folder = griddemo::DataFolderArgument(arguments, listformdemo::DefaultDataFolder());
 
     auto fail = [](const QString &text, int code) {
         std::fprintf(stderr, "listformdemo: %s\n", qPrintable(text));

@@ -9,6 +9,7 @@
 #include "SampleWorkbook.h"
 
 #include "AppTestSupport.h"
+#include "tools/DemoTestSupport.h"
 #include "controls/ControlsTestSupport.h"
 #include "FirebirdTestSupport.h"
 #include "HelperOyUtils.h"
@@ -56,25 +57,9 @@ using namespace platform;
 namespace {
 
 // The demo database, made once for the whole program.
-struct DemoData
+testsupport::DemoData &Data()
 {
-    QTemporaryDir dir;
-    QString folder, error;
-};
-
-DemoData &Data()
-{
-    static DemoData data = [] {
-        DemoData d;
-        d.error = testsupport::FirebirdMissing();
-        if (d.error.isEmpty() && testsupport::EmbeddedFirebirdRoot().isEmpty())
-            d.error = QStringLiteral("cannot make the Firebird test root");
-        d.folder = d.dir.path() + QStringLiteral("/data/");
-        if (d.error.isEmpty())
-            d.error = griddemo::EnsureDatabase(d.folder);
-        return d;
-    }();
-    return data;
+    return testsupport::DemoDataOnce<griddemo::EnsureDatabase>();
 }
 
 struct InvoiceListFormTest : ::testing::Test

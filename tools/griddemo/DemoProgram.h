@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class QImage;
+
+// What the demo programs share around their forms: the command line, the data folder
+// and the pictures their "--screenshot" runs save.
+
+namespace griddemo {
+
+/// The value after name on the command line ("--data DIR"); empty when name is absent
+/// or last.
+QString ArgumentAfter(const QStringList &arguments, const QString &name);
+
+/// The data folder the command line gives with "--data", else fallback; absolute, with
+/// a trailing "/".
+QString DataFolderArgument(const QStringList &arguments, const QString &fallback);
+
+/// Lets pending paints and queued steps run (bounded, so a step that posts itself again
+/// cannot hold it).
+void Settle();
+
+/// Saves image as folder/name.png and says so on stdout, or on stderr that it could
+/// not. Answers whether it was saved; a null image is not.
+bool SavePicture(const QImage &image, const QString &folder, const char *name);
+
+} // namespace griddemo
