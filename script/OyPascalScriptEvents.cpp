@@ -82,15 +82,6 @@ bool fitsEvent(const pas::ScriptMethod &method, int arity)
     return first && first->kind == pas::Kind::Class;
 }
 
-QString asciiUpper(const QString &s)
-{
-    QString out = s;
-    for (QChar &ch : out)
-        if (ch >= QLatin1Char('a') && ch <= QLatin1Char('z'))
-            ch = QChar(ch.unicode() - 32);
-    return out;
-}
-
 // Arguments as scripts pass them: the handle of a live object wrapper stands for what it
 // carries, and the wrapper is used up.
 QVariantList unwrapArguments(const QVariantList &params)
@@ -158,20 +149,48 @@ void TOyPascalScript::ReportCallError(const QString &AText)
 
 void TOyPascalScript::RunFromEventLoop(const std::function<void()> &ACall)
 {
+    // The call may free this host (its script frees the form that owns it): an error
+    // after that is shown and logged as one that belongs to no host.
+    QPointer<TOyPascalScript> self(this);
+    auto report = [&self](const QString &text) {
+        if (self)
+            self->ReportCallError(text);
+        else
+            reportUnowned(text);
+    };
     try {
         ACall();
     } catch (const platform::EAbort &) {
         // the silent abort ends the call and nothing else
     } catch (const pas::ScriptException &e) {
         if (e.className().compare(QLatin1String("EAbort"), Qt::CaseInsensitive) != 0)
-            ReportCallError(e.message());
+            report(e.message());
     } catch (const pas::ScriptRuntimeError &e) {
-        ReportCallError(e.text());
+        report(e.text());
     } catch (const std::exception &e) {
-        ReportCallError(QString::fromUtf8(e.what()));
+        report(QString::fromUtf8(e.what()));
     } catch (...) {
-        ReportCallError(QStringLiteral("Unknown error in a script call"));
+        report(QStringLiteral("Unknown error in a script call"));
     }
+}
+
+void TOyPascalScript::RouteHandlerErrors()
+{
+    static bool routed = false;
+    if (routed)
+        return;
+    routed = true;
+    OnHandlerError = reportUnowned;
+    // however a handler was bound (SetEventMethod, RestoreEvent, ToolButtonAdd), its error
+    // goes to the host whose script it is
+    OnScriptHandlerError = [](pas::ScriptEngine *engine, const QString &text) {
+        for (TOyPascalScript *host : Hosts())
+            if (&host->PSScript() == engine) {
+                host->ReportCallError(text);
+                return true;
+            }
+        return false;
+    };
 }
 
 // ---- events -------------------------------------------------------------------------------
@@ -184,20 +203,6 @@ void TOyPascalScript::SetEventMethod(QObject *AObject, const QString &AEventName
     int arity = eventArity(AObject, AEventName.trimmed().toUpper());
     if (!method.IsAssigned() || arity < 0 || !fitsEvent(method, arity))
         return;
-    static bool routed = false;
-    if (!routed) {
-        routed = true;
-        OnHandlerError = reportUnowned;
-        // a handler's error goes to the host whose script the handler is
-        OnScriptHandlerError = [](pas::ScriptEngine *engine, const QString &text) {
-            for (TOyPascalScript *host : Hosts())
-                if (&host->PSScript() == engine) {
-                    host->ReportCallError(text);
-                    return true;
-                }
-            return false;
-        };
-    }
     std::unique_ptr<TOyCalcHelperEvent> handler(ScriptEventHandler(method));
     SetEventHandler(AObject, AEventName.trimmed(), handler.get());
 }
@@ -345,7 +350,7 @@ void TOyPascalScript::HandleHostMessage(qint64 AWParam, qint64 ALParam)
 int TOyPascalScript::SendScriptMessage(const QString &AReceiverClassName, const QString &AMessage, qint64 AParam,
                                        const pas::ObjectRef &AObject)
 {
-    const QString receiver = asciiUpper(AReceiverClassName);
+    const QString receiver = AsciiUpperCase(AReceiverClassName);
     // a receiver may create or free hosts: walk a snapshot, skip the ones gone since
     std::vector<QPointer<TOyPascalScript>> hosts;
     for (TOyPascalScript *h : Hosts())

@@ -4,6 +4,7 @@
 #include "OyDebugViewerLib.h"
 #include "OyGenelU.h"
 #include "OyPSClassRecorderU.h"
+#include "OyPsEventSupport.h"
 #include "OyPsRoutinesU.h"
 #include "PasRuntime.h"
 #include "uPSC_dateutils.h"
@@ -87,15 +88,6 @@ std::string pointerTypeName(uint8_t code)
     }
 }
 
-QString asciiUpper(const QString &s)
-{
-    QString out = s;
-    for (QChar &ch : out)
-        if (ch >= u'a' && ch <= u'z')
-            ch = QChar(ch.unicode() - 32);
-    return out;
-}
-
 void replaceAllCI(QString &text, const QString &what, const QString &with)
 {
     if (!what.isEmpty())
@@ -169,6 +161,7 @@ TOyPascalScript::TOyPascalScript(QObject *AOwner)
         OnException(text);
     };
     hostList().push_back(this);
+    RouteHandlerErrors();
 }
 
 TOyPascalScript::~TOyPascalScript()
@@ -198,7 +191,7 @@ TOyGenelCmp *TOyPascalScript::OyGenel() const
 
 void TOyPascalScript::SetUniqueID(const QString &id)
 {
-    m_uniqueID = asciiUpper(id);
+    m_uniqueID = AsciiUpperCase(id);
 }
 
 // ---- variables ------------------------------------------------------------------------------

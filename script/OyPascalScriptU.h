@@ -173,6 +173,9 @@ private:
     void HandleHostMessage(qint64 AWParam, qint64 ALParam);
     /// Runs a call from Qt into the script; nothing of it crosses the event loop.
     void RunFromEventLoop(const std::function<void()> &ACall);
+    /// Sends errors of script handlers that Qt runs (clicks, key presses) to the host whose
+    /// script the handler is; set up with the first host.
+    static void RouteHandlerErrors();
     QObject *m_hostWindow = nullptr;
     std::unordered_map<qint64, TPendingCall> m_pendingCalls;
     qint64 m_nextCallId = 0;

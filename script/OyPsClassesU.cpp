@@ -6,6 +6,7 @@
 #include "uPSI_StdCtrls.h"
 
 #include <QColor>
+#include <QHash>
 #include <QDateTime>
 #include <QMetaEnum>
 #include <QMetaMethod>
@@ -467,31 +468,54 @@ void TOyClass::SetClassItem(const TOyClassType *cls)
     m_hash = cls ? ClassNameHash(cls->name) : 0;
 }
 
+// True when `text` upper-cased equals `up` (already upper-cased). Member names are nearly
+// always ASCII: those compare in place, others go through toUpper as before.
+static bool upperEquals(const QString &text, const QString &up)
+{
+    const qsizetype n = text.size();
+    const QChar *a = text.constData();
+    for (qsizetype i = 0; i < n; ++i)
+        if (a[i].unicode() >= 128)
+            return text.toUpper() == up;
+    // an ASCII text upper-cases to the same length, letter by letter
+    if (n != up.size())
+        return false;
+    const QChar *b = up.constData();
+    for (qsizetype i = 0; i < n; ++i) {
+        char16_t x = a[i].unicode();
+        if (x >= 'a' && x <= 'z')
+            x = static_cast<char16_t>(x - 'a' + 'A');
+        if (x != b[i].unicode())
+            return false;
+    }
+    return true;
+}
+
 template <class List, class Get>
 static auto *findByName(const List &list, const QString &name, Get get)
 {
     const QString up = name.toUpper();
     for (const auto &item : list)
-        if (get(*item).toUpper() == up)
+        if (upperEquals(get(*item), up))
             return item.get();
     return static_cast<typename List::value_type::pointer>(nullptr);
 }
 
 TMethods *TClassInfo::FindMethod(const QString &name) const
 {
-    return findByName(Methods, name, [](const TMethods &m) { return m.MethodName; });
+    return findByName(Methods, name, [](const TMethods &m) -> const QString & { return m.MethodName; });
 }
 TClassField *TClassInfo::FindFields(const QString &name) const
 {
-    return findByName(Fields, name, [](const TClassField &m) { return m.FieldName; });
+    return findByName(Fields, name, [](const TClassField &m) -> const QString & { return m.FieldName; });
 }
 TProperty *TClassInfo::FindPropertys(const QString &name) const
 {
-    return findByName(Propertys, name, [](const TProperty &m) { return m.PropertyName; });
+    return findByName(Propertys, name, [](const TProperty &m) -> const QString & { return m.PropertyName; });
 }
 TEnumList *TClassInfo::FindEnum(const QString &name) const
 {
-    return findByName(Enums, name, [](const TEnumList &m) { return m.EnumName; });
+    return findByName(Enums, name, [](const TEnumList &m) -> const QString & { return m.EnumName; });
 }
 
 std::vector<std::unique_ptr<TOyClass>> &ScriptClassList()
@@ -549,17 +573,22 @@ QString BaseTypeName(const QString &name)
 TMethodSimilars GroupOverloads(const std::vector<std::unique_ptr<TMethods>> &methods)
 {
     TMethodSimilars result;
-    QStringList grouped;
+    // each upper-cased name once, with its methods in their order
+    std::vector<QString> ups;
+    ups.reserve(methods.size());
+    QHash<QString, std::vector<size_t>> byName;
     for (size_t i = 0; i < methods.size(); ++i) {
-        QString up = methods[i]->MethodName.toUpper();
-        if (grouped.contains(up))
-            continue;
-        std::vector<std::pair<QString, TMethods *>> group;
-        for (size_t j = i + 1; j < methods.size(); ++j)
-            if (methods[j]->MethodName.toUpper() == up)
+        ups.push_back(methods[i]->MethodName.toUpper());
+        byName[ups.back()].push_back(i);
+    }
+    for (size_t i = 0; i < methods.size(); ++i) {
+        const std::vector<size_t> &same = byName[ups[i]];
+        if (same.front() != i)
+            continue;   // grouped with its first occurrence
+        if (same.size() > 1) {
+            std::vector<std::pair<QString, TMethods *>> group;
+            for (size_t j : same)
                 group.emplace_back(QString::number(methods[j]->ParamsCount), methods[j].get());
-        if (!group.empty()) {
-            group.insert(group.begin(), {QString::number(methods[i]->ParamsCount), methods[i].get()});
             // by the text of the count: "10" sorts before "2"
             std::stable_sort(group.begin(), group.end(), [](const auto &a, const auto &b) {
                 return a.first.compare(b.first, Qt::CaseInsensitive) < 0;
@@ -569,7 +598,6 @@ TMethodSimilars GroupOverloads(const std::vector<std::unique_ptr<TMethods>> &met
                 g.push_back(p.second);
             result.push_back(std::move(g));
         }
-        grouped << up;
     }
     return result;
 }

@@ -131,6 +131,7 @@ void BindEventRoutines(TRoutineBinder &b)
             if (!h)
                 return c.ReturnVar(QVariant());
             *saved = *h;
+            saved->Saved = std::make_shared<const TOyCalcHelperEvent>(*h);
             saved->Obj = o;
         } else {
             saved->Script = ScriptProcOf(c.Exec(), name);
@@ -147,8 +148,10 @@ void BindEventRoutines(TRoutineBinder &b)
         if (!saved || !saved->Obj || saved->MName.isEmpty())
             return;
         // the table keeps the procedure only, so a handler of a script since compiled
-        // again does nothing
+        // again does nothing; a member of another object goes back as it was saved
         std::unique_ptr<TOyCalcHelperEvent> handler(saved->Script.IsAssigned() ? ScriptEventHandler(saved->Script) : nullptr);
+        if (!handler && saved->Saved && saved->Saved->Obj)
+            handler = std::make_unique<TOyCalcHelperEvent>(*saved->Saved);
         SetEventHandler(saved->Obj, saved->MName, handler.get());
     });
     b.Bind("ExecTimerEvent", [host](pas::HostCall &c) {

@@ -4,6 +4,7 @@
 
 #include "OyPsClassesU.h"
 #include "OyPsHelperU.h"
+#include "OyPsRoutineTypes.h"
 
 #include <QString>
 
@@ -20,11 +21,14 @@ inline pas::ObjectRef ObjectOfHandle(pas::Executor &exec, uint32_t handle)
     return {o, cls ? cls : exec.FindClass("TObject")};
 }
 
-/// The QObject a script reference holds; null for nil and for objects that are no QObject.
-inline QObject *QObjectOfRef(const pas::ObjectRef &ref)
+/// Scripts' names compare upper-cased in ASCII only (a to z), as the host's UniqueID is kept.
+inline QString AsciiUpperCase(const QString &s)
 {
-    const TOyClassType *k = ClassOfObject(ref);
-    return k && k->IsQObject() ? static_cast<QObject *>(ref.object) : nullptr;
+    QString out = s;
+    for (QChar &ch : out)
+        if (ch >= QLatin1Char('a') && ch <= QLatin1Char('z'))
+            ch = QChar(ch.unicode() - 32);
+    return out;
 }
 
 /// The saved handler a script reference holds; null for anything else.

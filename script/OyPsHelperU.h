@@ -9,6 +9,7 @@
 #include <QVariant>
 
 #include <functional>
+#include <memory>
 
 namespace oyps {
 
@@ -27,6 +28,8 @@ struct TOyCalcHelperEvent {
     QPointer<QObject> Obj;               ///< the object the event or method belongs to
     TValType HType = TValType::vtEvent;
     QString MName;
+    /// A saved binding: the handler the event had, as it was (a script's GetEvent).
+    std::shared_ptr<const TOyCalcHelperEvent> Saved;
     /// Calls it with the arguments; the result of a function, else invalid.
     QVariant Invoke(const QVariantList &args) const;
 };

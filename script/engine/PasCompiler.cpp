@@ -83,6 +83,13 @@ void Compiler::Impl::startText(const std::u16string &text, const std::set<std::s
     nextToken();
 }
 
+void Compiler::Impl::startDeclaration(const std::string &text)
+{
+    lex = std::make_unique<Lexer>(Lexer::LexedDeclaration(text));
+    pushedBack.clear();
+    nextToken();
+}
+
 void Compiler::Impl::nextToken()
 {
     if (recording)

@@ -7,15 +7,6 @@
 
 namespace pas {
 
-namespace {
-
-std::u16string widen(const std::string &ascii)
-{
-    return std::u16string(ascii.begin(), ascii.end());
-}
-
-} // namespace
-
 // ---- host declarations -------------------------------------------------------------------------
 
 bool Compiler::Impl::parseHeading(const std::string &text, std::string &name, std::unique_ptr<Signature> &sig,
@@ -30,7 +21,7 @@ bool Compiler::Impl::parseHeading(const std::string &text, std::string &name, st
     auto savedPushed = pushedBack;
     bool ok = true;
     try {
-        startText(widen(text), {});
+        startDeclaration(text);
         MethodDecl::Role r = MethodDecl::Role::Method;
         bool isFunction = false;
         if (tok.kind == Tok::Class) {
@@ -120,7 +111,7 @@ Type *Compiler::AddTypeS(const std::string &name, const std::string &declaration
     auto savedPushed = d->pushedBack;
     Type *t = nullptr;
     try {
-        d->startText(widen(declaration), {});
+        d->startDeclaration(declaration);
         auto savedScopes = d->scopes.size();
         (void)savedScopes;
         t = d->parseType(name);
@@ -245,7 +236,7 @@ bool Compiler::AddConstantExpr(const std::string &name, const std::string &typeN
     bool ok = true;
     ConstValue v;
     try {
-        d->startText(widen(expression), {});
+        d->startDeclaration(expression);
         v = d->parseConstExpr(t);
     } catch (const CompileAbort &) {
         ok = false;

@@ -168,6 +168,8 @@ struct Compiler::Impl {
 
     // ---- tokens ----
     void startText(const std::u16string &text, const std::set<std::string> &defines);
+    /// Starts on a host declaration's text (each byte one character, no defines).
+    void startDeclaration(const std::string &text);
     void nextToken();
     Token peekToken();
     bool accept(Tok k);

@@ -1,6 +1,7 @@
 #include "PasLexer.h"
 
 #include <cmath>
+#include <mutex>
 #include <unordered_map>
 
 namespace pas {
@@ -135,6 +136,36 @@ Lexer::Lexer(std::u16string text, const std::set<std::string> &defines)
 {
     for (const std::string &d : defines)
         m_defines.insert(upperName(d));
+}
+
+Lexer::Lexer(std::shared_ptr<const Lexed> lexed)
+    : m_lexed(std::move(lexed))
+{
+}
+
+std::shared_ptr<const Lexer::Lexed> Lexer::LexedDeclaration(const std::string &text)
+{
+    static std::mutex guard;
+    static std::unordered_map<std::string, std::shared_ptr<const Lexed>> cache;
+    {
+        std::lock_guard<std::mutex> lock(guard);
+        auto it = cache.find(text);
+        if (it != cache.end())
+            return it->second;
+    }
+    auto lexed = std::make_shared<Lexed>();
+    Lexer lexer(std::u16string(text.begin(), text.end()));
+    do
+        lexed->tokens.push_back(lexer.next());
+    while (lexed->tokens.back().kind != Tok::Eof);
+    lexed->errors = lexer.errors();
+    std::lock_guard<std::mutex> lock(guard);
+    // a host declares a fixed set of texts; one that makes up texts without end only
+    // starts the cache again
+    if (cache.size() >= 20000)
+        cache.clear();
+    cache.emplace(text, lexed);
+    return lexed;
 }
 
 char16_t Lexer::peek(size_t ahead) const
@@ -282,6 +313,10 @@ void Lexer::skipBlanksAndComments()
 
 Token Lexer::next()
 {
+    if (m_lexed) {
+        const std::vector<Token> &tokens = m_lexed->tokens;
+        return tokens[m_lexedNext < tokens.size() ? m_lexedNext++ : tokens.size() - 1];
+    }
 restart:
     skipBlanksAndComments();
     Token t;

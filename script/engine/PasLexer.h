@@ -3,6 +3,7 @@
 // directives folded in: the parser never sees text of a branch that is switched off.
 
 #include <cstdint>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -56,10 +57,21 @@ public:
     /// Reads `text`; `defines` are the names switched on before the first line.
     Lexer(std::u16string text, const std::set<std::string> &defines = {});
 
+    /// The tokens and errors of a whole text, read once.
+    struct Lexed {
+        std::vector<Token> tokens;   // the last one is the end of the text
+        std::vector<Error> errors;
+    };
+    /// Hands out `lexed` again, token by token (the end of the text repeats).
+    explicit Lexer(std::shared_ptr<const Lexed> lexed);
+    /// A host declaration's text (each byte one character, no defines) read once per
+    /// process: the host declares the same texts on every compile.
+    static std::shared_ptr<const Lexed> LexedDeclaration(const std::string &text);
+
     /// The next token; errors (bad characters, unterminated strings and comments,
     /// unbalanced directives) are collected and the lexer goes on.
     Token next();
-    const std::vector<Error> &errors() const { return m_errors; }
+    const std::vector<Error> &errors() const { return m_lexed ? m_lexed->errors : m_errors; }
     const std::u16string &text() const { return m_text; }
 
 private:
@@ -85,6 +97,8 @@ private:
     };
     std::vector<Branch> m_branches;
     std::vector<Error> m_errors;
+    std::shared_ptr<const Lexed> m_lexed;
+    size_t m_lexedNext = 0;
 };
 
 } // namespace pas

@@ -4,8 +4,10 @@
 #include "AppTestSupport.h"
 #include "OyGenelU.h"
 #include "OyPsClassesU.h"
+#include "OyPsHelperU.h"
 #include "HelperOyUtils.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QDirIterator>
 #include <QMessageBox>
@@ -187,6 +189,35 @@ TEST_F(HostEventsTest, GetEventSavesTheHandlerAndRestoreEventPutsItBack)
     EXPECT_EQ(var("Other").toInt(), 1);
     EXPECT_TRUE(call("NoHandler", {ref(button)}).toBool());
     EXPECT_TRUE(call("NoProc").toBool());
+}
+
+TEST_F(HostEventsTest, RestoreEventPutsBackAHandlerThatIsAnotherObjectsEvent)
+{
+    // The button's click runs the other button's click handler (set through the member
+    // access of the bindings, not as a script procedure of its own).
+    auto *other = new QPushButton(QStringLiteral("Diğer"), form.get());
+    compile(QString::fromLatin1(kClickScript) + QStringLiteral(
+                "var Saved: TObject;\n"
+                "procedure Save(B: TObject); begin Saved := GetEvent(B, 'OnClick'); end;\n"
+                "procedure Restore; begin RestoreEvent(Saved); end;\n"));
+    call("Bind", {ref(other), QStringLiteral("OnClick"), QStringLiteral("OtherClick")});
+    oyps::TOyCalcHelperEvent forward;
+    forward.Obj = other;
+    forward.HType = oyps::TValType::vtEvent;
+    forward.MName = QStringLiteral("OnClick");
+    ASSERT_TRUE(oyps::SetEventHandler(button, QStringLiteral("OnClick"), &forward));
+    QTest::mouseClick(button, Qt::LeftButton);
+    ASSERT_EQ(var("Other").toInt(), 1);
+
+    call("Save", {ref(button)});
+    call("Bind", {ref(button), QStringLiteral("OnClick"), QStringLiteral("Clicked")});
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(var("Clicks").toInt(), 1);
+    EXPECT_EQ(var("Other").toInt(), 1);
+    call("Restore");
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(var("Clicks").toInt(), 1);
+    EXPECT_EQ(var("Other").toInt(), 2);
 }
 
 TEST_F(HostEventsTest, ExecNotifyEventRunsTheHandlerWithTheHostAsSender)
@@ -552,6 +583,27 @@ TEST_F(HostEventsTest, SendScriptMessageSkipsHostsFreedByAReceiver)
     ASSERT_NE(late, nullptr);
     EXPECT_EQ(var(late, "Got").toString(), QString());
     EXPECT_EQ(var(beta, "Got").toString(), QStringLiteral("x"));
+}
+
+TEST_F(HostEventsTest, AReceiverThatFreesItsOwnHostAndThenFailsIsReportedWithoutIt)
+{
+    compile(QStringLiteral("function Send: Integer; begin Result := SendScriptMessage('', 'x', 1, nil); end;"));
+    QPointer<TOyPascalScript> beta = newHost(QStringLiteral("Beta"));
+    compile(beta, QString::fromLatin1(
+        "procedure ScriptMessage(ASenderClassName: string; AMessage: string; AParam: Int64; AObject: TObject);\n"
+        "begin SendMessage(Handle, 5142, 1, 3); raise Exception.Create('kendi sahibi gitti'); end;\n"));
+    beta->WMessage = [&](int) { delete beta.data(); };
+    // with its host gone the error is logged as one of no host (no display: no box)
+    EXPECT_EQ(call("Send").toInt(), 1);
+    EXPECT_FALSE(beta);
+    QString log;
+    for (QDirIterator it(dir.path(), {QStringLiteral("Error.Log")}, QDir::Files, QDirIterator::Subdirectories); it.hasNext();) {
+        QFile f(it.next());
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        log += QString::fromUtf8(f.readAll());
+    }
+    EXPECT_TRUE(log.contains(QLatin1String("kendi sahibi gitti"))) << log.toStdString();
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
 }
 
 // ---- the shared store ------------------------------------------------------------------

@@ -2,6 +2,7 @@
 #include "GenelRoutineTestSupport.h"
 #include "OYRXDBGrid.h"
 #include "OyFormBaseU.h"
+#include "OyPascalScriptU.h"
 #include "StBarCode.h"
 #include "SystemMessageBox.h"
 #include "controls/ControlsTestSupport.h"
@@ -297,6 +298,43 @@ TEST_F(UiRoutines, ToolButtonAddOnAPanelAnswersNilAndCreatesNothing)
     EXPECT_EQ(ObjectOf(Call("AddButton", {QVariant(), QStringLiteral("OnButton"), QStringLiteral("Yeni")})), nullptr);
     EXPECT_EQ(panel->findChildren<QObject *>().size(), before);
     EXPECT_TRUE(window.findChildren<QToolButton *>().isEmpty());
+}
+
+// A tool button's handler belongs to the host whose script made it: its error reaches that
+// host's exception handler, not only the debug output, even when no handler was ever set
+// with SetEventMethod in the process.
+TEST_F(UiRoutines, AToolButtonHandlersErrorGoesToItsHost)
+{
+    testsupport::TestWindow window;
+    auto *bar = window.Add(new QToolBar);
+    window.resize(400, 100);
+    ASSERT_TRUE(window.ShowActive());
+    auto *host = new oyps::TOyPascalScript(&window);
+    host->SetComponent(genel.get(), &window);
+    QStringList errors;
+    host->OnException = [&errors](const QString &text) { errors << text; };
+    const oyps::TCompileResult r = host->Compile(QStringLiteral(
+        "procedure Fails(Sender: TObject); begin raise Exception.Create('arac dugmesi hatasi'); end;\n"
+        "procedure Stops(Sender: TObject); begin Abort; end;\n"
+        "function Add(Bar: TObject; const M: string): TObject; begin Result := ToolButtonAdd(Bar, M, M); end;\n"));
+    ASSERT_TRUE(r.Compile) << r.HataMsg.toStdString();
+    auto add = [&](const char *proc) {
+        pas::Executor &x = *host->PSScript().Exec();
+        const QVariant v = host->PSScript().GetProcMethod(QStringLiteral("Add")).Call(
+            {QVariant::fromValue(oyps::ScriptRef(x, bar)), QString::fromLatin1(proc)});
+        return qobject_cast<QToolButton *>(ObjectOf(v));
+    };
+    QToolButton *failing = add("Fails");
+    QToolButton *stopping = add("Stops");
+    ASSERT_NE(failing, nullptr);
+    ASSERT_NE(stopping, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return failing->isVisible() && stopping->isVisible(); }, 5000));
+
+    QTest::mouseClick(stopping, Qt::LeftButton);   // the silent abort ends the handler quietly
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+    QTest::mouseClick(failing, Qt::LeftButton);
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].contains(QLatin1String("arac dugmesi hatasi"))) << errors[0].toStdString();
 }
 
 // ---- grid columns ---------------------------------------------------------------------------------
