@@ -72,6 +72,17 @@ protected:
         return h->PSScript().Exec()->GetVariable(name);
     }
     QVariant var(const char *name) { return var(host, name); }
+    // Every "Error.Log" written below the test's folder, joined.
+    QString errorLogs() const
+    {
+        QString log;
+        for (QDirIterator it(dir.path(), {QStringLiteral("Error.Log")}, QDir::Files, QDirIterator::Subdirectories); it.hasNext();) {
+            QFile f(it.next());
+            if (f.open(QIODevice::ReadOnly))
+                log += QString::fromUtf8(f.readAll());
+        }
+        return log;
+    }
     QVariant ref(QObject *o) { return QVariant::fromValue(oyps::ScriptRef(*host->PSScript().Exec(), o)); }
     qint64 handleOf(QObject *o) { return host->PSScript().Exec()->HandleOf(oyps::ScriptRef(*host->PSScript().Exec(), o)); }
 
@@ -365,12 +376,7 @@ TEST_F(HostEventsTest, WithoutAnExceptionHandlerATimerErrorIsLoggedToErrorLog)
     call("Start", {0, QStringLiteral("Fails")});
     call("Start", {0, QStringLiteral("Tick")});
     ASSERT_TRUE(QTest::qWaitFor([&] { return var("Ticks").toInt() == 1; }, kDeadlineMs));
-    QString log;
-    for (QDirIterator it(dir.path(), {QStringLiteral("Error.Log")}, QDir::Files, QDirIterator::Subdirectories); it.hasNext();) {
-        QFile f(it.next());
-        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-        log += QString::fromUtf8(f.readAll());
-    }
+    const QString log = errorLogs();
     EXPECT_TRUE(log.contains(QStringLiteral("zamanlayici hatasi"))) << log.toStdString();
 }
 
@@ -596,12 +602,7 @@ TEST_F(HostEventsTest, AReceiverThatFreesItsOwnHostAndThenFailsIsReportedWithout
     // with its host gone the error is logged as one of no host (no display: no box)
     EXPECT_EQ(call("Send").toInt(), 1);
     EXPECT_FALSE(beta);
-    QString log;
-    for (QDirIterator it(dir.path(), {QStringLiteral("Error.Log")}, QDir::Files, QDirIterator::Subdirectories); it.hasNext();) {
-        QFile f(it.next());
-        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-        log += QString::fromUtf8(f.readAll());
-    }
+    const QString log = errorLogs();
     EXPECT_TRUE(log.contains(QLatin1String("kendi sahibi gitti"))) << log.toStdString();
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
 }
