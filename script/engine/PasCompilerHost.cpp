@@ -3,16 +3,230 @@
 
 #include "PasCompilerImpl.h"
 
+#include <algorithm>
 #include <cmath>
+#include <mutex>
 
 namespace pas {
 
 // ---- host declarations -------------------------------------------------------------------------
 
+namespace {
+
+// A routine heading as words: what it declares, with its types still by name. A host
+// declares the same few thousand headings on every compile; read once, each compile
+// only looks the type names up again.
+struct HeadingForm {
+    bool usable = false;   // false: the text needs the full parse every time
+    std::string name;
+    MethodDecl::Role role = MethodDecl::Role::Method;
+    bool isFunction = false;
+    struct P {
+        std::string name;
+        ParamMode mode = ParamMode::Value;
+        bool open = false, ofConst = false;
+        std::string typeKey;
+    };
+    std::vector<P> params;
+    std::string resultKey;
+};
+
+// The headings made of plain words only: no default values and nothing after a type name
+// (string[n]), whose meaning depends on more than the names' lookup.
+HeadingForm readHeadingForm(const std::vector<Token> &toks)
+{
+    HeadingForm h;
+    size_t i = 0;
+    auto at = [&]() -> const Token & { return toks[std::min(i, toks.size() - 1)]; };
+    auto is = [&](Tok k) { return at().kind == k; };
+    // the names expectIdent takes
+    auto nameHere = [&]() {
+        const Token &t = at();
+        return t.kind == Tok::Ident
+               || (!t.ident.empty() && (t.kind == Tok::Out || t.kind == Tok::Object || t.kind == Tok::Property || t.kind == Tok::Unit || t.kind == Tok::Label));
+    };
+    auto typeHere = [&](std::string &key) {
+        if (!is(Tok::Ident) && !is(Tok::Object))
+            return false;
+        key = at().ident;
+        ++i;
+        return !is(Tok::LBrack) && !is(Tok::Eq);
+    };
+    if (is(Tok::Class)) {
+        ++i;
+        h.role = MethodDecl::Role::ClassMethod;
+    }
+    if (is(Tok::Function))
+        h.isFunction = true;
+    else if (is(Tok::Constructor))
+        h.role = MethodDecl::Role::Constructor;
+    else if (is(Tok::Destructor))
+        h.role = MethodDecl::Role::Destructor;
+    else if (!is(Tok::Procedure))
+        return h;
+    ++i;
+    if (!nameHere())
+        return h;
+    h.name = at().spelling;
+    ++i;
+    if (is(Tok::LParen)) {
+        ++i;
+        if (is(Tok::RParen)) {
+            ++i;
+        } else {
+            for (;;) {
+                ParamMode mode = ParamMode::Value;
+                if (is(Tok::Var))
+                    mode = ParamMode::Var, ++i;
+                else if (is(Tok::Const))
+                    mode = ParamMode::Const, ++i;
+                else if (is(Tok::Out))
+                    mode = ParamMode::Out, ++i;
+                std::vector<std::string> names;
+                for (;;) {
+                    if (!nameHere())
+                        return h;
+                    names.push_back(at().spelling);
+                    ++i;
+                    if (!is(Tok::Comma))
+                        break;
+                    ++i;
+                }
+                if (!is(Tok::Colon))
+                    return h;
+                ++i;
+                HeadingForm::P p;
+                p.mode = mode;
+                if (is(Tok::Array)) {
+                    ++i;
+                    if (!is(Tok::Of))
+                        return h;
+                    ++i;
+                    p.open = true;
+                    if (is(Tok::Const)) {
+                        p.ofConst = true;
+                        ++i;
+                        if (is(Tok::Eq))
+                            return h;
+                    } else if (!typeHere(p.typeKey)) {
+                        return h;
+                    }
+                } else if (!typeHere(p.typeKey)) {
+                    return h;
+                }
+                for (const std::string &n : names) {
+                    p.name = n;
+                    h.params.push_back(p);
+                }
+                if (is(Tok::RParen)) {
+                    ++i;
+                    break;
+                }
+                if (!is(Tok::Semi))
+                    return h;
+                ++i;
+            }
+        }
+    }
+    if (h.isFunction) {
+        if (!is(Tok::Colon))
+            return h;
+        ++i;
+        if (!typeHere(h.resultKey))
+            return h;
+    }
+    h.usable = true;   // what follows (directives) declares nothing
+    return h;
+}
+
+bool sameSignature(const Signature &a, const Signature &b)
+{
+    if (a.params.size() != b.params.size() || a.result != b.result)
+        return false;
+    for (size_t k = 0; k < a.params.size(); ++k) {
+        const Param &x = a.params[k];
+        const Param &y = b.params[k];
+        if (x.name != y.name || x.type != y.type || x.mode != y.mode || x.openArray != y.openArray
+            || x.arrayOfConst != y.arrayOfConst || x.defaultValue.has_value() || y.defaultValue.has_value())
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 bool Compiler::Impl::parseHeading(const std::string &text, std::string &name, std::unique_ptr<Signature> &sig,
                                   MethodDecl::Role *role, bool delphiOpenArrays, ExternalRef *dll)
 {
     (void)delphiOpenArrays;
+    if (dll)
+        return parseHeadingText(text, name, sig, role, dll);
+    static std::mutex guard;
+    static std::unordered_map<std::string, std::shared_ptr<const HeadingForm>> forms;
+    std::shared_ptr<const HeadingForm> form;
+    {
+        std::lock_guard<std::mutex> lock(guard);
+        auto it = forms.find(text);
+        if (it != forms.end())
+            form = it->second;
+    }
+    auto typeOf = [this](const std::string &key, Type *&t) {
+        Symbol *s = lookup(key);
+        if (!s || (s->k != Symbol::K::TypeName && s->k != Symbol::K::Class))
+            return false;
+        t = s->type;
+        return true;
+    };
+    auto fromForm = [&](const HeadingForm &h, std::string &outName, std::unique_ptr<Signature> &outSig, MethodDecl::Role *outRole) {
+        auto built = std::make_unique<Signature>();
+        built->params.reserve(h.params.size());
+        for (const HeadingForm::P &p : h.params) {
+            Param prm;
+            prm.name = p.name;
+            prm.mode = p.mode;
+            prm.openArray = p.open;
+            prm.arrayOfConst = p.ofConst;
+            if (p.ofConst)
+                prm.type = tVariant;
+            else if (!typeOf(p.typeKey, prm.type))
+                return false;
+            built->params.push_back(std::move(prm));
+        }
+        if (h.isFunction && !typeOf(h.resultKey, built->result))
+            return false;
+        outName = h.name;
+        outSig = std::move(built);
+        if (outRole)
+            *outRole = h.role;
+        return true;
+    };
+    if (form)
+        return form->usable ? fromForm(*form, name, sig, role) : parseHeadingText(text, name, sig, role, nullptr);
+
+    // first sight of the text: the full parse answers, and the word form is kept only
+    // when it gives the same answer
+    MethodDecl::Role realRole = MethodDecl::Role::Method;
+    bool ok = parseHeadingText(text, name, sig, &realRole, nullptr);
+    if (ok && role)
+        *role = realRole;
+    auto fresh = std::make_shared<HeadingForm>(readHeadingForm(Lexer::LexedDeclaration(text)->tokens));
+    if (fresh->usable) {
+        std::string n;
+        std::unique_ptr<Signature> s;
+        MethodDecl::Role r = MethodDecl::Role::Method;
+        const bool formOk = fromForm(*fresh, n, s, &r);
+        fresh->usable = formOk == ok && (!ok || (n == name && r == realRole && sameSignature(*s, *sig)));
+    }
+    std::lock_guard<std::mutex> lock(guard);
+    if (forms.size() >= 20000)
+        forms.clear();
+    forms.emplace(text, std::move(fresh));
+    return ok;
+}
+
+bool Compiler::Impl::parseHeadingText(const std::string &text, std::string &name, std::unique_ptr<Signature> &sig,
+                                      MethodDecl::Role *role, ExternalRef *dll)
+{
     std::vector<CompilerMessage> saved = c.m_messages;
     bool savedSuppress = suppressErrors;
     suppressErrors = true;

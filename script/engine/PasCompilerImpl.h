@@ -229,6 +229,9 @@ struct Compiler::Impl {
     uint32_t allocGlobal(uint32_t size);
     bool parseHeading(const std::string &text, std::string &name, std::unique_ptr<Signature> &sig,
                       MethodDecl::Role *role, bool delphiOpenArrays, ExternalRef *dll);
+    /// parseHeading's full parse of the text, with the compiler's reading state kept.
+    bool parseHeadingText(const std::string &text, std::string &name, std::unique_ptr<Signature> &sig,
+                          MethodDecl::Role *role, ExternalRef *dll);
 
     // ---- code ----
     uint32_t pc() const { return static_cast<uint32_t>(prog.code.size()); }

@@ -79,10 +79,14 @@ bool ScriptEngine::Compile(bool debugMode, QStringList *usedClassList)
 {
     m_messages.clear();
     m_exec.reset();   // method pointers into the previous script die with it
+    m_catalogue.reset();
+    m_lastCompiler.reset();
+    m_lastProgram.reset();
     auto program = std::make_shared<Program>();
     std::vector<std::string> used;
     {
-        Compiler comp(*program);
+        auto compiler = std::make_unique<Compiler>(*program);
+        Compiler &comp = *compiler;
         if (debugMode)
             comp.SetDebugClassList(&used);
         if (!m_allowDll)
@@ -120,7 +124,10 @@ bool ScriptEngine::Compile(bool debugMode, QStringList *usedClassList)
         bool ok = comp.Compile(text.toStdU16String(), m_defines);
         for (const CompilerMessage &m : comp.Messages())
             m_messages.push_back(m);
-        m_catalogue = comp.BuildCatalogue();
+        // the catalogue is read rarely (the debug views): it is built when asked for
+        comp.SetDebugClassList(nullptr);
+        m_lastProgram = program;
+        m_lastCompiler = std::move(compiler);
         if (usedClassList) {
             for (const std::string &name : used) {
                 QString n = QString::fromStdString(name);
@@ -171,6 +178,13 @@ bool ScriptEngine::Compile(bool debugMode, QStringList *usedClassList)
     }
     m_exec = exec;
     return true;
+}
+
+Compiler::Catalogue ScriptEngine::Catalogue() const
+{
+    if (!m_catalogue)
+        m_catalogue = m_lastCompiler ? m_lastCompiler->BuildCatalogue() : Compiler::Catalogue{};
+    return *m_catalogue;
 }
 
 void ScriptEngine::Stop(std::exception_ptr abort)

@@ -23,6 +23,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -342,7 +343,8 @@ public:
     void Stop(std::exception_ptr abort = nullptr);
     /// The memory bound of this engine's scripts (see Executor::SetMemoryLimit).
     void SetMemoryLimit(int64_t bytes) { m_memoryLimit = bytes; }
-    Compiler::Catalogue Catalogue() const { return m_catalogue; }
+    /// What the last compile offered (built when first asked for).
+    Compiler::Catalogue Catalogue() const;
 
     /// Called by ScriptMethod when a call ends in an error that is not a raised exception.
     void reportError(const QString &text);
@@ -354,7 +356,10 @@ private:
     std::vector<std::unique_ptr<HostClass>> m_classes;
     std::vector<CompilerMessage> m_messages;
     std::shared_ptr<Executor> m_exec;
-    Compiler::Catalogue m_catalogue;
+    // the last compile's compiler (and the program its types live in), kept for the catalogue
+    std::shared_ptr<Program> m_lastProgram;
+    std::unique_ptr<Compiler> m_lastCompiler;
+    mutable std::optional<Compiler::Catalogue> m_catalogue;
     bool m_allowDll = true;
     int64_t m_memoryLimit = 0;
     std::shared_ptr<struct StopControl> m_stop;
