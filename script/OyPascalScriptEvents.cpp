@@ -82,28 +82,6 @@ bool fitsEvent(const pas::ScriptMethod &method, int arity)
     return first && first->kind == pas::Kind::Class;
 }
 
-// Arguments as scripts pass them: the handle of a live object wrapper stands for what it
-// carries, and the wrapper is used up.
-QVariantList unwrapArguments(const QVariantList &params)
-{
-    QVariantList args;
-    for (const QVariant &a : params) {
-        void *o = nullptr;
-        uint32_t classId = 0;
-        bool isInt = a.typeId() == QMetaType::Int || a.typeId() == QMetaType::LongLong;
-        if (isInt && a.toLongLong() > 0
-            && pas::HandleTable::instance().find(static_cast<uint32_t>(a.toLongLong()), o, classId) && TToIntClass::IsLive(o)) {
-            auto *wrapper = static_cast<TToIntClass *>(o);
-            args << (wrapper->DataType == TToIntClass::ochDTObject ? QVariant::fromValue(wrapper->ObjectData)
-                                                                   : QVariant::fromValue(reinterpret_cast<qulonglong>(wrapper->PointerData)));
-            pas::ForgetObject(wrapper);
-            delete wrapper;
-            continue;
-        }
-        args << a;
-    }
-    return args;
-}
 
 // A member of an object by name: the handler of an event, else a public method.
 QVariant invokeMember(QObject *obj, const QString &name, const QVariantList &args)
@@ -236,7 +214,7 @@ QVariant TOyPascalScript::ExecEvent(const pas::ObjectRef &AObject, const QString
 {
     QVariant result;
     try {
-        const QVariantList args = unwrapArguments(AParams);
+        const QVariantList args = UnwrapArguments(AParams);
         if (const TOyCalcHelperEvent *saved = HelperEventOfRef(AObject)) {
             if (saved->HType == TValType::vtMethod || saved->Script.IsAssigned())
                 result = saved->Script.IsAssigned() ? saved->Script.Call(args, AKind) : saved->Invoke(args);

@@ -354,6 +354,27 @@ bool TToIntClass::IsLive(const void *p)
     return liveWrappers().count(p) != 0;
 }
 
+QVariantList UnwrapArguments(const QVariantList &params)
+{
+    QVariantList args;
+    for (const QVariant &a : params) {
+        void *o = nullptr;
+        uint32_t classId = 0;
+        const bool isInt = a.typeId() == QMetaType::Int || a.typeId() == QMetaType::LongLong;
+        if (isInt && a.toLongLong() > 0
+            && pas::HandleTable::instance().find(static_cast<uint32_t>(a.toLongLong()), o, classId) && TToIntClass::IsLive(o)) {
+            auto *wrapper = static_cast<TToIntClass *>(o);
+            args << (wrapper->DataType == TToIntClass::ochDTObject ? QVariant::fromValue(wrapper->ObjectData)
+                                                                   : QVariant::fromValue(reinterpret_cast<qulonglong>(wrapper->PointerData)));
+            pas::ForgetObject(wrapper);
+            delete wrapper;
+            continue;
+        }
+        args << a;
+    }
+    return args;
+}
+
 TOyCalcHelperEvent *ScriptEventHandler(const pas::ScriptMethod &method)
 {
     auto *e = new TOyCalcHelperEvent;
@@ -690,24 +711,7 @@ void RegisterHelperClasses()
                            }});
     hv->methods.push_back({QStringLiteral("function Exec(AParams: array of Variant): Variant;"), [](pas::HostCall &c) {
                                THelperValue *v = valueOf(c);
-                               QVariantList args;
-                               for (const QVariant &a : c.OpenArray(0)) {
-                                   // the handle of a live wrapper stands for what it carries
-                                   bool isInt = a.typeId() == QMetaType::Int || a.typeId() == QMetaType::LongLong;
-                                   pas::ObjectRef w;
-                                   void *o = nullptr;
-                                   uint32_t id = 0;
-                                   if (isInt && pas::HandleTable::instance().find(static_cast<uint32_t>(a.toLongLong()), o, id)
-                                       && TToIntClass::IsLive(o)) {
-                                       auto *wrapper = static_cast<TToIntClass *>(o);
-                                       args << (wrapper->DataType == TToIntClass::ochDTObject ? QVariant::fromValue(wrapper->ObjectData)
-                                                                                                 : QVariant::fromValue(reinterpret_cast<qulonglong>(wrapper->PointerData)));
-                                       pas::ForgetObject(wrapper);
-                                       delete wrapper;
-                                       continue;
-                                   }
-                                   args << a;
-                               }
+                               const QVariantList args = UnwrapArguments(c.OpenArray(0));
                                QObject *o = asQObject(v->Self);
                                TValType type = v->ValType;
                                QString name = v->Name;

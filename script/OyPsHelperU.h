@@ -46,6 +46,10 @@ struct TToIntClass {
     static bool IsLive(const void *p);
 };
 
+/// Arguments as scripts pass them: the handle of a live object wrapper stands for what it
+/// carries (its object, or its pointer as a number), and the wrapper is used up.
+QVariantList UnwrapArguments(const QVariantList &params);
+
 /// A handler for an event made from a script routine (the host's event routines).
 TOyCalcHelperEvent *ScriptEventHandler(const pas::ScriptMethod &method);
 
