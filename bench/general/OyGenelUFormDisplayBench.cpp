@@ -11,6 +11,7 @@
 #include "OyMdiForms.h"
 
 #include "../controls/BenchApplication.h"
+#include "../../tests/general/StandInDataGrid.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -32,10 +33,10 @@
 namespace {
 
 // A table view standing for the family's grid, as the form display sees one.
-class BenchGrid : public QTableView, public IOyDataGrid
+class BenchGrid : public TStandInDataGrid<QTableView>
 {
 public:
-    explicit BenchGrid(QWidget *parent) : QTableView(parent)
+    explicit BenchGrid(QWidget *parent) : TStandInDataGrid<QTableView>(parent)
     {
         model.setRowCount(200);
         model.setColumnCount(8);
@@ -44,21 +45,7 @@ public:
                 model.setItem(r, c, new QStandardItem(QStringLiteral("Satır %1 / %2").arg(r).arg(c)));
         setModel(&model);
     }
-    void AddColumn(const TOyGridColumnDef &) override {}
-    QWidget *GridWidget() override { return this; }
     int ColumnCount() const override { return 8; }
-    TOyGridColumnDef ColumnAt(int) const override { return {}; }
-    bool ColumnVisible(int) const override { return true; }
-    void SetColumnVisible(int, bool) override {}
-    void DeleteColumn(int) override {}
-    platform::TDataSource *GridDataSource() const override { return nullptr; }
-    platform::TDataSet *GridDataSet() const override { return nullptr; }
-    platform::TField *GridSelectedField() const override { return nullptr; }
-    QString GetSelectedFilterCode(const QString &) const override { return {}; }
-    QString F_FilterGroup() const override { return {}; }
-    QString F_FieldOrigin() const override { return {}; }
-    void SetOyGenel1(TOyGenelCmp *) override {}
-    void SetKeyVK_END(bool) override {}
     QStandardItemModel model;
 };
 

@@ -10,6 +10,7 @@
 #include "IniFile.h"
 #include "MainForm.h"
 #include "OYFormHeader.h"
+#include "StandInDataGrid.h"
 #include "OyGridColumns.h"
 #include "OyMdiForms.h"
 #include "OyMemoryData.h"
@@ -44,23 +45,10 @@
 namespace {
 
 // A data grid that records what the form display sets on it.
-class RecordingGrid : public QWidget, public IOyDataGrid
+class RecordingGrid : public TStandInDataGrid<QWidget>
 {
 public:
-    using QWidget::QWidget;
-    void AddColumn(const TOyGridColumnDef &) override {}
-    QWidget *GridWidget() override { return this; }
-    int ColumnCount() const override { return 0; }
-    TOyGridColumnDef ColumnAt(int) const override { return {}; }
-    bool ColumnVisible(int) const override { return true; }
-    void SetColumnVisible(int, bool) override {}
-    void DeleteColumn(int) override {}
-    platform::TDataSource *GridDataSource() const override { return nullptr; }
-    platform::TDataSet *GridDataSet() const override { return nullptr; }
-    platform::TField *GridSelectedField() const override { return nullptr; }
-    QString GetSelectedFilterCode(const QString &) const override { return {}; }
-    QString F_FilterGroup() const override { return {}; }
-    QString F_FieldOrigin() const override { return {}; }
+    using TStandInDataGrid<QWidget>::TStandInDataGrid;
     void SetOyGenel1(TOyGenelCmp *OyGenel) override { oyGenel = OyGenel; }
     void SetKeyVK_END(bool Value) override { keyVkEnd = Value; }
     TOyGenelCmp *oyGenel = nullptr;
