@@ -513,13 +513,16 @@ TEST_F(UdfCopy, TheServiceCommandsStopAndStartTheServer)
     const QString root = server->Root();
     const QString pidFile = source.filePath(QStringLiteral("restarted.pid"));
     // Stopped once the server is gone or only waits to be reaped by this test process
-    // (a zombie still answers kill -0, so tail --pid would wait for ever).
+    // (a zombie still answers kill -0, so tail --pid would wait for ever). Firebird 3
+    // sometimes hangs in its shutdown just after a service attachment has gone; like a
+    // service manager's stop time-out, the script then ends it with KILL.
     const QString stopScript = source.filePath(QStringLiteral("stop.sh"));
     ASSERT_TRUE(testsupport::WriteFileBytes(
         stopScript, QStringLiteral("kill -TERM %1 || exit 1\n"
                                    "for i in $(seq 600); do\n"
                                    "  state=$(cut -d' ' -f3 /proc/%1/stat 2>/dev/null)\n"
                                    "  if [ -z \"$state\" ] || [ \"$state\" = Z ]; then exit 0; fi\n"
+                                   "  if [ $i = 100 ]; then kill -KILL %1 2>/dev/null; fi\n"
                                    "  sleep 0.1\n"
                                    "done\n"
                                    "exit 1\n")
