@@ -796,6 +796,9 @@ public:
     /// Writes the text as CR LF lines in the ANSI code page; throws std::system_error
     /// when it cannot.
     Q_INVOKABLE static void StringSaveToFile(const QString &Str, const QString &FileName);
+    /// The text as a text file holds it: every line end (CR LF, CR, LF) made CR LF, and
+    /// one after a last line that had none.
+    static QString CrLfText(const QString &Str);
     /// The text without double quotes.
     Q_INVOKABLE static QString GetOrigin(const QString &Origin);
     /// The ItemIndex-th (1-based) item of AValue cut at the one-character AAyrac,

@@ -173,16 +173,20 @@ QString TOyGenelCmp::FileLoadToString(const QString &IniFile, const QString &Val
     return QString();
 }
 
-void TOyGenelCmp::StringSaveToFile(const QString &Str, const QString &FileName)
+QString TOyGenelCmp::CrLfText(const QString &Str)
 {
     QString text = Str;
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
     if (!text.isEmpty() && !text.endsWith(u'\n'))
         text += u'\n';
-    text.replace(u'\n', QStringLiteral("\r\n"));
+    return text.replace(u'\n', QStringLiteral("\r\n"));
+}
+
+void TOyGenelCmp::StringSaveToFile(const QString &Str, const QString &FileName)
+{
     QSaveFile file(FileName);
     errno = 0;
-    if (!file.open(QIODevice::WriteOnly) || file.write(platform::ToAnsi(text)) < 0 || !file.commit())
+    if (!file.open(QIODevice::WriteOnly) || file.write(platform::ToAnsi(CrLfText(Str))) < 0 || !file.commit())
         ThrowFileError(QStringLiteral("Cannot write"), FileName);
 }
 

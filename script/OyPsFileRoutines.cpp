@@ -232,21 +232,10 @@ bool fileCopy(const QString &source, const QString &target, bool replace)
     return true;
 }
 
-/// Delphi's TStrings text: lines end at CR LF, LF or CR; a final break makes no extra line.
-QStringList textLines(const QString &text)
-{
-    QString s = text;
-    s.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    if (s.endsWith(QLatin1Char('\n')))
-        s.chop(1);
-    return s.isEmpty() && text.isEmpty() ? QStringList() : s.split(QLatin1Char('\n'));
-}
-
+/// The text's lines as UTF-8 after a byte-order mark, each ending CR LF.
 void stringSaveToFileUtf8(const QString &text, const QString &fileName)
 {
-    QByteArray bytes("\xEF\xBB\xBF");
-    for (const QString &line : textLines(text))
-        bytes += line.toUtf8() + "\r\n";
+    const QByteArray bytes = "\xEF\xBB\xBF" + TOyGenelCmp::CrLfText(text).toUtf8();
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
         throw std::runtime_error(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, file.errorString()).toStdString());

@@ -2,11 +2,10 @@
 
 #include "OYAlphaControl.h"
 #include "OyGenelU.h"
-#include "SerialDate.h"
+#include "uPSR_dateutils.h"
 #include "ShortCuts.h"
 
 #include <QByteArray>
-#include <QDate>
 #include <QVariantMap>
 
 #include <chrono>
@@ -14,7 +13,6 @@
 #include <cstdint>
 #include <limits>
 #include <mutex>
-#include <optional>
 #include <random>
 #include <unordered_map>
 
@@ -119,24 +117,6 @@ int64_t toInteger(double v, const char *routine)
     return static_cast<int64_t>(v);
 }
 
-struct DateParts {
-    QDate date;
-    int msecOfDay = 0;
-};
-
-DateParts decodeDate(double value)
-{
-    std::optional<DaySerial::TimeStamp> ts = DaySerial::ToTimeStamp(value);
-    if (!ts)
-        fail("EConvertError", QStringLiteral("Invalid date-time %1").arg(value));
-    return {QDate(1, 1, 1).addDays(ts->date - 1), ts->time};
-}
-
-void bindDatePart(TRoutineBinder &b, const char *name, int (*part)(const DateParts &))
-{
-    b.Bind(name, [part](pas::HostCall &c) { c.Return(part(decodeDate(c.Float(0)))); });
-}
-
 void bindNumbers(TRoutineBinder &b)
 {
     b.Bind("Min", [](pas::HostCall &c) { c.ReturnFloat(TOyGenelCmp::OyMin(c.Float(0), c.Float(1), false)); });
@@ -194,14 +174,8 @@ void bindNumbers(TRoutineBinder &b)
     });
     b.Bind("AnalizGunBulDB", [binder](pas::HostCall &c) { c.ReturnStr(binder->Genel().AnalizGunBulDB(c.Str(0))); });
 
-    bindDatePart(b, "YearOf", [](const DateParts &p) { return p.date.year(); });
-    bindDatePart(b, "MonthOf", [](const DateParts &p) { return p.date.month(); });
-    bindDatePart(b, "WeekOf", [](const DateParts &p) { return p.date.weekNumber(); });
-    bindDatePart(b, "DayOf", [](const DateParts &p) { return p.date.day(); });
-    bindDatePart(b, "HourOf", [](const DateParts &p) { return p.msecOfDay / 3600000; });
-    bindDatePart(b, "MinuteOf", [](const DateParts &p) { return p.msecOfDay / 60000 % 60; });
-    bindDatePart(b, "SecondOf", [](const DateParts &p) { return p.msecOfDay / 1000 % 60; });
-    bindDatePart(b, "MilliSecondOf", [](const DateParts &p) { return p.msecOfDay % 1000; });
+    for (const char *name : {"YearOf", "MonthOf", "WeekOf", "DayOf", "HourOf", "MinuteOf", "SecondOf", "MilliSecondOf"})
+        b.Bind(name, oyps::DateRoutine_R(name));
 
     b.Bind("VarArrayOf", [](pas::HostCall &c) { c.ReturnVar(c.OpenArray(0)); });
     b.Bind("GetTickCount", [](pas::HostCall &c) { c.Return(TsBitBtnOY::SystemTickCount()); });

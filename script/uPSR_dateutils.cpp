@@ -469,14 +469,18 @@ const std::map<std::string, pas::HostFunction> &routines()
 
 } // namespace
 
+const pas::HostFunction &DateRoutine_R(const char *name)
+{
+    auto it = routines().find(name);
+    if (it == routines().end())
+        throw std::logic_error(std::string("no date routine ") + name);
+    return it->second;
+}
+
 void RegisterDateRoutines_R(pas::Executor &x, std::initializer_list<const char *> names)
 {
-    for (const char *name : names) {
-        auto it = routines().find(name);
-        if (it == routines().end())
-            throw std::logic_error(std::string("no date routine ") + name);
-        x.RegisterDelphiFunction(name, it->second);
-    }
+    for (const char *name : names)
+        x.RegisterDelphiFunction(name, DateRoutine_R(name));
 }
 
 void RegisterDateTimeLibrary_R(pas::Executor &x)

@@ -16,4 +16,8 @@ void RegisterDateTimeLibrary_R(pas::Executor &exec);
 /// unit does not know is a programming error and throws std::logic_error.
 void RegisterDateRoutines_R(pas::Executor &exec, std::initializer_list<const char *> names);
 
+/// The run-time routine of one of those names, for a binder of its own; an unknown
+/// name throws std::logic_error.
+const pas::HostFunction &DateRoutine_R(const char *name);
+
 } // namespace oyps

@@ -84,4 +84,19 @@ template <typename Genel> void CollectMessages(Genel &genel, QStringList &messag
     });
 }
 
+/// The usual stand of a grid test: a general component for dir whose messages land in
+/// messages, and grid, named "GridCards", showing table with that component.
+template <typename Grid, typename Genel>
+bool ShowGridWithGenel(const QTemporaryDir &dir, Grid &grid, platform::TDataSource &source, TOyMemoryData *table,
+                       std::unique_ptr<Genel> &genel, QStringList &messages)
+{
+    genel = MakeGenel<Genel>(dir);
+    CollectMessages(*genel, messages);
+    grid.setObjectName(QStringLiteral("GridCards"));
+    if (!ShowGrid(grid, source, table))
+        return false;
+    grid.SetOyGenel1(genel.get());
+    return true;
+}
+
 } // namespace gridtest

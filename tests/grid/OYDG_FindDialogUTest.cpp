@@ -40,12 +40,7 @@ struct FindDialog : ::testing::Test
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        TUtils::Folder()->SetExePath(dir.path() + QStringLiteral("/app/prog"));
-        genel = std::make_unique<TOyGenelCmp>();
-        gridtest::CollectMessages(*genel, messages);
-        grid->setObjectName(QStringLiteral("GridCards"));
-        ASSERT_TRUE(gridtest::ShowGrid(*grid, source, table.get()));
-        grid->SetOyGenel1(genel.get());
+        ASSERT_TRUE(gridtest::ShowGridWithGenel(dir, *grid, source, table.get(), genel, messages));
         grid->ExecuteFindDialog();
         dialog = TOYDG_FindDialogF::Instance();
         ASSERT_TRUE(dialog->isVisible());

@@ -129,12 +129,7 @@ struct SelectedOutput : ::testing::Test
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        TUtils::Folder()->SetExePath(dir.path() + QStringLiteral("/app/prog"));
-        genel = std::make_unique<TOyGenelCmp>();
-        gridtest::CollectMessages(*genel, messages);
-        grid->setObjectName(QStringLiteral("GridCards"));
-        ASSERT_TRUE(gridtest::ShowGrid(*grid, source, table.get()));
-        grid->SetOyGenel1(genel.get());
+        ASSERT_TRUE(gridtest::ShowGridWithGenel(dir, *grid, source, table.get(), genel, messages));
         // ROW_NO keeps its field but loses its column.
         ASSERT_EQ(grid->Columns()[0]->FieldName(), QStringLiteral("ROW_NO"));
         grid->Columns().Delete(0);
