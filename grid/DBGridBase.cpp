@@ -998,6 +998,15 @@ void TDBGridBase::updateGeometries()
     usableWidth = qBound(0, usableWidth, width);
     usableHeight = qBound(0, usableHeight, height);
     if (usableWidth != width || usableHeight != height) {
+        // The bars get their ranges for the smaller area before the margins lay the
+        // children out: laid out on the view's own ranges, a bar the smaller area needs
+        // would hide, show again through its queued range signal, resize the viewport
+        // and start this over, for ever.
+        const auto fitBars = [this](int barWidth, int barHeight) {
+            FitScrollBar(verticalScrollBar(), verticalHeader(), barHeight, verticalScrollMode() == ScrollPerItem);
+            FitScrollBar(horizontalScrollBar(), horizontalHeader(), barWidth, horizontalScrollMode() == ScrollPerItem);
+        };
+        fitBars(usableWidth, usableHeight);
         const QMargins m = viewportMargins();
         setViewportMargins(m.left(), m.top(), m.right() + width - usableWidth, m.bottom() + height - usableHeight);
         const QRect vg = viewport()->geometry();
@@ -1005,8 +1014,8 @@ void TDBGridBase::updateGeometries()
             verticalHeader()->setGeometry(verticalHeader()->x(), vg.top(), verticalHeader()->width(), vg.height());
         if (horizontalHeader()->isVisible())
             horizontalHeader()->setGeometry(vg.left(), horizontalHeader()->y(), vg.width(), horizontalHeader()->height());
-        FitScrollBar(verticalScrollBar(), verticalHeader(), vg.height(), verticalScrollMode() == ScrollPerItem);
-        FitScrollBar(horizontalScrollBar(), horizontalHeader(), vg.width(), horizontalScrollMode() == ScrollPerItem);
+        if (vg.width() != usableWidth || vg.height() != usableHeight)
+            fitBars(vg.width(), vg.height());
     }
     PlaceFrozenView();
     m_inGeometries = false;

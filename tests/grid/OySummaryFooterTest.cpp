@@ -511,6 +511,38 @@ TEST_F(FooterTest, BoxesStayUnderTheirColumns)
     check("after the form grew");
 }
 
+// Rows that fit the whole viewport but not the part above the footer: the grid must
+// settle on a scroll bar and stop laying itself out, at every height around the edge.
+TEST_F(FooterTest, TheLayoutSettlesWhereTheFooterDecidesTheScrollBar)
+{
+    QVariantList amounts;
+    for (int i = 0; i < 12; ++i)
+        amounts << double(i);
+    table = MakeAmounts(amounts);
+    TOYRXDBGrid &grid = Show();
+    grid.SetOy_SummaryFooter(true);
+    struct Counter : QObject
+    {
+        int resizes = 0;
+        bool eventFilter(QObject *, QEvent *e) override
+        {
+            if (e->type() == QEvent::Resize)
+                ++resizes;
+            return false;
+        }
+    } counter;
+    grid.viewport()->installEventFilter(&counter);
+    // Bounded passes of the event loop: a grid that never settles keeps resizing its
+    // viewport in the second one.
+    for (int height = 120; height <= 420; height += 2) {
+        form->resize(420, height);
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        counter.resizes = 0;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        EXPECT_EQ(counter.resizes, 0) << "height " << height;
+    }
+}
+
 TEST_F(FooterTest, FixedColumnsKeepTheirBoxes)
 {
     table = std::make_unique<TOyMemoryData>();
