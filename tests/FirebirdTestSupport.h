@@ -30,6 +30,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include "PortTestSupport.h"
+
 #include <csignal>
 #include <memory>
 #include <sys/types.h>
@@ -237,7 +239,8 @@ class FirebirdTestServer
 {
 public:
     /// On port, or on a free one when port is 0 (a test that starts the server late
-    /// picks the port first).
+    /// reserves the port first, see ReservedPort). A free port stays reserved for the
+    /// server's lifetime, so that a restarted server finds it still free.
     explicit FirebirdTestServer(int port = 0)
     {
         m_error = FirebirdMissing();
@@ -251,7 +254,11 @@ public:
         }
         m_root = m_dir.path() + QStringLiteral("/server");
         m_password = QStringLiteral("t%1").arg(QRandomGenerator::global()->bounded(100000, 999999));
-        m_port = port > 0 ? port : FreePort();
+        if (port <= 0) {
+            m_reserved = std::make_unique<ReservedPort>();
+            port = m_reserved->Port();
+        }
+        m_port = port;
         const QString security = m_root + QStringLiteral("/security3.fdb");
         if (m_port == 0
             || !MakeFirebirdRoot(m_root, {QStringLiteral("RemoteBindAddress = 127.0.0.1"),
@@ -338,12 +345,6 @@ public:
     void Stop() { Signal(SIGTERM); }
 
 private:
-    static int FreePort()
-    {
-        QTcpServer probe;
-        return probe.listen(QHostAddress::LocalHost, 0) ? probe.serverPort() : 0;
-    }
-
     bool WaitForPort(int ms)
     {
         QDeadlineTimer deadline(ms);
@@ -371,6 +372,7 @@ private:
         }
     }
 
+    std::unique_ptr<ReservedPort> m_reserved;
     QTemporaryDir m_dir;
     QString m_root, m_password, m_error;
     int m_port = 0;

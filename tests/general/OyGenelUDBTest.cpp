@@ -7,6 +7,7 @@
 #include "OyAdConnection.h"
 #include "OyAdQuery.h"
 #include "OyIBQuery.h"
+#include "PortTestSupport.h"
 #include "SerialDate.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +16,6 @@
 #include <QFileInfo>
 #include <QLibraryInfo>
 #include <QMetaMethod>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -400,12 +400,10 @@ TEST(ConnectDatabaseTest, FreeTdsToAClosedPortFailsWithItsOwnWords)
         GTEST_SKIP() << "Qt's ODBC driver (libqt6sql6-odbc) is not installed";
     if (!QFileInfo::exists(QStringLiteral("/usr/lib/x86_64-linux-gnu/odbc/libtdsodbc.so")))
         GTEST_SKIP() << "FreeTDS's ODBC driver (tdsodbc) is not installed";
-    int port = 0;
-    {
-        QTcpServer probe;
-        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
-        port = probe.serverPort();
-    }
+    // Nothing listens on it, and no other test can take it meanwhile.
+    const testsupport::ReservedPort closed;
+    const int port = closed.Port();
+    ASSERT_GT(port, 0);
     TOyGenelCmp genel;
     genel.SetDatabaseType(dbtSQLServer);
     TADConnection source;

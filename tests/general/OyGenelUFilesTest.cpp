@@ -5,6 +5,7 @@
 #include "ConvertErrors.h"
 #include "FileTestSupport.h"
 #include "HelperOyUtils.h"
+#include "PortTestSupport.h"
 #include "PythonTestSupport.h"
 #include "ImageList.h"
 #include "SqlConnection.h"
@@ -671,10 +672,8 @@ protected:
         m_spool = Path(QStringLiteral("cups/spool"));
         for (const char *folder : {"cups/root", "cups/spool/tmp", "cups/cache", "cups/state", "cups/log"})
             ASSERT_TRUE(QDir().mkpath(Path(QLatin1String(folder))));
-        const auto port = testsupport::RunPython(QStringLiteral(
-            "import socket; s=socket.socket(); s.bind(('127.0.0.1',0)); print(s.getsockname()[1])"));
-        ASSERT_TRUE(port);
-        m_server = QStringLiteral("127.0.0.1:") + QString::fromLatin1(*port).trimmed();
+        ASSERT_NE(m_port.Port(), 0);
+        m_server = QStringLiteral("127.0.0.1:%1").arg(m_port.Port());
         ASSERT_TRUE(testsupport::WriteFileBytes(
             root + QStringLiteral("/root/cupsd.conf"),
             ("Listen " + m_server + "\nLogLevel warn\nWebInterface No\nBrowsing No\nDefaultAuthType None\n"
@@ -719,6 +718,7 @@ protected:
         return testsupport::ReadFileBytes(m_spool + QStringLiteral("/d%1-001").arg(job, 5, 10, QLatin1Char('0')));
     }
 
+    testsupport::ReservedPort m_port;  // kept from parallel tests until cupsd listens on it
     QProcess m_cupsd;
     QString m_server;
     QString m_spool;

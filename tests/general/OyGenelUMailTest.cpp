@@ -139,7 +139,10 @@ class Handler:
 def check(server, session, envelope, mechanism, data):
     ok = isinstance(data, LoginPassword) and data.login == b'ali' and data.password == b'parola'
     return AuthResult(success=ok, handled=False)
-s = socket.socket(); s.bind(('127.0.0.1', 0)); port = s.getsockname()[1]; s.close()
+# Held (bound, not listening) until the server listens on it, so that no parallel test's
+# bind to port 0 takes it meanwhile; asyncio's server sets SO_REUSEADDR as well.
+s = socket.socket(); s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+s.bind(('127.0.0.1', 0)); port = s.getsockname()[1]
 ctx = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH); ctx.load_cert_chain(cert, key)
 kw = dict(authenticator=check)
 if mode == 'tls':
@@ -148,6 +151,7 @@ else:
     kw.update(auth_require_tls=False)
 c = Controller(Handler(), hostname='127.0.0.1', port=port, **kw)
 c.start()
+s.close()
 print('READY', port, flush=True)
 sys.stdin.read()
 c.stop()

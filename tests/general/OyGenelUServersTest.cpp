@@ -20,7 +20,6 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QFrame>
-#include <QTcpServer>
 #include <QTimer>
 #include <QWidget>
 
@@ -277,12 +276,6 @@ struct Dialogs
     }
 };
 
-int UnusedPort()
-{
-    QTcpServer probe;
-    return probe.listen(QHostAddress::LocalHost, 0) ? probe.serverPort() : 0;
-}
-
 class FirebirdUpkeep : public testing::Test
 {
 protected:
@@ -314,7 +307,9 @@ TEST_F(FirebirdUpkeep, PathIsTheServersRoot)
 
 TEST_F(FirebirdUpkeep, WaitsForAServerStartedLate)
 {
-    const int port = UnusedPort();
+    // Kept from other tests until the server takes it; refused while nothing listens.
+    const testsupport::ReservedPort reserved;
+    const int port = reserved.Port();
     ASSERT_NE(port, 0);
     genel.FirebirdServicePort = port;
     EXPECT_FALSE(genel.WaitForFirebird(QStringLiteral("x"), 0, 10, true)) << "no attempt at all";
@@ -587,11 +582,13 @@ TEST_F(UdfCopy, AFailedCopyShowsHowToCopyByHand)
     EXPECT_TRUE(dialogs.infos.first().endsWith(QStringLiteral(" : ") + server->Root() + QStringLiteral("/UDF")))
         << dialogs.infos.first().toStdString();
     EXPECT_TRUE(dialogs.infos.first().contains(first));
-    // The folder program runs on its own; its record is the event waited for.
+    // The folder program runs on its own; its record is the event waited for. The file
+    // exists before its line is written, so the wait is on the whole line.
+    const QByteArray line = source.path().toUtf8() + '\n';
     QDeadlineTimer deadline(30000);
-    while (!QFileInfo::exists(opened) && !deadline.hasExpired())
+    while (!testsupport::ReadFileBytes(opened).contains(line) && !deadline.hasExpired())
         QThread::msleep(20);
-    EXPECT_TRUE(testsupport::ReadFileBytes(opened).contains(source.path().toUtf8() + '\n'));
+    EXPECT_TRUE(testsupport::ReadFileBytes(opened).contains(line)) << testsupport::ReadFileBytes(opened).toStdString();
     qputenv("XDG_CONFIG_HOME", oldConfig);
     qputenv("XDG_DATA_HOME", oldData);
 }

@@ -2,6 +2,7 @@
 
 #include "AppTestSupport.h"
 #include "FirebirdTestSupport.h"
+#include "GridTestSupport.h"
 #include "IniFile.h"
 #include "OyAdQuery.h"
 #include "OyAdQueryDialect.h"
@@ -373,11 +374,18 @@ protected:
         return r;
     }
 
+    void TearDown() override { TUtils::Folder()->SetExePath(previousExe); }
+
     testsupport::FirebirdTestDatabase db{{QStringLiteral("GrfRaporFixture.sql"), InvoiceRows()}};
     TADConnection connection;
     TOyAdQuery query;
     TOyMemoryData memory;
-    TOyGenelCmp genel;
+    // The chart settings and the error trace go below a folder of the test's own, not
+    // beside the test program where the next run would read them.
+    QString previousExe = TUtils::Folder()->ExeFileName();
+    QTemporaryDir folder;
+    std::unique_ptr<TOyGenelCmp> genelOwner = gridtest::MakeGenel<TOyGenelCmp>(folder);
+    TOyGenelCmp &genel = *genelOwner;
     DefinitionFile file;
     QStringList messages;
 };

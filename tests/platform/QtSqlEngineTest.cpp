@@ -1,5 +1,6 @@
 #include "QtSqlEngine.h"
 
+#include "PortTestSupport.h"
 #include "PythonTestSupport.h"
 #include "SerialDate.h"
 #include "SqlConnection.h"
@@ -10,11 +11,6 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 inline void PrintTo(const QString &text, std::ostream *os)
 {
@@ -227,24 +223,6 @@ TEST(FreeTds, ConnectionStringQuotesValues)
     EXPECT_TRUE(s.contains("PWD={p}}w}"));
 }
 
-// A port on 127.0.0.1 that nothing listens on: bound, read and released.
-int closedPort()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0 ||
-        ::getsockname(fd, reinterpret_cast<sockaddr *>(&a), &len) != 0) {
-        if (fd >= 0)
-            ::close(fd);
-        return 0;
-    }
-    ::close(fd);
-    return ntohs(a.sin_port);
-}
-
 TEST(FreeTds, AClosedPortFailsWithFreeTdsText)
 {
     const QString plugin = QLibraryInfo::path(QLibraryInfo::PluginsPath) + "/sqldrivers/libqsqlodbc.so";
@@ -252,7 +230,9 @@ TEST(FreeTds, AClosedPortFailsWithFreeTdsText)
         GTEST_SKIP() << "Qt's ODBC driver (libqt6sql6-odbc) is not installed";
     if (!QFile::exists("/usr/lib/x86_64-linux-gnu/odbc/libtdsodbc.so"))
         GTEST_SKIP() << "FreeTDS's ODBC driver (tdsodbc) is not installed";
-    const int port = closedPort();
+    // Nothing listens on it, and no other test can take it meanwhile.
+    const testsupport::ReservedPort closed;
+    const int port = closed.Port();
     ASSERT_GT(port, 0);
     TADConnection c;
     c.SetParams({"DriverId=MSSQL", "Server=127.0.0.1", QStringLiteral("Port=%1").arg(port), "Database=ERP",

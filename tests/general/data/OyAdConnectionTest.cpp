@@ -64,11 +64,15 @@ struct ProbeLog
 {
     std::vector<TOyProbeResult> results;
     int restarts = 0;
+    size_t resultsAtFirstRestart = 0;  // the probes reported when the first restart came
 
     void Attach(TOyAdConnection &connection)
     {
         connection.SetOnProbe([this](TOyAdConnection *, const TOyProbeResult &r) { results.push_back(r); });
-        connection.SetOnRestart([this](TOyAdConnection *) { ++restarts; });
+        connection.SetOnRestart([this](TOyAdConnection *) {
+            if (restarts++ == 0)
+                resultsAtFirstRestart = results.size();
+        });
     }
     bool WaitFor(size_t count, int ms = 30000)
     {
@@ -143,10 +147,12 @@ TEST(TOyAdConnectionTest, RestartsOnceAfterTwoNetworkFailuresInARow)
 
     server.Kill();
     ASSERT_TRUE(QTest::qWaitFor([&] { return log.restarts > 0; }, 60000));
-    // The restart came at the second network failure in a row, not the first.
+    // The restart came at the second network failure in a row, not the first. Counted
+    // up to the restart: the probes go on failing while the wait notices it.
+    ASSERT_LE(log.resultsAtFirstRestart, log.results.size());
     int inARow = 0;
-    for (const TOyProbeResult &r : log.results)
-        inARow = r.NetworkError ? inARow + 1 : 0;
+    for (size_t i = 0; i < log.resultsAtFirstRestart; ++i)
+        inARow = log.results[i].NetworkError ? inARow + 1 : 0;
     EXPECT_EQ(inARow, 2);
     const size_t seen = log.results.size();
     ASSERT_TRUE(log.WaitFor(seen + 2));

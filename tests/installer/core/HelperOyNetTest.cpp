@@ -2,6 +2,7 @@
 #include "OyVariant.h"
 
 #include "AppTestSupport.h"
+#include "PortTestSupport.h"
 #include "ThreadTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -284,13 +285,10 @@ TEST_F(SocketMsgTest, ExchangesEncipheredLines)
 
 TEST_F(SocketMsgTest, NoPeerNoAnswer)
 {
-    quint16 port;
-    {
-        QTcpServer closed;
-        ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
-        port = closed.serverPort();
-    }
-    EXPECT_EQ(TUtils::SocketMsg(QStringLiteral("merhaba"), 1, QStringLiteral("127.0.0.1"), port), QString());
+    // Nothing listens on it, and no other test can take it meanwhile.
+    const testsupport::ReservedPort closed;
+    ASSERT_GT(closed.Port(), 0);
+    EXPECT_EQ(TUtils::SocketMsg(QStringLiteral("merhaba"), 1, QStringLiteral("127.0.0.1"), quint16(closed.Port())), QString());
 }
 
 } // namespace
