@@ -466,8 +466,18 @@ TEST_P(ConnectionLostTest, EndsTheProgramOnlyForALostServer)
         return genel.ConnectionLost(&connection, QString::fromUtf16(c.message));
     };
     if (c.lost) {
+        // The child ends at once, without removing its folders: they are made below one
+        // that this process removes.
+        QTemporaryDir childTemp;
+        ASSERT_TRUE(childTemp.isValid());
+        const QByteArray oldTemp = qgetenv("TMPDIR");
+        qputenv("TMPDIR", QFile::encodeName(childTemp.path()));
         GTEST_FLAG_SET(death_test_style, "threadsafe");
         EXPECT_EXIT(run(), testing::ExitedWithCode(0), "");
+        if (oldTemp.isEmpty())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", oldTemp);
     } else {
         EXPECT_FALSE(run());
     }

@@ -25,18 +25,19 @@ using testsupport::RoutineScript;
 
 // One general component and one compiled script for the whole file: compiling with every
 // class imported is the slow part.
+// The component and script are never freed; the folder is removed when the process ends.
 struct Shared {
-    QTemporaryDir dir;
     std::unique_ptr<TOyGenelCmp> genel;
     std::unique_ptr<RoutineScript> script;
 };
 
 Shared &shared()
 {
+    static QTemporaryDir dir;
     static Shared *s = [] {
         testsupport::Application();
         auto *made = new Shared;
-        TUtils::Folder()->SetExePath(made->dir.filePath(QStringLiteral("app/program")));
+        TUtils::Folder()->SetExePath(dir.filePath(QStringLiteral("app/program")));
         made->genel = std::make_unique<TOyGenelCmp>();
         return made;
     }();
