@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QImage>
 #include <QPixmap>
+#include <QSet>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -189,12 +191,14 @@ TEST(TsDBNavigatorTest, PicturesHintsAndLayout)
     EXPECT_GE(resized, 1);
 }
 
-// Screenshots for a look by eye: NAVIGATOR_SHOTS_DIR names the folder.
+// A picture of both navigators, kept in NAVIGATOR_SHOTS_DIR for a look by eye (else in a
+// folder of the test's own): it reads back whole, and every button shows in it painted.
 TEST(TsDBNavigatorTest, Screenshots)
 {
-    const QString folder = qEnvironmentVariable("NAVIGATOR_SHOTS_DIR");
-    if (folder.isEmpty())
-        GTEST_SKIP() << "NAVIGATOR_SHOTS_DIR not set";
+    QTemporaryDir own;
+    const QString folder = qEnvironmentVariableIsEmpty("NAVIGATOR_SHOTS_DIR")
+                               ? own.path()
+                               : qEnvironmentVariable("NAVIGATOR_SHOTS_DIR");
     Bound b;
     b.table.Next();
     b.nav->setFixedSize(300, 25);
@@ -207,7 +211,24 @@ TEST(TsDBNavigatorTest, Screenshots)
     }
     ASSERT_TRUE(b.ShowActive());
     const QPixmap shot = b.grab();
-    ASSERT_TRUE(shot.save(QDir(folder).filePath(QStringLiteral("navigators.png"))));
+    const QString file = QDir(folder).filePath(QStringLiteral("navigators.png"));
+    ASSERT_TRUE(shot.save(file));
+    const QImage saved(file);
+    ASSERT_EQ(saved.size(), shot.size());
+    int checked = 0;
+    for (TsDBNavigator *nav : {b.nav, wide})
+        for (TsNavButton *button : nav->Buttons()) {
+            if (!button->isVisible())
+                continue;
+            ++checked;
+            const QImage part = saved.copy(QRect(button->mapTo(&b, QPoint(0, 0)), button->size()));
+            QSet<QRgb> colours;
+            for (int y = 0; y < part.height(); ++y)
+                for (int x = 0; x < part.width(); ++x)
+                    colours.insert(part.pixel(x, y));
+            EXPECT_GT(colours.size(), 2) << "button " << button->Index() << " of the " << nav->width() << "-pixel navigator";
+        }
+    EXPECT_GE(checked, 2 * 4) << "both navigators show their buttons";
 }
 
 } // namespace

@@ -6,10 +6,13 @@
 #include "Process.h"
 
 #include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QProgressBar>
 #include <QRandomGenerator>
+#include <QTemporaryDir>
 
 #include <atomic>
 
@@ -362,10 +365,42 @@ TEST_F(InstallRun, PackagesThatCannotBeRunAreShownInTheirRow)
     EXPECT_FALSE(QFileInfo::exists(m_temp + QStringLiteral("setup"))) << "the unpack folder goes after a failure too";
 }
 
+// PATH as it is, but with wine taken out: a folder on it that holds wine is replaced by
+// one of links to everything else in it. Put back when it goes.
+class PathWithoutWine
+{
+public:
+    PathWithoutWine() : m_old(qgetenv("PATH"))
+    {
+        QStringList folders;
+        int replaced = 0;
+        for (const QString &folder : QString::fromLocal8Bit(m_old).split(u':', Qt::SkipEmptyParts)) {
+            if (!QFileInfo(QDir(folder).filePath(QStringLiteral("wine"))).isExecutable()) {
+                folders << folder;
+                continue;
+            }
+            const QString copy = m_dir.filePath(QString::number(++replaced));
+            QDir().mkpath(copy);
+            for (const QFileInfo &entry : QDir(folder).entryInfoList(QDir::Files | QDir::System | QDir::NoDotAndDotDot))
+                if (!entry.fileName().startsWith(QLatin1String("wine")))
+                    QFile::link(entry.absoluteFilePath(), QDir(copy).filePath(entry.fileName()));
+            folders << copy;
+        }
+        qputenv("PATH", folders.join(u':').toLocal8Bit());
+    }
+    ~PathWithoutWine() { qputenv("PATH", m_old); }
+    PathWithoutWine(const PathWithoutWine &) = delete;
+    PathWithoutWine &operator=(const PathWithoutWine &) = delete;
+
+private:
+    QByteArray m_old;
+    QTemporaryDir m_dir;
+};
+
 TEST_F(InstallRun, AWindowsSetupWithoutWineSaysSoInItsRow)
 {
-    if (!platform::findWine().isEmpty())
-        GTEST_SKIP() << "wine is installed here: the Windows setup would run";
+    const PathWithoutWine noWine;
+    ASSERT_TRUE(platform::findWine().isEmpty()) << "wine is still found";
     WriteSettings(itServer);
     PeFixture::Options options;
     options.tables = {PeFixture::StringTable{QStringLiteral("040904B0"),
@@ -379,8 +414,8 @@ TEST_F(InstallRun, AWindowsSetupWithoutWineSaysSoInItsRow)
     Start(window);
     ASSERT_TRUE(WaitForRunEnd());
     const QString rowError = Row(QStringLiteral("QCR"))->RowError();
-    EXPECT_TRUE(rowError.startsWith(QStringLiteral("Kurulum programı başlatılamadı."))) << qPrintable(rowError);
-    EXPECT_TRUE(rowError.contains(QStringLiteral("wine"))) << qPrintable(rowError);
+    EXPECT_EQ(rowError, QStringLiteral("Kurulum programı başlatılamadı: Windows kurulum programları için wine kurulu "
+                                       "olmalıdır."));
     EXPECT_TRUE(QFileInfo::exists(m_temp + QStringLiteral("qcrsetup.exe"))) << "kept until it can run";
 }
 
