@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <mutex>
 
 namespace pas {
 
@@ -161,15 +160,8 @@ bool Compiler::Impl::parseHeading(const std::string &text, std::string &name, st
     (void)delphiOpenArrays;
     if (dll)
         return parseHeadingText(text, name, sig, role, dll);
-    static std::mutex guard;
-    static std::unordered_map<std::string, std::shared_ptr<const HeadingForm>> forms;
-    std::shared_ptr<const HeadingForm> form;
-    {
-        std::lock_guard<std::mutex> lock(guard);
-        auto it = forms.find(text);
-        if (it != forms.end())
-            form = it->second;
-    }
+    static DeclarationCache<HeadingForm> forms;
+    const std::shared_ptr<const HeadingForm> form = forms.Find(text);
     auto typeOf = [this](const std::string &key, Type *&t) {
         Symbol *s = lookup(key);
         if (!s || (s->k != Symbol::K::TypeName && s->k != Symbol::K::Class))
@@ -217,10 +209,7 @@ bool Compiler::Impl::parseHeading(const std::string &text, std::string &name, st
         const bool formOk = fromForm(*fresh, n, s, &r);
         fresh->usable = formOk == ok && (!ok || (n == name && r == realRole && sameSignature(*s, *sig)));
     }
-    std::lock_guard<std::mutex> lock(guard);
-    if (forms.size() >= 20000)
-        forms.clear();
-    forms.emplace(text, std::move(fresh));
+    forms.Keep(text, std::move(fresh));
     return ok;
 }
 

@@ -1,7 +1,6 @@
 #include "PasLexer.h"
 
 #include <cmath>
-#include <mutex>
 #include <unordered_map>
 
 namespace pas {
@@ -145,26 +144,16 @@ Lexer::Lexer(std::shared_ptr<const Lexed> lexed)
 
 std::shared_ptr<const Lexer::Lexed> Lexer::LexedDeclaration(const std::string &text)
 {
-    static std::mutex guard;
-    static std::unordered_map<std::string, std::shared_ptr<const Lexed>> cache;
-    {
-        std::lock_guard<std::mutex> lock(guard);
-        auto it = cache.find(text);
-        if (it != cache.end())
-            return it->second;
-    }
+    static DeclarationCache<Lexed> cache;
+    if (std::shared_ptr<const Lexed> known = cache.Find(text))
+        return known;
     auto lexed = std::make_shared<Lexed>();
     Lexer lexer(std::u16string(text.begin(), text.end()));
     do
         lexed->tokens.push_back(lexer.next());
     while (lexed->tokens.back().kind != Tok::Eof);
     lexed->errors = lexer.errors();
-    std::lock_guard<std::mutex> lock(guard);
-    // a host declares a fixed set of texts; one that makes up texts without end only
-    // starts the cache again
-    if (cache.size() >= 20000)
-        cache.clear();
-    cache.emplace(text, lexed);
+    cache.Keep(text, lexed);
     return lexed;
 }
 

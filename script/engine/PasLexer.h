@@ -4,11 +4,39 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace pas {
+
+/// What was made once from a host declaration's text, shared by every thread. A host
+/// declares a fixed set of texts; one that makes up texts without end only starts the
+/// cache again.
+template <typename Value>
+class DeclarationCache
+{
+public:
+    std::shared_ptr<const Value> Find(const std::string &text) const
+    {
+        std::lock_guard<std::mutex> lock(m_guard);
+        auto it = m_values.find(text);
+        return it == m_values.end() ? nullptr : it->second;
+    }
+    void Keep(const std::string &text, std::shared_ptr<const Value> value)
+    {
+        std::lock_guard<std::mutex> lock(m_guard);
+        if (m_values.size() >= 20000)
+            m_values.clear();
+        m_values.emplace(text, std::move(value));
+    }
+
+private:
+    mutable std::mutex m_guard;
+    std::unordered_map<std::string, std::shared_ptr<const Value>> m_values;
+};
 
 enum class Tok : uint8_t {
     Eof, Ident, Int, Float, String,
