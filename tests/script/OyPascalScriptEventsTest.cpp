@@ -101,6 +101,11 @@ const char *const kClickScript = "var Clicks, Other: Integer; SenderWasNil: Bool
                                  "function AFunction(Sender: TObject): Integer; begin Clicks := 100; Result := 0; end;\n"
                                  "procedure Bind(B: TObject; E, M: string); begin SetEventMethod(B, E, M); end;\n";
 
+// A button's click handler kept and put back.
+const char *const kSaveRestoreScript = "var Saved: TObject;\n"
+                                       "procedure Save(B: TObject); begin Saved := GetEvent(B, 'OnClick'); end;\n"
+                                       "procedure Restore; begin RestoreEvent(Saved); end;\n";
+
 // ---- SetEventMethod --------------------------------------------------------------------
 
 struct BindCase {
@@ -182,10 +187,7 @@ TEST_F(HostEventsTest, AHandlerOfAGoneHostDoesNothing)
 
 TEST_F(HostEventsTest, GetEventSavesTheHandlerAndRestoreEventPutsItBack)
 {
-    compile(QString::fromLatin1(kClickScript) + QStringLiteral(
-                "var Saved: TObject;\n"
-                "procedure Save(B: TObject); begin Saved := GetEvent(B, 'OnClick'); end;\n"
-                "procedure Restore; begin RestoreEvent(Saved); end;\n"
+    compile(QString::fromLatin1(kClickScript) + QString::fromLatin1(kSaveRestoreScript) + QStringLiteral(
                 "function NoHandler(B: TObject): Boolean; begin Result := GetEvent(B, 'OnChange') = nil; end;\n"
                 "function NoProc: Boolean; begin Result := GetEvent(nil, 'Missing') = nil; end;\n"));
     call("Bind", {ref(button), QStringLiteral("OnClick"), QStringLiteral("Clicked")});
@@ -207,10 +209,7 @@ TEST_F(HostEventsTest, RestoreEventPutsBackAHandlerThatIsAnotherObjectsEvent)
     // The button's click runs the other button's click handler (set through the member
     // access of the bindings, not as a script procedure of its own).
     auto *other = new QPushButton(QStringLiteral("Diğer"), form.get());
-    compile(QString::fromLatin1(kClickScript) + QStringLiteral(
-                "var Saved: TObject;\n"
-                "procedure Save(B: TObject); begin Saved := GetEvent(B, 'OnClick'); end;\n"
-                "procedure Restore; begin RestoreEvent(Saved); end;\n"));
+    compile(QString::fromLatin1(kClickScript) + QString::fromLatin1(kSaveRestoreScript));
     call("Bind", {ref(other), QStringLiteral("OnClick"), QStringLiteral("OtherClick")});
     oyps::TOyCalcHelperEvent forward;
     forward.Obj = other;
