@@ -1,5 +1,6 @@
 #include "OyDualListBoxU.h"
 
+#include "Collation.h"
 #include "MainForm.h"
 #include "OYFormHeader.h"
 #include "OyDualListDialog.h"
@@ -215,10 +216,10 @@ void TOyDualListBoxF::MoveSelected(TOyDualList *source)
         const QSignalBlocker blockSource(source);
         source->setSortingEnabled(false);
         source->clear();
-        source->addItems(kept);
+        platform::AddCollatedItems(source, kept);
         source->setSortingEnabled(true);
         target->setSortingEnabled(false);
-        target->addItems(moved);
+        platform::AddCollatedItems(target, moved);
         target->setSortingEnabled(true);
         target->sortItems();
     }
@@ -253,7 +254,7 @@ void TOyDualListBoxF::FormShow()
         for (auto [list, entries] : {std::pair{ListBox1, d->List1}, std::pair{ListBox2, d->List2}}) {
             list->setSortingEnabled(false);
             list->clear();
-            list->addItems(entries);
+            platform::AddCollatedItems(list, entries);
             list->setSortingEnabled(true);
             list->sortItems();
         }

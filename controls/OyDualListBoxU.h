@@ -10,8 +10,8 @@ class TOYFormHeader;
 class TOyDualListDialog;
 class TOyDualListBoxF;
 
-/// One side of the two-list form: sorted, several entries selectable, dragged to and
-/// dropped from the other side only.
+/// One side of the two-list form: sorted in the user's language order, several entries
+/// selectable, dragged to and dropped from the other side only.
 class TOyDualList : public QListWidget
 {
     Q_OBJECT

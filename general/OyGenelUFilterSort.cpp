@@ -7,6 +7,7 @@
 
 #include "Abort.h"
 #include "CodePage.h"
+#include "Collation.h"
 #include "FR_FiltreSiralamaU.h"
 #include "IniFile.h"
 #include "KeyPressEvent.h"
@@ -24,7 +25,6 @@
 
 #include <QAction>
 #include <QCheckBox>
-#include <QCollator>
 #include <QDate>
 #include <QFile>
 #include <QInputDialog>
@@ -289,10 +289,9 @@ void TOyGenelCmp::FFormSiraComboSirala(QObject *Combo)
         entries.append(entry);
     }
     // The pairs stay pairs: an item that itself holds "/*" keeps its value.
-    QCollator collator;
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    std::stable_sort(entries.begin(), entries.end(),
-                     [&](const Entry &a, const Entry &b) { return collator.compare(a.sortText, b.sortText) < 0; });
+    std::stable_sort(entries.begin(), entries.end(), [](const Entry &a, const Entry &b) {
+        return platform::CollateCompare(a.sortText, b.sortText, Qt::CaseInsensitive) < 0;
+    });
     const QSignalBlocker blocker(combo);
     combo->clear();
     values->clear();

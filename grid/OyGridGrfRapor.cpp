@@ -1,6 +1,7 @@
 #include "OyGridGrfRapor.h"
 
 #include "Abort.h"
+#include "Collation.h"
 #include "DBGridBase.h"
 #include "IniFile.h"
 #include "OYRXDBGrid.h"
@@ -142,7 +143,7 @@ void TOyGridGrfRapor::RaporStringsYukle(QStringList &AStrings) const
     AStrings.clear();
     for (const auto &r : RaporlarList)
         AStrings << r->RaporAdi;
-    AStrings.sort(Qt::CaseInsensitive);
+    platform::CollateSort(AStrings, Qt::CaseInsensitive);
 }
 
 void TOyGridGrfRapor::IniFileYukle(const QString &ARaporAdi)
@@ -656,8 +657,9 @@ void TOyGridGrfRapor::FillArrays()
     std::vector<Item> order;
     for (int i = 0; i < int(VerilerList.size()); ++i)
         order.push_back({AlanBasligi(VerilerList[size_t(i)]->SourceField), i});
+    // The legend lists the series in the user's language order of their captions.
     std::stable_sort(order.begin(), order.end(), [](const Item &a, const Item &b) {
-        return a.caption.compare(b.caption, Qt::CaseInsensitive) < 0;
+        return platform::CollateCompare(a.caption, b.caption, Qt::CaseInsensitive) < 0;
     });
     Values.clear();
     Titles.clear();

@@ -1,5 +1,6 @@
 #include "Oy_SecCiktiU.h"
 
+#include "Collation.h"
 #include "DataSet.h"
 #include "MainForm.h"
 #include "MessageBox.h"
@@ -566,7 +567,7 @@ void TOy_SecCiktiF::AddItem(QListWidget *list, const QString &text)
     int at = list->count();
     if (list == m_src)
         for (int i = 0; i < list->count(); ++i)
-            if (QString::localeAwareCompare(text.toLower(), list->item(i)->text().toLower()) < 0) {
+            if (platform::CollateCompare(text, list->item(i)->text(), Qt::CaseInsensitive) < 0) {
                 at = i;
                 break;
             }

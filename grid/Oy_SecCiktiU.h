@@ -161,7 +161,7 @@ protected:
 private:
     void MoveSelected(QListWidget *from, QListWidget *to);
     void MoveAll(QListWidget *from, QListWidget *to);
-    /// Adds text to list, in order when the list is the sorted source.
+    /// Adds text to list; in the sorted source, at its place in the user's language order.
     void AddItem(QListWidget *list, const QString &text);
 
     QPointer<TOYRXDBGrid> m_grid;

@@ -2,11 +2,11 @@
 #include "DataSetValues.h"
 
 #include "Abort.h"
+#include "Collation.h"
 #include "NumberText.h"
 #include "SerialDate.h"
 
 #include <QBuffer>
-#include <QCollator>
 #include <QFile>
 #include <QLocale>
 #include <QMetaType>
@@ -709,8 +709,6 @@ void TDataSet::Rebuild()
         }
         // Text sorts as the user's language does ("Ç" after "C", not after "Z"): each
         // text value's collation key is made once, not at every comparison.
-        QCollator caseSensitive, caseInsensitive;
-        caseInsensitive.setCaseSensitivity(Qt::CaseInsensitive);
         struct Sortable
         {
             RowPtr row;
@@ -724,7 +722,8 @@ void TDataSet::Rebuild()
             for (const IndexKey &k : keys) {
                 const QVariant value = row->values.value(k.slot);
                 if (!isNull(value) && value.typeId() == QMetaType::QString)
-                    item.text.emplace_back((k.noCase ? caseInsensitive : caseSensitive).sortKey(value.toString()));
+                    item.text.emplace_back(
+                        CollateSortKey(value.toString(), k.noCase ? Qt::CaseInsensitive : Qt::CaseSensitive));
                 else
                     item.text.emplace_back();
             }

@@ -1,5 +1,6 @@
 #include "OyDualListDialog.h"
 
+#include "CollationTestSupport.h"
 #include "ControlsTestSupport.h"
 #include "OYFormHeader.h"
 #include "OyDualListBoxU.h"
@@ -150,5 +151,44 @@ TEST(DualListDialog, TranslatesThroughItsOwnOrTheProcessWideComponent)
     EXPECT_EQ(own.translated, 1);
     EXPECT_EQ(processWide.translated, 1);
 }
+
+// Both sides keep the user's language order: as the dialog opens, after entries went
+// over one by one, and in the lists the dialog gives back.
+class DualListCollation : public collationtest::CollationTest
+{
+};
+
+TEST_P(DualListCollation, BothSidesFollowTheLocalesOrder)
+{
+    testsupport::Application();
+    const QStringList expected = GetParam().Expected();
+    QStringList right, left;
+    for (int i = 0; i < expected.size(); ++i)
+        (i % 3 == 1 ? right : left) << expected.at(i);
+    TOyDualListDialog dialog;
+    dialog.List1 = collationtest::Shuffled();
+    QStringList shownLeft;
+    testsupport::DialogAnswerer<TOyDualListBoxF> answer([&](TOyDualListBoxF *f) {
+        shownLeft = f->ListBox1->Entries();
+        // From the last to the first, each alone, so that every one is put in place.
+        for (auto it = right.rbegin(); it != right.rend(); ++it) {
+            f->ListBox1->clearSelection();
+            const QList<QListWidgetItem *> found = f->ListBox1->findItems(*it, Qt::MatchExactly);
+            if (found.size() != 1)
+                return false;
+            found.first()->setSelected(true);
+            f->IncBtn->click();
+        }
+        f->OkBtn->click();
+        return true;
+    });
+    ASSERT_TRUE(dialog.Execute());
+    EXPECT_EQ(collationtest::Joined(shownLeft), collationtest::Joined(expected));
+    EXPECT_EQ(collationtest::Joined(dialog.List2), collationtest::Joined(right));
+    EXPECT_EQ(collationtest::Joined(dialog.List1), collationtest::Joined(left));
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, DualListCollation, ::testing::ValuesIn(collationtest::Locales()),
+                         collationtest::LocaleName);
 
 } // namespace

@@ -2,6 +2,7 @@
 // user, on real forms with real filter controls and real files.
 
 #include "AppTestSupport.h"
+#include "CollationTestSupport.h"
 #include "FileTestSupport.h"
 #include "PythonTestSupport.h"
 
@@ -267,6 +268,70 @@ TEST_F(FilterSortTest, ComboSortKeepsItemsWithTheirValues)
     EXPECT_EQ(combo.itemText(1), QStringLiteral("beta"));
     EXPECT_EQ(combo.Values(), (QStringList{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")}));
 }
+
+// The sort combos list the fields in the user's language order of what they show, each
+// with its own origin, after the empty choice; the filter combo's pairs likewise.
+class FilterSortCollation : public collationtest::CollationTest
+{
+protected:
+    void SetUp() override
+    {
+        CollationTest::SetUp();
+        testsupport::Application();
+        ASSERT_TRUE(m_dir.isValid());
+        TUtils::Folder()->SetExePath(m_dir.path() + QStringLiteral("/program"));
+        genel = std::make_unique<TOyGenelCmp>();
+        form = std::make_unique<TListeTestF>(*genel);
+    }
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<TOyGenelCmp> genel;
+    std::unique_ptr<TListeTestF> form;
+};
+
+TEST_P(FilterSortCollation, SortCombosFollowTheLocalesOrder)
+{
+    TOyMemoryData list;
+    const QStringList names = collationtest::Shuffled();
+    for (int i = 0; i < names.size(); ++i)
+        list.FieldDefs().Add(QStringLiteral("F%1").arg(i), platform::ftString, 20);
+    list.CreateDataSet();
+    // One alias: each combo shows the origin itself (no language file translates it).
+    for (int i = 0; i < names.size(); ++i)
+        list.Fields()[i]->SetOrigin(QStringLiteral("S.") + names.at(i));
+    genel->FFormSiralamaComboAktar(&list, form->Combos());
+    QStringList expected{QStringLiteral("Yok")};
+    for (const QString &name : GetParam().Expected())
+        expected << QStringLiteral("S.") + name;
+    for (int c = 0; c < 5; ++c) {
+        QStringList shown;
+        for (int i = 0; i < form->Combo(c)->count(); ++i)
+            shown << form->Combo(c)->itemText(i);
+        EXPECT_EQ(collationtest::Joined(shown), collationtest::Joined(expected)) << "combo " << c + 1;
+        const QStringList origins = form->Combo(c)->FieldList();
+        ASSERT_EQ(origins.size(), shown.size());
+        EXPECT_TRUE(origins.at(0).isEmpty());
+        for (int i = 1; i < shown.size(); ++i)
+            EXPECT_EQ(origins.at(i), shown.at(i)) << "each caption keeps its origin";
+    }
+
+    TOyFiltreComboBox combo;
+    QStringList values;
+    for (int i = 0; i < names.size(); ++i)
+        values << QString::number(i);
+    combo.addItems(names);
+    combo.SetValues(values);
+    TOyGenelCmp::FFormSiraComboSirala(&combo);
+    QStringList shown;
+    for (int i = 0; i < combo.count(); ++i) {
+        shown << combo.itemText(i);
+        EXPECT_EQ(combo.Values().value(i), QString::number(names.indexOf(combo.itemText(i))));
+    }
+    EXPECT_EQ(collationtest::Joined(shown), collationtest::Joined(GetParam().Expected()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, FilterSortCollation, ::testing::ValuesIn(collationtest::Locales()),
+                         collationtest::LocaleName);
 
 TEST_F(FilterSortTest, SortRecordIsTheBytesStructBuilds)
 {

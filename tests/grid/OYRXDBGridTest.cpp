@@ -1,6 +1,7 @@
 #include "OYRXDBGrid.h"
 
 #include "../general/data/DataTestSupport.h"
+#include "CollationTestSupport.h"
 #include "FileTestSupport.h"
 #include "GridTestSupport.h"
 #include "HelperOyUtils.h"
@@ -147,6 +148,53 @@ TEST_F(OyGridFixture, TitleClicksDriveTheSortSelector)
     }
     EXPECT_EQ(grid.SortedField(), table->FieldByName(QStringLiteral("ADI")));
 }
+
+// Sorting in memory by a title click shows the names in the user's language order, and
+// reversed on the second click.
+class OyGridCollation : public collationtest::CollationTest
+{
+protected:
+    QApplication &app = testsupport::Application();
+    std::unique_ptr<TOyMemoryData> table = MakeCards({});
+    TDataSource source;
+    TOYRXDBGrid grid;
+};
+
+TEST_P(OyGridCollation, TitleClickSortsTheNamesInTheLocalesOrder)
+{
+    const QStringList shuffled = collationtest::Shuffled();
+    for (int i = 0; i < shuffled.size(); ++i)
+        table->AppendRecord({i + 1, QStringLiteral("K%1").arg(i + 1), shuffled.at(i), 1.0});
+    table->First();
+    ASSERT_TRUE(gridtest::ShowGrid(grid, source, table.get()));
+    TOyLangComboBox combo;
+    combo.addItems({QStringLiteral("Ad")});
+    combo.SetFieldList({QStringLiteral("C.ADI")});
+    QCheckBox desc;
+    QAction action;
+    QObject::connect(&action, &QAction::triggered, [&] {
+        table->SetIndexFieldNames(desc.isChecked() ? QStringLiteral("ADI:D") : QStringLiteral("ADI"));
+    });
+    grid.Oy_Sorter().SetFilterAction(&action);
+    grid.Oy_Sorter().SetSortCombo(&combo);
+    grid.Oy_Sorter().SetDescCheck(&desc);
+    ASSERT_TRUE(grid.SorterBound());
+    const auto shown = [this] {
+        QStringList texts;
+        for (int r = 0; r < grid.model()->rowCount(); ++r)
+            texts << grid.model()->index(r, 2).data().toString();
+        return collationtest::Joined(texts);
+    };
+    ClickTitle(grid, 2);
+    EXPECT_EQ(shown(), collationtest::Joined(GetParam().Expected()));
+    ClickTitle(grid, 2);
+    ASSERT_TRUE(desc.isChecked());
+    const QStringList expected = GetParam().Expected();
+    EXPECT_EQ(shown(), collationtest::Joined(QStringList(expected.rbegin(), expected.rend())));
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, OyGridCollation, ::testing::ValuesIn(collationtest::Locales()),
+                         collationtest::LocaleName);
 
 } // namespace
 

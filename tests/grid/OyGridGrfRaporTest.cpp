@@ -1,9 +1,11 @@
 #include "OyGridGrfRapor.h"
 
 #include "AppTestSupport.h"
+#include "CollationTestSupport.h"
 #include "FirebirdTestSupport.h"
 #include "GridTestSupport.h"
 #include "IniFile.h"
+#include "OYRXDBGrid.h"
 #include "OyAdQuery.h"
 #include "OyAdQueryDialect.h"
 #include "OyGenelU.h"
@@ -328,6 +330,104 @@ TEST(OyGridGrfRaporMemory, WeekdayLabelsOfEachNumbering)
     integer.SetDataSet(nullptr);
     small.SetDataSet(nullptr);
 }
+
+// --- the user's language order of names, groups and legend -------------------------------------
+
+// Report names, the groups of a chart and the series of its legend come in the user's
+// language order; groups made in memory, series named by the grid's column captions.
+class GrfRaporCollation : public collationtest::CollationTest
+{
+protected:
+    void TearDown() override
+    {
+        TUtils::Folder()->SetExePath(previousExe);
+        CollationTest::TearDown();
+    }
+
+    QString previousExe = TUtils::Folder()->ExeFileName();
+};
+
+TEST_P(GrfRaporCollation, ReportNamesFollowTheLocalesOrder)
+{
+    testsupport::Application();
+    const QStringList names = collationtest::Shuffled();
+    DefinitionFile file;
+    for (const QString &name : names)
+        file.Write(name, TOyGridGrfRapor::TanimDegeri(name, QStringLiteral("G"), {Item("T", 1)}, -1));
+    TOyGridGrfRapor r;
+    r.SetComponent(nullptr, nullptr, nullptr, file.Path());
+    QStringList listed;
+    r.RaporStringsYukle(listed);
+    EXPECT_EQ(collationtest::Joined(listed), collationtest::Joined(GetParam().Expected()));
+}
+
+TEST_P(GrfRaporCollation, GroupsAndLegendFollowTheLocalesOrder)
+{
+    testsupport::Application();
+    QTemporaryDir folder;
+    const auto genel = gridtest::MakeGenel<TOyGenelCmp>(folder);
+    const QStringList names = collationtest::Shuffled();
+    TOyMemoryData table;
+    table.FieldDefs().Add(QStringLiteral("AD"), ftString, 20);
+    for (int i = 0; i < names.size(); ++i)
+        table.FieldDefs().Add(QStringLiteral("V%1").arg(i), ftFloat);
+    table.CreateDataSet();
+    // Each name twice, so that the grouping has rows to merge.
+    for (int round = 0; round < 2; ++round)
+        for (const QString &name : names) {
+            QVariantList row{name};
+            for (int i = 0; i < names.size(); ++i)
+                row << double(i + 1);
+            table.AppendRecord(row);
+        }
+    table.First();
+    TDataSource source;
+    TOYRXDBGrid grid;
+    ASSERT_TRUE(gridtest::ShowGrid(grid, source, &table));
+    std::vector<TVeri> items;
+    for (int i = 0; i < names.size(); ++i) {
+        TColumn *column = grid.Columns().ColumnByFieldName(QStringLiteral("V%1").arg(i));
+        ASSERT_NE(column, nullptr);
+        column->Title().Caption = names.at(i);
+        TVeri v;
+        v.FieldName = QStringLiteral("V%1").arg(i);
+        v.Islem_Turu = 1;
+        v.Color = 255;
+        items.push_back(v);
+    }
+    DefinitionFile file;
+    TOyGridGrfRapor r;
+    r.GrfShowing = false;
+    r.SetComponent(genel.get(), &table, &grid,
+                   file.Write(QStringLiteral("R"), Definition(QStringLiteral("AD"), -1, items)));
+    r.IniFileYukle(QStringLiteral("R"));
+    QWidget host;
+    r.Onizleme(&host);
+    ASSERT_NE(r.OyGrafikF(), nullptr);
+    r.Filtrele();
+    const std::string expected = collationtest::Joined(GetParam().Expected());
+
+    QStringList groups;
+    for (const GroupRow &row : Rows(*r.DescDs()))
+        groups << row.label;
+    EXPECT_EQ(collationtest::Joined(groups), expected) << "groups";
+    EXPECT_EQ(collationtest::Joined(r.Titles), expected) << "titles";
+    QStringList series, ticks, points;
+    for (const TChartSeries *s : r.OyGrafikF()->Series())
+        series << s->Title();
+    EXPECT_EQ(collationtest::Joined(series), expected) << "legend";
+    for (int i = 0; i < r.OyGrafikF()->CheckListBox1()->count(); ++i)
+        ticks << r.OyGrafikF()->CheckListBox1()->item(i)->text();
+    EXPECT_EQ(collationtest::Joined(ticks), expected) << "series list";
+    ASSERT_FALSE(r.OyGrafikF()->Series().isEmpty());
+    const TChartSeries *first = r.OyGrafikF()->Series().first();
+    for (int i = 0; i < first->Count(); ++i)
+        points << first->Label(i);
+    EXPECT_EQ(collationtest::Joined(points), expected) << "points";
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, GrfRaporCollation, ::testing::ValuesIn(collationtest::Locales()),
+                         collationtest::LocaleName);
 
 // --- Firebird: the grouped statement against the memory grouping ------------------------------
 

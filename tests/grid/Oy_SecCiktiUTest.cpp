@@ -1,5 +1,6 @@
 #include "Oy_SecCiktiU.h"
 
+#include "CollationTestSupport.h"
 #include "FileTestSupport.h"
 #include "GridTestSupport.h"
 #include "HelperOyUtils.h"
@@ -215,6 +216,53 @@ TEST_F(SelectedOutput, ListsEveryFieldSortedAndMovesThemByClicks)
     QTest::keyClick(&form, Qt::Key_Escape);
     EXPECT_FALSE(form.isVisible()) << "Esc closes the dialog";
 }
+
+// Fields named like the collation table's names: the source list shows them in the
+// user's language order, and a field moved back finds its place in that order.
+class SelectedOutputCollation : public collationtest::CollationTest
+{
+};
+
+TEST_P(SelectedOutputCollation, SourceListFollowsTheLocalesOrder)
+{
+    testsupport::Application();
+    TOyMemoryData table;
+    const QStringList names = collationtest::Shuffled();
+    for (const QString &name : names)
+        table.FieldDefs().Add(name, platform::ftInteger);
+    table.CreateDataSet();
+    TDataSource source;
+    TOYRXDBGrid grid;
+    ASSERT_TRUE(gridtest::ShowGrid(grid, source, &table));
+    TOy_SecCiktiF form;
+    form.SetGrid(&grid);
+    form.show();
+    const QStringList expected = GetParam().Expected();
+    EXPECT_EQ(collationtest::Joined(Items(form.SrcList())), collationtest::Joined(expected));
+
+    // Buttons take one click per half second; this clock moves a second a click.
+    quint32 ticks = 0;
+    for (TsBitBtnOY *button : {form.IncludeBtn(), form.ExcludeBtn()})
+        button->SetTickSource([&ticks] { return ticks += 1000; });
+    // Every other entry goes over and comes back one by one, last first.
+    QStringList moving;
+    for (int i = 0; i < expected.size(); i += 2)
+        moving << expected.at(i);
+    for (int i = 0; i < form.SrcList()->count(); ++i)
+        form.SrcList()->item(i)->setSelected(moving.contains(form.SrcList()->item(i)->text()));
+    form.IncludeBtn()->Click();
+    ASSERT_EQ(form.DstList()->count(), moving.size());
+    for (auto it = moving.rbegin(); it != moving.rend(); ++it) {
+        form.DstList()->clearSelection();
+        for (int i = 0; i < form.DstList()->count(); ++i)
+            form.DstList()->item(i)->setSelected(form.DstList()->item(i)->text() == *it);
+        form.ExcludeBtn()->Click();
+    }
+    EXPECT_EQ(collationtest::Joined(Items(form.SrcList())), collationtest::Joined(expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, SelectedOutputCollation, ::testing::ValuesIn(collationtest::Locales()),
+                         collationtest::LocaleName);
 
 TEST_F(SelectedOutput, TakesTheMainFormsCaption)
 {

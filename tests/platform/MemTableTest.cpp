@@ -1,5 +1,7 @@
 #include "MemTable.h"
 
+#include "CollationTestSupport.h"
+
 #include <gtest/gtest.h>
 
 inline void PrintTo(const QString &text, std::ostream *os)
@@ -79,5 +81,66 @@ TEST(MemTable, CopyFromDataSetTakesDefinitionsAndRows)
     copy.CopyFromDataSet(&source);
     EXPECT_EQ(copy.RecordCount(), 2);
 }
+
+// The local index orders names as the user's language does; the same rows through
+// IndexFieldNames, a named index without regard to case and a descending one.
+class MemTableCollation : public collationtest::CollationTest
+{
+protected:
+    static QStringList Names(TDataSet &t)
+    {
+        QStringList names;
+        for (t.First(); !t.Eof(); t.Next())
+            names << t.FieldByName("AD")->AsString();
+        return names;
+    }
+};
+
+TEST_P(MemTableCollation, LocalIndexSortsNamesInTheLocalesOrder)
+{
+    TJvMemoryData t;
+    t.FieldDefs().Add("ID", ftInteger);
+    t.FieldDefs().Add("AD", ftWideString, 30);
+    t.Open();
+    const QStringList shuffled = collationtest::Shuffled();
+    for (int i = 0; i < shuffled.size(); ++i)
+        t.AppendRecord({i, shuffled.at(i)});
+    const QStringList expected = GetParam().Expected();
+
+    t.SetIndexFieldNames("AD");
+    EXPECT_EQ(collationtest::Joined(Names(t)), collationtest::Joined(expected)) << "IndexFieldNames";
+    t.SetIndexFieldNames("");
+    t.AddIndex("BYNAME", "AD", soNoCase).Active = true;
+    t.SetIndexName("BYNAME");
+    EXPECT_EQ(collationtest::Joined(Names(t)), collationtest::Joined(expected)) << "named index, no case";
+    t.SetIndexName("");
+    t.SetIndexFieldNames("AD:D");
+    QStringList reversed(expected.rbegin(), expected.rend());
+    EXPECT_EQ(collationtest::Joined(Names(t)), collationtest::Joined(reversed)) << "descending";
+
+    // A posted row takes its place at once.
+    t.SetIndexFieldNames("AD");
+    t.AppendRecord({99, QStringLiteral("Çağla")});
+    const QStringList names = Names(t);
+    const qsizetype at = names.indexOf(QStringLiteral("Çağla"));
+    EXPECT_EQ(names.at(at - 1), GetParam().turkish ? QStringLiteral("Cem") : QStringLiteral("Zeki"));
+}
+
+// Texts equal but for case keep the order they were added in: without regard to case
+// "a" stays next to "A" under every locale, C.UTF-8 included.
+TEST_P(MemTableCollation, IndexWithoutRegardToCaseKeepsEqualTextsTogether)
+{
+    TMemTable t;
+    t.FieldDefs().Add("AD", ftWideString, 10);
+    t.Open();
+    for (const char *name : {"b", "A", "c", "B", "a"})
+        t.AppendRecord({QString::fromLatin1(name)});
+    t.AddIndex("NOCASE", "AD", soNoCase).Active = true;
+    t.SetIndexName("NOCASE");
+    EXPECT_EQ(collationtest::Joined(Names(t)), "A, a, b, B, c");
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, MemTableCollation, ::testing::ValuesIn(collationtest::Locales()),
+                         collationtest::LocaleName);
 
 } // namespace
