@@ -188,6 +188,24 @@ TEST_P(DualListCollation, BothSidesFollowTheLocalesOrder)
     EXPECT_EQ(collationtest::Joined(dialog.List1), collationtest::Joined(left));
 }
 
+// As the desktop's sorted list box, without regard to case: entries that differ only in
+// case stay in the order given, beside each other.
+TEST_P(DualListCollation, EntriesDifferingOnlyInCaseKeepTheirOrder)
+{
+    testsupport::Application();
+    TOyDualListDialog dialog;
+    dialog.List1 = {QStringLiteral("b"), QStringLiteral("A"), QStringLiteral("c"), QStringLiteral("B"),
+                    QStringLiteral("a")};
+    QStringList shown;
+    testsupport::DialogAnswerer<TOyDualListBoxF> answer([&](TOyDualListBoxF *f) {
+        shown = f->ListBox1->Entries();
+        f->reject();
+        return true;
+    });
+    dialog.Execute();
+    EXPECT_EQ(collationtest::Joined(shown), "A, a, b, B, c");
+}
+
 INSTANTIATE_TEST_SUITE_P(Locales, DualListCollation, ::testing::ValuesIn(collationtest::Locales()),
                          collationtest::LocaleName);
 

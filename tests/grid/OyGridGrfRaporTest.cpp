@@ -6,6 +6,7 @@
 #include "GridTestSupport.h"
 #include "IniFile.h"
 #include "OYRXDBGrid.h"
+#include "OyCheckListBox.h"
 #include "OyAdQuery.h"
 #include "OyAdQueryDialect.h"
 #include "OyGenelU.h"
@@ -396,12 +397,12 @@ TEST_P(GrfRaporCollation, GroupsAndLegendFollowTheLocalesOrder)
         items.push_back(v);
     }
     DefinitionFile file;
+    QWidget host; // goes after the report, which takes its chart back from it
     TOyGridGrfRapor r;
     r.GrfShowing = false;
     r.SetComponent(genel.get(), &table, &grid,
                    file.Write(QStringLiteral("R"), Definition(QStringLiteral("AD"), -1, items)));
     r.IniFileYukle(QStringLiteral("R"));
-    QWidget host;
     r.Onizleme(&host);
     ASSERT_NE(r.OyGrafikF(), nullptr);
     r.Filtrele();

@@ -55,8 +55,8 @@ TEST_P(Collation, WithoutRegardToCaseEqualTextsKeepTheirOrder)
                       QStringLiteral("a")};
     CollateSort(texts, Qt::CaseInsensitive);
     EXPECT_EQ(Joined(texts), "A, a, b, B, c");
-    EXPECT_EQ(CollateCompare(u"ali", u"ALI", Qt::CaseInsensitive), 0);
-    EXPECT_NE(CollateCompare(u"ali", u"ALI", Qt::CaseSensitive), 0);
+    EXPECT_EQ(CollateCompare(u"kemal", u"KEMAL", Qt::CaseInsensitive), 0);
+    EXPECT_NE(CollateCompare(u"kemal", u"KEMAL", Qt::CaseSensitive), 0);
 }
 
 // Turkish pairs its letters by case as i/İ and ı/I; C knows only the ASCII pairs.
