@@ -18,6 +18,9 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <QtCharts/QChart>
+#include <QtCharts/QLegend>
+#include <QtCharts/QLegendMarker>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -416,7 +419,11 @@ TEST_P(GrfRaporCollation, GroupsAndLegendFollowTheLocalesOrder)
     QStringList series, ticks, points;
     for (const TChartSeries *s : r.OyGrafikF()->Series())
         series << s->Title();
-    EXPECT_EQ(collationtest::Joined(series), expected) << "legend";
+    EXPECT_EQ(collationtest::Joined(series), expected) << "series";
+    QStringList legend;
+    for (const QLegendMarker *marker : r.OyGrafikF()->Chart1()->legend()->markers())
+        legend << marker->label();
+    EXPECT_EQ(collationtest::Joined(legend), expected) << "the chart's legend";
     for (int i = 0; i < r.OyGrafikF()->CheckListBox1()->count(); ++i)
         ticks << r.OyGrafikF()->CheckListBox1()->item(i)->text();
     EXPECT_EQ(collationtest::Joined(ticks), expected) << "series list";
