@@ -334,6 +334,14 @@ void TCell::SetHyperlink(const QString &link)
     ItemChanged();
 }
 
+void TCell::SetHyperlinkAsRead(const QString &link, TCellHyperlinkType type)
+{
+    Texts &texts = MutableTexts();
+    texts.Hyperlink = link;
+    texts.HyperlinkType = type;
+    ItemChanged();
+}
+
 TCellHyperlinkType TCell::HyperlinkType() const
 {
     const Texts *texts = TextsPart();

@@ -43,6 +43,10 @@ public:
     /// Links the cell: the font turns blue and underlined and an empty cell shows the
     /// link text. Setting the same link again changes nothing.
     void SetHyperlink(const QString &link);
+    /// Links the cell as a file has it: the link and its kind, nothing else (the
+    /// file gives the cell its look, and an empty cell of a linked area, a merged
+    /// block say, stays empty). Stores the cell.
+    void SetHyperlinkAsRead(const QString &link, TCellHyperlinkType type);
     /// hltAuto until set; setting it stores nothing.
     TCellHyperlinkType HyperlinkType() const;
     void SetHyperlinkType(TCellHyperlinkType type);
