@@ -78,6 +78,7 @@ enum : quint16 {
     recRK = 0x027E,
     recFormat = 0x041E,
     recShrFmla = 0x04BC,
+    recDimensions = 0x0200,
     recBOF = 0x0809,
     recSheetProtection = 0x0867,
 };
@@ -609,6 +610,19 @@ void TXLSReader::DispatchRecord()
     case recMergeCells:
         ReadMergeCells(body);
         break;
+    case recDimensions:
+        if (sheet && body.size() >= 12) {
+            // room for the cells the sheet announces, no more than the rest of the
+            // stream can hold (a cell takes at least 6 bytes)
+            const quint32 rowsEnd = qFromLittleEndian<quint32>(body.constData() + 4);
+            const quint16 firstColumn = qFromLittleEndian<quint16>(body.constData() + 8);
+            const quint16 columnsEnd = qFromLittleEndian<quint16>(body.constData() + 10);
+            const quint32 firstRow = qFromLittleEndian<quint32>(body.constData());
+            const qint64 left = m_workbookStream->Size() - m_workbookStream->Position();
+            if (rowsEnd > firstRow && columnsEnd > firstColumn)
+                sheet->Cells().ReserveForRead(rowsEnd - firstRow, quint16(columnsEnd - firstColumn), left / 6);
+        }
+        break;
     case recWindow2:
         ReadWindow2(body);
         break;
@@ -793,6 +807,11 @@ void TXLSReader::ReadSST()
         Consume();
         throw EXLSError(EXLS_NOTENOUGHBUFFER);
     }
+    // room for the strings the table announces, no more than the rest of the stream
+    // can hold (a string takes at least 3 bytes)
+    const quint32 unique = qFromLittleEndian<quint32>(m_record->Data().Data().constData() + 4);
+    const qint64 left = m_workbookStream->Size() - m_workbookStream->Position() + m_record->Size();
+    m_sst.reserve(m_sst.size() + qsizetype(std::min<qint64>(unique, left / 3)));
     for (;;) {
         if (m_recordProcessed)
             break; // a look-ahead met the end of the stream
@@ -1265,8 +1284,9 @@ bool TXLSReader::IsDateXF(quint16 xf)
 QVariant TXLSReader::SerialToDate(double serial) const
 {
     // A workbook counting from 1904 keeps its dates: its serials are 1,462 days
-    // (four years and a day) behind the 1900 count.
-    const double serial1900 = m_dateMode1904 ? serial + 1462 : serial;
+    // (four years and a day) behind the 1900 count. A time of day (no whole day)
+    // keeps its value: it names no day of either calendar.
+    const double serial1900 = m_dateMode1904 && serial >= 1 ? serial + 1462 : serial;
     // The 1900 count has a 29 February 1900 that never was: serials 60 and 61 are
     // both 1 March.
     double days = serial1900 + 1;

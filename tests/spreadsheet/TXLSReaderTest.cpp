@@ -204,6 +204,8 @@ std::vector<ValueCase> ValueCases()
     Records dates1904 = PlainAndDateXFs();
     dates1904.push_back({0x0022, Word(1)});
     cases.push_back({"a 1904 workbook keeps its dates", dates1904, {Number(0, 0, 43889, 1)}, Date(2024, 2, 29)});
+    cases.push_back({"a 1904 workbook keeps its times of day", dates1904, {Number(0, 0, 0.25, 1)},
+                     Date(1899, 12, 31, 6)});
     const QByteArray stringResult = Bytes({QByteArray(6, '\0'), QByteArray("\xFF\xFF", 2)});
     cases.push_back({"formula string result from STRING",
                      {}, {Cell(0x0006, 0, 0, 0, Bytes({stringResult, Word(2), DWord(0), Word(3), bifftest::Hex("1E0100")})),
