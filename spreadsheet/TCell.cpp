@@ -106,10 +106,10 @@ private:
         bool listed = false;
     };
 
-    // Untouched pages of a block cost no memory; a workbook of many cells has its
-    // blocks in huge pages (one page fault per block rather than 512).
+    // Blocks sit in huge pages where the system allows: one page fault per block
+    // rather than 512, which reading a large sheet otherwise spends much of its time
+    // on; the process pays for its first block whole (2 MB).
     static constexpr std::size_t blockBytes = 2 * 1024 * 1024;
-    static constexpr std::size_t smallPageBlocks = 2;
     static constexpr std::size_t cellBytes = (sizeof(TCell) + alignof(TCell) - 1) / alignof(TCell) * alignof(TCell);
     static constexpr std::size_t firstOffset = (sizeof(Block) + alignof(TCell) - 1) / alignof(TCell) * alignof(TCell);
     static constexpr std::size_t cellsPerBlock = (blockBytes - firstOffset) / cellBytes;
@@ -120,8 +120,7 @@ private:
         void *memory = std::aligned_alloc(blockBytes, blockBytes);
         if (!memory)
             throw std::bad_alloc();
-        if (++m_blocksMade > smallPageBlocks)
-            madvise(memory, blockBytes, MADV_HUGEPAGE); // a hint: without it, small pages
+        madvise(memory, blockBytes, MADV_HUGEPAGE); // a hint: without it, small pages
 
         CELL_POOL_POISON(static_cast<char *>(memory) + firstOffset, blockBytes - firstOffset);
         return new (memory) Block;
@@ -147,7 +146,6 @@ private:
     std::mutex m_mutex;
     Block *m_withRoom = nullptr;
     Block *m_spare = nullptr;
-    std::size_t m_blocksMade = 0;
 };
 
 constexpr qsizetype maxTextLength = 65535;
