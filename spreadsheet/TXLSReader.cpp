@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <stdexcept>
 #include <vector>
 
@@ -861,6 +862,8 @@ void TXLSReader::ReadDrawingPart(qint32 sheetIndex, const std::function<void()> 
         return;
     try {
         part();
+    } catch (const std::bad_alloc &) {
+        throw; // no drawing's fault
     } catch (const std::exception &e) {
         // A drawing this reader cannot follow costs only itself: the sheet's pictures
         // and comments (or, for the group, every picture) are left out, the cells stay.
