@@ -1322,18 +1322,18 @@ TEST_F(ReaderTest, HyperlinksOverRangesAreWrittenOncePerCell)
 struct SerialCase
 {
     double serial;
-    const char *shown; // with the format dd/mm/yyyy
+    const char *shown; // with the format yyyy-mm-dd (no separator of the locale's)
 };
 
 // Day serials at the edges of the 1900 count, as a date-formatted cell renders them.
 TEST_F(ReaderTest, EdgeSerialsRenderAsTheCountSays)
 {
     const SerialCase cases[] = {
-        {0, "31/12/1899"},  {1, "01/01/1900"},  {2, "02/01/1900"},     {59, "28/02/1900"},
-        {60, "01/03/1900"}, {61, "01/03/1900"}, {62, "02/03/1900"},    {45351, "29/02/2024"},
-        {2958465, "31/12/9999"},
+        {0, "1899-12-31"},  {1, "1900-01-01"},  {2, "1900-01-02"},  {59, "1900-02-28"},
+        {60, "1900-03-01"}, {61, "1900-03-01"}, {62, "1900-03-02"}, {45351, "2024-02-29"},
+        {2958465, "9999-12-31"},
     };
-    const QByteArray format = Bytes({Word(164), Word(10), QByteArray(1, '\0'), "dd/mm/yyyy"});
+    const QByteArray format = Bytes({Word(164), Word(10), QByteArray(1, '\0'), "yyyy-mm-dd"});
     Records globals{{0x041E, format}, {0x00E0, QByteArray(20, '\0')}, {0x00E0, Bytes({Word(0), Word(164), QByteArray(16, '\0')})}};
     Records sheet;
     for (size_t i = 0; i < std::size(cases); ++i)
