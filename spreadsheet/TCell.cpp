@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <mutex>
+
+#include <sys/mman.h>
 #include <new>
 #include <utility>
 
@@ -104,17 +106,22 @@ private:
         bool listed = false;
     };
 
-    static constexpr std::size_t blockBytes = 1024 * 1024; // untouched pages of a block cost no memory
+    // Blocks sit in huge pages where the system allows: one page fault per block
+    // rather than 512, which reading a large sheet otherwise spends much of its time
+    // on; the process pays for its first block whole (2 MB).
+    static constexpr std::size_t blockBytes = 2 * 1024 * 1024;
     static constexpr std::size_t cellBytes = (sizeof(TCell) + alignof(TCell) - 1) / alignof(TCell) * alignof(TCell);
     static constexpr std::size_t firstOffset = (sizeof(Block) + alignof(TCell) - 1) / alignof(TCell) * alignof(TCell);
     static constexpr std::size_t cellsPerBlock = (blockBytes - firstOffset) / cellBytes;
     static_assert(cellBytes >= sizeof(void *) && alignof(TCell) <= alignof(std::max_align_t));
 
-    static Block *NewBlock()
+    Block *NewBlock()
     {
         void *memory = std::aligned_alloc(blockBytes, blockBytes);
         if (!memory)
             throw std::bad_alloc();
+        madvise(memory, blockBytes, MADV_HUGEPAGE); // a hint: without it, small pages
+
         CELL_POOL_POISON(static_cast<char *>(memory) + firstOffset, blockBytes - firstOffset);
         return new (memory) Block;
     }
@@ -334,6 +341,14 @@ void TCell::SetHyperlink(const QString &link)
     ItemChanged();
 }
 
+void TCell::SetHyperlinkAsRead(const QString &link, TCellHyperlinkType type)
+{
+    Texts &texts = MutableTexts();
+    texts.Hyperlink = link;
+    texts.HyperlinkType = type;
+    ItemChanged();
+}
+
 TCellHyperlinkType TCell::HyperlinkType() const
 {
     const Texts *texts = TextsPart();
@@ -482,6 +497,8 @@ void TCells::IndexCell(TCell &cell)
     if (cell.Row() >= m_rowCells.size())
         m_rowCells.resize(size_t(cell.Row()) + 1);
     std::vector<TCell *> &row = m_rowCells[cell.Row()];
+    if (row.empty() && m_columnsPerRow > 0)
+        row.reserve(m_columnsPerRow);
     const auto at = ColumnPosition(row, cell.Col());
     // A cell moved onto another one that has yet to move on takes its place; the
     // other one comes back when it moves.
@@ -492,6 +509,21 @@ void TCells::IndexCell(TCell &cell)
         row.insert(at, &cell);
     }
     cell.m_tracked = true;
+}
+
+void TCells::ReserveForRead(quint32 rows, quint16 columns, qsizetype maxCells)
+{
+    rows = std::min<quint32>(rows, 65536);
+    columns = std::min<quint16>(columns, 256);
+    const qsizetype cells = std::min<qsizetype>(qsizetype(rows) * columns, maxCells);
+    if (cells <= 0)
+        return;
+    ReserveItems(Count() + cells);
+    if (m_rowCells.size() < rows)
+        m_rowCells.reserve(rows);
+    // a row's index gets the announced width when that is small: a wide, sparse
+    // sheet would waste what a row never fills
+    m_columnsPerRow = columns <= 64 ? columns : 0;
 }
 
 void TCells::UnindexCell(TCell &cell)

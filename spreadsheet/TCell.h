@@ -43,6 +43,10 @@ public:
     /// Links the cell: the font turns blue and underlined and an empty cell shows the
     /// link text. Setting the same link again changes nothing.
     void SetHyperlink(const QString &link);
+    /// Links the cell as a file has it: the link and its kind, nothing else (the
+    /// file gives the cell its look, and an empty cell of a linked area, a merged
+    /// block say, stays empty). Stores the cell.
+    void SetHyperlinkAsRead(const QString &link, TCellHyperlinkType type);
     /// hltAuto until set; setting it stores nothing.
     TCellHyperlinkType HyperlinkType() const;
     void SetHyperlinkType(TCellHyperlinkType type);
@@ -124,6 +128,9 @@ public:
     TCell *FindCell(quint16 row, quint16 col);
     /// The stored cell at a position in insertion order; EListError outside.
     TCell &ItemByIndex(qsizetype index) const { return static_cast<TCell &>(TCustomXLSItems::ItemByIndex(index)); }
+    /// Makes room for the cells a file announces (rows x columns), so that storing them
+    /// moves no list: a hint, capped by what the caller can vouch for (maxCells).
+    void ReserveForRead(quint32 rows, quint16 columns, qsizetype maxCells);
     /// Removes every stored cell in rows top..bottom and columns left..right.
     void ClearCellsRange(quint16 topRow, quint16 bottomRow, quint16 leftColumn, quint16 rightColumn);
     /// Removes and frees a stored cell; the temporary cell is left alone.
@@ -159,5 +166,6 @@ private:
     void UnindexCell(TCell &cell);
 
     std::vector<std::vector<TCell *>> m_rowCells; // by row; each by column
+    quint16 m_columnsPerRow = 0; // room a new row's index gets, from ReserveForRead
     TCell *m_pending = nullptr; // the temporary cell handed out last, indexed once stored
 };

@@ -206,6 +206,8 @@ public:
     qsizetype IndexOfItem(const TCustomXLSItem &item);
     /// Appends the temporary item to the stored ones.
     void StoreItem(TCustomXLSItem &item);
+    /// Makes room for count stored items in all (a hint: storing more still works).
+    void ReserveItems(qsizetype count) { m_items.Reserve(count); }
 
     /// While set, ItemChanged stores nothing (a new cell taking over formats).
     bool PreventStoreItems() const { return m_preventStoreItems; }

@@ -634,7 +634,28 @@ void TMSOData::AddBLIPData(const QString &fileName, TEasyStream *imageData, qint
     default:
         throw unsupported;
     }
+    AddStoredBLIP(fileName, type, stored, width, height, blipId, originalWidthPx, originalHeightPx);
+}
 
+bool TMSOData::AddJPEGAsRead(const QByteArray &picture, qint32 &blipId, qint32 &originalWidthPx,
+                             qint32 &originalHeightPx)
+{
+    blipId = -1;
+    originalWidthPx = 0;
+    originalHeightPx = 0;
+    // a JPEG file begins with its start-of-image marker, whatever header follows
+    if (!picture.startsWith(QByteArray("\xFF\xD8\xFF", 3)))
+        return false;
+    qint32 width = 1, height = 1;
+    if (!JpegSize(picture, width, height))
+        width = height = 1;
+    AddStoredBLIP(QString(), msoblipJPEG, picture, width, height, blipId, originalWidthPx, originalHeightPx);
+    return true;
+}
+
+void TMSOData::AddStoredBLIP(const QString &fileName, quint8 type, const QByteArray &stored, qint32 width,
+                             qint32 height, qint32 &blipId, qint32 &originalWidthPx, qint32 &originalHeightPx)
+{
     for (size_t i = 0; i < m_blips.size(); ++i) {
         const TMSOBLIP &blip = *m_blips[i];
         const bool same = !fileName.isEmpty() ? blip.FileName == fileName : blip.ImageData().Data() == stored;
@@ -1078,4 +1099,11 @@ void TMSOData::DeleteUnconfirmedShapes()
         if (remove)
             m_shapes.erase(m_shapes.begin() + i);
     }
+}
+
+void TMSOData::DeleteSheetShapes(qint32 sheetIndex)
+{
+    std::erase_if(m_shapes, [sheetIndex](const std::unique_ptr<TMSOShape> &shape) {
+        return shape->SheetIndex == sheetIndex;
+    });
 }

@@ -188,6 +188,10 @@ public:
     /// be read throws the file error.
     void AddBLIPData(const QString &fileName, TEasyStream *imageData, qint32 &blipId, qint32 &originalWidthPx,
                      qint32 &originalHeightPx);
+    /// Adds (or finds) a JPEG as a read file held it, also one that AddBLIPData does
+    /// not take (an Exif header where it looks for JFIF), keeping its bytes. False,
+    /// adding nothing, when the bytes are no JPEG.
+    bool AddJPEGAsRead(const QByteArray &picture, qint32 &blipId, qint32 &originalWidthPx, qint32 &originalHeightPx);
     /// Appends a picture shape and counts one more use of the picture.
     void AddShapeImage(qint32 sheetIndex, qint32 blipId, qint32 columnFrom, qint32 columnFromAddition,
                        qint32 rowFrom, qint32 rowFromAddition, qint32 columnTo, qint32 columnToAddition,
@@ -224,9 +228,17 @@ public:
     /// Drops the shapes that reading did not complete: other kinds of shapes, shapes
     /// no OBJ record confirmed, pictures that name no stored or a missing picture.
     void DeleteUnconfirmedShapes();
+    /// Drops every shape read for a sheet (a drawing that could not be followed).
+    void DeleteSheetShapes(qint32 sheetIndex);
+    /// Drops every picture read (a drawing group that could not be followed); the
+    /// picture shapes that used them go with DeleteUnconfirmedShapes.
+    void ClearBLIPs() { m_blips.clear(); }
 
 private:
     void ReadBStoreEntry(TBodyReader &reader, const TMSORecordHeader &header);
+    /// Finds a picture equal to this one or appends it.
+    void AddStoredBLIP(const QString &fileName, quint8 type, const QByteArray &stored, qint32 width, qint32 height,
+                       qint32 &blipId, qint32 &originalWidthPx, qint32 &originalHeightPx);
     TMSOShape *LastShape() const { return m_shapes.empty() ? nullptr : m_shapes.back().get(); }
     TMSOShapeComment &LastComment() const;
 

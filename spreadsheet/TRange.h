@@ -38,6 +38,9 @@ public:
     /// Throws EXLSError EXLS_INVALIDNAME ("Invalid range name: ...") for a name with a
     /// space, keeping the old one.
     void SetName(const QString &name);
+    /// Takes a name as a file holds it, unchecked: programs' imports write names with
+    /// blanks ("Excel_BuiltIn__FilterDatabase_1 1") that must read and save back.
+    void SetNameAsRead(const QString &name) { m_name = name; }
     /// Changed by MergeCells and UnMergeCells.
     bool Merged() const { return m_merged; }
     /// Whether the range has no rectangle.

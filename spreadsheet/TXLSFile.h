@@ -58,12 +58,17 @@ public:
     /// Also the library's list separator for the whole process.
     void SetListSeparator(char value);
 
-    /// SaveAsProtected with no password.
+    /// SaveAsProtected with no password. The password a file was opened with is not
+    /// kept: without one the workbook is written unencrypted (a protected workbook
+    /// under the format's default password, which opens without asking).
     void SaveAs(const QString &fileName);
-    /// Saves through TXLSWriter::SaveAsProtected with a password, TXLSWriter::SaveAs
-    /// (the default password for a protected workbook) without one.
+    /// Saves through TXLSWriter::SaveAsProtected with a password (an RC4-encrypted
+    /// file that opens with it), TXLSWriter::SaveAs (the default password for a
+    /// protected workbook) without one. The password is given per call.
     void SaveAsProtected(const QString &fileName, const QString &password);
+    /// SaveToStreamProtected with no password: unencrypted, protected or not.
     void SaveToStream(QIODevice &stream);
+    /// The same as SaveAsProtected, into stream at its position.
     void SaveToStreamProtected(QIODevice &stream, const QString &password);
 
     /// OpenProtectedFile with no password.

@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <stdexcept>
 #include <vector>
 
@@ -78,6 +79,7 @@ enum : quint16 {
     recRK = 0x027E,
     recFormat = 0x041E,
     recShrFmla = 0x04BC,
+    recDimensions = 0x0200,
     recBOF = 0x0809,
     recSheetProtection = 0x0867,
 };
@@ -389,11 +391,12 @@ void TXLSReader::DispatchRecord()
 {
     const int recNum = m_record->RecNum();
     if (m_skippingSubstream) {
-        // a chart or macro sheet's records are no worksheet's cells
+        // a chart or macro sheet's records are no worksheet's cells, nor are those of
+        // a chart nested in a sheet: everything up to the matching EOF is passed over
         Consume();
         if (recNum == recBOF)
             ++m_bofEofCounter;
-        else if (recNum == recEOF && --m_bofEofCounter == 0)
+        else if (recNum == recEOF && --m_bofEofCounter == m_skipEndDepth)
             m_skippingSubstream = false;
         return;
     }
@@ -434,6 +437,12 @@ void TXLSReader::DispatchRecord()
     TSheet *sheet = CurrentSheet();
     switch (recNum) {
     case recBOF:
+        if (m_bofEofCounter >= 1 && m_globalSubstreamRead) {
+            // A substream inside a sheet's (an embedded chart) holds the chart's own
+            // NUMBER and LABEL records: they must not land on the sheet's cells.
+            SkipNestedSubstream(body);
+            break;
+        }
         if (++m_bofEofCounter == 1 && m_globalSubstreamRead) {
             // the sheets' substreams follow in the order of their BOUNDSHEET records
             const qsizetype substream = m_substreamCount++;
@@ -441,6 +450,7 @@ void TXLSReader::DispatchRecord()
                 m_currentSheetIndex = m_substreamSheets[size_t(substream)];
                 if (m_currentSheetIndex < 0) {
                     m_skippingSubstream = true;
+                    m_skipEndDepth = 0;
                     m_currentSheetIndex = int(m_workbook.Sheets().Count());
                 }
             } else {
@@ -601,6 +611,19 @@ void TXLSReader::DispatchRecord()
     case recMergeCells:
         ReadMergeCells(body);
         break;
+    case recDimensions:
+        if (sheet && body.size() >= 12) {
+            // room for the cells the sheet announces, no more than the rest of the
+            // stream can hold (a cell takes at least 6 bytes)
+            const quint32 rowsEnd = qFromLittleEndian<quint32>(body.constData() + 4);
+            const quint16 firstColumn = qFromLittleEndian<quint16>(body.constData() + 8);
+            const quint16 columnsEnd = qFromLittleEndian<quint16>(body.constData() + 10);
+            const quint32 firstRow = qFromLittleEndian<quint32>(body.constData());
+            const qint64 left = m_workbookStream->Size() - m_workbookStream->Position();
+            if (rowsEnd > firstRow && columnsEnd > firstColumn)
+                sheet->Cells().ReserveForRead(rowsEnd - firstRow, quint16(columnsEnd - firstColumn), left / 6);
+        }
+        break;
     case recWindow2:
         ReadWindow2(body);
         break;
@@ -626,20 +649,37 @@ void TXLSReader::DispatchRecord()
         ReadValidation(body);
         break;
     case recMSODrawing:
-        if (m_options.ReadDrawings) {
-            TEasyStream stream(body);
-            m_msoData->AddMSODrawingData(stream, m_currentSheetIndex);
-        }
+        if (m_options.ReadDrawings)
+            ReadDrawingPart(m_currentSheetIndex, [&] {
+                TEasyStream stream(body);
+                m_msoData->AddMSODrawingData(stream, m_currentSheetIndex);
+            });
         break;
     case recNote:
-        if (m_options.ReadDrawings) {
-            TEasyStream stream(body);
-            m_msoData->AddCommentData(stream, m_currentSheetIndex);
-        }
+        if (m_options.ReadDrawings)
+            ReadDrawingPart(m_currentSheetIndex, [&] {
+                TEasyStream stream(body);
+                m_msoData->AddCommentData(stream, m_currentSheetIndex);
+            });
         break;
     default:
         break;
     }
+}
+
+void TXLSReader::SkipNestedSubstream(const QByteArray &bof)
+{
+    m_skipEndDepth = m_bofEofCounter;
+    ++m_bofEofCounter;
+    m_skippingSubstream = true;
+    const TSheet *sheet = CurrentSheet();
+    if (!sheet || m_sheetsWithNestedNote.contains(m_currentSheetIndex))
+        return;
+    m_sheetsWithNestedNote.insert(m_currentSheetIndex);
+    const quint16 kind = bof.size() >= 4 ? qFromLittleEndian<quint16>(bof.constData() + 2) : 0;
+    m_log.append(QStringLiteral("The %1 embedded in the sheet \"%2\" was left out: its records are not the "
+                                "sheet's cells.")
+                     .arg(kind == 0x0020 ? QStringLiteral("chart") : QStringLiteral("substream"), sheet->Name()));
 }
 
 // --- globals --------------------------------------------------------------------------
@@ -768,6 +808,11 @@ void TXLSReader::ReadSST()
         Consume();
         throw EXLSError(EXLS_NOTENOUGHBUFFER);
     }
+    // room for the strings the table announces, no more than the rest of the stream
+    // can hold (a string takes at least 3 bytes)
+    const quint32 unique = qFromLittleEndian<quint32>(m_record->Data().Data().constData() + 4);
+    const qint64 left = m_workbookStream->Size() - m_workbookStream->Position() + m_record->Size();
+    m_sst.reserve(m_sst.size() + qsizetype(std::min<qint64>(unique, left / 3)));
     for (;;) {
         if (m_recordProcessed)
             break; // a look-ahead met the end of the stream
@@ -797,30 +842,64 @@ void TXLSReader::ReadDrawingGroup()
     while (FetchNextRecord()) {
         const int recNum = m_record->RecNum();
         if (recNum != recContinue && recNum != recMSODrawingGroup) {
-            TEasyStream stream(data);
-            m_msoData->AddMSODrawingGroupData(stream);
+            ReadDrawingPart(-1, [&] {
+                TEasyStream stream(data);
+                m_msoData->AddMSODrawingGroupData(stream);
+            });
             return; // the record after the group is handed back
         }
         data += m_record->Data().Data();
     }
-    TEasyStream stream(data);
-    m_msoData->AddMSODrawingGroupData(stream);
+    ReadDrawingPart(-1, [&] {
+        TEasyStream stream(data);
+        m_msoData->AddMSODrawingGroupData(stream);
+    });
+}
+
+void TXLSReader::ReadDrawingPart(qint32 sheetIndex, const std::function<void()> &part)
+{
+    if (m_leftOutDrawings.contains(sheetIndex))
+        return;
+    try {
+        part();
+    } catch (const std::bad_alloc &) {
+        throw; // no drawing's fault
+    } catch (const std::exception &e) {
+        // A drawing this reader cannot follow costs only itself: the sheet's pictures
+        // and comments (or, for the group, every picture) are left out, the cells stay.
+        m_leftOutDrawings.insert(sheetIndex);
+        QString where;
+        if (sheetIndex < 0) {
+            m_msoData->ClearBLIPs();
+            where = QStringLiteral("The pictures of the workbook were");
+        } else {
+            m_msoData->DeleteSheetShapes(sheetIndex);
+            const TSheet *sheet = sheetIndex < m_workbook.Sheets().Count() ? &m_workbook.Sheets().Items(sheetIndex)
+                                                                            : nullptr;
+            where = QStringLiteral("The pictures and comments of the sheet \"%1\" were")
+                        .arg(sheet ? sheet->Name() : QString::number(sheetIndex + 1));
+        }
+        m_log.append(QStringLiteral("%1 left out: the drawing records could not be read (%2).")
+                         .arg(where, QString::fromUtf8(e.what())));
+    }
 }
 
 void TXLSReader::ReadObject()
 {
-    {
+    ReadDrawingPart(m_currentSheetIndex, [&] {
         TEasyStream stream(m_record->Data().Data());
         m_msoData->AddDescribesObjectData(stream, m_currentSheetIndex);
-    }
+    });
     if (FetchNextRecord() && m_record->RecNum() == recContinue)
         m_record->SetRecNum(recMSODrawing);
 }
 
 void TXLSReader::ReadTextObject()
 {
-    TEasyStream stream(m_record->Data().Data());
-    m_msoData->AddTextObjectData(stream, m_currentSheetIndex, 0);
+    ReadDrawingPart(m_currentSheetIndex, [&] {
+        TEasyStream stream(m_record->Data().Data());
+        m_msoData->AddTextObjectData(stream, m_currentSheetIndex, 0);
+    });
     // The text and then its formatting runs follow in CONTINUE records; a text longer
     // than one record takes several.
     for (int part = 1; FetchNextRecord() && m_record->RecNum() == recContinue; ++part) {
@@ -828,8 +907,10 @@ void TXLSReader::ReadTextObject()
             m_record->SetRecNum(recMSODrawing);
             return;
         }
-        TEasyStream continued(m_record->Data().Data());
-        m_msoData->AddTextObjectData(continued, m_currentSheetIndex, quint8(part));
+        ReadDrawingPart(m_currentSheetIndex, [&] {
+            TEasyStream continued(m_record->Data().Data());
+            m_msoData->AddTextObjectData(continued, m_currentSheetIndex, quint8(part));
+        });
     }
 }
 
@@ -1146,9 +1227,8 @@ void TXLSReader::ReadHyperlink(const QByteArray &body)
     const int lastColumn = everyCell ? columnTo : columnFrom;
     for (int row = link.FirstRow; row <= rowTo; ++row) {
         for (int column = columnFrom; column <= lastColumn; ++column) {
-            TCell &cell = sheet->Cells().Items(quint16(row), quint16(column));
-            cell.SetHyperlink(link.Target);
-            cell.SetHyperlinkType(link.Kind);
+            // the link alone: the cell keeps the look and the value the file gave it
+            sheet->Cells().Items(quint16(row), quint16(column)).SetHyperlinkAsRead(link.Target, link.Kind);
         }
     }
 }
@@ -1207,8 +1287,9 @@ bool TXLSReader::IsDateXF(quint16 xf)
 QVariant TXLSReader::SerialToDate(double serial) const
 {
     // A workbook counting from 1904 keeps its dates: its serials are 1,462 days
-    // (four years and a day) behind the 1900 count.
-    const double serial1900 = m_dateMode1904 ? serial + 1462 : serial;
+    // (four years and a day) behind the 1900 count. A time of day (no whole day)
+    // keeps its value: it names no day of either calendar.
+    const double serial1900 = m_dateMode1904 && serial >= 1 ? serial + 1462 : serial;
     // The 1900 count has a 29 February 1900 that never was: serials 60 and 61 are
     // both 1 March.
     double days = serial1900 + 1;
@@ -1266,7 +1347,7 @@ void TXLSReader::ResolveNames()
         case binNoName: {
             TRange &range = sheet.Ranges().Add();
             range.AddRangeRects(name.Area());
-            range.SetName(name.Name());
+            range.SetNameAsRead(name.Name());
             break;
         }
         default:
@@ -1340,23 +1421,39 @@ void TXLSReader::PlaceDrawings()
             grid = std::make_unique<SheetGrid>(sheets.Items(sheetIndex));
         return *grid;
     };
+    // A shape that does not hold together is left out with a note; the others stay.
+    auto leaveOut = [this, &sheets](const TMSOShape &shape) {
+        const QString sheetName = shape.SheetIndex >= 0 && shape.SheetIndex < sheets.Count()
+                                      ? sheets.Items(shape.SheetIndex).Name()
+                                      : QString::number(shape.SheetIndex + 1);
+        m_log.append(QStringLiteral("A %1 of the sheet \"%2\" was left out: its drawing data do not hold together.")
+                         .arg(dynamic_cast<const TMSOShapeImage *>(&shape) ? QStringLiteral("picture")
+                                                                            : QStringLiteral("comment"),
+                              sheetName));
+    };
     for (qint32 i = 0; i < m_msoData->ShapesCount(); ++i) {
         TMSOShape &shape = m_msoData->Shapes(i);
-        if (shape.SheetIndex < 0 || shape.SheetIndex >= sheets.Count() || !ValidAnchor(shape.Anchor))
-            throw EXLSError(EXLS_INVALIDDRAWING);
+        if (shape.SheetIndex < 0 || shape.SheetIndex >= sheets.Count() || !ValidAnchor(shape.Anchor)) {
+            leaveOut(shape);
+            continue;
+        }
         TSheet &sheet = sheets.Items(shape.SheetIndex);
         qint32 left, top, width, height;
         gridOf(shape.SheetIndex).Place(shape.Anchor, left, top, width, height);
         if (auto *image = dynamic_cast<TMSOShapeImage *>(&shape)) {
-            if (image->BLIPID < 1 || image->BLIPID > m_msoData->BLIPCount())
-                throw EXLSError(EXLS_INVALIDDRAWING);
+            if (image->BLIPID < 1 || image->BLIPID > m_msoData->BLIPCount()) {
+                leaveOut(shape);
+                continue;
+            }
             TEasyStream data(m_msoData->BLIPs(image->BLIPID - 1).ImageData().Data());
             sheet.Images().AddStretchFromStreamPx(data, 0, data.Size(), shape.Anchor.ColumnFrom, shape.Anchor.RowFrom,
                                                   left, top, width, height);
         } else if (auto *comment = dynamic_cast<TMSOShapeComment *>(&shape)) {
             if (comment->LinkedToRow < 0 || comment->LinkedToRow > 65535 || comment->LinkedToColumn < 0
-                || comment->LinkedToColumn > 255)
-                throw EXLSError(EXLS_INVALIDDRAWING);
+                || comment->LinkedToColumn > 255) {
+                leaveOut(shape);
+                continue;
+            }
             TCellComment &target =
                 sheet.CellComments().Items(quint16(comment->LinkedToRow), quint16(comment->LinkedToColumn));
             target.SetText(comment->Text);

@@ -10,6 +10,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -95,6 +96,8 @@ private:
     bool FetchNextRecord();
     void Consume() { m_recordProcessed = true; }
     void DispatchRecord();
+    /// Passes over a BOF..EOF nested in a sheet's substream, noting it once a sheet.
+    void SkipNestedSubstream(const QByteArray &bof);
 
     TSheet *CurrentSheet() const;
     TSheet &RequireSheet() const;
@@ -128,6 +131,9 @@ private:
     void ReadWindow2(const QByteArray &body);
     void ReadHyperlink(const QByteArray &body);
     void ReadValidation(const QByteArray &body);
+    /// Runs one step of reading drawing records of a sheet (-1: the drawing group);
+    /// a step that fails leaves that drawing out with a note instead of failing the read.
+    void ReadDrawingPart(qint32 sheetIndex, const std::function<void()> &part);
     void ReadObject();
     void ReadTextObject();
 
@@ -180,6 +186,9 @@ private:
     std::vector<quint16> m_skippedSheets;
     qsizetype m_substreamCount = 0;
     bool m_skippingSubstream = false;
+    int m_skipEndDepth = 0; // the BOF/EOF depth at which skipping ends
+    QSet<int> m_sheetsWithNestedNote;
+    QSet<qint32> m_leftOutDrawings; // sheets (-1: the group) whose drawings were left out
     quint32 m_lastFormulaKey = 0;
     std::vector<TSheet *> m_protectedSheets;
     // the globals' PROTECT decides the workbook's protection, PASSWORD only its hash

@@ -394,7 +394,18 @@ void TXLSWriter::BuildDrawings()
             qint32 blipId = 0, widthPx = 0, heightPx = 0;
             if (TEasyStream *data = image.ImageData()) {
                 data->SetPosition(0);
-                m_msoData->AddBLIPData(QString(), data, blipId, widthPx, heightPx);
+                try {
+                    m_msoData->AddBLIPData(QString(), data, blipId, widthPx, heightPx);
+                } catch (const std::runtime_error &e) {
+                    // A picture in memory (read from a file, say) never fails the save: a
+                    // JPEG keeps its bytes, anything else is left out with a note.
+                    if (!m_msoData->AddJPEGAsRead(data->Data(), blipId, widthPx, heightPx)) {
+                        m_log.append(QStringLiteral("Picture %1 of the sheet \"%2\" was left out: %3.")
+                                         .arg(i + 1)
+                                         .arg(sheet.Name(), QString::fromUtf8(e.what())));
+                        continue;
+                    }
+                }
             } else {
                 m_msoData->AddBLIPData(image.FileName(), nullptr, blipId, widthPx, heightPx);
             }

@@ -276,6 +276,8 @@ public:
     }
 
     void Add(T *item) { m_list.append(item); }
+    /// Makes room for count items in all, so that adding them moves nothing.
+    void Reserve(qsizetype count) { m_list.reserve(count); }
     /// The first item of that key; nullptr when none.
     T *ItemByKey(const QByteArray &key)
     {

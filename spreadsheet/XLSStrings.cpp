@@ -507,9 +507,18 @@ public:
             const qint64 take = std::min(left, m_stream.ReadableSize() / width);
             if (take == 0)
                 return false; // half a character at the end of a record
-            QByteArray chars;
-            m_stream.ReadString(chars, take * width);
-            value.Text += BIFFCharsToWide(chars, wide);
+            // the characters straight from the record: strings come by the hundred
+            // thousand, a copy of each costs
+            const char *chars = m_stream.Data().constData() + m_stream.Position();
+            QString part;
+            if (wide) {
+                part = QString(take, Qt::Uninitialized);
+                qFromLittleEndian<quint16>(chars, take, part.data());
+            } else {
+                part = QString::fromLatin1(chars, take);
+            }
+            m_stream.SetPosition(m_stream.Position() + take * width);
+            value.Text += part;
             left -= take;
         }
         return Raw(qint64(runCount) * 4, value.Runs) && Raw(phoneticSize, value.Phonetic);

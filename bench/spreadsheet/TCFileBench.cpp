@@ -98,7 +98,8 @@ BENCHMARK(BM_GsfCatEveryStream)->Unit(benchmark::kMillisecond)->MinTime(2.0)->Us
 
 int main(int argc, char **argv)
 {
-    benchmark::Initialize(&argc, argv);
+    benchsupport::AlternatedRunArgs args(argc, argv);
+    benchmark::Initialize(&args.Argc(), args.Argv());
     TheFixture();
     benchsupport::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -1,8 +1,9 @@
 // A million cells of one sheet: values and ten distinct looks set, then read back
 // through the same collection. Reports the time of each half and the peak memory the
-// process grew by, per cell.
+// process grew by (in its first run), per cell; medians over alternated runs.
 //   TCellBench [google benchmark options]
 
+#include "RatioReporter.h"
 #include "TCustomRowCol.h"
 
 #include <benchmark/benchmark.h>
@@ -10,6 +11,7 @@
 #include <sys/resource.h>
 
 #include <chrono>
+#include <cstdio>
 
 namespace {
 
@@ -72,7 +74,11 @@ void BM_MillionCells(benchmark::State &state)
         state.counters["read_ms"] = readMs;
         state.counters["set_ns_per_cell"] = setMs * 1e6 / cellCount;
         state.counters["read_ns_per_cell"] = readMs * 1e6 / cellCount;
-        state.counters["peak_bytes_per_cell"] = double(PeakKilobytes() - peakBefore) * 1024 / cellCount;
+        // the process's peak only grows in its first run: later runs reuse its memory
+        static bool peakMeasured = false;
+        if (!peakMeasured)
+            state.counters["peak_bytes_per_cell"] = double(PeakKilobytes() - peakBefore) * 1024 / cellCount;
+        peakMeasured = true;
         state.counters["xf_records"] = double(data.XFTable.Count());
     }
 }
@@ -81,4 +87,14 @@ void BM_MillionCells(benchmark::State &state)
 
 BENCHMARK(BM_MillionCells)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv)
+{
+    benchsupport::AlternatedRunArgs args(argc, argv);
+    benchmark::Initialize(&args.Argc(), args.Argv());
+    benchsupport::RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    for (const char *counter : {"set_ns_per_cell", "read_ns_per_cell", "peak_bytes_per_cell"})
+        std::printf("median %s: %.1f\n", counter, reporter.Counter("BM_MillionCells", counter));
+    benchmark::Shutdown();
+    return 0;
+}

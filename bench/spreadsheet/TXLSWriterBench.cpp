@@ -153,7 +153,8 @@ wb.save(sys.argv[1])
 
 void Sizes(benchmark::internal::Benchmark *b)
 {
-    b->Arg(smallCells)->Arg(largeCells)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseManualTime();
+    // one run per repetition: the medians are of single, alternated runs
+    b->Arg(smallCells)->Arg(largeCells)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 }
 
 BENCHMARK(BM_TXLSFileWrite)->Apply(Sizes);
@@ -162,7 +163,7 @@ BENCHMARK(BM_XlwtWrite)->Apply(Sizes);
 
 std::string Name(const char *function, int cells)
 {
-    return std::string(function) + "/" + std::to_string(cells) + "/min_time:1.000/manual_time";
+    return std::string(function) + "/" + std::to_string(cells) + "/iterations:1/manual_time";
 }
 
 } // namespace
@@ -181,7 +182,8 @@ int main(int argc, char **argv)
         return 2;
     }
     g_self = QFileInfo(QString::fromLocal8Bit(argv[0])).absoluteFilePath();
-    benchmark::Initialize(&argc, argv);
+    benchsupport::AlternatedRunArgs args(argc, argv, 7);
+    benchmark::Initialize(&args.Argc(), args.Argv());
     benchsupport::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     for (const int cells : {smallCells, largeCells}) {

@@ -190,7 +190,8 @@ void Sizes(benchmark::internal::Benchmark *b)
 {
     for (const int cells : sizes)
         b->Arg(cells);
-    b->Unit(benchmark::kMillisecond)->MinTime(1.0);
+    // one run per repetition: the medians are of single, alternated runs
+    b->Unit(benchmark::kMillisecond)->Iterations(1);
 }
 
 BENCHMARK(BM_Xls2txt)->Apply(Sizes)->UseManualTime();
@@ -201,7 +202,7 @@ BENCHMARK(BM_TXLSReader)->Apply(Sizes)->UseRealTime();
 
 std::string Name(const char *function, int cells)
 {
-    return std::string(function) + "/" + std::to_string(cells) + "/min_time:1.000/manual_time";
+    return std::string(function) + "/" + std::to_string(cells) + "/iterations:1/manual_time";
 }
 
 } // namespace
@@ -215,7 +216,8 @@ int main(int argc, char **argv)
     g_self = QString::fromLocal8Bit(argv[0]);
     if (!QFileInfo(g_self).isAbsolute())
         g_self = QFileInfo(g_self).absoluteFilePath();
-    benchmark::Initialize(&argc, argv);
+    benchsupport::AlternatedRunArgs args(argc, argv, 9);
+    benchmark::Initialize(&args.Argc(), args.Argv());
     benchsupport::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     for (const int cells : sizes) {

@@ -10,6 +10,7 @@
 #include "FormulaTestSupport.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QDirIterator>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -202,6 +203,15 @@ TEST(TXLSFileCorpus, SavedAgainAsReadThroughXlrdAndLibreOffice)
                                                QStringLiteral("usr/share/doc/libspreadsheet-parseexcel-perl")))
         if (TXLSReader::GetFileVersion(sample) == 8) // the BIFF5 samples are no Excel 97 files
             originals.append(sample);
+    // Workbooks Excel itself wrote (for Windows and for the Mac), as R's readers and
+    // xlrd ship them: long and odd sheet names, 1904 dates, names, Latin-1 texts.
+    QStringList excelWritten = DebianSamples(QStringLiteral("r-cran-gdata"), QStringLiteral("usr/lib/R/site-library/gdata/xls"))
+                               + DebianSamples(QStringLiteral("r-cran-readxl"),
+                                               QStringLiteral("usr/lib/R/site-library/readxl/extdata"));
+    const QString namesDemo = QStringLiteral("/usr/share/doc/python3-xlrd/examples/namesdemo.xls");
+    if (QFileInfo::exists(namesDemo))
+        excelWritten.append(namesDemo);
+    originals += excelWritten;
 
     // 1: LibreOffice makes its workbook.
     ASSERT_TRUE(formulatest::ConvertWithLibreOffice(dir.path(), {{fods, originals[0]}}, &why)) << why.toStdString();
@@ -231,6 +241,7 @@ TEST(TXLSFileCorpus, SavedAgainAsReadThroughXlrdAndLibreOffice)
 
     // the corpus holds what it is meant to show
     EXPECT_GE(originals.size(), 5) << "the Debian samples were not fetched";
+    EXPECT_GE(excelWritten.size(), 12) << "the Excel-written samples of r-cran-gdata, r-cran-readxl and python3-xlrd";
     const QJsonArray loNames = seen[originals[0]].toObject()[QStringLiteral("names")].toArray();
     EXPECT_GE(loNames.size(), 4) << "myrange, LocalRange twice, the print titles";
     EXPECT_GE(RecordCounts(originals[0])[0x0006], 15);

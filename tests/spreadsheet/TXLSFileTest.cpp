@@ -1,10 +1,12 @@
 #include "TXLSFile.h"
+#include "TXLSReader.h"
 
 #include "WorkbookFileTestSupport.h"
 #include "XLSError.h"
 #include "XLSStrings.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -122,6 +124,71 @@ TEST(TXLSFileTest, WhatIsSavedOpensAgain)
         EXPECT_EQ(third.Workbook().Sheets().Items(0).Cells().Items(1, 0).Value().toString(), SampleTexts()[1]) << c.name;
         EXPECT_EQ(third.Workbook().Sheets().Items(0).Cells().Items(3, 1).Value().toDate(), QDate(2024, 2, 29)) << c.name;
     }
+}
+
+// The password goes with each save call: a file opened with its password and saved
+// with it again is RC4-encrypted so that another reader (msoffcrypto-tool) opens it
+// with that password; saved without one, it is written unencrypted.
+TEST(TXLSFileTest, PasswordIsGivenPerSaveCall)
+{
+    CFILE_REQUIRE_PYTHON_MODULE("msoffcrypto");
+    CFILE_REQUIRE_PYTHON_MODULE("xlrd");
+    QTemporaryDir dir;
+    const QString password = QStringLiteral("gizli şifre");
+    const QString original = dir.filePath(QStringLiteral("original.xls"));
+    {
+        TXLSFile out;
+        FillSampleWorkbook(out.Workbook(), dir.path());
+        out.SaveAsProtected(original, password);
+    }
+    ASSERT_EQ(TXLSReader::GetFileProtectionMethod(original), 10);
+    TXLSFile in;
+    in.OpenProtectedFile(original, password);
+
+    const QString toFile = dir.filePath(QStringLiteral("file.xls"));
+    const QString toStream = dir.filePath(QStringLiteral("stream.xls"));
+    const QString plain = dir.filePath(QStringLiteral("plain.xls"));
+    in.SaveAsProtected(toFile, password);
+    {
+        QFile stream(toStream);
+        ASSERT_TRUE(stream.open(QIODevice::WriteOnly));
+        in.SaveToStreamProtected(stream, password);
+    }
+    in.SaveAs(plain);
+
+    const char *decrypt = "import sys, msoffcrypto\n"
+                          "f = msoffcrypto.OfficeFile(open(sys.argv[1], 'rb'))\n"
+                          "print(f.is_encrypted())\n"
+                          "if f.is_encrypted():\n"
+                          "    f.load_key(password=sys.argv[2])\n"
+                          "    f.decrypt(open(sys.argv[3], 'wb'))\n";
+    for (const QString &saved : {toFile, toStream}) {
+        SCOPED_TRACE(saved.toStdString());
+        ASSERT_EQ(TXLSReader::GetFileProtectionMethod(saved), 10);
+        const QString decrypted = saved + QStringLiteral(".plain");
+        const cfiletest::ProcessResult r = cfiletest::RunPython(QString::fromLatin1(decrypt), {saved, password, decrypted});
+        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+        EXPECT_EQ(r.out.trimmed(), QByteArray("True"));
+        QString why;
+        const QJsonObject book = ReadWithXlrd(decrypted, &why);
+        ASSERT_TRUE(why.isEmpty()) << why.toStdString();
+        const QJsonObject first = book[QStringLiteral("sheets")].toArray()[0].toObject();
+        EXPECT_EQ(XlrdCell(first, 1, 0)[3].toString(), SampleTexts()[1]);
+        EXPECT_EQ(XlrdCell(first, 3, 1)[3].toString(), QStringLiteral("2024-02-29"));
+        TXLSFile again; // and it opens with the password here
+        again.OpenProtectedFile(saved, password);
+        EXPECT_EQ(again.Workbook().Sheets().Items(0).Cells().Items(1, 0).Value().toString(), SampleTexts()[1]);
+        EXPECT_THROW(TXLSFile().OpenFile(saved), std::runtime_error) << "no password, no workbook";
+    }
+
+    // saved without a password: no encryption at all
+    EXPECT_EQ(TXLSReader::GetFileProtectionMethod(plain), 0);
+    const cfiletest::ProcessResult r = cfiletest::RunPython(QString::fromLatin1(decrypt), {plain, QString(), QString()});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out.trimmed(), QByteArray("False"));
+    TXLSFile open;
+    open.OpenFile(plain);
+    EXPECT_EQ(open.Workbook().Sheets().Items(0).Cells().Items(1, 0).Value().toString(), SampleTexts()[1]);
 }
 
 } // namespace

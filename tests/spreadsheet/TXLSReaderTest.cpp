@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 
 namespace {
 
@@ -203,6 +204,8 @@ std::vector<ValueCase> ValueCases()
     Records dates1904 = PlainAndDateXFs();
     dates1904.push_back({0x0022, Word(1)});
     cases.push_back({"a 1904 workbook keeps its dates", dates1904, {Number(0, 0, 43889, 1)}, Date(2024, 2, 29)});
+    cases.push_back({"a 1904 workbook keeps its times of day", dates1904, {Number(0, 0, 0.25, 1)},
+                     Date(1899, 12, 31, 6)});
     const QByteArray stringResult = Bytes({QByteArray(6, '\0'), QByteArray("\xFF\xFF", 2)});
     cases.push_back({"formula string result from STRING",
                      {}, {Cell(0x0006, 0, 0, 0, Bytes({stringResult, Word(2), DWord(0), Word(3), bifftest::Hex("1E0100")})),
@@ -1083,6 +1086,264 @@ TEST_F(ReaderTest, PrintTitleColumnsAloneAndProtectionWithoutPassword)
     EXPECT_EQ(setup.PrintColumnsOnEachPageTo(), 2);
     EXPECT_EQ(setup.PrintRowsOnEachPageFrom(), -1) << "no rows to repeat";
     EXPECT_TRUE(workbook.Sheets().Items(0).IsProtected());
+}
+
+} // namespace
+
+namespace {
+
+BiffRecord Label(quint16 row, quint16 column, const QByteArray &latin1)
+{
+    return Cell(0x0204, row, column, 0, Bytes({Word(quint16(latin1.size())), QByteArray(1, '\0'), latin1}));
+}
+
+std::map<quint16, int> CountRecords(const QString &path)
+{
+    std::map<quint16, int> counts;
+    for (const BiffRecord &record : formulatest::ReadWorkbookRecords(path))
+        ++counts[record.num];
+    return counts;
+}
+
+// A chart embedded in a sheet brings its own substream (BOF..EOF) inside the
+// sheet's, with NUMBER and LABEL records of its data: none of them reaches the
+// sheet's cells, the sheet after it still gets its own substream, and a save writes
+// the sheet's cells as they were.
+TEST_F(ReaderTest, ChartInsideASheetNeverTouchesItsCells)
+{
+    const Records chart{Bof(0x0020), Number(0, 0, 40091), Label(1, 0, "chart label"), Number(7, 7, 3),
+                        {0x1002, QByteArray(16, '\0')}, // a chart record
+                        Bof(0x0020), Number(2, 0, 5), Eof(), // nested once more
+                        Number(0, 1, 6), Eof()};
+    Records records{Bof(5), BoundSheet("Data"), BoundSheet("Next"), Eof(), Bof(0x10),
+                    Label(0, 0, "The University of Chicago Graduate School"), Number(1, 0, 2)};
+    records.insert(records.end(), chart.begin(), chart.end());
+    records.push_back(Number(2, 0, 7)); // after the chart: the sheet's own again
+    records.push_back(Eof());
+    records.push_back(Bof(0x10));
+    records.push_back(Label(0, 0, "Canada Games"));
+    records.push_back(Eof());
+    const QString path = PathOf(QStringLiteral("embedded.xls"));
+    WriteBook(path, records);
+    TXLSReader reader(workbook);
+    reader.ReadFromFile(path, {}, {});
+    ASSERT_EQ(workbook.Sheets().Count(), 2);
+    EXPECT_EQ(ValueAt(0, 0), QVariant(QStringLiteral("The University of Chicago Graduate School")));
+    EXPECT_EQ(ValueAt(1, 0), QVariant(2.0));
+    EXPECT_EQ(ValueAt(2, 0), QVariant(7.0));
+    EXPECT_EQ(ValueAt(0, 1), QVariant::fromValue(nullptr)) << "no cell from the chart";
+    EXPECT_EQ(ValueAt(7, 7), QVariant::fromValue(nullptr)) << "no cell from the chart";
+    EXPECT_EQ(workbook.Sheets().Items(0).Cells().Count(), 3);
+    EXPECT_EQ(ValueAt(0, 0, 1), QVariant(QStringLiteral("Canada Games")));
+    EXPECT_EQ(workbook.Sheets().Items(1).Cells().Count(), 1);
+    ASSERT_EQ(reader.Log().size(), 1);
+    EXPECT_TRUE(reader.Log().first().contains(QStringLiteral("chart"))) << reader.Log().first().toStdString();
+    EXPECT_TRUE(reader.Log().first().contains(QStringLiteral("Data"))) << reader.Log().first().toStdString();
+
+    const QString saved = PathOf(QStringLiteral("saved.xls"));
+    TXLSWriter(workbook, true).SaveAs(saved);
+    TWorkbook again;
+    TXLSReader(again).ReadFromFile(saved, {}, {});
+    EXPECT_EQ(again.Sheets().Items(0).Cells().FindCell(0, 0)->Value(),
+              QVariant(QStringLiteral("The University of Chicago Graduate School")));
+    EXPECT_EQ(again.Sheets().Items(0).Cells().Count(), 3);
+    EXPECT_EQ(again.Sheets().Items(1).Cells().FindCell(0, 0)->Value(), QVariant(QStringLiteral("Canada Games")));
+}
+
+// A drawing the reader cannot follow (its records cut in the middle) leaves that
+// sheet's pictures out with a note; the cells and the other sheet's picture stay.
+TEST_F(ReaderTest, DrawingCutInTheMiddleIsLeftOutWithANote)
+{
+    const QString written = PathOf(QStringLiteral("pictures.xls"));
+    {
+        TWorkbook source(2);
+        for (int s = 0; s < 2; ++s) {
+            TSheet &sheet = source.Sheets().Items(s);
+            sheet.Cells().Items(0, 0).SetValue(double(s + 1));
+            auto picture = std::make_unique<TEasyStream>(drawingtest::MakePicture("PNG", 8, 6, s + 1));
+            sheet.Images().AddItem(TXLSImage::CreateFromStream(std::move(picture), 2, 2, -1, -1));
+        }
+        TXLSWriter(source, false).SaveAs(written);
+    }
+    Records records = formulatest::ReadWorkbookRecords(written);
+    // the first sheet's first MSODRAWING ends inside its anchor record
+    const auto drawing = std::find_if(records.begin(), records.end(), [](const BiffRecord &r) { return r.num == 0x00EC; });
+    ASSERT_NE(drawing, records.end());
+    qsizetype anchorAt = -1;
+    for (const drawingtest::ArtRecord &art : drawingtest::ArtRecords(drawing->body))
+        if (art.type == 0xF010)
+            anchorAt = art.offset;
+    ASSERT_GE(anchorAt, 0);
+    drawing->body.truncate(anchorAt + 8 + 6);
+    qToLittleEndian<quint32>(6, drawing->body.data() + anchorAt + 4);
+    const QString cut = PathOf(QStringLiteral("cut.xls"));
+    WriteBook(cut, records);
+
+    TXLSReader reader(workbook);
+    ASSERT_NO_THROW(reader.ReadFromFile(cut, {}, {}));
+    ASSERT_EQ(workbook.Sheets().Count(), 2);
+    EXPECT_EQ(ValueAt(0, 0, 0), QVariant(1.0));
+    EXPECT_EQ(ValueAt(0, 0, 1), QVariant(2.0));
+    EXPECT_EQ(workbook.Sheets().Items(0).Images().Count(), 0) << "the cut drawing is left out";
+    EXPECT_EQ(workbook.Sheets().Items(1).Images().Count(), 1) << "the other sheet's picture stays";
+    ASSERT_EQ(reader.Log().size(), 1);
+    EXPECT_TRUE(reader.Log().first().contains(QStringLiteral("Sheet1"))) << reader.Log().first().toStdString();
+
+    // what was read saves whole
+    const QString saved = PathOf(QStringLiteral("saved.xls"));
+    TXLSWriter(workbook, true).SaveAs(saved);
+    TWorkbook again;
+    TXLSReader(again).ReadFromFile(saved, {}, {});
+    EXPECT_EQ(again.Sheets().Items(1).Images().Count(), 1);
+}
+
+// Names as other programs' imports write them: a user name with a blank after a
+// built-in name's prefix, and a hidden one with a blank. They read, make their
+// range, and are written back byte for byte.
+TEST_F(ReaderTest, BuiltInFilterNameWithItsSuffixReadsAndSavesBack)
+{
+    const QByteArray supbook = Bytes({Word(1), QByteArray("\x01\x04", 2)});
+    const QByteArray externsheet = Bytes({Word(1), Word(0), Word(0), Word(0)});
+    const QByteArray area = Bytes({QByteArray(1, '\x3B'), Word(0), Word(0), Word(9), Word(0), Word(3)});
+    auto nameBody = [&](quint16 options, const QByteArray &text) {
+        return Bytes({Word(options), QByteArray(1, '\0'), QByteArray(1, char(text.size())), Word(quint16(area.size())),
+                      Word(0), Word(1), DWord(0), QByteArray(1, '\0'), text, area});
+    };
+    const QByteArray filter = nameBody(0, "Excel_BuiltIn__FilterDatabase_1 1");
+    const QByteArray hidden = nameBody(0x0001, "_FilterDatabase 1");
+    const Records records{Bof(5), BoundSheet("Sheet1"), {0x01AE, supbook}, {0x0017, externsheet}, {0x0018, filter},
+                          {0x0018, hidden}, Eof(), Bof(0x10), Number(0, 0, 1), Eof()};
+    ASSERT_NO_THROW(ReadRecords(records));
+    const TRanges &ranges = workbook.Sheets().Items(0).Ranges();
+    ASSERT_EQ(ranges.RangesCount(), 1);
+    EXPECT_EQ(ranges.Items(0).Name(), QStringLiteral("Excel_BuiltIn__FilterDatabase_1 1"));
+    ASSERT_EQ(ranges.Items(0).RectsCount(), 1);
+    EXPECT_EQ(ranges.Items(0).Rects(0).RowTo, 9);
+    EXPECT_EQ(ranges.Items(0).Rects(0).ColumnTo, 3);
+    // a caller's own name is still checked
+    TRange other(&workbook.Sheets().Items(0));
+    EXPECT_THROW(other.SetName(QStringLiteral("My Range")), EXLSError);
+
+    const QString saved = PathOf(QStringLiteral("saved.xls"));
+    TXLSWriter(workbook, true).SaveAs(saved);
+    QList<QByteArray> names;
+    for (const BiffRecord &record : formulatest::ReadWorkbookRecords(saved))
+        if (record.num == 0x0018)
+            names.append(record.body);
+    EXPECT_EQ(names, (QList<QByteArray>{filter, hidden}));
+    TWorkbook again;
+    TXLSReader(again).ReadFromFile(saved, {}, {});
+    ASSERT_EQ(again.Sheets().Items(0).Ranges().RangesCount(), 1);
+    EXPECT_EQ(again.Sheets().Items(0).Ranges().Items(0).Name(), QStringLiteral("Excel_BuiltIn__FilterDatabase_1 1"));
+}
+
+// A merged block whose top-left cell holds text, linked as a whole by one HLINK as
+// Excel writes it: its other cells stay empty in the model and in the file written
+// from it.
+TEST_F(ReaderTest, MergedBlockKeepsItsEmptyCellsOnSave)
+{
+    const QByteArray merge = Bytes({Word(1), Word(2), Word(6), Word(1), Word(5)}); // B3:F7, 25 cells
+    const QByteArray link = Bytes({Word(2), Word(6), Word(1), Word(5),
+                                   HyperlinkToRecordData(QStringLiteral("https://example.com/title"), hltURL)});
+    Records sheet{Label(2, 1, "Title"), Number(0, 0, 1)};
+    for (quint16 row = 2; row <= 6; ++row) // Excel writes the covered cells as blanks of the block's format
+        for (quint16 column = row == 2 ? 2 : 1; column <= 5; ++column)
+            sheet.push_back(Cell(0x0201, row, column, 1, {}));
+    sheet.push_back({0x00E5, merge});
+    sheet.push_back({0x01B8, link});
+    ReadRecords(Book(PlainAndDateXFs(), sheet)); // XF 1 carries a format: the blanks become cells
+    EXPECT_EQ(ValueAt(2, 1), QVariant(QStringLiteral("Title")));
+    for (quint16 row = 2; row <= 6; ++row)
+        for (quint16 column = 1; column <= 5; ++column)
+            if (row != 2 || column != 1)
+                EXPECT_FALSE(ValueAt(row, column).isValid() && !ValueAt(row, column).isNull())
+                    << "row " << row << " column " << column;
+
+    const QString saved = PathOf(QStringLiteral("saved.xls"));
+    TXLSWriter(workbook, true).SaveAs(saved);
+    const std::map<quint16, int> counts = CountRecords(saved);
+    EXPECT_EQ(counts.count(0x00FD) ? counts.at(0x00FD) : 0, 1) << "one LABELSST: the title";
+    EXPECT_EQ(counts.count(0x00E5) ? counts.at(0x00E5) : 0, 1);
+    EXPECT_EQ(counts.count(0x01B8) ? counts.at(0x01B8) : 0, 25) << "one HLINK per linked cell";
+    TWorkbook again;
+    TXLSReader(again).ReadFromFile(saved, {}, {});
+    const TCells &cells = again.Sheets().Items(0).Cells();
+    for (qsizetype i = 0; i < cells.Count(); ++i) {
+        const TCell &cell = cells.ItemByIndex(i);
+        if ((cell.Row() == 2 && cell.Col() == 1) || (cell.Row() == 0 && cell.Col() == 0))
+            continue;
+        EXPECT_TRUE(cell.Value().isNull() || !cell.Value().isValid())
+            << "row " << cell.Row() << " column " << cell.Col() << ": " << cell.Value().toString().toStdString();
+    }
+    ASSERT_EQ(again.Sheets().Items(0).Ranges().RangesCount(), 1);
+    EXPECT_TRUE(again.Sheets().Items(0).Ranges().Items(0).Merged());
+}
+
+// Two hyperlinks over ranges: every cell of each range is linked, and a save writes
+// one HLINK per linked cell.
+TEST_F(ReaderTest, HyperlinksOverRangesAreWrittenOncePerCell)
+{
+    const QByteArray web = Bytes({Word(0), Word(1), Word(0), Word(1), // A1:B2
+                                  HyperlinkToRecordData(QStringLiteral("https://example.com/a"), hltURL)});
+    const QByteArray place = Bytes({Word(4), Word(6), Word(2), Word(2), // C5:C7
+                                    HyperlinkToRecordData(QStringLiteral("Sheet1!A1"), hltCurrentWorkbook)});
+    ReadRecords(Book({}, {Label(0, 0, "site"), Label(4, 2, "back"), {0x01B8, web}, {0x01B8, place}}));
+    const QString saved = PathOf(QStringLiteral("saved.xls"));
+    TXLSWriter(workbook, true).SaveAs(saved);
+    std::map<std::pair<int, int>, QString> links;
+    for (const BiffRecord &record : formulatest::ReadWorkbookRecords(saved)) {
+        if (record.num != 0x01B8)
+            continue;
+        const THyperlinkRecord link = RecordDataToHyperlink(record.body);
+        EXPECT_EQ(link.FirstRow, link.LastRow);
+        EXPECT_EQ(link.FirstColumn, link.LastColumn);
+        EXPECT_TRUE(links.emplace(std::pair<int, int>(link.FirstRow, link.FirstColumn), link.Target).second)
+            << "one HLINK per cell";
+    }
+    const std::map<std::pair<int, int>, QString> expected{
+        {{0, 0}, QStringLiteral("https://example.com/a")}, {{0, 1}, QStringLiteral("https://example.com/a")},
+        {{1, 0}, QStringLiteral("https://example.com/a")}, {{1, 1}, QStringLiteral("https://example.com/a")},
+        {{4, 2}, QStringLiteral("Sheet1!A1")},             {{5, 2}, QStringLiteral("Sheet1!A1")},
+        {{6, 2}, QStringLiteral("Sheet1!A1")}};
+    EXPECT_EQ(links, expected);
+    EXPECT_EQ(ValueAt(0, 0), QVariant(QStringLiteral("site")));
+    EXPECT_EQ(ValueAt(4, 2), QVariant(QStringLiteral("back")));
+    // the linked cells without a value stay without one, and keep the file's look
+    for (const auto &[row, column] : {std::pair<quint16, quint16>(0, 1), {1, 0}, {1, 1}, {5, 2}, {6, 2}}) {
+        const TCell *cell = workbook.Sheets().Items(0).Cells().FindCell(row, column);
+        ASSERT_NE(cell, nullptr);
+        EXPECT_FALSE(cell->Value().isValid()) << "row " << row << " column " << column;
+        EXPECT_FALSE(cell->FontUnderline()) << "row " << row << " column " << column;
+        EXPECT_EQ(cell->Hyperlink().isEmpty(), false);
+    }
+    EXPECT_EQ(workbook.Sheets().Items(0).Cells().FindCell(4, 2)->HyperlinkType(), hltCurrentWorkbook);
+}
+
+struct SerialCase
+{
+    double serial;
+    const char *shown; // with the format yyyy-mm-dd (no separator of the locale's)
+};
+
+// Day serials at the edges of the 1900 count, as a date-formatted cell renders them.
+TEST_F(ReaderTest, EdgeSerialsRenderAsTheCountSays)
+{
+    const SerialCase cases[] = {
+        {0, "1899-12-31"},  {1, "1900-01-01"},  {2, "1900-01-02"},  {59, "1900-02-28"},
+        {60, "1900-03-01"}, {61, "1900-03-01"}, {62, "1900-03-02"}, {45351, "2024-02-29"},
+        {2958465, "9999-12-31"},
+    };
+    const QByteArray format = Bytes({Word(164), Word(10), QByteArray(1, '\0'), "yyyy-mm-dd"});
+    Records globals{{0x041E, format}, {0x00E0, QByteArray(20, '\0')}, {0x00E0, Bytes({Word(0), Word(164), QByteArray(16, '\0')})}};
+    Records sheet;
+    for (size_t i = 0; i < std::size(cases); ++i)
+        sheet.push_back(Number(quint16(i), 0, cases[i].serial, 1));
+    ReadRecords(Book(globals, sheet));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const TCell *cell = workbook.Sheets().Items(0).Cells().FindCell(quint16(i), 0);
+        ASSERT_NE(cell, nullptr);
+        EXPECT_EQ(cell->ValueAsString(), QString::fromLatin1(cases[i].shown)) << "serial " << cases[i].serial;
+    }
 }
 
 } // namespace

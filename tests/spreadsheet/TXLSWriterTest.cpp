@@ -1,4 +1,5 @@
 #include "TXLSWriter.h"
+#include "TXLSReader.h"
 
 #include "WorkbookFileTestSupport.h"
 #include "XLSError.h"
@@ -402,6 +403,40 @@ TEST(TXLSWriterTest, FileContentWrittenBackAsRead)
         ASSERT_EQ(numbers.size(), 1);
         EXPECT_EQ(numbers[0].body.left(2), QByteArray::fromHex("0300"));
     }
+}
+
+// Pictures held in memory that the picture detection does not take never fail a
+// save: a JPEG with an Exif header (as cameras write them) keeps its bytes, a kind
+// the writer does not know (TIFF) is left out with a note in the log.
+TEST(TXLSWriterTest, PicturesOfKindsItDoesNotDetectNeverFailTheSave)
+{
+    QTemporaryDir dir;
+    QByteArray exif = drawingtest::MakePicture("JPG", 12, 7);
+    ASSERT_EQ(exif.mid(6, 4), QByteArray("JFIF"));
+    exif[3] = char(0xE1);
+    exif.replace(6, 4, "Exif");
+    const QByteArray tiff = QByteArray("II*\0", 4) + QByteArray(60, '\x11');
+    TWorkbook workbook(1);
+    TSheet &sheet = workbook.Sheets().Items(0);
+    sheet.Cells().Items(0, 0).SetValue(1.0);
+    sheet.Images().AddItem(TXLSImage::CreateFromStreamPx(std::make_unique<TEasyStream>(exif), 1, 1, 0, 0, 12, 7));
+    sheet.Images().AddItem(TXLSImage::CreateFromStreamPx(std::make_unique<TEasyStream>(tiff), 3, 3, 0, 0, 10, 10));
+    const QString path = dir.filePath(QStringLiteral("pictures.xls"));
+    TXLSWriter writer(workbook, false);
+    ASSERT_NO_THROW(writer.SaveAs(path));
+    ASSERT_EQ(writer.Log().size(), 1);
+    EXPECT_TRUE(writer.Log().first().contains(QStringLiteral("Picture 2"))) << writer.Log().first().toStdString();
+    EXPECT_TRUE(writer.Log().first().contains(QStringLiteral("Unsupported image file format")))
+        << writer.Log().first().toStdString();
+
+    TWorkbook read;
+    TXLSReader(read).ReadFromFile(path, {}, {});
+    ASSERT_EQ(read.Sheets().Items(0).Images().Count(), 1);
+    const TXLSImage &image = read.Sheets().Items(0).Images().Items(0);
+    ASSERT_NE(image.ImageData(), nullptr);
+    EXPECT_EQ(image.ImageData()->Data(), exif) << "the JPEG's bytes as they were";
+    EXPECT_EQ(image.LeftColumn(), 1);
+    EXPECT_EQ(read.Sheets().Items(0).Cells().FindCell(0, 0)->Value(), QVariant(1.0));
 }
 
 } // namespace

@@ -30,6 +30,23 @@ QByteArray PlainWorkbook()
            + Record(0x000A, QByteArray()) + QByteArray(8, '\0');
 }
 
+// A sheet holding an embedded chart's substream (with cells of its own) and a
+// drawing record cut short: what the reader leaves out without failing.
+QByteArray WorkbookWithChartAndCutDrawing()
+{
+    const QByteArray number = QByteArray("\x00\x00\x00\x00\x00\x00", 6) + QByteArray(8, '\x40');
+    const QByteArray cutDrawing = QByteArray("\x0F\x00\x02\xF0\x40\x00\x00\x00", 8)
+                                  + QByteArray("\x00\x00\x10\xF0\x12\x00\x00\x00\x02\x00", 10);
+    return Record(0x0809, QByteArray(16, '\x06')) + Record(0x00E1, QByteArray(2, '\0'))
+           + Record(0x0085, QByteArray("\x40\x00\x00\x00\x00\x00\x06\x00Sheet1", 14))
+           + Record(0x000A, QByteArray())
+           + Record(0x0809, QByteArray("\x00\x06\x10\x00", 4) + QByteArray(12, '\0'))
+           + Record(0x0203, number) + Record(0x00EC, cutDrawing)
+           + Record(0x0809, QByteArray("\x00\x06\x20\x00", 4) + QByteArray(12, '\0'))
+           + Record(0x0203, number) + Record(0x000A, QByteArray())
+           + Record(0x000A, QByteArray()) + QByteArray(8, '\0');
+}
+
 QByteArray EncryptedWorkbook()
 {
     TBIFF8Block salt, verifier, hash;
@@ -72,6 +89,7 @@ int main(int argc, char **argv)
     const QString folder = QString::fromLocal8Bit(argv[1]);
     const QByteArray plain = PlainWorkbook();
     const QByteArray encrypted = EncryptedWorkbook();
+    const QByteArray chart = WorkbookWithChartAndCutDrawing();
     const std::pair<const char *, QByteArray> seeds[] = {
         {"empty-root.cfb", CompoundFile([](TCFileStorage &) {})},
         {"plain-workbook.cfb", CompoundFile([&](TCFileStorage &r) {
@@ -86,6 +104,9 @@ int main(int argc, char **argv)
              TCFileStorage *sub = r.AddNewStorage("Sub");
              sub->AddNewStream("Small")->WriteBytes("small", 5);
              sub->AddNewStorage("Inner")->AddNewStream("x")->WriteBytes("x", 1);
+         })},
+        {"chart-and-cut-drawing.cfb", CompoundFile([&](TCFileStorage &r) {
+             r.AddNewStream("Workbook")->WriteBytes(chart.constData(), chart.size());
          })},
         {"plain-workbook.biff", plain},
         {"encrypted-workbook.biff", encrypted},
