@@ -74,13 +74,14 @@ void ComparePaint()
 
 void CompareSearch()
 {
+    // The menu outlives the window whose bar searches it.
     TOyGenelCmp genel;
+    QMenuBar menu;
     QMainWindow window;
     platform::SetMainForm(&window);
     auto *bar = new TOySmartTabs;
     window.setMenuWidget(bar);
     const QStringList captions = Captions();
-    QMenuBar menu;
     for (int m = 0; m < kCommands / 100; ++m) {
         QMenu *sub = menu.addMenu(QStringLiteral("Menü %1").arg(m));
         for (int i = 0; i < 100; ++i)
