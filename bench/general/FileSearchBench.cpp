@@ -88,8 +88,9 @@ int main()
             "QFile read into a QHash by hand", [&](Run &run) {
                 QFile file(f.path);
                 file.open(QIODevice::ReadOnly);
+                const QString text = QString::fromUtf8(file.readAll());
                 QHash<QString, QString> hash;
-                for (const QStringView line : QStringView(QString::fromUtf8(file.readAll())).split(u'\n')) {
+                for (const QStringView line : QStringView(text).split(u'\n')) {
                     const qsizetype equals = line.indexOf(u'=');
                     if (equals > 0)
                         hash.insert(line.left(equals).toString(), line.mid(equals + 1).trimmed().toString());
