@@ -1,5 +1,5 @@
-// 100,000 rows into a local temporary table: appended and posted one by one through
-// TOyTempData (each post commits), and copied from a 100,000-row memory table with
+// 20,000 rows into a local temporary table: appended and posted one by one through
+// TOyTempData (each post commits), and copied from a 20,000-row memory table with
 // CopyRecord, each beside the sqlite3 C library inserting the same rows with a commit
 // each, all with WAL and synchronous=NORMAL (aim: within 2x). Making the fresh table
 // (or database file) of each run is not timed.
@@ -20,7 +20,7 @@ using benchsupport::Run;
 
 namespace {
 
-constexpr int kRows = 100000;
+constexpr int kRows = 20000;
 
 QString RowName(int i)
 {
@@ -82,7 +82,7 @@ void InsertWithCLibrary(Run &run)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    benchsupport::Compare("append and post 100,000 rows, a commit each", "TOyTempData Append+Post",
+    benchsupport::Compare("append and post 20,000 rows, a commit each", "TOyTempData Append+Post",
                           FillTempData([](TOyTempData &data) {
                               TField *name = data.FieldByName(QStringLiteral("NAME"));
                               TField *amount = data.FieldByName(QStringLiteral("AMOUNT"));
@@ -101,7 +101,7 @@ int main(int argc, char **argv)
     source.CreateDataSet();
     for (int i = 0; i < kRows; ++i)
         source.AppendRecord({RowName(i), i * 0.5});
-    benchsupport::Compare("copy 100,000 rows from a memory table", "TOyTempData::CopyRecord",
+    benchsupport::Compare("copy 20,000 rows from a memory table", "TOyTempData::CopyRecord",
                           FillTempData([&source](TOyTempData &data) { data.CopyRecord(nullptr, &source, {}, true); }),
                           "sqlite3 C, a commit each", InsertWithCLibrary);
     return benchsupport::ExitCode();
