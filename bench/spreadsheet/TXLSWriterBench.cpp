@@ -13,6 +13,7 @@
 #include <QDate>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QTemporaryDir>
 
 #include <cstdlib>
@@ -141,7 +142,7 @@ int main(int argc, char **argv)
     const QString python = QStringLiteral("/usr/bin/python3");
     for (const int cells : {smallCells, largeCells}) {
         const QString count = QString::number(cells);
-        const std::string work = "write " + std::to_string(cells) + " cells";
+        const std::string work = "write " + QLocale(QLocale::English).toString(cells).toStdString() + " cells";
         const char *const ours = "TXLSFile as .xls";
         const QString oursFile = Dir().filePath(QStringLiteral("ours.xls"));
         const benchsupport::Side oursSide =

@@ -10,6 +10,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -142,7 +143,7 @@ int main(int argc, char **argv)
     QTemporaryDir dir;
     const QString output = dir.filePath(QStringLiteral("out.csv"));
     for (const int cells : {smallCells, largeCells}) {
-        const std::string work = "read " + std::to_string(cells) + " cells of an .xls to CSV";
+        const std::string work = "read " + QLocale(QLocale::English).toString(cells).toStdString() + " cells of an .xls to CSV";
         const char *const ours = "tools/xls2txt";
         const Fixture &f = TheFixture(cells);
         struct Anchor
