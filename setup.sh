@@ -31,6 +31,8 @@ packages=(
   openssl
   # the download benchmark measures against the curl program
   curl
+  # the benchmarks read a whole process's own peak memory from GNU time
+  time
   # SQL Server through Qt's ODBC driver and FreeTDS; SQLite's column catalogue
   libqt6sql6-odbc tdsodbc unixodbc libsqlite3-dev
   # the temporary-table tests read their SQLite files back with the sqlite3 program

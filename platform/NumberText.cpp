@@ -12,17 +12,12 @@ namespace {
 
 constexpr int kSignificant = 15;
 
-// The decimal digits of |v| to `digits` significant digits: |v| = 0.d1d2... * 10^exp.
-void decimalDigits(double v, int digits, QByteArray &out, int &exponent)
+// |v|'s fifteen significant digits without trailing zeros ("0" and exponent 0 for zero).
+void significantDigits(double v, QByteArray &out, int &exponent)
 {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*e", digits - 1, std::fabs(v));
-    out.clear();
-    const char *p = buf;
-    for (; *p && *p != 'e'; ++p)
-        if (*p >= '0' && *p <= '9')
-            out += *p;
-    exponent = std::atoi(p + 1) + 1;
+    std::string digits;
+    DecimalDigits(v, kSignificant, digits, exponent);
+    out = QByteArray::fromStdString(digits);
     while (out.size() > 1 && out.endsWith('0'))
         out.chop(1);
     if (out == "0")
@@ -35,7 +30,7 @@ void fixedDigits(double v, int decimals, QByteArray &intPart, QByteArray &fracPa
 {
     QByteArray digits;
     int exponent = 0;
-    decimalDigits(v, kSignificant, digits, exponent);
+    significantDigits(v, digits, exponent);
     if (digits == "0") {
         intPart = "0";
         fracPart = QByteArray(decimals, '0');
@@ -164,7 +159,7 @@ QString render(const Section &s, double value, const TFormatSettings &settings, 
     if (s.scientific) {
         QByteArray digits;
         int e10 = 0;
-        decimalDigits(value, kSignificant, digits, e10);
+        significantDigits(value, digits, e10);
         const int intCount = std::max(1, s.intPlaceholders);
         exponent = digits == "0" ? 0 : e10 - intCount;
         double mantissa = std::fabs(value) / std::pow(10.0, exponent);
@@ -279,6 +274,18 @@ QStringList splitSections(const QString &format)
 
 } // namespace
 
+void DecimalDigits(double v, int digits, std::string &out, int &exponent)
+{
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.*e", digits - 1, std::fabs(v));
+    out.clear();
+    const char *p = buf;
+    for (; *p && *p != 'e'; ++p)
+        if (*p >= '0' && *p <= '9')
+            out += *p;
+    exponent = std::atoi(p + 1) + 1;
+}
+
 TFormatSettings DefaultFormatSettings()
 {
     const QLocale loc;
@@ -299,7 +306,7 @@ QString FloatToStr(double value, const TFormatSettings &settings)
         return specialText(value);
     QByteArray digits;
     int exponent = 0;
-    decimalDigits(value, kSignificant, digits, exponent);
+    significantDigits(value, digits, exponent);
     if (digits == "0")
         return QStringLiteral("0");
     QString out;

@@ -3,6 +3,8 @@
 #include <QChar>
 #include <QString>
 
+#include <string>
+
 // Numbers as text with the family's rules, once for every caller:
 // - FloatToStr: fifteen significant digits, no trailing zeros, scientific notation
 //   ("1E20", "1.5E-5") when the decimal exponent is 15 or more or below -4;
@@ -31,6 +33,10 @@ QString FloatToStr(double value);
 QString FloatToStr(double value, const TFormatSettings &settings);
 QString FormatFloat(const QString &format, double value);
 QString FormatFloat(const QString &format, double value, const TFormatSettings &settings);
+
+/// The decimal digits of |v| rounded to `digits` significant digits, as printf's "%e"
+/// rounds, trailing zeros kept: |v| = 0.d1d2d3... * 10^exponent.
+void DecimalDigits(double v, int digits, std::string &out, int &exponent);
 
 /// Reads a number written with the settings' decimal separator (or "."), thousands
 /// separators allowed before it; false for text that is no number.

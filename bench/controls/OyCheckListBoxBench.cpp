@@ -6,83 +6,66 @@
 #include "OyCheckListBox.h"
 
 #include "BenchApplication.h"
+#include "BenchSupport.h"
 
 #include <QListWidget>
 #include <QSet>
-
-#include <benchmark/benchmark.h>
 
 namespace {
 
 constexpr int kItems = 10000;
 
-void BM_CheckListSetChecked(benchmark::State &state)
+// A plain list widget of kItems checkable items, none checked.
+void FillPlainList(QListWidget &list)
 {
-    BenchApplication();
+    for (int i = 0; i < kItems; ++i) {
+        auto *item = new QListWidgetItem(QStringLiteral("Öğe %1").arg(i), &list);
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(Qt::Unchecked);
+    }
+}
+
+} // namespace
+
+int main()
+{
+    using benchsupport::Run;
+    BenchApplication app;
     TOyCheckListBox box;
-    QStringList captions, values, wanted;
+    QStringList captions, values, lowerValues, wanted;
     for (int i = 0; i < kItems; ++i) {
         captions << QStringLiteral("Öğe %1").arg(i);
         values << QStringLiteral("V%1").arg(i);
+        lowerValues << QStringLiteral("v%1").arg(i);
         if (i % 2)
             wanted << QStringLiteral("v%1").arg(i);
     }
     box.SetItems(captions);
     box.SetValues(values);
     const QString joined = wanted.join(u',');
-    for (auto _ : state) {
-        box.SetChecked(joined, QString());
-        benchmark::DoNotOptimize(box.GetCheckedCount());
-    }
-    if (box.GetCheckedCount() != kItems / 2)
-        state.SkipWithError("wrong items checked");
+    const benchsupport::Side setChecked = [&](Run &run) {
+        run.Time([&] { box.SetChecked(joined, QString()); });
+        if (box.GetCheckedCount() != kItems / 2)
+            run.Fail("wrong items checked");
+    };
+
+    QListWidget byIndex;
+    FillPlainList(byIndex);
+    benchsupport::Compare("check 5,000 of 10,000 items", "TOyCheckListBox::SetChecked", setChecked,
+                          "QListWidget check states by index (floor)", [&](Run &) {
+                              for (int i = 0; i < kItems; ++i)
+                                  byIndex.item(i)->setCheckState(i % 2 ? Qt::Checked : Qt::Unchecked);
+                          });
+
+    QListWidget byHand;
+    FillPlainList(byHand);
+    benchsupport::Compare("check 5,000 of 10,000 items by value", "TOyCheckListBox::SetChecked", setChecked,
+                          "QListWidget, values hashed and looked up by hand", [&](Run &) {
+                              const QStringList parts = joined.split(u',');
+                              const QSet<QString> set(parts.begin(), parts.end());
+                              for (int i = 0; i < kItems; ++i)
+                                  byHand.item(i)->setCheckState(set.contains(lowerValues[i]) ? Qt::Checked
+                                                                                              : Qt::Unchecked);
+                          });
+    return benchsupport::ExitCode();
 }
-BENCHMARK(BM_CheckListSetChecked)->Unit(benchmark::kMillisecond);
-
-// The anchor: setting the same check marks on a plain list widget by index.
-void BM_PlainListSetCheckStates(benchmark::State &state)
-{
-    BenchApplication();
-    QListWidget list;
-    for (int i = 0; i < kItems; ++i) {
-        auto *item = new QListWidgetItem(QStringLiteral("Öğe %1").arg(i), &list);
-        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-        item->setCheckState(Qt::Unchecked);
-    }
-    for (auto _ : state) {
-        for (int i = 0; i < kItems; ++i)
-            list.item(i)->setCheckState(i % 2 ? Qt::Checked : Qt::Unchecked);
-        benchmark::DoNotOptimize(list.count());
-    }
-}
-BENCHMARK(BM_PlainListSetCheckStates)->Unit(benchmark::kMillisecond);
-
-// The anchor of the look-ups: the parts hashed, each item's value looked up, the marks
-// set on a plain list widget.
-void BM_PlainListLookUpAndCheck(benchmark::State &state)
-{
-    BenchApplication();
-    QListWidget list;
-    QStringList values, wanted;
-    for (int i = 0; i < kItems; ++i) {
-        auto *item = new QListWidgetItem(QStringLiteral("Öğe %1").arg(i), &list);
-        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-        item->setCheckState(Qt::Unchecked);
-        values << QStringLiteral("v%1").arg(i);
-        if (i % 2)
-            wanted << QStringLiteral("v%1").arg(i);
-    }
-    const QString joined = wanted.join(u',');
-    for (auto _ : state) {
-        const QStringList parts = joined.split(u',');
-        QSet<QString> set(parts.begin(), parts.end());
-        for (int i = 0; i < kItems; ++i)
-            list.item(i)->setCheckState(set.contains(values[i]) ? Qt::Checked : Qt::Unchecked);
-        benchmark::DoNotOptimize(list.count());
-    }
-}
-BENCHMARK(BM_PlainListLookUpAndCheck)->Unit(benchmark::kMillisecond);
-
-} // namespace
-
-BENCHMARK_MAIN();

@@ -1,15 +1,14 @@
 // The two-list form's ">>" over 10,000 entries, against the plain list-widget steps it
 // stands on (filling both lists and sorting the target once). The move must stay within
 // a small factor of the plain steps: it may never go one entry at a time through a
-// sorted list.
+// sorted list. Refilling the source list before each move is not timed.
 
 #include "OyDualListBoxU.h"
 
 #include "BenchApplication.h"
+#include "BenchSupport.h"
 
 #include <QListWidget>
-
-#include <benchmark/benchmark.h>
 
 namespace {
 
@@ -23,49 +22,38 @@ QStringList Entries()
     return list;
 }
 
-void BM_DualListMoveAll(benchmark::State &state)
-{
-    BenchApplication();
-    const QStringList entries = Entries();
-    TOyDualListBoxF form;
-    for (auto _ : state) {
-        state.PauseTiming();
-        form.ListBox2->clear();
-        form.ListBox1->clear();
-        form.ListBox1->addItems(entries);
-        state.ResumeTiming();
-        form.MoveAll(form.ListBox1);
-        benchmark::DoNotOptimize(form.ListBox2->count());
-    }
-    if (form.ListBox2->count() != kEntries)
-        state.SkipWithError("not every entry went over");
-}
-BENCHMARK(BM_DualListMoveAll)->Unit(benchmark::kMillisecond);
-
-// The anchor: what moving everything must at least do with plain list widgets.
-void BM_PlainListsRefillAndSort(benchmark::State &state)
-{
-    BenchApplication();
-    const QStringList entries = Entries();
-    QListWidget source, target;
-    for (auto _ : state) {
-        state.PauseTiming();
-        target.clear();
-        source.clear();
-        source.addItems(entries);
-        state.ResumeTiming();
-        QStringList texts;
-        texts.reserve(source.count());
-        for (int i = 0; i < source.count(); ++i)
-            texts << source.item(i)->text();
-        source.clear();
-        target.addItems(texts);
-        target.sortItems();
-        benchmark::DoNotOptimize(target.count());
-    }
-}
-BENCHMARK(BM_PlainListsRefillAndSort)->Unit(benchmark::kMillisecond);
-
 } // namespace
 
-BENCHMARK_MAIN();
+int main()
+{
+    using benchsupport::Run;
+    BenchApplication app;
+    const QStringList entries = Entries();
+    TOyDualListBoxF form;
+    QListWidget source, target;
+    benchsupport::Compare(
+        "move 10,000 entries to the other list", "TOyDualListBoxF::MoveAll",
+        [&](Run &run) {
+            form.ListBox2->clear();
+            form.ListBox1->clear();
+            form.ListBox1->addItems(entries);
+            run.Time([&] { form.MoveAll(form.ListBox1); });
+            if (form.ListBox2->count() != kEntries || form.ListBox1->count() != 0)
+                run.Fail("not every entry went over");
+        },
+        "QListWidget texts refilled and sorted", [&](Run &run) {
+            target.clear();
+            source.clear();
+            source.addItems(entries);
+            run.Time([&] {
+                QStringList texts;
+                texts.reserve(source.count());
+                for (int i = 0; i < source.count(); ++i)
+                    texts << source.item(i)->text();
+                source.clear();
+                target.addItems(texts);
+                target.sortItems();
+            });
+        });
+    return benchsupport::ExitCode();
+}

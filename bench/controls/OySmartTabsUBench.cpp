@@ -1,11 +1,12 @@
 // The smart tab bar against plain Qt: painting a bar of 200 tabs (scroll mode, only the
-// visible tabs drawn) against rendering a QTabBar of as many, and one key press in the
-// menu search over 5,000 commands (search, list filled, pop-up kept) against a
-// QSortFilterProxyModel filtering the same captions.
+// visible tabs drawn) against rendering a QTabBar of as many, 100 times a run; and ten
+// key presses in the menu search over 5,000 commands (search, list filled, pop-up kept)
+// against a QSortFilterProxyModel filtering the same captions as often.
 
 #include "OySmartTabsU.h"
 
 #include "BenchApplication.h"
+#include "BenchSupport.h"
 #include "ComboEdit.h"
 #include "MainForm.h"
 #include "OyGenelU.h"
@@ -17,47 +18,14 @@
 #include <QTabBar>
 #include <QTest>
 
-#include <benchmark/benchmark.h>
-
 namespace {
 
+using benchsupport::Run;
+
 constexpr int kTabs = 200;
+constexpr int kPaints = 100;
 constexpr int kCommands = 5000;
-
-void BM_SmartTabsPaint200(benchmark::State &state)
-{
-    BenchApplication();
-    QWidget parent;
-    parent.resize(1200, 60);
-    TOySmartTabs bar(&parent);
-    bar.resize(1200, bar.height());
-    for (int i = 0; i < kTabs; ++i)
-        bar.AddTab(QStringLiteral("Form %1").arg(i));
-    bar.SetActiveTab(kTabs / 2);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(bar.RenderBar());
-    if (!bar.InScrollMode())
-        state.SkipWithError("the bar should scroll");
-}
-BENCHMARK(BM_SmartTabsPaint200)->Unit(benchmark::kMicrosecond);
-
-// The anchor: a plain tab bar of as many tabs rendered into an image of the same size.
-void BM_QTabBarPaint200(benchmark::State &state)
-{
-    BenchApplication();
-    QTabBar bar;
-    bar.setUsesScrollButtons(true);
-    for (int i = 0; i < kTabs; ++i)
-        bar.addTab(QStringLiteral("Form %1").arg(i));
-    bar.resize(1200, bar.sizeHint().height());
-    bar.setCurrentIndex(kTabs / 2);
-    QImage image(bar.size(), QImage::Format_ARGB32);
-    for (auto _ : state) {
-        bar.render(&image);
-        benchmark::DoNotOptimize(image.bits());
-    }
-}
-BENCHMARK(BM_QTabBarPaint200)->Unit(benchmark::kMicrosecond);
+constexpr int kKeyPresses = 10;
 
 QStringList Captions()
 {
@@ -70,16 +38,50 @@ QStringList Captions()
     return captions;
 }
 
-void BM_SmartTabsSearchKeyPress(benchmark::State &state)
+void ComparePaint()
 {
-    BenchApplication();
+    QWidget parent;
+    parent.resize(1200, 60);
+    TOySmartTabs bar(&parent);
+    bar.resize(1200, bar.height());
+    for (int i = 0; i < kTabs; ++i)
+        bar.AddTab(QStringLiteral("Form %1").arg(i));
+    bar.SetActiveTab(kTabs / 2);
+
+    QTabBar plain;
+    plain.setUsesScrollButtons(true);
+    for (int i = 0; i < kTabs; ++i)
+        plain.addTab(QStringLiteral("Form %1").arg(i));
+    plain.resize(1200, plain.sizeHint().height());
+    plain.setCurrentIndex(kTabs / 2);
+    QImage image(plain.size(), QImage::Format_ARGB32);
+
+    benchsupport::Compare(
+        "paint a bar of 200 tabs, 100 times", "TOySmartTabs::RenderBar",
+        [&](Run &run) {
+            for (int i = 0; i < kPaints; ++i)
+                benchsupport::KeepValue(bar.RenderBar());
+            if (!bar.InScrollMode())
+                run.Fail("the bar should scroll");
+        },
+        "QTabBar::render", [&](Run &) {
+            for (int i = 0; i < kPaints; ++i) {
+                plain.render(&image);
+                benchsupport::KeepValue(image.bits());
+            }
+        });
+}
+
+void CompareSearch()
+{
+    // The menu outlives the window whose bar searches it.
     TOyGenelCmp genel;
+    QMenuBar menu;
     QMainWindow window;
     platform::SetMainForm(&window);
     auto *bar = new TOySmartTabs;
     window.setMenuWidget(bar);
     const QStringList captions = Captions();
-    QMenuBar menu;
     for (int m = 0; m < kCommands / 100; ++m) {
         QMenu *sub = menu.addMenu(QStringLiteral("Menü %1").arg(m));
         for (int i = 0; i < 100; ++i)
@@ -95,36 +97,41 @@ void BM_SmartTabsSearchKeyPress(benchmark::State &state)
     bar->AramaDurumAyarla(true);
     while (box->width() < TOySmartTabs::kSearchOpenWidth)
         bar->AramaBarTick();
-    box->setText(QStringLiteral("ST"));
-    for (auto _ : state) {
-        QTest::keyClick(box, Qt::Key_O);
-        state.PauseTiming();
-        box->setText(QStringLiteral("ST"));
-        state.ResumeTiming();
-    }
-    if (bar->ResultForm()->JvImageListBox1->count() == 0)
-        state.SkipWithError("nothing found");
-    platform::SetMainForm(nullptr);
-}
-BENCHMARK(BM_SmartTabsSearchKeyPress)->Unit(benchmark::kMillisecond);
 
-// The anchor: a proxy model filtering the same captions by the same text.
-void BM_ProxyFilterKeyPress(benchmark::State &state)
-{
-    BenchApplication();
-    QStringListModel model(Captions());
+    QStringListModel model(captions);
     QSortFilterProxyModel proxy;
     proxy.setSourceModel(&model);
     proxy.setFilterCaseSensitivity(Qt::CaseInsensitive);
-    bool flip = false;
-    for (auto _ : state) {
-        proxy.setFilterFixedString(flip ? QStringLiteral("st") : QStringLiteral("sto"));
-        flip = !flip;
-        benchmark::DoNotOptimize(proxy.rowCount());
-    }
+
+    benchsupport::Compare(
+        "menu search over 5,000 commands, 10 key presses", "TOySmartTabs search box",
+        [&](Run &run) {
+            for (int i = 0; i < kKeyPresses; ++i) {
+                box->setText(QStringLiteral("ST"));
+                run.Time([&] { QTest::keyClick(box, Qt::Key_O); });
+            }
+            if (bar->ResultForm()->JvImageListBox1->count() == 0)
+                run.Fail("nothing found");
+        },
+        "QSortFilterProxyModel fixed-string filter", [&](Run &run) {
+            for (int i = 0; i < kKeyPresses; ++i) {
+                proxy.setFilterFixedString(QStringLiteral("st"));
+                run.Time([&] { proxy.setFilterFixedString(QStringLiteral("sto")); });
+            }
+            if (proxy.rowCount() == 0)
+                run.Fail("nothing found");
+        });
+    // The bar belongs to the window: neither outlives the main form's registration.
+    window.hide();
+    platform::SetMainForm(nullptr);
 }
-BENCHMARK(BM_ProxyFilterKeyPress)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main()
+{
+    BenchApplication app;
+    ComparePaint();
+    CompareSearch();
+    return benchsupport::ExitCode();
+}

@@ -1,18 +1,23 @@
-// Language-file lookups: a file of N entries, 100,000 texts translated per iteration,
-// against a plain QHash lookup of the same keys. The time per lookup must not grow
-// with the file (compare the rows of 2,000, 20,000 and 200,000 entries).
+// Language-file lookups: a file of N entries, 100,000 texts translated (and found) per
+// run, against a plain QHash lookup of the same keys; loading a file of 20,000 entries
+// against reading it into a QHash by hand. The time per lookup must not grow with the
+// file (compare the rows of 2,000, 20,000 and 200,000 entries).
 
 #include "FileSearch.h"
 
+#include "BenchSupport.h"
+
 #include <QFile>
 #include <QHash>
+#include <QLocale>
 #include <QTemporaryDir>
 
-#include <benchmark/benchmark.h>
-
+#include <memory>
 #include <random>
 
 namespace {
+
+using benchsupport::Run;
 
 constexpr int kLookups = 100000;
 
@@ -45,61 +50,68 @@ struct Fixture
     QHash<QString, QString> plain;
 };
 
-Fixture &FixtureFor(int entries)
+// Every lookup answered through the plain hash, as the file's entries would.
+qsizetype PlainLookups(const Fixture &f)
 {
-    static std::map<int, std::unique_ptr<Fixture>> fixtures;
-    auto &f = fixtures[entries];
-    if (!f)
-        f = std::make_unique<Fixture>(entries);
-    return *f;
+    qsizetype size = 0;
+    for (const QString &text : f.lookups)
+        size += f.plain.value(text, text).size();
+    return size;
 }
 
-void BM_LoadLanguageFile(benchmark::State &state)
+template <class Lookup>
+benchsupport::Side Lookups(const Fixture &f, qsizetype expected, Lookup lookup)
 {
-    Fixture &f = FixtureFor(int(state.range(0)));
-    for (auto _ : state) {
-        TFileSearch search;
-        search.SetFilename(f.path);
-        benchmark::DoNotOptimize(search.Text().size());
-    }
-}
-
-void BM_TranslateTexts(benchmark::State &state)
-{
-    Fixture &f = FixtureFor(int(state.range(0)));
-    TFileSearch search;
-    search.SetFilename(f.path);
-    for (auto _ : state)
+    return [&f, expected, lookup](Run &run) {
+        qsizetype size = 0;
         for (const QString &text : f.lookups)
-            benchmark::DoNotOptimize(search.Translate(text));
-    state.SetItemsProcessed(state.iterations() * kLookups);
-}
-
-void BM_FindKeys(benchmark::State &state)
-{
-    Fixture &f = FixtureFor(int(state.range(0)));
-    TFileSearch search;
-    search.SetFilename(f.path);
-    for (auto _ : state)
-        for (const QString &text : f.lookups)
-            benchmark::DoNotOptimize(search.Find(text, true));
-    state.SetItemsProcessed(state.iterations() * kLookups);
-}
-
-void BM_PlainQHash(benchmark::State &state)
-{
-    Fixture &f = FixtureFor(int(state.range(0)));
-    for (auto _ : state)
-        for (const QString &text : f.lookups)
-            benchmark::DoNotOptimize(f.plain.value(text, text));
-    state.SetItemsProcessed(state.iterations() * kLookups);
+            size += lookup(text).size();
+        if (size != expected)
+            run.Fail("the texts did not translate as the file says");
+    };
 }
 
 } // namespace
 
-BENCHMARK(BM_LoadLanguageFile)->Arg(20000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_TranslateTexts)->Arg(2000)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FindKeys)->Arg(2000)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PlainQHash)->Arg(2000)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond);
-
-BENCHMARK_MAIN();
+int main()
+{
+    {
+        const Fixture f(20000);
+        benchsupport::Compare(
+            "load a language file of 20,000 entries", "TFileSearch::SetFilename",
+            [&](Run &run) {
+                TFileSearch search;
+                search.SetFilename(f.path);
+                if (search.Find(f.keys.last(), false) != f.plain.value(f.keys.last()))
+                    run.Fail("the last entry was not found");
+            },
+            "QFile read into a QHash by hand", [&](Run &run) {
+                QFile file(f.path);
+                file.open(QIODevice::ReadOnly);
+                const QString text = QString::fromUtf8(file.readAll());
+                QHash<QString, QString> hash;
+                for (const QStringView line : QStringView(text).split(u'\n')) {
+                    const qsizetype equals = line.indexOf(u'=');
+                    if (equals > 0)
+                        hash.insert(line.left(equals).toString(), line.mid(equals + 1).trimmed().toString());
+                }
+                if (hash.size() != f.plain.size())
+                    run.Fail("entries missing");
+            });
+    }
+    for (const int entries : {2000, 20000, 200000}) {
+        const Fixture f(entries);
+        TFileSearch search;
+        search.SetFilename(f.path);
+        const qsizetype expected = PlainLookups(f);
+        const std::string size = QLocale(QLocale::English).toString(entries).toStdString();
+        const benchsupport::Side plain = Lookups(f, expected, [&f](const QString &text) { return f.plain.value(text, text); });
+        benchsupport::Compare("translate 100,000 texts, file of " + size + " entries", "TFileSearch::Translate",
+                              Lookups(f, expected, [&search](const QString &text) { return search.Translate(text); }),
+                              "QHash::value", plain);
+        benchsupport::Compare("find 100,000 keys, file of " + size + " entries", "TFileSearch::Find",
+                              Lookups(f, expected, [&search](const QString &text) { return search.Find(text, true); }),
+                              "QHash::value", plain);
+    }
+    return benchsupport::ExitCode();
+}

@@ -1,85 +1,94 @@
-// Amounts in words: 10^6 amounts of every size below 10^15 in Turkish, Azerbaijani and
-// English, beside ICU's spellout of the same integers (one run each).
+// Amounts in words: 10^5 amounts of every size below 10^15 in Turkish and in English,
+// beside ICU's spellout of the same integers.
 
 #include "OyGenelU.h"
+
+#include "BenchSupport.h"
 
 #include <unicode/locid.h>
 #include <unicode/rbnf.h>
 #include <unicode/unistr.h>
 
-#include <benchmark/benchmark.h>
-
+#include <memory>
 #include <random>
 #include <vector>
 
 namespace {
 
-constexpr int kAmounts = 1000000;
+using benchsupport::Run;
 
-const std::vector<double> &Amounts()
-{
-    static const std::vector<double> amounts = [] {
-        std::vector<double> v;
-        v.reserve(kAmounts);
-        std::mt19937_64 random(1);
-        for (int i = 0; i < kAmounts; ++i) {
-            const int digits = 1 + int(random() % 15);
-            double limit = 1;
-            for (int d = 0; d < digits; ++d)
-                limit *= 10;
-            v.push_back(double(random() % quint64(limit)) + double(random() % 100) / 100);
-        }
-        return v;
-    }();
-    return amounts;
-}
+constexpr int kAmounts = 100000;
 
-void BM_SayiyiYaziyaCevir(benchmark::State &state)
+std::vector<double> Amounts()
 {
-    TOyGenelCmp genel;
-    for (auto _ : state) {
-        for (const double amount : Amounts())
-            benchmark::DoNotOptimize(genel.SayiyiYaziyaCevir(amount, 2, QStringLiteral("TL"), QStringLiteral("Kr")));
+    std::vector<double> v;
+    v.reserve(kAmounts);
+    std::mt19937_64 random(1);
+    for (int i = 0; i < kAmounts; ++i) {
+        const int digits = 1 + int(random() % 15);
+        double limit = 1;
+        for (int d = 0; d < digits; ++d)
+            limit *= 10;
+        v.push_back(double(random() % quint64(limit)) + double(random() % 100) / 100);
     }
-    state.SetItemsProcessed(state.iterations() * kAmounts);
+    return v;
 }
 
-void BM_SayiyiYaziyaCevirEng(benchmark::State &state)
+template <class Words>
+benchsupport::Side Spell(const std::vector<double> &amounts, Words words)
 {
-    for (auto _ : state) {
-        for (const double amount : Amounts())
-            benchmark::DoNotOptimize(
-                TOyGenelCmp::SayiyiYaziyaCevirEng(amount, 2, QStringLiteral("dollar"), QStringLiteral("cent")));
-    }
-    state.SetItemsProcessed(state.iterations() * kAmounts);
+    return [&amounts, words](Run &run) {
+        // Only zero may be said with no words at all.
+        for (const double amount : amounts)
+            if (words(amount).isEmpty() && amount != 0)
+                run.Fail("an amount had no words");
+    };
 }
 
-void IcuSpellout(benchmark::State &state, const char *language)
+// ICU's spellout of the integer parts; empty when ICU has no rules for the language.
+std::unique_ptr<icu::RuleBasedNumberFormat> Spellout(const char *language)
 {
     UErrorCode status = U_ZERO_ERROR;
-    icu::RuleBasedNumberFormat format(icu::URBNF_SPELLOUT, icu::Locale(language), status);
-    if (U_FAILURE(status)) {
-        state.SkipWithError("ICU has no spellout rules");
-        return;
-    }
-    for (auto _ : state) {
-        for (const double amount : Amounts()) {
-            icu::UnicodeString text;
-            format.format(int64_t(amount), text);
-            benchmark::DoNotOptimize(text);
-        }
-    }
-    state.SetItemsProcessed(state.iterations() * kAmounts);
+    auto format = std::make_unique<icu::RuleBasedNumberFormat>(icu::URBNF_SPELLOUT, icu::Locale(language), status);
+    return U_FAILURE(status) ? nullptr : std::move(format);
 }
 
-void BM_IcuSpelloutTurkish(benchmark::State &state) { IcuSpellout(state, "tr"); }
-void BM_IcuSpelloutEnglish(benchmark::State &state) { IcuSpellout(state, "en"); }
-
-BENCHMARK(BM_SayiyiYaziyaCevir)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_IcuSpelloutTurkish)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SayiyiYaziyaCevirEng)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_IcuSpelloutEnglish)->Iterations(1)->Unit(benchmark::kMillisecond);
+benchsupport::Side IcuSide(const std::vector<double> &amounts, const icu::RuleBasedNumberFormat &format)
+{
+    return [&amounts, &format](Run &run) {
+        for (const double amount : amounts) {
+            icu::UnicodeString text;
+            format.format(int64_t(amount), text);
+            if (text.isEmpty())
+                run.Fail("an amount had no words");
+        }
+    };
+}
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main()
+{
+    const std::vector<double> amounts = Amounts();
+    TOyGenelCmp genel;
+    const struct
+    {
+        const char *work, *ours, *language;
+        benchsupport::Side side;
+    } rows[] = {
+        {"10^5 amounts in Turkish words", "TOyGenelCmp::SayiyiYaziyaCevir", "tr",
+         Spell(amounts, [&genel](double a) { return genel.SayiyiYaziyaCevir(a, 2, QStringLiteral("TL"), QStringLiteral("Kr")); })},
+        {"10^5 amounts in English words", "TOyGenelCmp::SayiyiYaziyaCevirEng", "en", Spell(amounts, [](double a) {
+             return TOyGenelCmp::SayiyiYaziyaCevirEng(a, 2, QStringLiteral("dollar"), QStringLiteral("cent"));
+         })},
+    };
+    for (const auto &row : rows) {
+        const std::string anchor = std::string("ICU spellout, ") + row.language;
+        const auto format = Spellout(row.language);
+        if (!format)
+            benchsupport::Skip(row.work, row.ours, anchor, "ICU has no spellout rules");
+        else
+            benchsupport::Compare(row.work, row.ours, row.side, anchor, IcuSide(amounts, *format));
+    }
+    return benchsupport::ExitCode();
+}

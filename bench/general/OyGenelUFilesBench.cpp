@@ -1,23 +1,28 @@
 // Pictures and archives: SaveScaledImage of a 4000 × 3000 JPEG beside ImageMagick's
 // `convert -resize`, and ZipFiles / ZipFileExtr of 200 MB beside `zip -q` and
-// `unzip -q` (one run each; the outside programs are skipped when absent).
+// `unzip -q` (the outside programs as whole processes; a comparison whose program is
+// absent is skipped).
 
 #include "OyGenelU.h"
+
+#include "BenchSupport.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QPainter>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-
-#include <benchmark/benchmark.h>
 
 #include <random>
 
 namespace {
+
+using benchsupport::Run;
+
+constexpr qint64 kDataBytes = 200LL * 1024 * 1024;
 
 struct Fixture
 {
@@ -35,112 +40,96 @@ struct Fixture
         jpeg = dir.filePath(QStringLiteral("big.jpg"));
         image.save(jpeg, "jpeg", 90);
         // 200 MB in 20 files: half text-like, half random.
-        QDir().mkpath(dir.filePath(QStringLiteral("data")));
+        QDir().mkpath(Path("data"));
         std::mt19937 random(7);
         for (int f = 0; f < 20; ++f) {
             QByteArray bytes(10 * 1024 * 1024, '\0');
             for (int i = 0; i < bytes.size(); ++i)
                 bytes[i] = f % 2 ? char(random()) : "Fatura satiri 0123456789\n"[i % 25];
-            QFile file(dir.filePath(QStringLiteral("data/f%1.bin").arg(f)));
+            QFile file(Path("data/f%1.bin").arg(f));
             file.open(QIODevice::WriteOnly);
             file.write(bytes);
         }
     }
+    QString Path(const char *name) const { return dir.filePath(QString::fromLatin1(name)); }
+
     QTemporaryDir dir;
     QString jpeg;
 };
 
-Fixture &Data()
+bool Installed(const char *program, const char *work, const char *ours, const char *anchor)
 {
-    static Fixture fixture;
-    return fixture;
+    if (!QStandardPaths::findExecutable(QString::fromLatin1(program)).isEmpty())
+        return true;
+    benchsupport::Skip(work, ours, anchor, std::string(program) + " is not installed");
+    return false;
 }
-
-bool RunTool(const QString &program, const QStringList &args, const QString &folder = QString())
-{
-    QProcess process;
-    process.setWorkingDirectory(folder);
-    process.start(program, args);
-    return process.waitForFinished(-1) && process.exitCode() == 0;
-}
-
-void BM_SaveScaledImage(benchmark::State &state)
-{
-    TOyGenelCmp genel;
-    const QString out = Data().dir.filePath(QStringLiteral("scaled.jpg"));
-    for (auto _ : state)
-        benchmark::DoNotOptimize(genel.SaveScaledImage(800, 800, Data().jpeg, out, nullptr, false));
-}
-
-void BM_ConvertResize(benchmark::State &state)
-{
-    if (QStandardPaths::findExecutable(QStringLiteral("convert")).isEmpty()) {
-        state.SkipWithError("ImageMagick is not installed");
-        return;
-    }
-    const QString out = Data().dir.filePath(QStringLiteral("convert.jpg"));
-    for (auto _ : state)
-        RunTool(QStringLiteral("convert"), {Data().jpeg, QStringLiteral("-resize"), QStringLiteral("800x800"),
-                                            QStringLiteral("-quality"), QStringLiteral("100"), out});
-}
-
-void BM_ZipFiles(benchmark::State &state)
-{
-    TOyGenelCmp genel;
-    const QString zip = Data().dir.filePath(QStringLiteral("ours.zip"));
-    for (auto _ : state) {
-        QFile::remove(zip);
-        benchmark::DoNotOptimize(genel.ZipFiles({Data().dir.filePath(QStringLiteral("data"))}, zip, QString(), true));
-    }
-    state.SetBytesProcessed(state.iterations() * 200LL * 1024 * 1024);
-}
-
-void BM_ZipTool(benchmark::State &state)
-{
-    const QString zip = Data().dir.filePath(QStringLiteral("tool.zip"));
-    for (auto _ : state) {
-        QFile::remove(zip);
-        RunTool(QStringLiteral("zip"), {QStringLiteral("-q"), QStringLiteral("-r"), zip, QStringLiteral(".")},
-                Data().dir.filePath(QStringLiteral("data")));
-    }
-    state.SetBytesProcessed(state.iterations() * 200LL * 1024 * 1024);
-}
-
-void BM_ZipFileExtr(benchmark::State &state)
-{
-    TOyGenelCmp genel;
-    const QString zip = Data().dir.filePath(QStringLiteral("ours.zip"));
-    if (!QFile::exists(zip))
-        genel.ZipFiles({Data().dir.filePath(QStringLiteral("data"))}, zip, QString(), true);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(genel.ZipFileExtr(zip, Data().dir.filePath(QStringLiteral("ours")), QString(), true));
-    state.SetBytesProcessed(state.iterations() * 200LL * 1024 * 1024);
-}
-
-void BM_UnzipTool(benchmark::State &state)
-{
-    const QString zip = Data().dir.filePath(QStringLiteral("ours.zip"));
-    const QString target = Data().dir.filePath(QStringLiteral("tool"));
-    QDir().mkpath(target);
-    for (auto _ : state)
-        RunTool(QStringLiteral("unzip"), {QStringLiteral("-q"), QStringLiteral("-o"), zip, QStringLiteral("-d"), target});
-    state.SetBytesProcessed(state.iterations() * 200LL * 1024 * 1024);
-}
-
-BENCHMARK(BM_SaveScaledImage)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ConvertResize)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ZipFiles)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ZipTool)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ZipFileExtr)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_UnzipTool)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv); // Qt's picture plug-ins
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    Fixture f;
+    TOyGenelCmp genel;
+
+    const char *scale = "scale a 4000 x 3000 JPEG into 800 x 800";
+    if (Installed("convert", scale, "TOyGenelCmp::SaveScaledImage", "convert -resize")) {
+        const QString ours = f.Path("scaled.jpg"), theirs = f.Path("convert.jpg");
+        benchsupport::Compare(
+            scale, "TOyGenelCmp::SaveScaledImage",
+            [&](Run &run) {
+                QFile::remove(ours);
+                run.Time([&] { genel.SaveScaledImage(800, 800, f.jpeg, ours, nullptr, false); });
+                if (QImage(ours).width() != 800)
+                    run.Fail("the picture was not scaled to 800 wide");
+            },
+            "convert -resize", [&](Run &run) {
+                benchsupport::RunProcess(run, QStringLiteral("convert"),
+                                         {f.jpeg, QStringLiteral("-resize"), QStringLiteral("800x800"),
+                                          QStringLiteral("-quality"), QStringLiteral("100"), theirs});
+            });
+    }
+
+    const char *pack = "zip 200 MB in 20 files";
+    const QString ourZip = f.Path("ours.zip"), toolZip = f.Path("tool.zip");
+    if (Installed("zip", pack, "TOyGenelCmp::ZipFiles", "zip -q -r")) {
+        benchsupport::Compare(
+            pack, "TOyGenelCmp::ZipFiles",
+            [&](Run &run) {
+                QFile::remove(ourZip);
+                run.Time([&] { genel.ZipFiles({f.Path("data")}, ourZip, QString(), true); });
+                if (QFileInfo(ourZip).size() < kDataBytes / 4)
+                    run.Fail("the archive is too small");
+            },
+            "zip -q -r", [&](Run &run) {
+                QFile::remove(toolZip);
+                benchsupport::RunProcess(run, QStringLiteral("zip"),
+                                         {QStringLiteral("-q"), QStringLiteral("-r"), toolZip, QStringLiteral(".")},
+                                         f.Path("data"));
+            });
+    }
+
+    const char *unpack = "unzip 200 MB in 20 files";
+    if (Installed("unzip", unpack, "TOyGenelCmp::ZipFileExtr", "unzip -q")) {
+        if (!QFile::exists(ourZip))
+            genel.ZipFiles({f.Path("data")}, ourZip, QString(), true);
+        const QString ours = f.Path("ours"), theirs = f.Path("tool");
+        benchsupport::Compare(
+            unpack, "TOyGenelCmp::ZipFileExtr",
+            [&](Run &run) {
+                QDir(ours).removeRecursively();
+                run.Time([&] { genel.ZipFileExtr(ourZip, ours, QString(), true); });
+                if (benchsupport::FolderBytes(ours) != kDataBytes)
+                    run.Fail("files missing after extraction");
+            },
+            "unzip -q", [&](Run &run) {
+                QDir(theirs).removeRecursively();
+                benchsupport::RunProcess(run, QStringLiteral("unzip"),
+                                         {QStringLiteral("-q"), QStringLiteral("-o"), ourZip, QStringLiteral("-d"), theirs});
+                if (benchsupport::FolderBytes(theirs) != kDataBytes)
+                    run.Fail("files missing after extraction");
+            });
+    }
+    return benchsupport::ExitCode();
 }

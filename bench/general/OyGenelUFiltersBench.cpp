@@ -1,19 +1,19 @@
 // Collecting a list form's conditions: 500 filter controls of one group (a tenth of
 // them in frames, every other one filled in) through the filter framework, beside a
-// bare findChildren walk that asks each text filter directly.
+// bare findChildren walk that asks each filter directly; 20 collections a run.
 
 #include "OyGenelU.h"
 
 #include "../controls/BenchApplication.h"
+#include "BenchSupport.h"
 #include "TFrame.h"
-
-#include <benchmark/benchmark.h>
 
 #include <memory>
 
 namespace {
 
 constexpr int kControls = 500;
+constexpr int kCollections = 20;
 
 const QString &Group()
 {
@@ -24,7 +24,6 @@ const QString &Group()
 // The form: text, number and combo filters in turn, every tenth in a frame of its own.
 std::unique_ptr<QWidget> MakeForm()
 {
-    BenchApplication();
     auto form = std::make_unique<QWidget>();
     for (int i = 0; i < kControls; ++i) {
         QWidget *parent = form.get();
@@ -64,48 +63,50 @@ std::unique_ptr<QWidget> MakeForm()
     return form;
 }
 
-void BM_FFormSQLKodAktar(benchmark::State &state)
+// Every widget of the form found by Qt, each filter asked directly.
+QString BareWalk(QWidget *form)
 {
-    const auto form = MakeForm();
-    TOyGenelCmp genel;
-    qsizetype size = 0;
-    for (auto _ : state) {
-        const QString sql = genel.FFormSQLKodAktar(nullptr, form.get(), Group());
-        size = sql.size();
-        benchmark::DoNotOptimize(sql);
+    QString sql;
+    for (QWidget *w : form->findChildren<QWidget *>()) {
+        QString code;
+        if (auto *edit = qobject_cast<TOyFiltreEdit *>(w))
+            code = edit->GetFilterCode(QString(), Group());
+        else if (auto *number = qobject_cast<TOyFiltreCalcEdit *>(w))
+            code = number->GetFilterCode(QString(), Group());
+        else if (auto *combo = qobject_cast<TOyFiltreComboBox *>(w))
+            code = combo->GetFilterCode(QString(), Group());
+        if (!code.trimmed().isEmpty())
+            sql += code + QStringLiteral("\r\n");
     }
-    state.counters["chars"] = double(size);
-    state.SetItemsProcessed(state.iterations() * kControls);
+    return sql;
 }
-
-// The anchor: every widget of the form found by Qt, each filter asked directly.
-void BM_BareFindChildrenWalk(benchmark::State &state)
-{
-    const auto form = MakeForm();
-    qsizetype size = 0;
-    for (auto _ : state) {
-        QString sql;
-        for (QWidget *w : form->findChildren<QWidget *>()) {
-            QString code;
-            if (auto *edit = qobject_cast<TOyFiltreEdit *>(w))
-                code = edit->GetFilterCode(QString(), Group());
-            else if (auto *number = qobject_cast<TOyFiltreCalcEdit *>(w))
-                code = number->GetFilterCode(QString(), Group());
-            else if (auto *combo = qobject_cast<TOyFiltreComboBox *>(w))
-                code = combo->GetFilterCode(QString(), Group());
-            if (!code.trimmed().isEmpty())
-                sql += code + QStringLiteral("\r\n");
-        }
-        size = sql.size();
-        benchmark::DoNotOptimize(sql);
-    }
-    state.counters["chars"] = double(size);
-    state.SetItemsProcessed(state.iterations() * kControls);
-}
-
-BENCHMARK(BM_FFormSQLKodAktar)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_BareFindChildrenWalk)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main()
+{
+    using benchsupport::Run;
+    BenchApplication app;
+    const auto form = MakeForm();
+    TOyGenelCmp genel;
+    // Half the controls are filled in: the conditions must name their fields.
+    const auto check = [](Run &run, const QString &sql) {
+        if (!sql.contains(QStringLiteral("F0")) || !sql.contains(QStringLiteral("F498")))
+            run.Fail("the filled-in conditions are missing");
+    };
+    benchsupport::Compare(
+        "collect the conditions of 500 filter controls, 20 times", "TOyGenelCmp::FFormSQLKodAktar",
+        [&](Run &run) {
+            QString sql;
+            for (int i = 0; i < kCollections; ++i)
+                sql = genel.FFormSQLKodAktar(nullptr, form.get(), Group());
+            check(run, sql);
+        },
+        "findChildren walk asking each filter", [&](Run &run) {
+            QString sql;
+            for (int i = 0; i < kCollections; ++i)
+                sql = BareWalk(form.get());
+            check(run, sql);
+        });
+    return benchsupport::ExitCode();
+}

@@ -1,6 +1,7 @@
 // FormGoster of a list form (60 controls, three tab pages, a grid of 200 rows, a status
 // bar) up to its first paint, beside the same form put into the MDI area and shown
-// plainly. One run each: the difference is what the form display's preparation costs.
+// plainly: the difference is what the form display's preparation costs. Closing the
+// form after each run is not timed.
 
 #include "OyGenelU.h"
 
@@ -11,10 +12,10 @@
 #include "OyMdiForms.h"
 
 #include "../controls/BenchApplication.h"
+#include "BenchSupport.h"
 #include "../../tests/general/StandInDataGrid.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -27,8 +28,6 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
-
-#include <benchmark/benchmark.h>
 
 namespace {
 
@@ -96,76 +95,67 @@ public:
 
 namespace {
 
-struct Fixture
+using benchsupport::Run;
+
+// Runs the event loop until watch saw the form paint.
+void UntilPainted(const PaintWatch &watch)
 {
-    Fixture()
-    {
-        TUtils::Folder()->SetExePath(dir.filePath(QStringLiteral("program/prog")));
-        area = new QMdiArea;
-        main.setCentralWidget(area);
-        main.resize(1200, 800);
-        platform::SetMainForm(&main);
-        main.show();
-        QCoreApplication::processEvents();
-    }
-
-    // Runs the event loop until watch saw the form paint.
-    static void UntilPainted(const PaintWatch &watch)
-    {
-        while (!watch.painted)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    }
-
-    QTemporaryDir dir;
-    QMainWindow main;
-    QMdiArea *area = nullptr;
-    TOyGenelCmp genel;
-};
-
-Fixture &Data()
-{
-    BenchApplication();
-    static Fixture fixture;
-    return fixture;
+    while (!watch.painted)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
 }
 
-void BM_FormGosterToFirstPaint(benchmark::State &state)
+// Closes the form shown by a run, and checks that it was one of the MDI area's.
+void CloseForm(Run &run, QWidget *form)
 {
-    Fixture &f = Data();
-    for (auto _ : state) {
-        PaintWatch watch;
-        QWidget *form = nullptr;
-        f.genel.FormGoster(&Tf_BenchListeF::staticMetaObject, form, true, true, {}, {}, nullptr, false, false,
-                           nullptr, -1, false, nullptr, [&watch](QWidget *Form, TOyGenelCmp::TStepState stage) {
-                               if (stage == TOyGenelCmp::ssAfterCreate)
-                                   Form->installEventFilter(&watch);
-                           });
-        Fixture::UntilPainted(watch);
-        state.PauseTiming();
-        delete oymdi::SubWindowOf(form);
-        state.ResumeTiming();
-    }
-}
-
-void BM_PlainShowToFirstPaint(benchmark::State &state)
-{
-    Fixture &f = Data();
-    for (auto _ : state) {
-        PaintWatch watch;
-        auto *form = new Tf_BenchListeF;
-        form->installEventFilter(&watch);
-        oymdi::AddMdiForm(form)->show();
-        Fixture::UntilPainted(watch);
-        state.PauseTiming();
-        delete oymdi::SubWindowOf(form);
-        state.ResumeTiming();
-    }
+    QMdiSubWindow *window = form ? oymdi::SubWindowOf(form) : nullptr;
+    if (!window)
+        run.Fail("the form was not shown in the MDI area");
+    delete window;
 }
 
 } // namespace
 
-BENCHMARK(BM_FormGosterToFirstPaint)->Unit(benchmark::kMillisecond)->Iterations(20);
-BENCHMARK(BM_PlainShowToFirstPaint)->Unit(benchmark::kMillisecond)->Iterations(20);
-BENCHMARK_MAIN();
+int main()
+{
+    BenchApplication app;
+    QTemporaryDir dir;
+    TUtils::Folder()->SetExePath(dir.filePath(QStringLiteral("program/prog")));
+    QMainWindow main;
+    main.setCentralWidget(new QMdiArea);
+    main.resize(1200, 800);
+    platform::SetMainForm(&main);
+    main.show();
+    QCoreApplication::processEvents();
+    TOyGenelCmp genel;
+
+    benchsupport::Compare(
+        "show a list form of 60 controls to its first paint", "TOyGenelCmp::FormGoster",
+        [&](Run &run) {
+            PaintWatch watch;
+            QWidget *form = nullptr;
+            run.Time([&] {
+                genel.FormGoster(&Tf_BenchListeF::staticMetaObject, form, true, true, {}, {}, nullptr, false, false,
+                                 nullptr, -1, false, nullptr, [&watch](QWidget *Form, TOyGenelCmp::TStepState stage) {
+                                     if (stage == TOyGenelCmp::ssAfterCreate)
+                                         Form->installEventFilter(&watch);
+                                 });
+                UntilPainted(watch);
+            });
+            CloseForm(run, form);
+        },
+        "QMdiArea::addSubWindow and show", [&](Run &run) {
+            PaintWatch watch;
+            QWidget *form = nullptr;
+            run.Time([&] {
+                form = new Tf_BenchListeF;
+                form->installEventFilter(&watch);
+                oymdi::AddMdiForm(form)->show();
+                UntilPainted(watch);
+            });
+            CloseForm(run, form);
+        });
+    platform::SetMainForm(nullptr);
+    return benchsupport::ExitCode();
+}
 
 #include "OyGenelUFormDisplayBench.moc"

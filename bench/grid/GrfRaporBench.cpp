@@ -1,9 +1,10 @@
 // A graph report over 100,000 invoice rows grouped by month and by weekday, summing the
 // amount and counting the notes: as the Firebird grouped query the report sends (the
 // rows copied into its memory table), as the memory grouping over the same rows already
-// in a memory table, and as the same GROUP BY statement run by isql-fb (a process start
-// included). One run each; prints the ratios to isql-fb.
+// in a memory table, each beside the same GROUP BY statement run by isql-fb (a whole
+// process, its start included). Writing the report's definition is not timed.
 
+#include "BenchSupport.h"
 #include "FirebirdTestSupport.h"
 #include "IniFile.h"
 #include "OyAdQuery.h"
@@ -12,17 +13,14 @@
 #include "OyMemoryData.h"
 #include "SqlConnection.h"
 
-#include <benchmark/benchmark.h>
-
 #include <QApplication>
-#include <QElapsedTimer>
+#include <QFile>
 #include <QTemporaryDir>
 
-#include <cstdio>
-#include <map>
 #include <memory>
 
 using namespace platform;
+using benchsupport::Run;
 
 namespace {
 
@@ -81,82 +79,18 @@ struct Fixture
     }
 };
 
-Fixture &Data()
+// Our side: the report over source grouped by type, only its preparation timed.
+benchsupport::Side ReportSide(Fixture &f, TDataSet *source, int type, bool byQuery)
 {
-    static Fixture fixture;
-    return fixture;
+    return [&f, source, type, byQuery](Run &run) {
+        auto r = f.Report(source, type);
+        run.Time([&] { r->VeriHazirla(); });
+        if (byQuery && !r->GroupedByQuery())
+            run.Fail("the report did not group in the database");
+        if (r->DescDs()->RecordCount() < (type == 7 ? 7 : 2))
+            run.Fail("groups missing");
+    };
 }
-
-std::map<std::string, double> g_ms;
-
-void Record(benchmark::State &state, const std::string &name, double ms, int groups)
-{
-    state.SetIterationTime(ms / 1000.0);
-    state.counters["groups"] = groups;
-    state.counters["rows/s"] = kRows / (ms / 1000.0);
-    g_ms[name] = ms;
-}
-
-void BM_GroupedQuery(benchmark::State &state)
-{
-    Fixture &f = Data();
-    if (!f.db.Ok()) {
-        state.SkipWithError(f.db.Error().toStdString().c_str());
-        return;
-    }
-    for (auto _ : state) {
-        auto r = f.Report(&f.query, int(state.range(0)));
-        QElapsedTimer t;
-        t.start();
-        r->VeriHazirla();
-        const double ms = t.nsecsElapsed() / 1e6;
-        if (!r->GroupedByQuery())
-            state.SkipWithError("the report did not group in the database");
-        Record(state, "query/" + std::to_string(state.range(0)), ms, r->DescDs()->RecordCount());
-    }
-}
-
-void BM_MemoryGrouping(benchmark::State &state)
-{
-    Fixture &f = Data();
-    if (!f.db.Ok()) {
-        state.SkipWithError(f.db.Error().toStdString().c_str());
-        return;
-    }
-    for (auto _ : state) {
-        auto r = f.Report(&f.memory, int(state.range(0)));
-        QElapsedTimer t;
-        t.start();
-        r->VeriHazirla();
-        Record(state, "memory/" + std::to_string(state.range(0)), t.nsecsElapsed() / 1e6, r->DescDs()->RecordCount());
-    }
-}
-
-void BM_IsqlGroupBy(benchmark::State &state)
-{
-    Fixture &f = Data();
-    if (!f.db.Ok()) {
-        state.SkipWithError(f.db.Error().toStdString().c_str());
-        return;
-    }
-    auto r = f.Report(&f.query, int(state.range(0)));
-    r->VeriHazirla();
-    const QString statement = r->LastStatement();
-    for (auto _ : state) {
-        QElapsedTimer t;
-        t.start();
-        const testsupport::IsqlResult out = f.db.Isql(statement + u';');
-        const double ms = t.nsecsElapsed() / 1e6;
-        if (out.exitCode != 0)
-            state.SkipWithError(out.output.toStdString().c_str());
-        Record(state, "isql/" + std::to_string(state.range(0)), ms, r->DescDs()->RecordCount());
-    }
-}
-
-// 2: by month (ANALIZGUNBUL), 7: by weekday.
-BENCHMARK(BM_GroupedQuery)->Arg(2)->Arg(7)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_MemoryGrouping)->Arg(2)->Arg(7)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_IsqlGroupBy)->Arg(2)->Arg(7)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -164,14 +98,37 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    for (const char *type : {"2", "7"}) {
-        const double isql = g_ms[std::string("isql/") + type];
-        if (isql > 0)
-            std::printf("type %s: grouped query %.2fx, memory grouping %.2fx the time of isql-fb's GROUP BY\n", type,
-                        g_ms[std::string("query/") + type] / isql, g_ms[std::string("memory/") + type] / isql);
+    Fixture f;
+    const struct
+    {
+        int type;
+        const char *work;
+    } types[] = {{2, "group 100,000 invoices by month"}, {7, "group 100,000 invoices by weekday"}};
+    const char *const anchor = "isql-fb GROUP BY";
+    for (const auto &t : types) {
+        const std::string query = "TOyGridGrfRapor, grouped query", memory = "TOyGridGrfRapor, memory grouping";
+        if (!f.db.Ok()) {
+            benchsupport::Skip(t.work, query, anchor, f.db.Error().toStdString());
+            benchsupport::Skip(t.work, memory, anchor, f.db.Error().toStdString());
+            continue;
+        }
+        // isql-fb runs the statement the report sends, from a file.
+        const QString statementFile = f.dir.filePath(QStringLiteral("group-%1.sql").arg(t.type));
+        {
+            auto r = f.Report(&f.query, t.type);
+            r->VeriHazirla();
+            QFile file(statementFile);
+            file.open(QIODevice::WriteOnly);
+            file.write((r->LastStatement() + QStringLiteral(";\n")).toUtf8());
+        }
+        const benchsupport::Side isql = [&](Run &run) {
+            benchsupport::RunProcess(run, testsupport::IsqlProgram(),
+                                     {QStringLiteral("-q"), QStringLiteral("-b"), QStringLiteral("-ch"),
+                                      QStringLiteral("UTF8"), QStringLiteral("-user"), QStringLiteral("SYSDBA"),
+                                      QStringLiteral("-i"), statementFile, f.db.Path()});
+        };
+        benchsupport::Compare(t.work, query, ReportSide(f, &f.query, t.type, true), anchor, isql);
+        benchsupport::Compare(t.work, memory, ReportSide(f, &f.memory, t.type, false), anchor, isql);
     }
-    benchmark::Shutdown();
-    return 0;
+    return benchsupport::ExitCode();
 }

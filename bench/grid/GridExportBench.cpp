@@ -1,34 +1,36 @@
-// The grid's exports of 100,000 records (NO, KOD, ADI, TUTAR with two decimals),
-// offscreen, each beside its anchor in the same run:
+// The grid's exports of 65,000 records (NO, KOD, ADI, TUTAR with two decimals; one
+// sheet of an .xls holds them all), offscreen, each beside its anchor:
 // - the formatted workbook (titles, colours, decimals, fitted columns) written through
 //   the spreadsheet library, against LibreOffice converting the same records from a
-//   tab-separated file to .xls (soffice --headless --convert-to xls, a private profile;
-//   it keeps 65,536 rows in .xls, so compare rows per second);
-// - the text export for a spreadsheet (UTF-16 with tabs) of the same records.
-// Each run checks its result (the file's size or its last record) and reports rows/s.
+//   tab-separated file to .xls (soffice --headless --convert-to xls as a whole process,
+//   a private profile set up before);
+// - the text export for a spreadsheet (UTF-16 with tabs) against the same records'
+//   texts written by hand.
+// Each run checks its result by the file's size.
 
 #include "K_OyRxDBGridGenelU.h"
 #include "OYRXDBGrid.h"
 #include "OyMemoryData.h"
 
-#include <benchmark/benchmark.h>
+#include "BenchSupport.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStringEncoder>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <memory>
 
 using namespace platform;
+using benchsupport::Run;
 
 namespace {
 
-constexpr int kRows = 100000;
+constexpr int kRows = 65000;
 
 struct Records
 {
@@ -80,84 +82,81 @@ struct Records
     }
 };
 
-Records &Data()
+// The records' texts as the text export writes them, by hand: UTF-16 with tabs.
+void WriteTextByHand(TOyMemoryData &table, const QString &name)
 {
-    static Records records;
-    return records;
-}
-
-void SetRowsPerSecond(benchmark::State &state, double seconds)
-{
-    state.SetIterationTime(seconds);
-    state.counters["rows/s"] = benchmark::Counter(kRows / seconds);
-}
-
-void BM_FormattedWorkbookThroughTXLSFile(benchmark::State &state)
-{
-    Records &data = Data();
-    const QString file = data.dir.filePath(QStringLiteral("formatted.xls"));
-    for (auto _ : state) {
-        QElapsedTimer timer;
-        timer.start();
-        TK_OyRxDBGridGenelF::WriteFormattedWorkbook(&data.grid, false, file);
-        SetRowsPerSecond(state, timer.nsecsElapsed() / 1e9);
-        if (QFileInfo(file).size() < kRows * 10)
-            state.SkipWithError("the workbook is too small for its records");
+    QStringEncoder utf16(QStringConverter::Utf16LE);
+    QFile file(name);
+    file.open(QIODevice::WriteOnly);
+    QString line;
+    for (table.First(); !table.Eof(); table.Next()) {
+        line.clear();
+        for (int i = 0; i < 4; ++i) {
+            line += table.Fields()[i]->DisplayText();
+            line += i == 3 ? u'\n' : u'\t';
+        }
+        file.write(utf16.encode(line));
     }
 }
-BENCHMARK(BM_FormattedWorkbookThroughTXLSFile)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-void BM_SofficeConvertsTheTsvToXls(benchmark::State &state)
+void CompareWorkbooks(Records &data)
 {
+    const char *const work = "formatted workbook of 65,000 records";
+    const char *const ours = "TK_OyRxDBGridGenelF::WriteFormattedWorkbook", *const anchor = "soffice --convert-to xls";
     const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
-    if (soffice.isEmpty()) {
-        state.SkipWithError("LibreOffice (soffice) is not installed");
-        return;
-    }
-    Records &data = Data();
+    if (soffice.isEmpty())
+        return benchsupport::Skip(work, ours, anchor, "LibreOffice (soffice) is not installed");
     const QString tsv = data.WriteTsv();
-    const QString profile = QStringLiteral("file://") + data.dir.filePath(QStringLiteral("profile"));
+    const QString profile = QStringLiteral("-env:UserInstallation=file://") + data.dir.filePath(QStringLiteral("profile"));
     const QString outDir = data.dir.filePath(QStringLiteral("soffice"));
     QDir().mkpath(outDir);
     // The first start sets the profile up; it is not what is measured.
     QProcess warm;
-    warm.start(soffice, {QStringLiteral("-env:UserInstallation=") + profile, QStringLiteral("--headless"),
-                         QStringLiteral("--terminate_after_init")});
+    warm.start(soffice, {profile, QStringLiteral("--headless"), QStringLiteral("--terminate_after_init")});
     warm.waitForFinished(240000);
-    for (auto _ : state) {
-        QElapsedTimer timer;
-        timer.start();
-        QProcess convert;
-        convert.start(soffice, {QStringLiteral("-env:UserInstallation=") + profile, QStringLiteral("--headless"),
-                                QStringLiteral("--infilter=CSV:9,34,76,1,,1033"), QStringLiteral("--convert-to"),
-                                QStringLiteral("xls"), QStringLiteral("--outdir"), outDir, tsv});
-        if (!convert.waitForFinished(600000) || convert.exitCode() != 0) {
-            state.SkipWithError("soffice failed");
-            return;
-        }
-        SetRowsPerSecond(state, timer.nsecsElapsed() / 1e9);
-        if (!QFileInfo::exists(outDir + QStringLiteral("/records.xls")))
-            state.SkipWithError("soffice wrote no workbook");
-    }
+    const QString file = data.dir.filePath(QStringLiteral("formatted.xls"));
+    const QString converted = outDir + QStringLiteral("/records.xls");
+    benchsupport::Compare(
+        work, ours,
+        [&](Run &run) {
+            QFile::remove(file);
+            run.Time([&] { TK_OyRxDBGridGenelF::WriteFormattedWorkbook(&data.grid, false, file); });
+            if (QFileInfo(file).size() < kRows * 10)
+                run.Fail("the workbook is too small for its records");
+        },
+        anchor, [&](Run &run) {
+            QFile::remove(converted);
+            benchsupport::RunProcess(run, soffice,
+                                     {profile, QStringLiteral("--headless"), QStringLiteral("--infilter=CSV:9,34,76,1,,1033"),
+                                      QStringLiteral("--convert-to"), QStringLiteral("xls"), QStringLiteral("--outdir"),
+                                      outDir, tsv});
+            if (QFileInfo(converted).size() < kRows * 10)
+                run.Fail("soffice wrote no workbook of the records");
+        });
 }
-BENCHMARK(BM_SofficeConvertsTheTsvToXls)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-void BM_TextExport(benchmark::State &state)
+void CompareTextExports(Records &data)
 {
-    Records &data = Data();
     const QString base = data.dir.filePath(QStringLiteral("TEMP/Temp"));
-    for (auto _ : state) {
-        QElapsedTimer timer;
-        timer.start();
-        const QString file = data.grid.WriteTextExport(base);
-        SetRowsPerSecond(state, timer.nsecsElapsed() / 1e9);
-        // Every record is one line of at least its four cells and their tabs.
+    const QString byHand = data.dir.filePath(QStringLiteral("by-hand.txt"));
+    // Every record is one line of at least its four cells and their tabs.
+    const auto check = [](Run &run, const QString &file) {
         if (file.isEmpty() || QFileInfo(file).size() < qint64(kRows) * 2 * 10)
-            state.SkipWithError("the text export is too small for its records");
+            run.Fail("the text export is too small for its records");
         QFile::remove(file);
-    }
+    };
+    benchsupport::Compare(
+        "text export of 65,000 records", "TOYRXDBGrid::WriteTextExport",
+        [&](Run &run) {
+            QString file;
+            run.Time([&] { file = data.grid.WriteTextExport(base); });
+            check(run, file);
+        },
+        "the records' texts written by hand", [&](Run &run) {
+            run.Time([&] { WriteTextByHand(data.table, byHand); });
+            check(run, byHand);
+        });
 }
-BENCHMARK(BM_TextExport)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -165,8 +164,10 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    {
+        Records data;
+        CompareWorkbooks(data);
+        CompareTextExports(data);
+    }
+    return benchsupport::ExitCode();
 }

@@ -9,8 +9,7 @@
 //   QSortFilterProxyModel::sort over the fetched model, then scrolled to the end;
 // - footer totals (TOySummaryFooter::Calc over every record, boxes on ID, AMOUNT and
 //   VAT) against SQLite's SUM/AVG/COUNT/MAX/MIN of the three columns in one query.
-// Every run checks its result (rows shown, the order the marker asks for, the sum);
-// prints each best time and its ratio to the anchor.
+// Every run checks its result (rows shown, the order the marker asks for, the sum).
 
 #include "OYRXDBGrid.h"
 #include "OyAdConnection.h"
@@ -18,10 +17,9 @@
 #include "OyLangComboBox.h"
 #include "OySummaryFooter.h"
 
-#include <benchmark/benchmark.h>
+#include "BenchSupport.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QRandomGenerator>
 #include <QSortFilterProxyModel>
@@ -35,27 +33,15 @@
 
 #include <cmath>
 #include <cstdio>
-#include <map>
-#include <string>
 
 using namespace platform;
+using benchsupport::Run;
 
 namespace {
 
 constexpr int kRows = 100000;
 const QString kSelect = QStringLiteral("SELECT ID, DATE, CUSTOMER, AMOUNT, VAT FROM INVOICES");
 const QString kAnchorConnection = QStringLiteral("grid-bench-anchor");
-
-std::map<std::string, double> g_bestMs;
-
-void Record(benchmark::State &state, const std::string &name, const QElapsedTimer &timer)
-{
-    const double ms = timer.nsecsElapsed() / 1e6;
-    state.SetIterationTime(ms / 1000);
-    auto [it, inserted] = g_bestMs.emplace(name, ms);
-    if (!inserted)
-        it->second = std::min(it->second, ms);
-}
 
 struct InvoiceFile
 {
@@ -107,14 +93,6 @@ InvoiceFile &Invoices()
         return f;
     }();
     return file;
-}
-
-bool SkipWithoutFile(benchmark::State &state)
-{
-    if (Invoices().error.isEmpty())
-        return false;
-    state.SkipWithError(Invoices().error.toStdString().c_str());
-    return true;
 }
 
 // A list form's parts: connection, query with its designed fields (origins for the
@@ -240,160 +218,139 @@ struct AnchorView
     }
 };
 
+// The anchor of opening and scrolling: the model cleared, the query run and fetched to
+// the end, the view shown at its last row.
+benchsupport::Side OpenAndScrollAnchor(AnchorView &anchor)
+{
+    return [&anchor](Run &run) {
+        anchor.view.setModel(nullptr);
+        anchor.model.clear();
+        run.Time([&] {
+            anchor.OpenAndFetchAll();
+            anchor.view.setModel(&anchor.model);
+            anchor.ScrollToTheEnd();
+        });
+        if (anchor.model.rowCount() != kRows)
+            run.Fail("the view does not show every row");
+    };
+}
+
 // The grid reaches the last row either by the view asking for rowset after rowset or
 // by following the dataset's Last.
-void OpenAndScrollGrid(benchmark::State &state, bool datasetLast, const char *name)
+benchsupport::Side OpenAndScrollGrid(GridForm &form, bool datasetLast)
 {
-    if (SkipWithoutFile(state))
-        return;
-    GridForm form;
-    if (!form.shown)
-        state.SkipWithError("the grid never showed");
-    for (auto _ : state) {
-        QElapsedTimer timer;
-        timer.start();
-        form.query.Open();
-        if (datasetLast) {
-            form.query.Last();
-            form.grid.viewport()->repaint();
-        } else {
-            form.ScrollToTheEnd();
-        }
-        Record(state, name, timer);
-        if (form.grid.model()->rowCount() != kRows
-            || (datasetLast && form.grid.currentIndex().row() != kRows - 1))
-            state.SkipWithError("the grid does not show every row");
+    return [&form, datasetLast](Run &run) {
+        run.Time([&] {
+            form.query.Open();
+            if (datasetLast) {
+                form.query.Last();
+                form.grid.viewport()->repaint();
+            } else {
+                form.ScrollToTheEnd();
+            }
+        });
+        if (form.grid.model()->rowCount() != kRows || (datasetLast && form.grid.currentIndex().row() != kRows - 1))
+            run.Fail("the grid does not show every row");
         form.Close();
-    }
+    };
 }
 
 // The dataset layer alone, the grid detached: what the grid adds is the difference.
-void BM_Open_FetchAll_DataSetOnly(benchmark::State &state)
+benchsupport::Side OpenAndFetchDataSet(GridForm &form)
 {
-    if (SkipWithoutFile(state))
-        return;
-    GridForm form;
-    form.grid.SetDataSource(nullptr);
-    for (auto _ : state) {
-        QElapsedTimer timer;
-        timer.start();
-        form.query.Open();
-        form.query.FetchAll();
-        Record(state, "open+scroll: TOyAdQuery alone, FetchAll (no grid)", timer);
+    return [&form](Run &run) {
+        run.Time([&] {
+            form.query.Open();
+            form.query.FetchAll();
+        });
         if (form.query.FetchedRecordCount() != kRows)
-            state.SkipWithError("the query did not fetch every row");
+            run.Fail("the query did not fetch every row");
         form.Close();
-    }
+    };
 }
 
-void BM_Open_Scroll_Grid(benchmark::State &state)
+void CompareOpenAndScroll()
 {
-    OpenAndScrollGrid(state, false, "open+scroll: TOYRXDBGrid, view fetching");
-}
-
-void BM_Open_Scroll_GridDataSetLast(benchmark::State &state)
-{
-    OpenAndScrollGrid(state, true, "open+scroll: TOYRXDBGrid, dataset Last");
-}
-
-void BM_Open_Scroll_QTableView(benchmark::State &state)
-{
-    if (SkipWithoutFile(state))
-        return;
+    const char *const work = "open 100,000 SQLite rows and scroll to the last";
+    const char *const anchorName = "QTableView on QSqlQueryModel";
+    GridForm viewFetching, datasetLast, detached;
+    detached.grid.SetDataSource(nullptr);
     AnchorView anchor;
-    if (!anchor.shown)
-        state.SkipWithError("the view never showed");
-    for (auto _ : state) {
-        anchor.view.setModel(nullptr);
-        anchor.model.clear();
-        QElapsedTimer timer;
-        timer.start();
-        anchor.OpenAndFetchAll();
-        anchor.view.setModel(&anchor.model);
-        anchor.ScrollToTheEnd();
-        Record(state, "open+scroll: QTableView on QSqlQueryModel (anchor)", timer);
-        if (anchor.model.rowCount() != kRows)
-            state.SkipWithError("the view does not show every row");
+    if (!viewFetching.shown || !datasetLast.shown || !anchor.shown) {
+        for (const char *ours : {"TOYRXDBGrid, view fetching", "TOYRXDBGrid, dataset Last", "TOyAdQuery alone, FetchAll"})
+            benchsupport::Skip(work, ours, anchorName, "the windows never showed");
+        return;
     }
+    const benchsupport::Side plain = OpenAndScrollAnchor(anchor);
+    benchsupport::Compare(work, "TOYRXDBGrid, view fetching", OpenAndScrollGrid(viewFetching, false), anchorName, plain);
+    benchsupport::Compare(work, "TOYRXDBGrid, dataset Last", OpenAndScrollGrid(datasetLast, true), anchorName, plain);
+    benchsupport::Compare(work, "TOyAdQuery alone, FetchAll (no grid)", OpenAndFetchDataSet(detached), anchorName, plain);
 }
 
 // Title clicks alternate ascending and descending; the first row must hold the least
 // (or greatest) amount, the last row the other end.
-void SortByTitleClick(benchmark::State &state, bool toTheEnd, const char *name)
+benchsupport::Side SortByTitleClick(GridForm &form, bool toTheEnd)
 {
-    if (SkipWithoutFile(state))
-        return;
-    GridForm form;
-    if (!form.shown) {
-        state.SkipWithError("the grid never showed");
-        return;
-    }
-    form.query.Open();
-    const int amount = form.Column("AMOUNT");
-    for (auto _ : state) {
-        QElapsedTimer timer;
-        timer.start();
-        form.ClickTitle(amount);
-        if (toTheEnd)
-            form.ScrollToTheEnd();
-        Record(state, name, timer);
+    return [&form, toTheEnd](Run &run) {
+        const int amount = form.Column("AMOUNT");
+        run.Time([&] {
+            form.ClickTitle(amount);
+            if (toTheEnd)
+                form.ScrollToTheEnd();
+        });
         const bool ascending = form.grid.SortMarker() == smUp;
         const double first = ascending ? Invoices().minAmount : Invoices().maxAmount;
         const double last = ascending ? Invoices().maxAmount : Invoices().minAmount;
         if (form.grid.SortedField() != form.query.FindField(QStringLiteral("AMOUNT")) || form.Amount(0) != first
             || (toTheEnd && form.Amount(kRows - 1) != last))
-            state.SkipWithError("the title click did not sort the rows");
-    }
-    form.Close();
+            run.Fail("the title click did not sort the rows");
+    };
 }
 
-void BM_Sort_GridTitleClick(benchmark::State &state)
+void CompareSorting()
 {
-    SortByTitleClick(state, false, "sort: TOYRXDBGrid title click, first screen");
-}
-
-void BM_Sort_GridTitleClickToTheEnd(benchmark::State &state)
-{
-    SortByTitleClick(state, true, "sort: TOYRXDBGrid title click, to the last row");
-}
-
-void BM_Sort_QSortFilterProxyModel(benchmark::State &state)
-{
-    if (SkipWithoutFile(state))
-        return;
+    const char *const work = "sort 100,000 rows by a column";
+    const char *const anchorName = "QSortFilterProxyModel::sort, to the last row";
+    GridForm firstScreen, toTheEnd;
     AnchorView anchor;
-    if (!anchor.shown) {
-        state.SkipWithError("the view never showed");
+    if (!firstScreen.shown || !toTheEnd.shown || !anchor.shown) {
+        for (const char *ours : {"TOYRXDBGrid title click, first screen", "TOYRXDBGrid title click, to the last row"})
+            benchsupport::Skip(work, ours, anchorName, "the windows never showed");
         return;
     }
+    firstScreen.query.Open();
+    toTheEnd.query.Open();
     anchor.OpenAndFetchAll();
     QSortFilterProxyModel proxy;
     proxy.setSourceModel(&anchor.model);
     anchor.view.setModel(&proxy);
     Qt::SortOrder order = Qt::AscendingOrder;
-    for (auto _ : state) {
-        QElapsedTimer timer;
-        timer.start();
-        proxy.sort(3, order);
-        anchor.ScrollToTheEnd();
-        Record(state, "sort: QSortFilterProxyModel::sort, to the last row (anchor)", timer);
+    const benchsupport::Side plain = [&](Run &run) {
+        run.Time([&] {
+            proxy.sort(3, order);
+            anchor.ScrollToTheEnd();
+        });
         const bool ascending = order == Qt::AscendingOrder;
         if (proxy.index(0, 3).data().toDouble() != (ascending ? Invoices().minAmount : Invoices().maxAmount)
             || proxy.index(kRows - 1, 3).data().toDouble() != (ascending ? Invoices().maxAmount : Invoices().minAmount))
-            state.SkipWithError("the proxy did not sort the rows");
+            run.Fail("the proxy did not sort the rows");
         order = ascending ? Qt::DescendingOrder : Qt::AscendingOrder;
-    }
+    };
+    benchsupport::Compare(work, "TOYRXDBGrid title click, first screen", SortByTitleClick(firstScreen, false),
+                          anchorName, plain);
+    benchsupport::Compare(work, "TOYRXDBGrid title click, to the last row", SortByTitleClick(toTheEnd, true),
+                          anchorName, plain);
+    firstScreen.Close();
+    toTheEnd.Close();
 }
 
-void BM_Footer_Calc(benchmark::State &state)
+void CompareFooterTotals()
 {
-    if (SkipWithoutFile(state))
-        return;
+    const char *const work = "totals of 100,000 rows (ID, AMOUNT, VAT)";
+    const char *const ours = "TOySummaryFooter::Calc", *const anchorName = "SQLite SUM/AVG/COUNT/MAX/MIN";
     GridForm form;
-    if (!form.shown) {
-        state.SkipWithError("the grid never showed");
-        return;
-    }
+    if (!form.shown)
+        return benchsupport::Skip(work, ours, anchorName, "the grid never showed");
     form.query.Open();
     form.query.FetchAll();
     form.grid.SetOy_SummaryFooter(true);
@@ -401,71 +358,35 @@ void BM_Footer_Calc(benchmark::State &state)
     const char *names[] = {"ID", "AMOUNT", "VAT"};
     for (int i = 0; i < 3; ++i) {
         TOyFooterCalcEdit *box = form.grid.GetSummaryFooterCalcEdit(QLatin1String(names[i]));
-        if (!box) {
-            state.SkipWithError("the footer has no box for a numeric column");
-            return;
-        }
+        if (!box)
+            return benchsupport::Skip(work, ours, anchorName, "the footer has no box for a numeric column");
         box->SetMathType(kinds[i]);
     }
-    // The dataset's refresh hook is how the footer is told to calculate again.
-    const TDataSet::TDataSetNotifyEvent refreshed = form.query.AfterRefresh();
-    for (auto _ : state) {
-        QElapsedTimer timer;
-        timer.start();
-        refreshed(&form.query);
-        Record(state, "footer: TOySummaryFooter::Calc", timer);
-        const double sum = double(form.grid.GetSummaryFooterValue(QStringLiteral("AMOUNT")));
-        if (std::abs(sum - Invoices().sumAmount) > 0.005 || form.grid.GetSummaryFooterValue(QStringLiteral("ID")) != kRows)
-            state.SkipWithError("the footer's totals are wrong");
-    }
-    form.Close();
-}
-
-void BM_Footer_SqliteAggregates(benchmark::State &state)
-{
-    if (SkipWithoutFile(state))
-        return;
     QString columns;
     for (const char *c : {"ID", "AMOUNT", "VAT"})
         for (const char *f : {"SUM", "AVG", "COUNT", "MAX", "MIN"})
             columns += QStringLiteral("%1%2(%3)").arg(columns.isEmpty() ? QString() : QStringLiteral(", "),
                                                       QLatin1String(f), QLatin1String(c));
     const QString sql = QStringLiteral("SELECT ") + columns + QStringLiteral(" FROM INVOICES");
-    for (auto _ : state) {
-        QElapsedTimer timer;
-        timer.start();
-        QSqlQuery q(QSqlDatabase::database(kAnchorConnection));
-        q.exec(sql);
-        q.next();
-        const double sum = q.value(5).toDouble();
-        Record(state, "footer: SQLite SUM/AVG/COUNT/MAX/MIN (anchor)", timer);
-        if (std::abs(sum - Invoices().sumAmount) > 0.005 || q.value(2).toInt() != kRows)
-            state.SkipWithError("SQLite's totals are wrong");
-    }
-}
-
-BENCHMARK(BM_Open_FetchAll_DataSetOnly)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
-BENCHMARK(BM_Open_Scroll_Grid)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
-BENCHMARK(BM_Open_Scroll_GridDataSetLast)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
-BENCHMARK(BM_Open_Scroll_QTableView)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
-BENCHMARK(BM_Sort_GridTitleClick)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(4);
-BENCHMARK(BM_Sort_GridTitleClickToTheEnd)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(4);
-BENCHMARK(BM_Sort_QSortFilterProxyModel)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(4);
-BENCHMARK(BM_Footer_Calc)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
-BENCHMARK(BM_Footer_SqliteAggregates)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
-
-// Each row's ratio is to the anchor of its group (the text before the colon).
-void PrintRatios()
-{
-    std::printf("\n%-62s %10s %8s\n", "100,000 invoices", "best ms", "ratio");
-    for (const auto &[name, ms] : g_bestMs) {
-        const std::string group = name.substr(0, name.find(':'));
-        double anchor = 0;
-        for (const auto &[other, otherMs] : g_bestMs)
-            if (other.rfind(group + ':', 0) == 0 && other.find("(anchor)") != std::string::npos)
-                anchor = otherMs;
-        std::printf("%-62s %10.1f %8.2f\n", name.c_str(), ms, anchor > 0 ? ms / anchor : 0.0);
-    }
+    // The dataset's refresh hook is how the footer is told to calculate again.
+    const TDataSet::TDataSetNotifyEvent refreshed = form.query.AfterRefresh();
+    benchsupport::Compare(
+        work, ours,
+        [&](Run &run) {
+            run.Time([&] { refreshed(&form.query); });
+            const double sum = double(form.grid.GetSummaryFooterValue(QStringLiteral("AMOUNT")));
+            if (std::abs(sum - Invoices().sumAmount) > 0.005
+                || form.grid.GetSummaryFooterValue(QStringLiteral("ID")) != kRows)
+                run.Fail("the footer's totals are wrong");
+        },
+        anchorName, [&](Run &run) {
+            QSqlQuery q(QSqlDatabase::database(kAnchorConnection));
+            q.exec(sql);
+            q.next();
+            if (std::abs(q.value(5).toDouble() - Invoices().sumAmount) > 0.005 || q.value(2).toInt() != kRows)
+                run.Fail("SQLite's totals are wrong");
+        });
+    form.Close();
 }
 
 } // namespace
@@ -476,10 +397,13 @@ int main(int argc, char **argv)
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    PrintRatios();
+    if (!Invoices().error.isEmpty()) {
+        std::fprintf(stderr, "OYRXDBGridBench: %s\n", qPrintable(Invoices().error));
+        return 1;
+    }
+    CompareOpenAndScroll();
+    CompareSorting();
+    CompareFooterTotals();
     QSqlDatabase::removeDatabase(kAnchorConnection);
-    return 0;
+    return benchsupport::ExitCode();
 }

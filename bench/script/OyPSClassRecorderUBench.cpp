@@ -1,19 +1,16 @@
-// 10^6 reads of a string and an integer property: through the class catalogue's generic
-// accessors (the member found by the name of the running host call), through a property
-// registered on the engine by hand (the bare host property), and in C++. One run each;
-// the nanoseconds a read and the ratios are printed after the table.
+// 10^6 reads of a string and an integer property in a script loop: through the class
+// catalogue's generic accessors (the member found by the name of the running host call)
+// beside a property registered on the engine by hand (the bare host property). Both
+// sides run the same loop; the aim is under 300 ns a catalogue read.
 
 #include "OyPSClassRecorderU.h"
 #include "OyXMLClass.h"
 
 #include <QCoreApplication>
 
-#include <benchmark/benchmark.h>
+#include "BenchSupport.h"
 
-#include <chrono>
 #include <cstdio>
-#include <map>
-#include <string>
 #include <tuple>
 
 namespace {
@@ -21,8 +18,7 @@ namespace {
 constexpr int kReads = 1000000;
 
 // Each loop reads the property once a turn and keeps what it read, so that a read
-// cannot be dropped; the empty loop is timed too and taken off. The same loop runs on the
-// catalogue's class and on the bare one.
+// cannot be dropped. The same loop runs on the catalogue's class and on the bare one.
 QString pascalText()
 {
     const QString loop = QStringLiteral(
@@ -40,8 +36,7 @@ QString pascalText()
         text += loop.arg(QString::fromLatin1(prefix), QStringLiteral("Integer"), QString::fromLatin1(type), QString::fromLatin1(source),
                          QStringLiteral("k := k + o.Index;"));
     }
-    return text + QStringLiteral("function EmptyLoop(n: Integer): Integer;\nvar i, k: Integer;\nbegin\n  k := 0;\n"
-                                 "  for i := 1 to n do k := k + 1;\n  Result := k;\nend;\n");
+    return text;
 }
 
 TOyXMLNode &node()
@@ -82,62 +77,16 @@ pas::ScriptEngine &engine()
     return *e;
 }
 
-std::map<std::string, double> &nsByName()
+// A side calling the script function proc, which must answer expected.
+benchsupport::Side ScriptSide(const char *proc, int expected)
 {
-    static std::map<std::string, double> m;
-    return m;
-}
-
-void BM_Script(benchmark::State &state, const char *proc)
-{
-    pas::ScriptMethod m = engine().GetProcMethod(QString::fromLatin1(proc));
-    QVariant result;
-    double total = 0;
-    for (auto _ : state) {
-        auto t0 = std::chrono::steady_clock::now();
-        result = m.Call({kReads});
-        double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        state.SetIterationTime(s);
-        total += s;
-    }
-    nsByName()[proc] = total * 1e9 / kReads / static_cast<double>(state.iterations());
-    state.SetLabel(result.toString().toStdString());
-}
-
-// The same reads in C++: the member itself, kept so that the compiler cannot drop it.
-template <class Read> void timeCpp(benchmark::State &state, const char *name, Read read)
-{
-    const TOyXMLNode &n = node();
-    double total = 0;
-    for (auto _ : state) {
-        auto t0 = std::chrono::steady_clock::now();
-        qsizetype k = 0;
-        for (int i = 0; i < kReads; ++i)
-            k += read(n);
-        benchmark::DoNotOptimize(k);
-        double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        state.SetIterationTime(s);
-        total += s;
-    }
-    nsByName()[name] = total * 1e9 / kReads / static_cast<double>(state.iterations());
-}
-
-void BM_CppString(benchmark::State &state)
-{
-    timeCpp(state, "CppString", [](const TOyXMLNode &n) {
-        QString s = n.NodeName;
-        benchmark::DoNotOptimize(s);
-        return s.size();
-    });
-}
-
-void BM_CppInteger(benchmark::State &state)
-{
-    timeCpp(state, "CppInteger", [](const TOyXMLNode &n) {
-        int v = n.Index;
-        benchmark::DoNotOptimize(v);
-        return qsizetype(v);
-    });
+    return [proc, expected](benchsupport::Run &run) {
+        pas::ScriptMethod m = engine().GetProcMethod(QString::fromLatin1(proc));
+        QVariant result;
+        run.Time([&] { result = m.Call({kReads}); });
+        if (result.toInt() != expected)
+            run.Fail(std::string(proc) + " read the wrong values");
+    };
 }
 
 } // namespace
@@ -145,23 +94,13 @@ void BM_CppInteger(benchmark::State &state)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    for (const char *p : {"EmptyLoop", "CatalogueString", "CatalogueInteger", "BareString", "BareInteger"})
-        benchmark::RegisterBenchmark((std::string("Script/") + p).c_str(), BM_Script, p)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
-    benchmark::RegisterBenchmark("Cpp/String", BM_CppString)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
-    benchmark::RegisterBenchmark("Cpp/Integer", BM_CppInteger)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-
-    auto &m = nsByName();
-    const double loop = m["EmptyLoop"];
-    std::printf("\nns a read (the empty loop's %.1f ns a turn taken off; aim: catalogue under 300)\n", loop);
-    std::printf("%-8s %10s %10s %10s %14s %14s\n", "property", "catalogue", "bare host", "C++", "catalogue/C++", "catalogue/bare");
-    for (const char *kind : {"String", "Integer"}) {
-        const double cat = m[std::string("Catalogue") + kind] - loop;
-        const double bare = m[std::string("Bare") + kind] - loop;
-        const double cpp = m[std::string("Cpp") + kind];
-        std::printf("%-8s %10.1f %10.1f %10.2f %14.1f %14.2f\n", kind, cat, bare, cpp, cpp > 0 ? cat / cpp : 0.0, bare > 0 ? cat / bare : 0.0);
-    }
-    return 0;
+    engine();
+    // "Satir" has five characters; the index is 3.
+    benchsupport::Compare("10^6 string property reads in a script", "class catalogue (TOyXMLNode.NodeName)",
+                          ScriptSide("CatalogueString", 5 * kReads), "bare host property",
+                          ScriptSide("BareString", 5 * kReads));
+    benchsupport::Compare("10^6 integer property reads in a script", "class catalogue (TOyXMLNode.Index)",
+                          ScriptSide("CatalogueInteger", 3 * kReads), "bare host property",
+                          ScriptSide("BareInteger", 3 * kReads));
+    return benchsupport::ExitCode();
 }

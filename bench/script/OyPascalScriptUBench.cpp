@@ -1,9 +1,10 @@
 // A 5,000-line script compiled and run once through the form host, with every class of
 // the catalogue imported and the routine library declared, beside the bare engine as
-// pasrun drives it (the same text with an empty main block, no imports). The ratio of
-// the two is printed after the table; the host aims at no more than twice the engine.
+// pasrun drives it (the same text with an empty main block, no imports). The host aims
+// at no more than twice the engine.
 
 #include "../controls/BenchApplication.h"
+#include "BenchSupport.h"
 
 #include "HelperOyUtils.h"
 #include "OyGenelU.h"
@@ -11,12 +12,6 @@
 #include "ScriptEngine.h"
 
 #include <QTemporaryDir>
-
-#include <benchmark/benchmark.h>
-
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
 
 namespace {
 
@@ -40,20 +35,12 @@ QString bigScript()
     return lines.join(QLatin1Char('\n'));
 }
 
-double &hostSeconds()
-{
-    static double s = 0;
-    return s;
-}
-double &engineSeconds()
-{
-    static double s = 0;
-    return s;
-}
+} // namespace
 
-void BM_Host(benchmark::State &state)
+int main()
 {
-    BenchApplication();
+    using benchsupport::Run;
+    BenchApplication app;
     QTemporaryDir dir;
     TUtils::Folder()->SetExePath(dir.filePath(QStringLiteral("program")));
     TOyGenelCmp genel;
@@ -61,53 +48,19 @@ void BM_Host(benchmark::State &state)
     host.SetComponent(&genel, nullptr);
     host.SetRegisterAllClass(true);
     const QString text = bigScript();
-    double total = 0;
-    for (auto _ : state) {
-        const auto t0 = std::chrono::steady_clock::now();
-        const oyps::TCompileResult r = host.Compile(text);
-        const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        if (!r.Compile) {
-            state.SkipWithError(qPrintable(r.HataMsg));
-            return;
-        }
-        state.SetIterationTime(s);
-        total += s;
-    }
-    hostSeconds() = total / static_cast<double>(state.iterations());
-}
-
-void BM_BareEngine(benchmark::State &state)
-{
-    const QString text = bigScript();
-    double total = 0;
-    for (auto _ : state) {
-        const auto t0 = std::chrono::steady_clock::now();
-        pas::ScriptEngine engine;
-        engine.Script() << text << QStringLiteral("BEGIN") << QStringLiteral("END.");
-        const bool ok = engine.Compile() && engine.Execute();
-        const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        if (!ok) {
-            state.SkipWithError(qPrintable(engine.CompilerErrorText()));
-            return;
-        }
-        state.SetIterationTime(s);
-        total += s;
-    }
-    engineSeconds() = total / static_cast<double>(state.iterations());
-}
-
-} // namespace
-
-int main(int argc, char **argv)
-{
-    benchmark::RegisterBenchmark("Host/5000 lines, all classes", BM_Host)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
-    benchmark::RegisterBenchmark("BareEngine/5000 lines", BM_BareEngine)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    if (hostSeconds() > 0 && engineSeconds() > 0)
-        std::printf("\n%-28s %10.1f ms\n%-28s %10.1f ms\n%-28s %10.2f (aim: at most 2)\n", "host, every class imported",
-                    hostSeconds() * 1000, "bare engine (pasrun)", engineSeconds() * 1000, "ratio host / engine",
-                    hostSeconds() / engineSeconds());
-    return 0;
+    benchsupport::Compare(
+        "compile and run a 5,000-line script", "TOyPascalScript, every class imported",
+        [&](Run &run) {
+            oyps::TCompileResult r;
+            run.Time([&] { r = host.Compile(text); });
+            if (!r.Compile)
+                run.Fail(r.HataMsg.toStdString());
+        },
+        "bare engine (as pasrun)", [&](Run &run) {
+            pas::ScriptEngine engine;
+            engine.Script() << text << QStringLiteral("BEGIN") << QStringLiteral("END.");
+            if (!engine.Compile() || !engine.Execute())
+                run.Fail(engine.CompilerErrorText().toStdString());
+        });
+    return benchsupport::ExitCode();
 }

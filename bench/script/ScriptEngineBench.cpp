@@ -2,19 +2,16 @@
 // a recursive Fibonacci, building a text of 10^6 pieces, building one of 10^6 numbers
 // with separators (s := s + IntToStr(i mod 97) + ',' against table.concat) and sorting
 // 10^6 integers.
-// Both sides time only the algorithm (Lua with os.clock inside the script, the engine
-// around the call); the ratios are printed after the table.
+// Both sides time only the algorithm (Lua with os.clock inside the script, run as a
+// whole process; the engine around the call).
 
 #include "ScriptEngine.h"
 
-#include <QProcess>
+#include "BenchSupport.h"
+
 #include <QStandardPaths>
 
-#include <benchmark/benchmark.h>
-
-#include <chrono>
 #include <cstdio>
-#include <map>
 #include <string>
 
 namespace {
@@ -137,12 +134,6 @@ const Workload kWorkloads[] = {
     {"SortNumbers", 1000000},
 };
 
-std::map<std::string, double> &secondsByName()
-{
-    static std::map<std::string, double> m;
-    return m;
-}
-
 pas::ScriptEngine &engine()
 {
     static pas::ScriptEngine *e = [] {
@@ -157,68 +148,36 @@ pas::ScriptEngine &engine()
     return *e;
 }
 
-void BM_Engine(benchmark::State &state, Workload w)
-{
-    pas::ScriptMethod m = engine().GetProcMethod(QString::fromLatin1(w.name));
-    QVariant result;
-    double total = 0;
-    for (auto _ : state) {
-        auto t0 = std::chrono::steady_clock::now();
-        result = m.Call({w.n});
-        double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        state.SetIterationTime(s);
-        total += s;
-    }
-    secondsByName()[std::string("engine ") + w.name] = total / static_cast<double>(state.iterations());
-    state.SetLabel(result.toString().toStdString());
-}
-
-void BM_Lua(benchmark::State &state, Workload w)
-{
-    QString lua = QStandardPaths::findExecutable(QStringLiteral("lua5.4"));
-    if (lua.isEmpty()) {
-        state.SkipWithError("lua5.4 is not installed (setup.sh installs it)");
-        return;
-    }
-    double total = 0;
-    QString label;
-    for (auto _ : state) {
-        QProcess p;
-        p.start(lua, {QStringLiteral("-e"), QString::fromUtf8(kLua), QStringLiteral("-"), QString::fromLatin1(w.name), QString::number(w.n)});
-        // the script itself is given with -e; "-" would read stdin, so close it at once
-        p.closeWriteChannel();
-        if (!p.waitForFinished(600000)) {
-            state.SkipWithError("lua5.4 did not finish");
-            return;
-        }
-        QStringList parts = QString::fromUtf8(p.readAllStandardOutput()).trimmed().split(QLatin1Char(' '));
-        double s = parts.value(0).toDouble();
-        label = parts.value(1);
-        state.SetIterationTime(s);
-        total += s;
-    }
-    secondsByName()[std::string("lua ") + w.name] = total / static_cast<double>(state.iterations());
-    state.SetLabel(label.toStdString());
-}
-
 } // namespace
 
-int main(int argc, char **argv)
+int main()
 {
+    using benchsupport::Run;
+    const QString lua = QStandardPaths::findExecutable(QStringLiteral("lua5.4"));
     for (const Workload &w : kWorkloads) {
-        benchmark::RegisterBenchmark((std::string("Engine/") + w.name).c_str(), BM_Engine, w)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
-        benchmark::RegisterBenchmark((std::string("Lua/") + w.name).c_str(), BM_Lua, w)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
-    }
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    std::printf("\n%-12s %12s %12s %8s\n", "workload", "engine ms", "lua5.4 ms", "ratio");
-    for (const Workload &w : kWorkloads) {
-        auto &m = secondsByName();
-        auto e = m.find(std::string("engine ") + w.name), l = m.find(std::string("lua ") + w.name);
-        if (e == m.end() || l == m.end())
+        const std::string work = std::string(w.name) + "(" + std::to_string(w.n) + ")";
+        if (lua.isEmpty()) {
+            benchsupport::Skip(work, "script engine", "lua5.4", "lua5.4 is not installed (setup.sh installs it)");
             continue;
-        std::printf("%-12s %12.1f %12.1f %8.2f\n", w.name, e->second * 1000, l->second * 1000, e->second / l->second);
+        }
+        QString engineResult, luaResult;
+        benchsupport::Compare(
+            work, "script engine",
+            [&](Run &run) {
+                pas::ScriptMethod m = engine().GetProcMethod(QString::fromLatin1(w.name));
+                QVariant result;
+                run.Time([&] { result = m.Call({w.n}); });
+                engineResult = result.toString();
+            },
+            "lua5.4", [&](Run &run) {
+                luaResult = QString::fromUtf8(benchsupport::RunSelfTimedProcess(
+                    run, lua,
+                    {QStringLiteral("-e"), QString::fromUtf8(kLua), QStringLiteral("-"), QString::fromLatin1(w.name),
+                     QString::number(w.n)}));
+                // Both answer the same, once both have run.
+                if (!engineResult.isEmpty() && luaResult != engineResult)
+                    run.Fail("lua5.4 answered " + luaResult.toStdString() + ", the engine " + engineResult.toStdString());
+            });
     }
-    return 0;
+    return benchsupport::ExitCode();
 }

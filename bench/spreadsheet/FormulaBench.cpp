@@ -1,31 +1,28 @@
-// 100,000 formulas of a sheet (references, functions, strings, other sheets and
-// names) compiled to parsed-expression bytes, then decoded back to text, which must
-// be the text compiled. Reports the median time of each half over alternated runs,
-// per formula.
-//   FormulaBench [google benchmark options]
+// 100,000 formulas of a sheet (references, functions, strings, other sheets and names)
+// compiled to parsed-expression bytes, beside python3-xlwt's formula compiler on the
+// same texts (its own clock inside the process; xlwt knows no defined names, so there
+// the names stand as the cells they name). Each run of ours also decodes the bytes back
+// and checks that every formula reads as its text (not timed).
 
-#include "RatioReporter.h"
 #include "TPtgParser.h"
 #include "TXLSFormulaParser.h"
 #include "XLSLinkTable.h"
 #include "XLSStrings.h"
 
+#include "BenchSupport.h"
+
+#include <QFile>
+#include <QFileInfo>
 #include <QStringList>
+#include <QTemporaryDir>
 
-#include <benchmark/benchmark.h>
-
-#include <chrono>
-#include <cstdio>
 #include <vector>
 
 namespace {
 
-constexpr int formulaCount = 100000;
+using benchsupport::Run;
 
-double Milliseconds(std::chrono::steady_clock::time_point since)
-{
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - since).count();
-}
+constexpr int formulaCount = 100000;
 
 // Formulas as a sheet of accounts has them: %1 is a row, %2 another. They are
 // written as the decoder writes them back, as spreadsheets show formulas: a sheet
@@ -54,57 +51,77 @@ std::vector<QString> MakeFormulas()
     return formulas;
 }
 
-void BM_HundredThousandFormulas(benchmark::State &state)
+// Compiles every formula (timed), decodes every one back and counts those that read as
+// their text.
+void CompileAndCheck(Run &run, const std::vector<QString> &formulas)
 {
-    SetXLSListSeparator(',');
-    const std::vector<QString> formulas = MakeFormulas();
-    for (auto _ : state) {
-        TXLSLinkTable linkTable;
-        for (const char *sheet : {"Sheet1", "Sheet2", "Sheet 3"})
-            linkTable.LocalDocument()->AddSheetName(QString::fromLatin1(sheet));
-        TRangeRects area;
-        area.AddRect(0, 99, 0, 0);
-        linkTable.LocalDocument()->AddName(QStringLiteral("Total"), &area, binNoName, 0);
-        linkTable.LocalDocument()->AddName(QStringLiteral("Rates"), &area, binNoName, 1);
-        TXLSFormulaParser compiler(linkTable);
-        TPtgParser decoder(linkTable);
+    TXLSLinkTable linkTable;
+    for (const char *sheet : {"Sheet1", "Sheet2", "Sheet 3"})
+        linkTable.LocalDocument()->AddSheetName(QString::fromLatin1(sheet));
+    TRangeRects area;
+    area.AddRect(0, 99, 0, 0);
+    linkTable.LocalDocument()->AddName(QStringLiteral("Total"), &area, binNoName, 0);
+    linkTable.LocalDocument()->AddName(QStringLiteral("Rates"), &area, binNoName, 1);
+    TXLSFormulaParser compiler(linkTable);
+    TPtgParser decoder(linkTable);
 
-        std::vector<QByteArray> compiled;
-        compiled.reserve(formulas.size());
-        const auto compileStart = std::chrono::steady_clock::now();
+    std::vector<QByteArray> compiled;
+    compiled.reserve(formulas.size());
+    run.Time([&] {
         for (const QString &formula : formulas)
             compiled.push_back(compiler.Parse(formula));
-        const double compileMs = Milliseconds(compileStart);
-
-        qsizetype same = 0;
-        const auto decodeStart = std::chrono::steady_clock::now();
-        for (size_t i = 0; i < compiled.size(); ++i) {
-            decoder.Parse(0, 0, 0, 0, compiled[i]);
-            same += decoder.Expression() == formulas[i] ? 1 : 0;
-        }
-        const double decodeMs = Milliseconds(decodeStart);
-        if (same != formulaCount)
-            state.SkipWithError("the formulas did not decode to their text");
-
-        state.counters["compile_ms"] = compileMs;
-        state.counters["decode_ms"] = decodeMs;
-        state.counters["compile_us_per_formula"] = compileMs * 1e3 / formulaCount;
-        state.counters["decode_us_per_formula"] = decodeMs * 1e3 / formulaCount;
+    });
+    qsizetype same = 0;
+    QString firstDifferent;
+    for (size_t i = 0; i < compiled.size(); ++i) {
+        decoder.Parse(0, 0, 0, 0, compiled[i]);
+        if (decoder.Expression() == formulas[i])
+            ++same;
+        else if (firstDifferent.isEmpty())
+            firstDifferent = formulas[i] + QStringLiteral(" decodes as ") + decoder.Expression();
     }
+    if (same != formulaCount)
+        run.Fail(std::to_string(formulaCount - same) + " formulas did not decode to their text, e.g. "
+                 + firstDifferent.toStdString());
 }
+
+const char *const kXlwtScript = R"PY(
+import sys, time, xlwt
+texts = open(sys.argv[1], encoding="utf-8").read().split("\n")
+start = time.perf_counter()
+for text in texts:
+    xlwt.Formula(text)
+print("%.6f" % (time.perf_counter() - start))
+)PY";
 
 } // namespace
 
-BENCHMARK(BM_HundredThousandFormulas)->Iterations(1)->Unit(benchmark::kMillisecond);
-
-int main(int argc, char **argv)
+int main()
 {
-    benchsupport::AlternatedRunArgs args(argc, argv);
-    benchmark::Initialize(&args.Argc(), args.Argv());
-    benchsupport::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    for (const char *counter : {"compile_us_per_formula", "decode_us_per_formula"})
-        std::printf("median %s: %.3f\n", counter, reporter.Counter("BM_HundredThousandFormulas", counter));
-    benchmark::Shutdown();
-    return 0;
+    SetXLSListSeparator(',');
+    const std::vector<QString> formulas = MakeFormulas();
+    const char *const work = "compile 100,000 formulas";
+    const char *const ours = "TXLSFormulaParser", *const anchor = "python3-xlwt xlwt.Formula";
+    const QString python = QStringLiteral("/usr/bin/python3");
+    if (!QFileInfo::exists(python)) {
+        benchsupport::Skip(work, ours, anchor, "/usr/bin/python3 is not installed");
+        return 0;
+    }
+    QTemporaryDir dir;
+    const QString texts = dir.filePath(QStringLiteral("formulas.txt"));
+    {
+        QStringList lines;
+        for (const QString &formula : formulas)
+            lines << QString(formula).replace(QLatin1String("Rates"), QLatin1String("$A$1"))
+                         .replace(QLatin1String("Total"), QLatin1String("$A$2"));
+        QFile file(texts);
+        file.open(QIODevice::WriteOnly);
+        file.write(lines.join(u'\n').toUtf8());
+    }
+    benchsupport::Compare(
+        work, ours, [&](Run &run) { CompileAndCheck(run, formulas); }, anchor,
+        [&](Run &run) {
+            benchsupport::RunSelfTimedProcess(run, python, {QStringLiteral("-c"), QString::fromUtf8(kXlwtScript), texts});
+        });
+    return benchsupport::ExitCode();
 }

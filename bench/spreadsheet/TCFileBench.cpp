@@ -1,17 +1,14 @@
 // Reading a 100 MB compound file: every stream through TCFile, against `gsf cat` of
-// the same streams in one run. Prints the ratio of the two at the end.
-//   TCFileBench [google benchmark options]
+// the same streams (a whole process, its output sent to /dev/null).
 
-#include "RatioReporter.h"
 #include "TCFile.h"
 
+#include "BenchSupport.h"
+
 #include <QByteArray>
-#include <QProcess>
 #include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-
-#include <benchmark/benchmark.h>
 
 namespace {
 
@@ -53,57 +50,35 @@ Fixture &TheFixture()
     return f;
 }
 
-void BM_TCFileReadEveryStream(benchmark::State &state)
-{
-    Fixture &f = TheFixture();
-    QByteArray buffer(1 << 20, '\0');
-    for (auto _ : state) {
-        TCFile file(cfCreateFromFile, f.path);
-        qint64 total = 0;
-        for (int i = 0; i < file.Root()->Count(); ++i) {
-            auto *stream = static_cast<TCFileStream *>(file.Root()->Items(i));
-            stream->SetPosition(0);
-            for (qint64 got; (got = stream->Read(buffer.data(), buffer.size())) > 0;)
-                total += got;
-        }
-        if (total != f.bytes)
-            state.SkipWithError("short read");
-        benchmark::DoNotOptimize(total);
-    }
-    state.SetBytesProcessed(state.iterations() * f.bytes);
-}
-
-void BM_GsfCatEveryStream(benchmark::State &state)
-{
-    Fixture &f = TheFixture();
-    const QString gsf = QStandardPaths::findExecutable(QStringLiteral("gsf"));
-    if (gsf.isEmpty()) {
-        state.SkipWithError("gsf (Debian libgsf-bin) is not installed");
-        return;
-    }
-    for (auto _ : state) {
-        QProcess p;
-        p.setStandardOutputFile(QProcess::nullDevice());
-        p.start(gsf, QStringList{QStringLiteral("cat"), f.path} + f.streams);
-        if (!p.waitForFinished(600000) || p.exitCode() != 0)
-            state.SkipWithError("gsf cat failed");
-    }
-    state.SetBytesProcessed(state.iterations() * f.bytes);
-}
-
-BENCHMARK(BM_TCFileReadEveryStream)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
-BENCHMARK(BM_GsfCatEveryStream)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
-
 } // namespace
 
-int main(int argc, char **argv)
+int main()
 {
-    benchsupport::AlternatedRunArgs args(argc, argv);
-    benchmark::Initialize(&args.Argc(), args.Argv());
-    TheFixture();
-    benchsupport::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatio("BM_TCFileReadEveryStream", "BM_GsfCatEveryStream", "TCFile", "gsf cat");
-    benchmark::Shutdown();
-    return 0;
+    using benchsupport::Run;
+    const char *const work = "read every stream of a 100 MB compound file";
+    const char *const ours = "TCFile", *const anchor = "gsf cat";
+    const QString gsf = QStandardPaths::findExecutable(QStringLiteral("gsf"));
+    if (gsf.isEmpty()) {
+        benchsupport::Skip(work, ours, anchor, "gsf (Debian libgsf-bin) is not installed");
+        return 0;
+    }
+    Fixture &f = TheFixture();
+    QByteArray buffer(1 << 20, '\0');
+    benchsupport::Compare(
+        work, ours,
+        [&](Run &run) {
+            TCFile file(cfCreateFromFile, f.path);
+            qint64 total = 0;
+            for (int i = 0; i < file.Root()->Count(); ++i) {
+                auto *stream = static_cast<TCFileStream *>(file.Root()->Items(i));
+                stream->SetPosition(0);
+                for (qint64 got; (got = stream->Read(buffer.data(), buffer.size())) > 0;)
+                    total += got;
+            }
+            if (total != f.bytes)
+                run.Fail("short read");
+        },
+        anchor,
+        [&](Run &run) { benchsupport::RunProcess(run, gsf, QStringList{QStringLiteral("cat"), f.path} + f.streams); });
+    return benchsupport::ExitCode();
 }

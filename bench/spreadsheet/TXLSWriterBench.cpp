@@ -1,24 +1,24 @@
 // Writing 100,000 and 1,000,000 cells (numbers, texts, dates, a repeated text in 16
 // columns) as an Excel 97-2003 file through TXLSFile, against libxlsxwriter writing
 // the same cells as .xlsx and python3-xlwt writing them as .xls, each writer as a whole
-// process in one run (this program run again in its writing mode for ours and for
-// libxlsxwriter). Prints the ratios of our time and peak memory to theirs at the end.
-//   TXLSWriterBench [google benchmark options]
+// process (this program run again in its writing mode for ours and for libxlsxwriter).
+//   TXLSWriterBench
 //   TXLSWriterBench --write ours|xlsxwriter CELLS FILE   (the writing child)
 
-#include "ChildProcess.h"
-#include "RatioReporter.h"
 #include "TWorkbook.h"
 #include "TXLSFile.h"
 
+#include "BenchSupport.h"
+
 #include <QDate>
+#include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QTemporaryDir>
 
-#include <benchmark/benchmark.h>
-
-#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 #if HAVE_XLSXWRITER
 #include <xlsxwriter.h>
@@ -29,8 +29,6 @@ namespace {
 constexpr int columnCount = 16;
 constexpr int smallCells = 100000;
 constexpr int largeCells = 1000000;
-
-QString g_self; // this program, run again as the writing child
 
 QTemporaryDir &Dir()
 {
@@ -97,36 +95,7 @@ int WriteXlsxwriter(int cells, const QString &path)
 }
 #endif
 
-void MeasureProcess(benchmark::State &state, const QString &program, const QStringList &args)
-{
-    benchsupport::MeasureChildRuns(state, program, args, state.range(0));
-}
-
-QString Cells(const benchmark::State &state)
-{
-    return QString::number(state.range(0));
-}
-
-void BM_TXLSFileWrite(benchmark::State &state)
-{
-    MeasureProcess(state, g_self,
-                   {QStringLiteral("--write"), QStringLiteral("ours"), Cells(state), Dir().filePath(QStringLiteral("ours.xls"))});
-}
-
-void BM_LibxlsxwriterWrite(benchmark::State &state)
-{
-#if HAVE_XLSXWRITER
-    MeasureProcess(state, g_self,
-                   {QStringLiteral("--write"), QStringLiteral("xlsxwriter"), Cells(state),
-                    Dir().filePath(QStringLiteral("xlsxwriter.xlsx"))});
-#else
-    state.SkipWithError("libxlsxwriter (Debian libxlsxwriter-dev) was not found when building");
-#endif
-}
-
-void BM_XlwtWrite(benchmark::State &state)
-{
-    const char *script = R"PY(
+const char *const kXlwtScript = R"PY(
 import sys, datetime, xlwt
 wb = xlwt.Workbook(encoding="utf-8")
 ws = wb.add_sheet("Sheet1")
@@ -142,28 +111,16 @@ for r in range(int(sys.argv[2]) // cols):
         else: ws.write(r, c, "ayn\u0131 metin")
 wb.save(sys.argv[1])
 )PY";
-    if (!QFileInfo::exists(QStringLiteral("/usr/bin/python3"))) {
-        state.SkipWithError("/usr/bin/python3 is not installed");
-        return;
-    }
-    MeasureProcess(state, QStringLiteral("/usr/bin/python3"),
-                   {QStringLiteral("-c"), QString::fromUtf8(script), Dir().filePath(QStringLiteral("xlwt.xls")),
-                    Cells(state), QString::number(columnCount)});
-}
 
-void Sizes(benchmark::internal::Benchmark *b)
+// A writer run as a whole process that must leave a file of some size behind.
+benchsupport::Side Writer(const QString &program, const QStringList &args, const QString &file)
 {
-    // one run per repetition: the medians are of single, alternated runs
-    b->Arg(smallCells)->Arg(largeCells)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
-}
-
-BENCHMARK(BM_TXLSFileWrite)->Apply(Sizes);
-BENCHMARK(BM_LibxlsxwriterWrite)->Apply(Sizes);
-BENCHMARK(BM_XlwtWrite)->Apply(Sizes);
-
-std::string Name(const char *function, int cells)
-{
-    return std::string(function) + "/" + std::to_string(cells) + "/iterations:1/manual_time";
+    return [program, args, file](benchsupport::Run &run) {
+        QFile::remove(file);
+        benchsupport::RunProcess(run, program, args);
+        if (QFileInfo(file).size() < 10000)
+            run.Fail("no workbook written");
+    };
 }
 
 } // namespace
@@ -181,21 +138,34 @@ int main(int argc, char **argv)
 #endif
         return 2;
     }
-    g_self = QFileInfo(QString::fromLocal8Bit(argv[0])).absoluteFilePath();
-    benchsupport::AlternatedRunArgs args(argc, argv, 7);
-    benchmark::Initialize(&args.Argc(), args.Argv());
-    benchsupport::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const QString self = QFileInfo(QString::fromLocal8Bit(argv[0])).absoluteFilePath();
+    const QString python = QStringLiteral("/usr/bin/python3");
     for (const int cells : {smallCells, largeCells}) {
-        std::printf("-- %d cells\n", cells);
-        const std::string ours = Name("BM_TXLSFileWrite", cells);
-        reporter.PrintRatio(ours, Name("BM_LibxlsxwriterWrite", cells), "TXLSFile", "libxlsxwriter");
-        reporter.PrintRatio(ours, Name("BM_XlwtWrite", cells), "TXLSFile", "xlwt");
-        reporter.PrintCounterRatio(ours, Name("BM_LibxlsxwriterWrite", cells), "peak_MB", "TXLSFile", "libxlsxwriter");
+        const QString count = QString::number(cells);
+        const std::string work = "write " + QLocale(QLocale::English).toString(cells).toStdString() + " cells";
+        const char *const ours = "TXLSFile as .xls";
+        const QString oursFile = Dir().filePath(QStringLiteral("ours.xls"));
+        const benchsupport::Side oursSide =
+            Writer(self, {QStringLiteral("--write"), QStringLiteral("ours"), count, oursFile}, oursFile);
+#if HAVE_XLSXWRITER
+        const QString xlsxFile = Dir().filePath(QStringLiteral("xlsxwriter.xlsx"));
+        benchsupport::Compare(work, ours, oursSide, "libxlsxwriter as .xlsx",
+                              Writer(self, {QStringLiteral("--write"), QStringLiteral("xlsxwriter"), count, xlsxFile},
+                                     xlsxFile));
+#else
+        benchsupport::Skip(work, ours, "libxlsxwriter as .xlsx",
+                           "libxlsxwriter (Debian libxlsxwriter-dev) was not found when building");
+#endif
+        if (!QFileInfo::exists(python)) {
+            benchsupport::Skip(work, ours, "python3-xlwt as .xls", "/usr/bin/python3 is not installed");
+            continue;
+        }
+        const QString xlwtFile = Dir().filePath(QStringLiteral("xlwt.xls"));
+        benchsupport::Compare(work, ours, oursSide, "python3-xlwt as .xls",
+                              Writer(python,
+                                     {QStringLiteral("-c"), QString::fromUtf8(kXlwtScript), xlwtFile, count,
+                                      QString::number(columnCount)},
+                                     xlwtFile));
     }
-    std::printf("-- growth from %d to %d cells (10x the cells)\n", smallCells, largeCells);
-    reporter.PrintRatio(Name("BM_TXLSFileWrite", largeCells), Name("BM_TXLSFileWrite", smallCells), "TXLSFile 1M",
-                        "TXLSFile 100k");
-    benchmark::Shutdown();
-    return 0;
+    return benchsupport::ExitCode();
 }

@@ -1,28 +1,25 @@
 // Reading a workbook of 100,000 and of 1,000,000 cells (numbers, texts, dates in 16
 // columns) written by xlwt, and writing its cells as CSV, each reader as a whole
-// process in one run: tools/xls2txt (ours, as a user runs it), catdoc's xls2csv,
-// libfreexl (this program run again in its CSV mode) and xlrd (a Python process:
-// interpreter start included). TXLSReader alone, in this process, shows the reading
-// part. Prints at the end, for both sizes, the ratios of our time and peak memory to
-// theirs, and how our time grows from 100,000 to 1,000,000 cells.
-//   XLSReaderBench [google benchmark options]
+// process: tools/xls2txt (ours, as a user runs it) beside catdoc's xls2csv, libfreexl
+// (this program run again in its CSV mode) and xlrd (a Python process: interpreter
+// start included).
+//   XLSReaderBench
 //   XLSReaderBench --freexl-csv FILE.xls   (the libfreexl child)
 
-#include "ChildProcess.h"
-#include "RatioReporter.h"
-#include "TWorkbook.h"
-#include "TXLSReader.h"
+#include "BenchSupport.h"
 
+#include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-
-#include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstring>
 #include <map>
 #include <memory>
+#include <string>
+#include <vector>
 
 #ifdef HAVE_FREEXL
 #include <freexl.h>
@@ -35,7 +32,6 @@ constexpr int smallCells = 100000;
 constexpr int largeCells = 1000000;
 
 const QString python = QStringLiteral("/usr/bin/python3");
-QString g_self; // this program, run again as the libfreexl child
 
 struct Fixture
 {
@@ -67,51 +63,15 @@ for r in range(int(sys.argv[2]) // cols):
         else: ws.write(r, c, start + datetime.timedelta(days=(r + c) % 9000), date)
 wb.save(sys.argv[1])
 )PY";
-    const benchsupport::ChildRun run = benchsupport::RunChild(
-        python, {QStringLiteral("-c"), QString::fromUtf8(script), f->path, QString::number(cells),
-                 QString::number(columnCount)});
-    if (!run.ok)
+    benchsupport::Run run;
+    benchsupport::RunProcess(run, python, {QStringLiteral("-c"), QString::fromUtf8(script), f->path,
+                                           QString::number(cells), QString::number(columnCount)});
+    if (!run.failure.empty())
         f->error = QStringLiteral("xlwt could not write the workbook (is python3-xlwt installed?)");
     return *f;
 }
 
-int Cells(const benchmark::State &state)
-{
-    return int(state.range(0));
-}
-
-/// Runs one reader as a process per iteration; reports its peak memory.
-void MeasureProcess(benchmark::State &state, const QString &program, const QStringList &args)
-{
-    const Fixture &f = TheFixture(Cells(state));
-    if (!f.error.isEmpty()) {
-        state.SkipWithError(f.error.toStdString().c_str());
-        return;
-    }
-    if (QStandardPaths::findExecutable(program).isEmpty() && !QFileInfo::exists(program)) {
-        state.SkipWithError((program + QStringLiteral(" is not installed")).toStdString().c_str());
-        return;
-    }
-    benchsupport::MeasureChildRuns(state, program, args + QStringList{f.path}, Cells(state));
-}
-
-void BM_Xls2txt(benchmark::State &state)
-{
-#ifdef XLS2TXT_PATH
-    MeasureProcess(state, QStringLiteral(XLS2TXT_PATH), {});
-#else
-    state.SkipWithError("tools/xls2txt is not part of this build");
-#endif
-}
-
-void BM_Xls2csv(benchmark::State &state)
-{
-    MeasureProcess(state, QStringLiteral("xls2csv"), {});
-}
-
-void BM_Xlrd(benchmark::State &state)
-{
-    const char *script = R"PY(
+const char *const kXlrdScript = R"PY(
 import sys, csv, xlrd
 book = xlrd.open_workbook(sys.argv[1])
 out = csv.writer(sys.stdout)
@@ -119,34 +79,6 @@ sheet = book.sheet_by_index(0)
 for r in range(sheet.nrows):
     out.writerow(sheet.row_values(r))
 )PY";
-    MeasureProcess(state, python, {QStringLiteral("-c"), QString::fromLatin1(script)});
-}
-
-void BM_FreeXL(benchmark::State &state)
-{
-#ifdef HAVE_FREEXL
-    MeasureProcess(state, g_self, {QStringLiteral("--freexl-csv")});
-#else
-    state.SkipWithError("libfreexl (Debian libfreexl-dev) was not found when building");
-#endif
-}
-
-/// The reading part alone, in this process: what the profile of a read looks at.
-void BM_TXLSReader(benchmark::State &state)
-{
-    const Fixture &f = TheFixture(Cells(state));
-    if (!f.error.isEmpty()) {
-        state.SkipWithError(f.error.toStdString().c_str());
-        return;
-    }
-    for (auto _ : state) {
-        TWorkbook workbook;
-        TXLSReader(workbook).ReadFromFile(f.path, QString(), TReaderOptions());
-        if (workbook.Sheets().Items(0).Cells().Count() != Cells(state))
-            state.SkipWithError("cells missing");
-    }
-    state.SetItemsProcessed(state.iterations() * Cells(state));
-}
 
 #ifdef HAVE_FREEXL
 /// The libfreexl child: every cell of the first sheet as CSV on standard output.
@@ -184,25 +116,18 @@ int FreeXLToCsv(const char *path)
 }
 #endif
 
-const int sizes[] = {smallCells, largeCells};
-
-void Sizes(benchmark::internal::Benchmark *b)
+// A reader run as a whole process on the workbook; its output goes to a file whose
+// lines must cover the sheet's rows.
+benchsupport::Side Reader(const QString &program, const QStringList &args, const Fixture &f, int cells,
+                          const QString &output)
 {
-    for (const int cells : sizes)
-        b->Arg(cells);
-    // one run per repetition: the medians are of single, alternated runs
-    b->Unit(benchmark::kMillisecond)->Iterations(1);
-}
-
-BENCHMARK(BM_Xls2txt)->Apply(Sizes)->UseManualTime();
-BENCHMARK(BM_Xls2csv)->Apply(Sizes)->UseManualTime();
-BENCHMARK(BM_FreeXL)->Apply(Sizes)->UseManualTime();
-BENCHMARK(BM_Xlrd)->Apply(Sizes)->UseManualTime();
-BENCHMARK(BM_TXLSReader)->Apply(Sizes)->UseRealTime();
-
-std::string Name(const char *function, int cells)
-{
-    return std::string(function) + "/" + std::to_string(cells) + "/iterations:1/manual_time";
+    return [program, args, &f, cells, output](benchsupport::Run &run) {
+        benchsupport::RunProcess(run, program, args + QStringList{f.path}, {}, output);
+        QFile file(output);
+        file.open(QIODevice::ReadOnly);
+        if (file.readAll().count('\n') < cells / columnCount)
+            run.Fail("rows missing from the output");
+    };
 }
 
 } // namespace
@@ -213,24 +138,49 @@ int main(int argc, char **argv)
     if (argc == 3 && std::strcmp(argv[1], "--freexl-csv") == 0)
         return FreeXLToCsv(argv[2]);
 #endif
-    g_self = QString::fromLocal8Bit(argv[0]);
-    if (!QFileInfo(g_self).isAbsolute())
-        g_self = QFileInfo(g_self).absoluteFilePath();
-    benchsupport::AlternatedRunArgs args(argc, argv, 9);
-    benchmark::Initialize(&args.Argc(), args.Argv());
-    benchsupport::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    for (const int cells : sizes) {
-        std::printf("-- %d cells\n", cells);
-        const std::string ours = Name("BM_Xls2txt", cells);
-        reporter.PrintRatio(ours, Name("BM_Xls2csv", cells), "xls2txt", "xls2csv");
-        reporter.PrintRatio(ours, Name("BM_FreeXL", cells), "xls2txt", "libfreexl");
-        reporter.PrintRatio(ours, Name("BM_Xlrd", cells), "xls2txt", "xlrd");
-        reporter.PrintCounterRatio(ours, Name("BM_Xls2csv", cells), "peak_MB", "xls2txt", "xls2csv");
+    (void)argc;
+    const QString self = QFileInfo(QString::fromLocal8Bit(argv[0])).absoluteFilePath();
+    QTemporaryDir dir;
+    const QString output = dir.filePath(QStringLiteral("out.csv"));
+    for (const int cells : {smallCells, largeCells}) {
+        const std::string work = "read " + QLocale(QLocale::English).toString(cells).toStdString() + " cells of an .xls to CSV";
+        const char *const ours = "tools/xls2txt";
+        const Fixture &f = TheFixture(cells);
+        struct Anchor
+        {
+            const char *name;
+            QString program;
+            QStringList args;
+            QString missing;
+        };
+        std::vector<Anchor> anchors{{"catdoc xls2csv", QStandardPaths::findExecutable(QStringLiteral("xls2csv")), {},
+                                     QStringLiteral("xls2csv (Debian catdoc) is not installed")},
+                                    {"python3-xlrd", QFileInfo::exists(python) ? python : QString(),
+                                     {QStringLiteral("-c"), QString::fromLatin1(kXlrdScript)},
+                                     QStringLiteral("/usr/bin/python3 is not installed")}};
+#ifdef HAVE_FREEXL
+        anchors.push_back({"libfreexl", self, {QStringLiteral("--freexl-csv")}, {}});
+#else
+        anchors.push_back({"libfreexl", {}, {}, QStringLiteral("libfreexl (Debian libfreexl-dev) was not found when building")});
+#endif
+#ifdef XLS2TXT_PATH
+        const QString xls2txt = QStringLiteral(XLS2TXT_PATH);
+#else
+        const QString xls2txt;
+#endif
+        for (const Anchor &anchor : anchors) {
+            QString why = anchor.program.isEmpty() ? anchor.missing : QString();
+            if (xls2txt.isEmpty())
+                why = QStringLiteral("tools/xls2txt is not part of this build");
+            if (!f.error.isEmpty())
+                why = f.error;
+            if (!why.isEmpty()) {
+                benchsupport::Skip(work, ours, anchor.name, why.toStdString());
+                continue;
+            }
+            benchsupport::Compare(work, ours, Reader(xls2txt, {}, f, cells, output), anchor.name,
+                                  Reader(anchor.program, anchor.args, f, cells, output));
+        }
     }
-    std::printf("-- growth from %d to %d cells (10x the cells)\n", smallCells, largeCells);
-    reporter.PrintRatio(Name("BM_Xls2txt", largeCells), Name("BM_Xls2txt", smallCells), "xls2txt 1M", "xls2txt 100k");
-    reporter.PrintRatio(Name("BM_Xls2csv", largeCells), Name("BM_Xls2csv", smallCells), "xls2csv 1M", "xls2csv 100k");
-    benchmark::Shutdown();
-    return 0;
+    return benchsupport::ExitCode();
 }

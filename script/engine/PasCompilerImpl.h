@@ -322,7 +322,6 @@ struct Compiler::Impl {
     Operand ordinalValue(Operand o);
     Operand memberOf(Operand o, const std::string &key, const std::string &name, const SourcePos &where, Type *expected);
     Operand methodCall(Operand self, ClassDecl *cls, const std::string &key, const SourcePos &where, Type *expected);
-    void checkRange(Operand &o, Type *t);
 
     // ---- statements ----
     void statement();

@@ -285,12 +285,6 @@ Operand Compiler::Impl::convert(Operand o, Type *target, const SourcePos &where,
     fail(where, "Incompatible types: '" + typeDisplayName(target) + "' and '" + typeDisplayName(from) + "'");
 }
 
-void Compiler::Impl::checkRange(Operand &o, Type *t)
-{
-    (void)o;
-    (void)t;
-}
-
 // Stores a value into a frame slot that holds `t` in its register form (a standalone
 // variable, a parameter slot, a temporary).
 void Compiler::Impl::storeInto(uint32_t reg, Type *t, Operand src, const SourcePos &where)

@@ -1,6 +1,7 @@
 // Numbers as text, the way the family's scripts expect them: FloatToStr's fifteen
 // significant digits and the Format routine's directives.
 
+#include "NumberText.h"
 #include "PasRuntime.h"
 
 #include <algorithm>
@@ -12,20 +13,6 @@
 namespace pas {
 
 namespace {
-
-// Decimal digits and exponent of v rounded to `digits` significant digits:
-// v = 0.d1d2d3... * 10^exponent.
-void decimalDigits(double v, int digits, std::string &out, int &exponent)
-{
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*e", digits - 1, std::fabs(v));
-    out.clear();
-    const char *p = buf;
-    for (; *p && *p != 'e'; ++p)
-        if (*p >= '0' && *p <= '9')
-            out += *p;
-    exponent = std::atoi(p + 1) + 1;
-}
 
 // Rounds a digit string half away from zero so that `keep` digits remain (none or a
 // single "1" when keep is zero or less); `exponent` follows a carry out of the first digit.
@@ -86,7 +73,7 @@ std::string fixedText(double v, int decimals, bool thousands)
     } else {
         std::string digits;
         int exponent = 0;   // a = 0.digits * 10^exponent
-        decimalDigits(a, 15, digits, exponent);
+        platform::DecimalDigits(a, 15, digits, exponent);
         roundDigitsHalfUp(digits, exponent, exponent + decimals);
         if (exponent > 0) {
             std::string d = digits;
@@ -136,7 +123,7 @@ std::string scientificText(double v, int precision)
         digits.assign(static_cast<size_t>(precision), '0');
         exponent = 1;
     } else {
-        decimalDigits(v, precision, digits, exponent);
+        platform::DecimalDigits(v, precision, digits, exponent);
     }
     std::string s = v < 0 ? "-" : "";
     s += digits[0];
@@ -158,7 +145,7 @@ std::string generalText(double v, int precision)
         precision = 15;
     std::string digits;
     int exponent = 0;
-    decimalDigits(v, precision, digits, exponent);
+    platform::DecimalDigits(v, precision, digits, exponent);
     while (digits.size() > 1 && digits.back() == '0')
         digits.pop_back();
     std::string s = v < 0 ? "-" : "";
@@ -227,10 +214,10 @@ void writeDigits(double v, int64_t currency, Kind kind, int count, std::string &
         digits = "0";
         exponent = 1;
     } else if (count <= l.roundFirst) {
-        decimalDigits(v, l.roundFirst, digits, exponent);
+        platform::DecimalDigits(v, l.roundFirst, digits, exponent);
         roundDigitsHalfUp(digits, exponent, count);
     } else {
-        decimalDigits(v, std::min(count, l.exactDigits), digits, exponent);
+        platform::DecimalDigits(v, std::min(count, l.exactDigits), digits, exponent);
     }
     if (count > static_cast<int>(digits.size()))
         digits.append(static_cast<size_t>(count) - digits.size(), '0');

@@ -143,3 +143,31 @@ TEST(NumberText, TryStrToFloatReadsTheSeparators)
 }
 
 } // namespace
+
+// The digits both number writers (and the script engine's) start from: rounded as
+// printf rounds, trailing zeros kept, sign dropped.
+TEST(NumberText, DecimalDigitsRoundToTheAskedDigits)
+{
+    const struct
+    {
+        const char *what;
+        double value;
+        int digits;
+        const char *expected;
+        int exponent;
+    } cases[] = {
+        {"whole number keeps its zeros", 100.0, 5, "10000", 3},
+        {"negative value loses its sign", -1.5, 3, "150", 1},
+        {"small value", 0.00123, 2, "12", -2},
+        {"rounds up into a new digit", 9.99, 2, "10", 2},
+        {"a third to fifteen digits", 1.0 / 3.0, 15, "333333333333333", 0},
+        {"zero", 0.0, 3, "000", 1},
+    };
+    for (const auto &c : cases) {
+        std::string digits;
+        int exponent = 99;
+        DecimalDigits(c.value, c.digits, digits, exponent);
+        EXPECT_EQ(digits, c.expected) << c.what;
+        EXPECT_EQ(exponent, c.exponent) << c.what;
+    }
+}

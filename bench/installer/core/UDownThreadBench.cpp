@@ -1,40 +1,28 @@
-// Downloading a 1 GB file from a loopback server: TDownloadThread against `curl -s -o`,
-// both timed in every iteration of one run, into fresh files on the same disk. The
-// file is made on the fly from a 1 MB pattern, never held whole in memory. Prints the
-// throughput ratio (ours / curl's) and this process's peak memory before and after
-// our downloads (the server lives in this process too; its buffers do not grow).
-//   UDownThreadBench [google benchmark options]
+// Downloading a 1 GB file from a loopback server: TDownloadThread against `curl -s -o`
+// (a whole process), into fresh files on the same disk. The file is made on the fly
+// from a 1 MB pattern, never held whole in memory; our side's peak memory is this
+// process's, the server's included (its buffers do not grow).
 //   NUVATO_BENCH_MB=<megabytes> changes the file's size (1024 unless set).
 
 #include "UDownThread.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
-#include "../../PeakMemory.h"
+#include "BenchSupport.h"
 
-#include <benchmark/benchmark.h>
 #include <httplib.h>
 
-#include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 #include <thread>
 
 namespace {
 
 qint64 g_fileBytes = 1024LL * 1024 * 1024;
-double g_oursSeconds = 0;
-double g_curlSeconds = 0;
-int g_runs = 0;
-long g_peakBeforeKb = 0;
-bool g_failed = false;
 
 class PatternServer
 {
@@ -76,88 +64,41 @@ PatternServer &server()
     return instance;
 }
 
-double oursOnce(const QString &target)
-{
-    QElapsedTimer timer;
-    timer.start();
-    TDownloadThread download(server().Url(), target);
-    const TDownloadStatus status = download.StartWait();
-    const double seconds = timer.nsecsElapsed() / 1e9;
-    if (status != dsCompleted || QFileInfo(target).size() != g_fileBytes) {
-        std::fprintf(stderr, "our download failed: %s\n", qPrintable(download.ErrorMsg()));
-        g_failed = true;
-    }
-    return seconds;
-}
-
-double curlOnce(const QString &target)
-{
-    QElapsedTimer timer;
-    timer.start();
-    QProcess curl;
-    curl.start(QStringLiteral("curl"), {QStringLiteral("-s"), QStringLiteral("-o"), target, server().Url()});
-    const bool ran = curl.waitForFinished(-1) && curl.exitCode() == 0;
-    const double seconds = timer.nsecsElapsed() / 1e9;
-    if (!ran || QFileInfo(target).size() != g_fileBytes) {
-        std::fprintf(stderr, "curl failed: %s\n", curl.readAllStandardError().constData());
-        g_failed = true;
-    }
-    return seconds;
-}
-
-void BM_DownloadAgainstCurl(benchmark::State &state)
-{
-    QTemporaryDir dir;
-    for (auto _ : state) {
-        const QString ours = dir.filePath(QStringLiteral("ours.bin"));
-        const QString theirs = dir.filePath(QStringLiteral("curl.bin"));
-        // Alternate the order, so that neither always meets a warm or a cold cache.
-        double oursSeconds;
-        double curlSeconds;
-        if (state.iterations() % 2 == 0) {
-            oursSeconds = oursOnce(ours);
-            curlSeconds = curlOnce(theirs);
-        } else {
-            curlSeconds = curlOnce(theirs);
-            oursSeconds = oursOnce(ours);
-        }
-        QFile::remove(ours);
-        QFile::remove(theirs);
-        g_oursSeconds += oursSeconds;
-        g_curlSeconds += curlSeconds;
-        ++g_runs;
-        state.SetIterationTime(oursSeconds);
-    }
-    state.SetBytesProcessed(state.iterations() * g_fileBytes);
-    state.counters["curl_s"] = benchmark::Counter(g_curlSeconds / double(state.iterations()));
-    state.counters["ours_s"] = benchmark::Counter(g_oursSeconds / double(state.iterations()));
-}
-BENCHMARK(BM_DownloadAgainstCurl)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(4);
-
 } // namespace
 
-int main(int argc, char **argv)
+int main()
 {
+    using benchsupport::Run;
     if (const char *megabytes = std::getenv("NUVATO_BENCH_MB"))
         g_fileBytes = std::atoll(megabytes) * 1024LL * 1024;
-    if (QStandardPaths::findExecutable(QStringLiteral("curl")).isEmpty()) {
-        std::fprintf(stderr, "curl is not installed\n");
-        return 1;
+    const std::string work = std::to_string(g_fileBytes >> 20) + " MB downloaded over loopback HTTP";
+    const char *const ours = "TDownloadThread", *const anchor = "curl -s -o";
+    const QString curl = QStandardPaths::findExecutable(QStringLiteral("curl"));
+    if (curl.isEmpty()) {
+        benchsupport::Skip(work, ours, anchor, "curl is not installed");
+        return 0;
     }
-    benchmark::Initialize(&argc, argv);
-    server();
-    g_peakBeforeKb = benchsupport::PeakMemoryKb();
-    benchmark::RunSpecifiedBenchmarks();
-    std::printf("file: %.0f MB from %s\n", g_fileBytes / 1048576.0, qPrintable(server().Url()));
-    if (g_failed) {
-        std::printf("a download failed: no ratio\n");
-    } else if (g_runs > 0) {
-        const double megabytes = g_fileBytes / 1048576.0 * g_runs;
-        std::printf("throughput ours / curl: %.3f (%.0f MB/s against %.0f MB/s)\n", g_curlSeconds / g_oursSeconds,
-                    megabytes / g_oursSeconds, megabytes / g_curlSeconds);
-    }
-    std::printf("peak memory of this process: %ld kB before the downloads, %ld kB after\n", g_peakBeforeKb,
-                benchsupport::PeakMemoryKb());
-    benchmark::Shutdown();
-    return g_failed ? 1 : 0;
+    QTemporaryDir dir;
+    const QString oursFile = dir.filePath(QStringLiteral("ours.bin"));
+    const QString theirsFile = dir.filePath(QStringLiteral("curl.bin"));
+    const auto check = [](Run &run, const QString &file) {
+        if (QFileInfo(file).size() != g_fileBytes)
+            run.Fail("the file did not arrive whole");
+        QFile::remove(file);
+    };
+    benchsupport::Compare(
+        work, ours,
+        [&](Run &run) {
+            run.Time([&] {
+                TDownloadThread download(server().Url(), oursFile);
+                if (download.StartWait() != dsCompleted)
+                    run.Fail(download.ErrorMsg().toStdString());
+            });
+            check(run, oursFile);
+        },
+        anchor, [&](Run &run) {
+            benchsupport::RunProcess(run, curl, {QStringLiteral("-s"), QStringLiteral("-o"), theirsFile, server().Url()});
+            check(run, theirsFile);
+        });
+    return benchsupport::ExitCode();
 }

@@ -1,25 +1,23 @@
-// Extracting a package of about 200 MB: TUtils::ZipUnpack against `unzip -q` of the
-// same file, both timed in every iteration of one run, into fresh folders on the same
-// disk. Prints the ratio of the two at the end (below 1: ZipUnpack is faster).
-//   ZipUnpackBench [google benchmark options]
+// Extracting a package of about 350 MB: TUtils::ZipUnpack against `unzip -q` (a whole
+// process) of the same file, into fresh folders on the same disk.
 
 #include "HelperOyUtils.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileInfo>
-#include <QProcess>
 #include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
-#include <benchmark/benchmark.h>
+#include "BenchSupport.h"
+
 #include <zip.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
+#include <string>
 #include <vector>
 
 namespace {
@@ -112,72 +110,41 @@ Package &ThePackage()
     return p;
 }
 
-double g_oursSeconds = 0;
-double g_unzipSeconds = 0;
+} // namespace
 
-/// Each iteration extracts the package twice into fresh folders, once by each side,
-/// taking turns at going first; the benchmark's own time is ZipUnpack's.
-void BM_ZipUnpackAgainstUnzip(benchmark::State &state)
+int main()
 {
+    using benchsupport::Run;
+    const char *const ours = "TUtils::ZipUnpack", *const anchor = "unzip -q";
     Package &p = ThePackage();
+    const std::string work = "unpack a package of " + std::to_string(p.files) + " files, "
+                             + std::to_string(p.bytes >> 20) + " MB";
     const QString unzip = QStandardPaths::findExecutable(QStringLiteral("unzip"));
     if (unzip.isEmpty()) {
-        state.SkipWithError("unzip is not installed");
-        return;
+        benchsupport::Skip(work, ours, anchor, "unzip is not installed");
+        return 0;
     }
     const QString oursFolder = p.dir.filePath(QStringLiteral("ours"));
     const QString theirsFolder = p.dir.filePath(QStringLiteral("theirs"));
-    bool oursFirst = true;
-    for (auto _ : state) {
-        QDir(oursFolder).removeRecursively();
-        QDir(theirsFolder).removeRecursively();
-        double ours = 0;
-        double theirs = 0;
-        const auto runOurs = [&] {
-            QElapsedTimer timer;
-            timer.start();
-            if (!TUtils::ZipUnpack(p.path, oursFolder, TUtils::ZipKeepFolderNames | TUtils::ZipOverwrite))
-                state.SkipWithError("ZipUnpack failed");
-            ours = timer.nsecsElapsed() / 1e9;
-        };
-        const auto runTheirs = [&] {
-            QElapsedTimer timer;
-            timer.start();
-            QProcess process;
-            process.start(unzip, {QStringLiteral("-q"), QStringLiteral("-o"), p.path, QStringLiteral("-d"), theirsFolder});
-            if (!process.waitForFinished(600000) || process.exitCode() != 0)
-                state.SkipWithError("unzip -q failed");
-            theirs = timer.nsecsElapsed() / 1e9;
-        };
-        if (oursFirst) {
-            runOurs();
-            runTheirs();
-        } else {
-            runTheirs();
-            runOurs();
-        }
-        oursFirst = !oursFirst;
-        state.SetIterationTime(ours);
-        g_oursSeconds += ours;
-        g_unzipSeconds += theirs;
-    }
-    state.counters["unzip_s"] = benchmark::Counter(g_unzipSeconds / double(state.iterations()));
-    state.counters["ZipUnpack_s"] = benchmark::Counter(g_oursSeconds / double(state.iterations()));
-    state.SetBytesProcessed(state.iterations() * p.bytes);
-}
-
-BENCHMARK(BM_ZipUnpackAgainstUnzip)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(4);
-
-} // namespace
-
-int main(int argc, char **argv)
-{
-    benchmark::Initialize(&argc, argv);
-    const Package &p = ThePackage();
-    std::printf("package: %d files, %.0f MB in a %.0f MB zip\n", p.files, p.bytes / 1048576.0, p.zipBytes / 1048576.0);
-    benchmark::RunSpecifiedBenchmarks();
-    if (g_unzipSeconds > 0)
-        std::printf("ZipUnpack time / unzip -q time: %.3f\n", g_oursSeconds / g_unzipSeconds);
-    benchmark::Shutdown();
-    return 0;
+    const auto check = [&p](Run &run, const QString &folder) {
+        if (benchsupport::FolderBytes(folder) != p.bytes)
+            run.Fail("files missing after extraction");
+    };
+    benchsupport::Compare(
+        work, ours,
+        [&](Run &run) {
+            QDir(oursFolder).removeRecursively();
+            run.Time([&] {
+                if (!TUtils::ZipUnpack(p.path, oursFolder, TUtils::ZipKeepFolderNames | TUtils::ZipOverwrite))
+                    run.Fail("ZipUnpack failed");
+            });
+            check(run, oursFolder);
+        },
+        anchor, [&](Run &run) {
+            QDir(theirsFolder).removeRecursively();
+            benchsupport::RunProcess(run, unzip,
+                                     {QStringLiteral("-q"), QStringLiteral("-o"), p.path, QStringLiteral("-d"), theirsFolder});
+            check(run, theirsFolder);
+        });
+    return benchsupport::ExitCode();
 }
