@@ -298,6 +298,7 @@ private:
     struct Impl;
     void CheckReady();
     void BindParams();
+    [[noreturn]] void TooLong(int index, int capacity, int length, bool bytes) const;
     void FetchRow();
     void Detach();
 

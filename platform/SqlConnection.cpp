@@ -615,7 +615,10 @@ void TADQuery::InternalApply(const TRecordChange &change)
     if (m_rowsAffected == 0)
         DatabaseError(QStringLiteral("Update failed: no row of table %1 matched the record (changed or deleted "
                                      "meanwhile)")
-                          .arg(table));
+                          .arg(table),
+                      QStringLiteral("Kayıt saklanamadı: %1 tablosunda bu kayıt bulunamadı; başka bir kullanıcı "
+                                     "kaydı bu arada değiştirmiş ya da silmiş olabilir."),
+                      {table});
 }
 
 int TADQuery::DoApplyUpdates(int maxErrors)
