@@ -997,7 +997,9 @@ QVariant TFbSQL::FieldByName(const QString &name)
 void TFbSQL::TooLong(int index, int capacity, int length, bool bytes) const
 {
     // The dataset's statements name their parameters after the columns they store.
-    const QString name = index < m_paramRefs.size() ? m_paramRefs[index].Name : QString::number(index + 1);
+    const QString name = index < m_paramRefs.size()     ? m_paramRefs[index].Name
+                         : index < m_paramLabels.size() ? m_paramLabels[index]
+                                                        : QString::number(index + 1);
     const QString unit = bytes ? QStringLiteral("bytes") : QStringLiteral("characters");
     EFbError error(QStringLiteral("Value of parameter %1 is too long: at most %2 %3, %4 given")
                        .arg(name)
