@@ -490,6 +490,14 @@ public:
     /// catalogue (UNIQUEMesajBul); anything else gets the generic text and the message.
     /// A failing catalogue query throws.
     QString HataMesajBul(platform::TADConnection *MasterDB, const QString &Mesaj);
+    /// The same for a failure: the table reads the failure's own (engine) text; the
+    /// generic explanation shows the failure as a person reads it (UserErrorText).
+    QString HataMesajBul(platform::TADConnection *MasterDB, const std::exception &Error);
+    /// The text a person reads for a failure: a database failure that the data layer
+    /// words for a person gives its Turkish text through this component's translation
+    /// (_), any other its own text. The failure's own text goes to the debug trace and
+    /// to "Error.Log".
+    QString UserErrorText(const std::exception &Error) const;
     /// The explanation of a unique-key violation naming its table and field, looked up
     /// in MasterDB's catalogue; empty for any other message.
     QString UNIQUEMesajBul(platform::TADConnection *MasterDB, const QString &Mesaj);
@@ -1675,6 +1683,8 @@ protected:
 public:
 
 private:
+    // The explanation HataMesajBul's table gives for a message; empty when none does.
+    QString ExplainDatabaseError(platform::TADConnection *MasterDB, const QString &Mesaj);
     int DatabaseTypeInt() const { return int(FDatabaseType); }
     void SetDatabaseTypeInt(int value) { FDatabaseType = TDatabaseType(value); }
 
@@ -1710,3 +1720,7 @@ private:
 /// The process-wide general-services component: the first one created, until it is
 /// destroyed; nullptr before and after.
 TOyGenelCmp *GlobalOyGenel();
+
+/// UserErrorText of the process-wide general-services component; without one, the
+/// Turkish text as it stands, the failure's own text going to the debug trace only.
+QString UserErrorText(const std::exception &Error);

@@ -69,7 +69,46 @@ void CloseMainForm()
 
 } // namespace
 
+QString TOyGenelCmp::UserErrorText(const std::exception &Error) const
+{
+    const QString own = QString::fromUtf8(Error.what());
+    DebugTrace(own, QStringLiteral("UserErrorText"));
+    AddError(own);
+    if (const auto *database = dynamic_cast<const platform::EDatabaseError *>(&Error))
+        return database->UserMessage([this](const QString &text) { return _(text); });
+    return own;
+}
+
+QString UserErrorText(const std::exception &Error)
+{
+    if (const TOyGenelCmp *genel = GlobalOyGenel())
+        return genel->UserErrorText(Error);
+    const QString own = QString::fromUtf8(Error.what());
+    DebugTrace(own, QStringLiteral("UserErrorText"));
+    if (const auto *database = dynamic_cast<const platform::EDatabaseError *>(&Error))
+        return database->UserMessage();
+    return own;
+}
+
+QString TOyGenelCmp::HataMesajBul(platform::TADConnection *MasterDB, const std::exception &Error)
+{
+    // The table reads the engine's own text; the generic explanation shows the failure
+    // as a person reads it.
+    const QString explained = ExplainDatabaseError(MasterDB, QString::fromUtf8(Error.what()));
+    if (explained.trimmed().isEmpty())
+        return _(QStringLiteral("Programda bir hatayla karşılaşıldı!..")) + kCrLf + UserErrorText(Error);
+    return explained;
+}
+
 QString TOyGenelCmp::HataMesajBul(platform::TADConnection *MasterDB, const QString &Mesaj)
+{
+    const QString explained = ExplainDatabaseError(MasterDB, Mesaj);
+    if (explained.trimmed().isEmpty())
+        return _(QStringLiteral("Programda bir hatayla karşılaşıldı!..")) + kCrLf + Mesaj;
+    return explained;
+}
+
+QString TOyGenelCmp::ExplainDatabaseError(platform::TADConnection *MasterDB, const QString &Mesaj)
 {
     const QString upper = Mesaj.toUpper();
     QString result;
@@ -132,8 +171,6 @@ QString TOyGenelCmp::HataMesajBul(platform::TADConnection *MasterDB, const QStri
     } else {
         result = UNIQUEMesajBul(MasterDB, Mesaj);
     }
-    if (result.trimmed().isEmpty())
-        result = _(QStringLiteral("Programda bir hatayla karşılaşıldı!..")) + kCrLf + Mesaj;
     return result;
 }
 

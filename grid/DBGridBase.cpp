@@ -3,6 +3,7 @@
 #include "Abort.h"
 #include "FamilyColor.h"
 #include "MessageBox.h"
+#include "OyGenelU.h"
 
 #include <QApplication>
 #include <QFocusEvent>
@@ -600,7 +601,7 @@ bool TDBGridModel::setData(const QModelIndex &index, const QVariant &value, int 
     } catch (const platform::EAbort &) {
         return false;
     } catch (const std::exception &e) {
-        m_grid->EditError(QString::fromUtf8(e.what()));
+        m_grid->EditError(UserErrorText(e));
         return false;
     }
 }
@@ -1301,7 +1302,7 @@ void TDBGridBase::EditorTextEdited()
     } catch (const std::exception &e) {
         m_enteringEdit = false;
         ReloadEditor();
-        EditError(QString::fromUtf8(e.what()));
+        EditError(UserErrorText(e));
         return;
     }
     m_enteringEdit = false;
@@ -1388,7 +1389,7 @@ bool TDBGridBase::EscapePressed()
             ds->Cancel();
         } catch (const platform::EAbort &) {
         } catch (const std::exception &e) {
-            EditError(QString::fromUtf8(e.what()));
+            EditError(UserErrorText(e));
         }
         handled = true;
     }
@@ -1411,7 +1412,7 @@ bool TDBGridBase::PrepareMove(const QModelIndex &target)
     } catch (const platform::EAbort &) {
         return false;
     } catch (const std::exception &e) {
-        EditError(QString::fromUtf8(e.what()));
+        EditError(UserErrorText(e));
         return false;
     }
 }

@@ -389,7 +389,7 @@ void TK_OyRxDBGridGenelF::BuildGrafikRapor()
         } catch (const EAbort &) {
         } catch (const std::exception &e) {
             if (TOyGenelCmp *genel = OyGenel())
-                genel->MesajBilgi(QString::fromUtf8(e.what()));
+                genel->MesajBilgi(genel->UserErrorText(e));
         }
     };
     connect(d.comboGrup, &QComboBox::currentIndexChanged, this, [this](int index) {

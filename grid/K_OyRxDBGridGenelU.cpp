@@ -312,7 +312,7 @@ void TK_OyRxDBGridGenelF::RunCommand(const std::function<void(TOYRXDBGrid *grid)
     } catch (const std::exception &e) {
         qWarning("Grid menu: %s", e.what());
         if (TOyGenelCmp *genel = OyGenel())
-            genel->MesajBilgi(QString::fromUtf8(e.what()), 1);
+            genel->MesajBilgi(genel->UserErrorText(e), 1);
     }
 }
 

@@ -4,14 +4,11 @@
 #include "AnaFormU.h"
 #include "App.Global.h"
 #include "HelperOyCache.h"
-#include "HelperOyUtils.h"
+#include "ProgramStart.h"
 
 #include <QApplication>
-#include <QFileInfo>
-#include <QLibraryInfo>
 #include <QPointer>
 #include <QSocketNotifier>
-#include <QTranslator>
 
 #include <csignal>
 #include <sys/socket.h>
@@ -60,21 +57,6 @@ void watchTerminationSignals(QObject *owner, TAnaFormF *window)
 
 } // namespace
 
-bool LoadTurkishQtTexts()
-{
-    QCoreApplication *application = QCoreApplication::instance();
-    if (!application)
-        return false;
-    auto *translator = new QTranslator(application);
-    if (!translator->load(QStringLiteral("qtbase_tr"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
-        qWarning("Qt's Turkish texts (qtbase_tr.qm, package qt6-translations-l10n) are not installed");
-        delete translator;
-        return false;
-    }
-    QCoreApplication::installTranslator(translator);
-    return true;
-}
-
 int RunInstallerProgram(int argc, char *argv[], const std::function<void(TAnaFormF &)> &started)
 {
     // The settings cache beside the executable comes first: everything after may read
@@ -85,10 +67,9 @@ int RunInstallerProgram(int argc, char *argv[], const std::function<void(TAnaFor
     // The window quits the program itself once its close has gone through, also when
     // it was hidden first while a step ended.
     QApplication::setQuitOnLastWindowClosed(false);
-    // A language file beside the program switches its texts to another language; the
-    // standard buttons then keep Qt's own English.
-    if (!QFileInfo::exists(TUtils::Folder()->ExeFolder() + QStringLiteral("language.lng")))
-        LoadTurkishQtTexts();
+    // The family's start-up: Qt's Turkish texts (English with a language file), the
+    // user's locale, the family's icon.
+    StartProgram();
 
     QString version;
     TNuvatoApp::SetDefaultApp(QStringLiteral("QAL"), version, 9);

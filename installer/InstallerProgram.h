@@ -5,7 +5,8 @@
 class TAnaFormF;
 
 /// The installer's program block: loads the settings cache beside the executable,
-/// creates the application (with Qt's Turkish texts for its standard buttons), checks
+/// creates the application and starts it as every program of the family (StartProgram:
+/// Qt's Turkish texts for its standard buttons, the family's icon), checks
 /// the executable's version, shows the main window and runs the event loop until the
 /// window has closed; then saves the settings cache. Answers the exit code: 0 when the
 /// window closed, also when it was closed while a list loaded or a run went on.
@@ -13,7 +14,3 @@ class TAnaFormF;
 /// A termination request from outside (SIGTERM, SIGINT, SIGHUP) closes the window as its
 /// close button does. started, when given, runs once the window is shown.
 int RunInstallerProgram(int argc, char *argv[], const std::function<void(TAnaFormF &)> &started = {});
-
-/// Loads Qt's own Turkish translation (the "Evet", "Hayır", "Tamam", "İptal" of standard
-/// buttons) into the application; false when it is not installed.
-bool LoadTurkishQtTexts();

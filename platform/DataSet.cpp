@@ -193,10 +193,37 @@ TDataSet::~TDataSet()
             s->m_dataSet = nullptr;
 }
 
+QString EDatabaseError::UserMessage(const std::function<QString(const QString &)> &translate) const
+{
+    if (m_userText.isEmpty())
+        return message();
+    const QString text = translate ? translate(m_userText) : m_userText;
+    // One pass, so that a value holding "%2" stays as it is.
+    QString filled;
+    filled.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const qsizetype n = i + 1 < text.size() ? text[i + 1].digitValue() : -1;
+        if (text[i] == u'%' && n >= 1 && n <= m_userValues.size()) {
+            filled += m_userValues[n - 1];
+            ++i;
+        } else {
+            filled += text[i];
+        }
+    }
+    return filled;
+}
+
 void TDataSet::DatabaseError(const QString &message) const
 {
     const QString name = objectName();
     throw EDatabaseError(name.isEmpty() ? message : name + QStringLiteral(": ") + message);
+}
+
+void TDataSet::DatabaseError(const QString &message, const QString &userText, const QStringList &userValues) const
+{
+    // The component's name helps whoever reads the log, not the person at the form.
+    const QString name = objectName();
+    throw EDatabaseError(name.isEmpty() ? message : name + QStringLiteral(": ") + message, userText, userValues);
 }
 
 void TDataSet::CheckActive() const
@@ -346,7 +373,8 @@ void TDataSet::WriteSlot(TField *f, const QVariant &v)
 {
     CheckActive();
     if (f->m_slot < 0)
-        DatabaseError(QStringLiteral("Field '%1' cannot be modified").arg(f->FieldName()));
+        DatabaseError(QStringLiteral("Field '%1' cannot be modified").arg(f->FieldName()),
+                      QStringLiteral("'%1' alanı değiştirilemez."), {f->DisplayLabel()});
     if (d->calculating && f->FieldKind() != fkData) {
         RowPtr r = d->current();
         Row *target = d->peeked(m_state);
@@ -363,7 +391,8 @@ void TDataSet::WriteSlot(TField *f, const QVariant &v)
     if (m_state != dsEdit && m_state != dsInsert)
         DatabaseError(QStringLiteral("Dataset not in edit or insert mode"));
     if (f->ReadOnly() && !d->calculating)
-        DatabaseError(QStringLiteral("Field '%1' cannot be modified").arg(f->FieldName()));
+        DatabaseError(QStringLiteral("Field '%1' cannot be modified").arg(f->FieldName()),
+                      QStringLiteral("'%1' alanı değiştirilemez."), {f->DisplayLabel()});
     const QVariant previous = d->buffer.values[f->m_slot];
     d->buffer.values[f->m_slot] = v;
     if (f->m_onValidate) {
@@ -966,7 +995,7 @@ void TDataSet::GotoBookmark(const TBookmark &bm)
             m_bof = m_eof = false;
             return;
         }
-    DatabaseError(QStringLiteral("Record not found"));
+    DatabaseError(QStringLiteral("Record not found"), QStringLiteral("Kayıt bulunamadı."), {});
 }
 
 int TDataSet::CompareBookmarks(const TBookmark &a, const TBookmark &b) const
@@ -1144,7 +1173,8 @@ void TDataSet::Edit()
     }
     CheckBrowseMode();
     if (!CanModify())
-        DatabaseError(QStringLiteral("Cannot modify a read-only dataset"));
+        DatabaseError(QStringLiteral("Cannot modify a read-only dataset"),
+                      QStringLiteral("Bu listede kayıt değiştirilemez, eklenemez ya da silinemez."), {});
     if (m_BeforeEdit)
         m_BeforeEdit(this);
     const RowPtr r = d->current();
@@ -1161,7 +1191,8 @@ void TDataSet::Insert()
     CheckActive();
     CheckBrowseMode();
     if (!CanModify())
-        DatabaseError(QStringLiteral("Cannot modify a read-only dataset"));
+        DatabaseError(QStringLiteral("Cannot modify a read-only dataset"),
+                      QStringLiteral("Bu listede kayıt değiştirilemez, eklenemez ya da silinemez."), {});
     if (m_BeforeInsert)
         m_BeforeInsert(this);
     DoBeforeScroll();
@@ -1250,7 +1281,8 @@ void TDataSet::Post()
     for (TField *f : m_fields)
         if (f->FieldKind() == fkData && f->Required() && !f->ReadOnly() &&
             isNull(d->buffer.values.value(f->m_slot)))
-            DatabaseError(QStringLiteral("Field '%1' must have a value").arg(f->DisplayLabel()));
+            DatabaseError(QStringLiteral("Field '%1' must have a value").arg(f->DisplayLabel()),
+                          QStringLiteral("'%1' alanına bir değer girilmelidir."), {f->DisplayLabel()});
 
     const bool inserting = m_state == dsInsert;
     const int defCount = m_fieldDefs.Count();
@@ -1346,7 +1378,8 @@ void TDataSet::Delete()
     if (m_state == dsEdit)
         Cancel();
     if (!CanModify())
-        DatabaseError(QStringLiteral("Cannot modify a read-only dataset"));
+        DatabaseError(QStringLiteral("Cannot modify a read-only dataset"),
+                      QStringLiteral("Bu listede kayıt değiştirilemez, eklenemez ya da silinemez."), {});
     DoBeforeDelete();
     DoBeforeScroll();
     RowPtr row = d->current();

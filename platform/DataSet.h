@@ -25,12 +25,33 @@
 
 namespace platform {
 
-/// Every failure of a dataset, field, parameter or engine.
+/// Every failure of a dataset, field, parameter or engine. message() is the engine's
+/// own text (English, as the family's programs have always matched it: HataMesajBul,
+/// the debug trace, "Error.Log"). A failure the library words for a person also carries
+/// a Turkish text, the language file's key, with %1, %2 .. for its values.
 class EDatabaseError : public std::runtime_error
 {
 public:
     explicit EDatabaseError(const QString &message) : std::runtime_error(message.toStdString()) {}
+    EDatabaseError(const QString &message, const QString &userText, const QStringList &userValues)
+        : std::runtime_error(message.toStdString()), m_userText(userText), m_userValues(userValues) {}
     QString message() const { return QString::fromUtf8(what()); }
+
+    /// The Turkish text for a person with its %n markers; empty when there is none.
+    QString UserText() const { return m_userText; }
+    QStringList UserValues() const { return m_userValues; }
+    void SetUserText(const QString &text, const QStringList &values)
+    {
+        m_userText = text;
+        m_userValues = values;
+    }
+    /// The text a person reads: UserText through translate (as it stands without one),
+    /// its markers filled with the values; message() when there is no UserText.
+    QString UserMessage(const std::function<QString(const QString &)> &translate = {}) const;
+
+private:
+    QString m_userText;
+    QStringList m_userValues;
 };
 
 /// Field and parameter data types; values in the original's order.
@@ -1161,6 +1182,9 @@ protected:
     void SetState(TDataSetState s);
     void DataEvent(TField *field);
     [[noreturn]] void DatabaseError(const QString &message) const;
+    /// The same with the Turkish text a person reads (see EDatabaseError).
+    [[noreturn]] void DatabaseError(const QString &message, const QString &userText,
+                                    const QStringList &userValues) const;
 
 private:
     friend class TField;

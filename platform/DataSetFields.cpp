@@ -176,7 +176,8 @@ qint64 TField::AsLargeInt() const
     bool ok = false;
     const qint64 r = v.toLongLong(&ok);
     if (!ok)
-        throw EDatabaseError(QStringLiteral("'%1' is not a valid integer value").arg(v.toString()));
+        throw EDatabaseError(QStringLiteral("'%1' is not a valid integer value").arg(v.toString()),
+                             QStringLiteral("'%1' geçerli bir tam sayı değil."), {v.toString()});
     return r;
 }
 
@@ -194,7 +195,8 @@ double TField::AsFloat() const
         return v.toDouble();
     double r = 0;
     if (!TryStrToFloat(v.toString(), r))
-        throw EDatabaseError(QStringLiteral("'%1' is not a valid floating point value").arg(v.toString()));
+        throw EDatabaseError(QStringLiteral("'%1' is not a valid floating point value").arg(v.toString()),
+                             QStringLiteral("'%1' geçerli bir sayı değil."), {v.toString()});
     return r;
 }
 
@@ -215,7 +217,8 @@ bool TField::AsBoolean() const
         return true;
     if (s.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0 || s == QLatin1String("0") || s.isEmpty())
         return false;
-    throw EDatabaseError(QStringLiteral("'%1' is not a valid boolean value").arg(s));
+    throw EDatabaseError(QStringLiteral("'%1' is not a valid boolean value").arg(s),
+                         QStringLiteral("'%1' geçerli bir evet/hayır değeri değil."), {s});
 }
 
 void TField::SetAsBoolean(bool v)
@@ -300,8 +303,19 @@ QString TNumericField::FormatText(const QVariant &v, bool display) const
 
 namespace {
 
-QVariant toInteger(const QVariant &v, const QString &fieldName)
+// A value that does not convert to the field's type: the engine's text names the field,
+// the text for a person its label.
+[[noreturn]] void NotValid(const QString &english, const QString &turkish, const QString &value, const QString &name,
+                          const QString &label)
 {
+    throw EDatabaseError(english.arg(value, name), turkish, {value, label});
+}
+
+// name is a field's or parameter's name; label what a person calls it (the name when empty).
+QVariant toInteger(const QVariant &v, const QString &name, QString label = {})
+{
+    if (label.isEmpty())
+        label = name;
     if (v.typeId() == QMetaType::QString) {
         const QString s = v.toString().trimmed();
         if (s.isEmpty())
@@ -309,7 +323,8 @@ QVariant toInteger(const QVariant &v, const QString &fieldName)
         bool ok = false;
         const qint64 r = s.toLongLong(&ok);
         if (!ok)
-            throw EDatabaseError(QStringLiteral("'%1' is not a valid integer value for field '%2'").arg(s, fieldName));
+            NotValid(QStringLiteral("'%1' is not a valid integer value for field '%2'"),
+                     QStringLiteral("'%1', '%2' alanı için geçerli bir tam sayı değil."), s, name, label);
         return r;
     }
     if (v.typeId() == QMetaType::Double)
@@ -317,12 +332,15 @@ QVariant toInteger(const QVariant &v, const QString &fieldName)
     bool ok = false;
     const qint64 r = v.toLongLong(&ok);
     if (!ok)
-        throw EDatabaseError(QStringLiteral("'%1' is not a valid integer value for field '%2'").arg(v.toString(), fieldName));
+        NotValid(QStringLiteral("'%1' is not a valid integer value for field '%2'"),
+                 QStringLiteral("'%1', '%2' alanı için geçerli bir tam sayı değil."), v.toString(), name, label);
     return r;
 }
 
-QVariant toFloat(const QVariant &v, const QString &fieldName)
+QVariant toFloat(const QVariant &v, const QString &name, QString label = {})
 {
+    if (label.isEmpty())
+        label = name;
     if (isNumber(v))
         return v.toDouble();
     const QString s = v.toString().trimmed();
@@ -330,7 +348,8 @@ QVariant toFloat(const QVariant &v, const QString &fieldName)
         return {};
     double r = 0;
     if (!TryStrToFloat(s, r))
-        throw EDatabaseError(QStringLiteral("'%1' is not a valid floating point value for field '%2'").arg(s, fieldName));
+        NotValid(QStringLiteral("'%1' is not a valid floating point value for field '%2'"),
+                 QStringLiteral("'%1', '%2' alanı için geçerli bir sayı değil."), s, name, label);
     return r;
 }
 
@@ -338,23 +357,25 @@ QVariant toFloat(const QVariant &v, const QString &fieldName)
 
 QVariant TIntegerField::Coerce(const QVariant &v) const
 {
-    const QVariant r = toInteger(v, FieldName());
+    const QVariant r = toInteger(v, FieldName(), DisplayLabel());
     if (isNull(r))
         return r;
     const qint64 x = r.toLongLong();
     if (x < std::numeric_limits<int>::min() || x > std::numeric_limits<int>::max())
-        throw EDatabaseError(QStringLiteral("%1 is not a valid value for field '%2'").arg(x).arg(FieldName()));
+        throw EDatabaseError(QStringLiteral("%1 is not a valid value for field '%2'").arg(x).arg(FieldName()),
+                             QStringLiteral("%1, '%2' alanı için geçerli bir değer değil."),
+                             {QString::number(x), DisplayLabel()});
     return int(x);
 }
 
 QVariant TLargeintField::Coerce(const QVariant &v) const
 {
-    return toInteger(v, FieldName());
+    return toInteger(v, FieldName(), DisplayLabel());
 }
 
 QVariant TFloatField::Coerce(const QVariant &v) const
 {
-    return toFloat(v, FieldName());
+    return toFloat(v, FieldName(), DisplayLabel());
 }
 
 QVariant TBooleanField::Coerce(const QVariant &v) const
@@ -371,7 +392,9 @@ QVariant TBooleanField::Coerce(const QVariant &v) const
     if (s.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0 ||
         (names.size() > 1 && s.compare(names.value(1), Qt::CaseInsensitive) == 0))
         return false;
-    throw EDatabaseError(QStringLiteral("'%1' is not a valid boolean value for field '%2'").arg(s, FieldName()));
+    NotValid(QStringLiteral("'%1' is not a valid boolean value for field '%2'"),
+             QStringLiteral("'%1', '%2' alanı için geçerli bir evet/hayır değeri değil."), s, FieldName(),
+             DisplayLabel());
 }
 
 QString TBooleanField::FormatText(const QVariant &v, bool) const
@@ -411,7 +434,9 @@ QVariant TDateTimeField::Coerce(const QVariant &v) const
         else if ((dt = QDateTime::fromString(s, Qt::ISODateWithMs)).isValid())
             serial = SerialDate::FromDateTime(dt);
         else
-            throw EDatabaseError(QStringLiteral("'%1' is not a valid date and time for field '%2'").arg(s, FieldName()));
+            NotValid(QStringLiteral("'%1' is not a valid date and time for field '%2'"),
+                     QStringLiteral("'%1', '%2' alanı için geçerli bir tarih ve saat değil."), s, FieldName(),
+                     DisplayLabel());
     }
     if (DataType() == ftDate)
         serial = std::floor(serial + 0.5 / 86400000.0);

@@ -1,6 +1,7 @@
 #include "FbClient.h"
 
 #include "CodePage.h"
+#include "NeutralCLocale.h"
 #include "SerialDate.h"
 
 #include <ibase.h>
@@ -75,10 +76,44 @@ QString TpbName(const QString &line)
     return name;
 }
 
+// Firebird's character sets of more than one byte a character that a text parameter
+// is described in (the attachment's: UTF8 or UNICODE_FSS); others count bytes.
+constexpr int kCharsetUnicodeFss = 3;
+constexpr int kCharsetUtf8 = 4;
+
+// What a described text parameter holds: its length in the unit TextLength counts, and
+// whether that unit is a character (true) or a byte.
+std::pair<int, bool> TextCapacity(const std::pair<int, int> &described)
+{
+    const auto [bytes, charset] = described;
+    if (charset == kCharsetUtf8)
+        return {bytes / 4, true};
+    if (charset == kCharsetUnicodeFss)
+        return {bytes / 3, true};
+    return {bytes, false};
+}
+
+// The length of a bound text as the server checks it: trailing blanks do not count.
+int TextLength(const QByteArray &bytes, bool characters)
+{
+    qsizetype end = bytes.size();
+    while (end > 0 && bytes[end - 1] == ' ')
+        --end;
+    if (!characters)
+        return int(end);
+    int count = 0;
+    for (qsizetype i = 0; i < end; ++i)
+        if ((uchar(bytes[i]) & 0xc0) != 0x80)
+            ++count;
+    return count;
+}
+
 } // namespace
 
 void FbExecuteImmediate(const QString &sql, int dialect)
 {
+    // The client reads its configuration on its first call of a process.
+    EnsureNeutralCLocale();
     ISC_STATUS_ARRAY status;
     isc_db_handle db = 0;
     isc_tr_handle tr = 0;
@@ -208,6 +243,9 @@ void TFbDatabase::Open()
     if (Connected())
         return;
     UpdateCodec();
+    // Whichever program attaches first, fbclient must never parse its configuration
+    // or the engine format numbers with the user's Turkish C locale.
+    EnsureNeutralCLocale();
     const QByteArray name = ConnectionString().toUtf8();
     const QByteArray dpb = BuildDpb();
     ISC_STATUS_ARRAY status;
@@ -703,6 +741,9 @@ struct TFbSQL::Impl
     SqlDa in;
     std::vector<FbColumn> columns;
     bool columnsRead = false;
+    // Per input variable, as described: the text length in bytes and the character set
+    // (-1 length for a parameter that is no text); binding overwrites the variables.
+    std::vector<std::pair<int, int>> inText;
 };
 
 TFbSQL::TFbSQL(QObject *parent) : QObject(parent), d(std::make_unique<Impl>())
@@ -857,6 +898,14 @@ void TFbSQL::Prepare()
         Check(status);
     }
 
+    d->inText.assign(size_t(d->in.Count()), {-1, 0});
+    for (int i = 0; i < d->in.Count(); ++i) {
+        const XSQLVAR &v = d->in.Var(i);
+        const int type = v.sqltype & ~1;
+        if (type == SQL_TEXT || type == SQL_VARYING)
+            d->inText[size_t(i)] = {v.sqllen, v.sqlsubtype & 0xff};
+    }
+
     // A text written with "?" markers takes its values by position.
     if (m_paramRefs.isEmpty() && d->in.Count() > 0) {
         m_paramValues.assign(size_t(d->in.Count()), QVariant());
@@ -945,6 +994,26 @@ QVariant TFbSQL::FieldByName(const QString &name)
     return Field(i);
 }
 
+void TFbSQL::TooLong(int index, int capacity, int length, bool bytes) const
+{
+    // The dataset's statements name their parameters after the columns they store.
+    const QString name = index < m_paramRefs.size()     ? m_paramRefs[index].Name
+                         : index < m_paramLabels.size() ? m_paramLabels[index]
+                                                        : QString::number(index + 1);
+    const QString unit = bytes ? QStringLiteral("bytes") : QStringLiteral("characters");
+    EFbError error(QStringLiteral("Value of parameter %1 is too long: at most %2 %3, %4 given")
+                       .arg(name)
+                       .arg(capacity)
+                       .arg(unit)
+                       .arg(length));
+    error.SetUserText(bytes ? QStringLiteral("'%1' alanının değeri çok uzun: en fazla %2 bayt girilebilir, %3 bayt "
+                                             "girildi.")
+                            : QStringLiteral("'%1' alanının değeri çok uzun: en fazla %2 karakter girilebilir, %3 "
+                                             "karakter girildi."),
+                      {name, QString::number(capacity), QString::number(length)});
+    throw error;
+}
+
 void TFbSQL::BindParams()
 {
     SqlDa &in = d->in;
@@ -976,7 +1045,13 @@ void TFbSQL::BindParams()
 
         auto bindText = [&](const QByteArray &bytes) {
             if (bytes.size() > 32765)
-                throw EFbError(QStringLiteral("Parameter %1 is too long").arg(i + 1));
+                TooLong(i, 32765, int(bytes.size()), true);
+            if (i < int(d->inText.size()) && d->inText[size_t(i)].first >= 0) {
+                const auto [capacity, characters] = TextCapacity(d->inText[size_t(i)]);
+                const int length = TextLength(bytes, characters);
+                if (length > capacity)
+                    TooLong(i, capacity, length, false);
+            }
             v.sqltype = SQL_VARYING | 1;
             v.sqllen = short(bytes.size());
             v.sqlsubtype = 0;

@@ -253,6 +253,9 @@ public:
 
     /// Parameter names in order of appearance; a name used twice appears twice.
     QStringList ParamNames();
+    /// Names for the "?" markers of a text written with them (the columns they store),
+    /// used in the messages about a value.
+    void SetParamLabels(const QStringList &labels) { m_paramLabels = labels; }
     int ParamCount();
     /// Sets every parameter of that name (without regard to case); raises EFbError
     /// for an unknown name.
@@ -298,6 +301,7 @@ private:
     struct Impl;
     void CheckReady();
     void BindParams();
+    [[noreturn]] void TooLong(int index, int capacity, int length, bool bytes) const;
     void FetchRow();
     void Detach();
 
@@ -307,6 +311,7 @@ private:
     QString m_sql;
     QString m_preparedSql;
     QVector<TParamMarker> m_paramRefs;
+    QStringList m_paramLabels;
     std::vector<QVariant> m_paramValues;
     std::vector<TFieldType> m_paramHints;
     unsigned int m_statement = 0;

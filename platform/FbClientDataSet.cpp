@@ -172,8 +172,11 @@ void TFbDataSet::InternalApply(const TRecordChange &change)
     const QStringList &lines = change.Kind == ukInsert ? m_insertSql
                                : change.Kind == ukModify ? m_modifySql : m_deleteSql;
     const QString text = lines.join(u'\n').trimmed();
-    if (text.isEmpty())
-        throw EFbError(QStringLiteral("Cannot modify a read-only dataset"));
+    if (text.isEmpty()) {
+        EFbError error(QStringLiteral("Cannot modify a read-only dataset"));
+        error.SetUserText(QStringLiteral("Bu listede kayıt değiştirilemez, eklenemez ya da silinemez."), {});
+        throw error;
+    }
     Ready();
     // Told when the transaction ends, so that a rollback leaves the change to store again.
     Watch(Transaction());
@@ -196,8 +199,13 @@ void TFbDataSet::InternalApply(const TRecordChange &change)
     statement.ExecQuery();
     m_rowsAffected = statement.RowsAffected();
     // A change that found no row is no change: the record was changed or deleted.
-    if (change.Kind != ukInsert && m_rowsAffected == 0)
-        throw EFbError(QStringLiteral("The record to change was not found; another user may have changed or deleted it"));
+    if (change.Kind != ukInsert && m_rowsAffected == 0) {
+        EFbError error(QStringLiteral("The record to change was not found; another user may have changed or deleted it"));
+        error.SetUserText(QStringLiteral("Değiştirilecek kayıt bulunamadı; başka bir kullanıcı kaydı bu arada "
+                                         "değiştirmiş ya da silmiş olabilir."),
+                          {});
+        throw error;
+    }
 }
 
 } // namespace platform

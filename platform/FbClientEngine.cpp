@@ -34,6 +34,8 @@ public:
         }
     }
 
+    void SetParamNames(const QStringList &names) override { m_sql.SetParamLabels(names); }
+
     void Execute(const std::vector<TSqlValue> &values) override
     {
         m_engine.Guard([&] {

@@ -1,5 +1,7 @@
 #include "FbClientServices.h"
 
+#include "NeutralCLocale.h"
+
 #include <ibase.h>
 
 namespace platform {
@@ -77,6 +79,7 @@ void TFbServerProperties::Attach()
     add(char(isc_spb_user_name), ParamValue(m_params, QStringLiteral("user_name")));
     add(char(isc_spb_password), ParamValue(m_params, QStringLiteral("password")));
     const QByteArray name = service.toUtf8();
+    EnsureNeutralCLocale();
     ISC_STATUS_ARRAY status;
     isc_service_attach(status, static_cast<unsigned short>(name.size()), name.constData(), &m_handle,
                        static_cast<unsigned short>(spb.size()), spb.constData());

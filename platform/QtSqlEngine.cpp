@@ -1,5 +1,7 @@
 #include "QtSqlEngine.h"
 
+#include "NeutralCLocale.h"
+
 #include "SerialDate.h"
 
 #include <QAtomicInteger>
@@ -411,6 +413,8 @@ public:
     void Open(const QStringList &params) override
     {
         Close();
+        // unixODBC and FreeTDS read their configuration with the C library's case mapping.
+        EnsureNeutralCLocale();
         QSqlDatabase db = QSqlDatabase::addDatabase(IsSqlite() ? QStringLiteral("QSQLITE") : QStringLiteral("QODBC"),
                                                     m_connectionName);
         if (!db.isValid())

@@ -230,12 +230,21 @@ std::vector<TSqlValue> positionalValues(const QVector<TParamMarker> &markers, co
     return out;
 }
 
+QStringList markerNames(const QVector<TParamMarker> &markers)
+{
+    QStringList names;
+    for (const TParamMarker &m : markers)
+        names << m.Name;
+    return names;
+}
+
 } // namespace
 
 qint64 TADConnection::ExecSQL(const QString &sql, const QVariantList &values)
 {
     const QVector<TParamMarker> markers = ParamMarkers(sql);
     std::unique_ptr<TSqlStatement> st = Engine().Prepare(ReplaceParamMarkers(sql, markers));
+    st->SetParamNames(markerNames(markers));
     st->Execute(positionalValues(markers, values));
     const qint64 rows = st->RowsAffected();
     st->CloseCursor();
@@ -246,6 +255,7 @@ QVariant TADConnection::ExecSQLScalar(const QString &sql, const QVariantList &va
 {
     const QVector<TParamMarker> markers = ParamMarkers(sql);
     std::unique_ptr<TSqlStatement> st = Engine().Prepare(ReplaceParamMarkers(sql, markers));
+    st->SetParamNames(markerNames(markers));
     st->Execute(positionalValues(markers, values));
     QVariant result;
     if (st->HasResultSet()) {
@@ -389,6 +399,7 @@ void TADQuery::Prepare()
         return;
     m_statement.reset();
     m_statement = m_connection->Engine().Prepare(text);
+    m_statement->SetParamNames(markerNames(markers));
     m_preparedText = text;
 }
 
@@ -560,6 +571,7 @@ void TADQuery::InternalApply(const TRecordChange &change)
 
     QString sql;
     std::vector<TSqlValue> values;
+    QStringList paramNames;
     auto where = [&]() {
         QStringList parts;
         for (const Column *c : keys) {
@@ -569,6 +581,7 @@ void TADQuery::InternalApply(const TRecordChange &change)
             } else {
                 parts << c->name + QStringLiteral(" = ?");
                 values.push_back({c->type, old});
+                paramNames << c->name;
             }
         }
         if (parts.isEmpty())
@@ -585,6 +598,7 @@ void TADQuery::InternalApply(const TRecordChange &change)
             names << c.name;
             marks << QStringLiteral("?");
             values.push_back({c.type, v});
+            paramNames << c.name;
         }
         sql = names.isEmpty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(table)
                               : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
@@ -597,6 +611,7 @@ void TADQuery::InternalApply(const TRecordChange &change)
                 continue;
             sets << c.name + QStringLiteral(" = ?");
             values.push_back({c.type, v});
+            paramNames << c.name;
         }
         if (sets.isEmpty())
             return;
@@ -608,6 +623,7 @@ void TADQuery::InternalApply(const TRecordChange &change)
     }
 
     std::unique_ptr<TSqlStatement> st = m_connection->Engine().Prepare(sql);
+    st->SetParamNames(paramNames);
     st->Execute(values);
     m_rowsAffected = st->RowsAffected();
     st->CloseCursor();
@@ -615,7 +631,10 @@ void TADQuery::InternalApply(const TRecordChange &change)
     if (m_rowsAffected == 0)
         DatabaseError(QStringLiteral("Update failed: no row of table %1 matched the record (changed or deleted "
                                      "meanwhile)")
-                          .arg(table));
+                          .arg(table),
+                      QStringLiteral("Kayıt saklanamadı: %1 tablosunda bu kayıt bulunamadı; başka bir kullanıcı "
+                                     "kaydı bu arada değiştirmiş ya da silmiş olabilir."),
+                      {table});
 }
 
 int TADQuery::DoApplyUpdates(int maxErrors)

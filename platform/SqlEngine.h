@@ -77,6 +77,9 @@ public:
     virtual qint64 RowsAffected() const = 0;
     /// Frees the result set; the statement can be executed again.
     virtual void CloseCursor() = 0;
+    /// Names the parameters in marker order (the columns they store), for the engine's
+    /// own messages about a value; an engine that words none ignores them.
+    virtual void SetParamNames(const QStringList &names) { Q_UNUSED(names) }
 };
 
 /// Isolation of an engine's transactions.

@@ -30,6 +30,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include "LocaleTestSupport.h"
 #include "PortTestSupport.h"
 
 #include <csignal>
@@ -114,12 +115,13 @@ struct IsqlResult
     QString output;
 };
 
-/// Runs isql-fb with the arguments and input (a script), under environment.
+/// Runs isql-fb with the arguments and input (a script), under environment with a
+/// neutral C locale.
 inline IsqlResult RunIsql(const QStringList &arguments, const QString &input,
                           const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
 {
     QProcess isql;
-    isql.setProcessEnvironment(environment);
+    isql.setProcessEnvironment(NeutralLocaleEnvironment(environment));
     isql.setProcessChannelMode(QProcess::MergedChannels);
     isql.start(IsqlProgram(), arguments);
     IsqlResult result;
@@ -287,7 +289,7 @@ public:
             return;
         }
         m_process = std::make_unique<QProcess>();
-        m_process->setProcessEnvironment(env);
+        m_process->setProcessEnvironment(NeutralLocaleEnvironment(env));
         m_process->setProcessChannelMode(QProcess::MergedChannels);
         m_process->setStandardOutputFile(m_root + QStringLiteral("/server.log"));
         m_process->start(ServerProgram(), {});

@@ -4,9 +4,12 @@
 #include "FileSearch.h"
 #include "FileTestSupport.h"
 #include "FirebirdTestSupport.h"
+#include "HelperOyUtils.h"
 #include "MainForm.h"
+#include "MemTable.h"
 #include "SqlConnection.h"
 
+#include <QDirIterator>
 #include <QTemporaryDir>
 #include <QWidget>
 
@@ -268,6 +271,28 @@ TEST_F(FirebirdErrors, UniqueViolationNamesTableAndFieldFromTheCatalogue)
     }
 }
 
+// A text too long for its column is refused before it reaches the engine, naming the
+// column (the statement's parameter) and its size; trailing blanks and Turkish letters
+// count as the server counts them.
+TEST_F(FirebirdErrors, ATooLongValueNamesTheColumnAndItsSize)
+{
+    const QString insert = QStringLiteral("INSERT INTO CARI (BLKODU, KODU) VALUES (:BLKODU, :KODU)");
+    connection.StartTransaction();
+    try {
+        connection.ExecSQL(insert, {90, QString(21, u'K')});
+        ADD_FAILURE() << "21 characters went into KODU VARCHAR(20)";
+    } catch (const platform::EDatabaseError &error) {
+        EXPECT_EQ(error.message(), QStringLiteral("Value of parameter KODU is too long: at most 20 characters, 21 given"));
+        EXPECT_EQ(error.UserMessage(),
+                  QStringLiteral("'KODU' alanının değeri çok uzun: en fazla 20 karakter girilebilir, 21 karakter girildi."));
+    }
+    EXPECT_NO_THROW(connection.ExecSQL(insert, {91, QString(20, u'Ş')}));
+    EXPECT_NO_THROW(connection.ExecSQL(insert, {92, QString(20, u'K') + QStringLiteral("   ")}));
+    EXPECT_EQ(connection.ExecSQLScalar(QStringLiteral("SELECT KODU FROM CARI WHERE BLKODU = 91")).toString(),
+              QString(20, u'Ş'));
+    connection.Rollback();
+}
+
 TEST_F(FirebirdErrors, UpdateConflictIsADeadlock)
 {
     platform::TADConnection other;
@@ -336,3 +361,199 @@ TEST(FirebirdServerErrors, WrongPasswordAndServerGone)
 }
 
 } // namespace firebird
+
+// The data layer's failures as a person reads them: Turkish through the language file,
+// while the engine's English text stays what HataMesajBul's table reads and what the
+// trace and "Error.Log" keep.
+namespace texts {
+
+using platform::EDatabaseError;
+
+// A failure of one step; fails the test when the step does not raise.
+EDatabaseError FailureFrom(const std::function<void()> &step)
+{
+    try {
+        step();
+    } catch (const EDatabaseError &error) {
+        return error;
+    }
+    ADD_FAILURE() << "the step did not fail";
+    return EDatabaseError(QString());
+}
+
+struct TextCase
+{
+    const char *what;
+    std::function<EDatabaseError()> failure;
+    const char16_t *english;  // part of the engine's own text
+    const char16_t *turkish;  // the whole text a person reads
+};
+
+std::ostream &operator<<(std::ostream &os, const TextCase &c) { return os << c.what; }
+
+// A memory table with a required text, an integer and a date field.
+std::unique_ptr<platform::TMemTable> Table()
+{
+    auto table = std::make_unique<platform::TMemTable>();
+    auto *name = new platform::TStringField(table.get());
+    name->SetFieldName(QStringLiteral("ADI"));
+    name->SetRequired(true);
+    name->SetDataSet(table.get());
+    auto *count = new platform::TIntegerField(table.get());
+    count->SetFieldName(QStringLiteral("ADET"));
+    count->SetDisplayLabel(QStringLiteral("Adet"));
+    count->SetDataSet(table.get());
+    auto *date = new platform::TDateTimeField(table.get());
+    date->SetFieldName(QStringLiteral("TARIH"));
+    date->SetDataSet(table.get());
+    table->CreateDataSet();
+    return table;
+}
+
+// A SQLite table of one row whose row is deleted behind the query's back.
+EDatabaseError LostRow()
+{
+    QTemporaryDir dir;
+    platform::TADConnection connection;
+    connection.SetParams({QStringLiteral("DriverId=SQLite"), QStringLiteral("Database=") + dir.filePath("t.db")});
+    connection.Open();
+    connection.ExecSQL(QStringLiteral("CREATE TABLE CARI (BLKODU INTEGER PRIMARY KEY, ADI VARCHAR(20))"));
+    connection.ExecSQL(QStringLiteral("INSERT INTO CARI VALUES (1, 'Bir')"));
+    platform::TADQuery query;
+    query.SetConnection(&connection);
+    query.SetSQLText(QStringLiteral("SELECT * FROM CARI"));
+    query.Open();
+    connection.ExecSQL(QStringLiteral("DELETE FROM CARI"));
+    query.Edit();
+    query.FieldByName(QStringLiteral("ADI"))->SetAsString(QStringLiteral("İki"));
+    return FailureFrom([&] { query.Post(); });
+}
+
+const TextCase kTextCases[] = {
+    {"required_field",
+     [] {
+         auto t = Table();
+         t->Append();
+         return FailureFrom([&] { t->Post(); });
+     },
+     u"Field 'ADI' must have a value", u"'ADI' alanına bir değer girilmelidir."},
+    {"integer_conversion",
+     [] {
+         auto t = Table();
+         t->Append();
+         return FailureFrom([&] { t->FieldByName(QStringLiteral("ADET"))->SetAsString(QStringLiteral("on iki")); });
+     },
+     u"'on iki' is not a valid integer value for field 'ADET'", u"'on iki', 'Adet' alanı için geçerli bir tam sayı değil."},
+    {"date_conversion",
+     [] {
+         auto t = Table();
+         t->Append();
+         return FailureFrom([&] { t->FieldByName(QStringLiteral("TARIH"))->SetAsString(QStringLiteral("32.13.2024")); });
+     },
+     u"'32.13.2024' is not a valid date and time for field 'TARIH'",
+     u"'32.13.2024', 'TARIH' alanı için geçerli bir tarih ve saat değil."},
+    {"read_only",
+     [] {
+         auto t = Table();
+         t->SetReadOnly(true);
+         return FailureFrom([&] { t->Append(); });
+     },
+     u"Cannot modify a read-only dataset", u"Bu listede kayıt değiştirilemez, eklenemez ya da silinemez."},
+    {"no_row_matched", LostRow, u"no row of table CARI matched the record",
+     u"Kayıt saklanamadı: CARI tablosunda bu kayıt bulunamadı; başka bir kullanıcı kaydı bu arada değiştirmiş ya da "
+     u"silmiş olabilir."},
+};
+
+class DatabaseErrorTexts : public ::testing::TestWithParam<TextCase>
+{
+protected:
+    void SetUp() override
+    {
+        testsupport::Application();
+        ASSERT_TRUE(m_dir.isValid());
+        TUtils::Folder()->SetExePath(m_dir.filePath(QStringLiteral("program")));
+    }
+
+    // Every "Error.Log" below the program's folder, joined.
+    QString ErrorLog() const
+    {
+        QString text;
+        QDirIterator files(m_dir.path(), {QStringLiteral("Error.Log")}, QDir::Files, QDirIterator::Subdirectories);
+        while (files.hasNext())
+            text += QString::fromLocal8Bit(testsupport::ReadFileBytes(files.next()));
+        return text;
+    }
+
+    QTemporaryDir m_dir;
+    TOyGenelCmp m_genel;
+};
+
+TEST_P(DatabaseErrorTexts, APersonReadsTurkishAndTheEngineTextIsKept)
+{
+    const TextCase &c = GetParam();
+    const EDatabaseError error = c.failure();
+    const QString english = QString::fromUtf16(c.english), turkish = QString::fromUtf16(c.turkish);
+    EXPECT_TRUE(error.message().contains(english)) << error.message().toStdString();
+    EXPECT_EQ(m_genel.UserErrorText(error), turkish);
+    EXPECT_TRUE(ErrorLog().contains(english)) << "the engine's text goes to Error.Log";
+    EXPECT_FALSE(ErrorLog().contains(turkish));
+    // HataMesajBul's table reads the engine's text; its generic explanation shows the
+    // Turkish one.
+    const QString explained = m_genel.HataMesajBul(nullptr, error);
+    if (error.message().toUpper().contains(QLatin1String("MODIFY A READ-ONLY DATASET")))
+        EXPECT_TRUE(explained.startsWith(QString::fromUtf16(kNoEdit))) << explained.toStdString();
+    else
+        EXPECT_EQ(explained, QString::fromUtf16(kGeneric) + QStringLiteral("\r\n") + turkish);
+    EXPECT_EQ(m_genel.HataMesajBul(nullptr, error.message()),
+              m_genel.HataMesajBul(nullptr, QString::fromUtf8(error.what())));
+}
+
+INSTANTIATE_TEST_SUITE_P(Failures, DatabaseErrorTexts, ::testing::ValuesIn(kTextCases),
+                         [](const auto &info) { return std::string(info.param.what); });
+
+// HataMesajBul's rows 8 to 10 still receive the dataset texts they recognise.
+TEST(DatabaseErrorTexts, HataMesajBulRowsMatchTheEnglishTexts)
+{
+    testsupport::Application();
+    TOyGenelCmp genel;
+    const struct
+    {
+        const char *message;
+        const char16_t *begins;
+    } rows[] = {
+        {"Cannot insert into dataset", kNoInsert},
+        {"Cannot update", kNoEdit},
+        {"Query1: Cannot modify a read-only dataset", kNoEdit},
+        {"Cannot delete from dataset", kNoDelete},
+    };
+    for (const auto &row : rows) {
+        const EDatabaseError error(QString::fromUtf8(row.message), QStringLiteral("Türkçe metin"), {});
+        EXPECT_TRUE(genel.HataMesajBul(nullptr, error).startsWith(QString::fromUtf16(row.begins))) << row.message;
+    }
+}
+
+// A language file translates the Turkish text; its markers take the values.
+TEST(DatabaseErrorTexts, TheLanguageFileTranslatesThem)
+{
+    testsupport::Application();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    TUtils::Folder()->SetExePath(dir.filePath(QStringLiteral("program")));
+    const QString file = dir.filePath(QStringLiteral("english.lng"));
+    ASSERT_TRUE(testsupport::WriteFileBytes(
+        file, QStringLiteral("\r\n^T%1^T alanının değeri çok uzun: en fazla %2 karakter girilebilir, %3 karakter "
+                             "girildi.=The value of ^T%1^T is too long: %3 characters, at most %2\r\n")
+                  .toUtf8()));
+    TFileSearch search;
+    search.SetFilename(file);
+    TOyGenelCmp genel;
+    genel.SetFileSearch(&search);
+    const EDatabaseError error(QStringLiteral("Value of parameter KODU is too long: at most 20 characters, 25 given"),
+                               QStringLiteral("'%1' alanının değeri çok uzun: en fazla %2 karakter girilebilir, %3 "
+                                              "karakter girildi."),
+                               {QStringLiteral("KODU"), QStringLiteral("20"), QStringLiteral("%2")});
+    EXPECT_EQ(genel.UserErrorText(error), QStringLiteral("The value of 'KODU' is too long: %2 characters, at most 20"))
+        << "markers filled in one pass: a value holding %2 stays";
+}
+
+} // namespace texts

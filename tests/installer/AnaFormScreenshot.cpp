@@ -5,6 +5,7 @@
 #include "InstallerTestSupport.h"
 
 #include "InstallerProgram.h"
+#include "ProgramStart.h"
 #include "K_ControlPanelBilgiU.h"
 #include "K_KurulumTipU.h"
 #include "YardimPopupU.h"
@@ -74,7 +75,7 @@ TEST_F(Screenshot, MainWindowWithRows)
 {
     const QString picture = qEnvironmentVariable("SCREENSHOT_FILE");
     ASSERT_FALSE(picture.isEmpty()) << "SCREENSHOT_FILE names the picture to write";
-    LoadTurkishQtTexts();
+    LoadQtTexts(QStringLiteral("tr"));
     // The skin the program carries, beside the executable as it is installed.
     ASSERT_TRUE(QFile::copy(QStringLiteral(SKIN_FILE), m_exeFolder + QStringLiteral("QAL.oyz")));
     WriteSettings(itServer);

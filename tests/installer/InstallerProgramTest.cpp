@@ -3,6 +3,7 @@
 // process with exit code 0 after the step in progress, with the settings cache saved.
 #include "InstallerDemoSupport.h"
 #include "InstallerProgram.h"
+#include "ProgramStart.h"
 
 #include <QMessageBox>
 #include <QProcess>
@@ -179,7 +180,7 @@ INSTANTIATE_TEST_SUITE_P(, ProgramClose, testing::ValuesIn(kCloseCases),
 TEST(InstallerProgram, StandardButtonsSayTurkishWords)
 {
     testsupport::Application();
-    ASSERT_TRUE(LoadTurkishQtTexts()) << "qtbase_tr.qm (package qt6-translations-l10n) is needed";
+    ASSERT_TRUE(LoadQtTexts(QStringLiteral("tr"))) << "qtbase_tr.qm (package qt6-translations-l10n) is needed";
     struct Case
     {
         QMessageBox::StandardButton button;

@@ -13,6 +13,7 @@
 #include "OyLangComboBox.h"
 #include "SkinManager.h"
 #include "sToolEdit.h"
+#include "ProgramStart.h"
 
 #include <QAction>
 #include <QApplication>
@@ -309,6 +310,7 @@ int Screenshots(const QString &target)
 int main(int argc, char **argv)
 {
     QApplication application(argc, argv);
+    StartProgram();
     QApplication::setApplicationDisplayName(QStringLiteral("Kontrol örnekleri"));
     const QStringList arguments = QApplication::arguments();
     const qsizetype screenshot = arguments.indexOf(QStringLiteral("--screenshot"));

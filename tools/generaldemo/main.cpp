@@ -8,6 +8,7 @@
 #include "ImageList.h"
 #include "OyGenelU.h"
 #include "StBarCode.h"
+#include "ProgramStart.h"
 
 #include <QApplication>
 #include <QDir>
@@ -65,12 +66,14 @@ QPixmap FolderIcon()
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    StartProgram();
     QApplication::setApplicationDisplayName(QStringLiteral("Genel Servisler"));
     const QStringList args = app.arguments();
     const qsizetype shotAt = args.indexOf(QStringLiteral("--screenshot"));
     const QString shotFolder = shotAt > 0 ? args.value(shotAt + 1) : QString();
 
     TOyGenelCmp genel;
+    genel.SetFileSearch(ProgramTranslator());
     QTemporaryDir work;
 
     QWidget window;

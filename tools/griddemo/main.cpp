@@ -26,6 +26,7 @@
 #include "OyPopupU.h"
 #include "PopupFormU.h"
 #include "OyRxDBGridPopup.h"
+#include "ProgramStart.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -272,6 +273,7 @@ int main(int argc, char **argv)
         app = std::make_unique<QCoreApplication>(argc, argv);
     else
         app = std::make_unique<QApplication>(argc, argv);
+    StartProgram();
     const QString folder = DataFolderArgument(arguments, DefaultDataFolder());
 
     auto fail = [makeOnly](const QString &text, int code) {
@@ -298,6 +300,7 @@ int main(int argc, char **argv)
     // layouts go to Settings/Ini/<user>/Grid/ below it.
     TUtils::Folder()->SetExePath(folder + QStringLiteral("griddemo"));
     TOyGenelCmp genel;
+    genel.SetFileSearch(ProgramTranslator());
     try {
         genel.SetLoginUserName(qEnvironmentVariable("USER", QStringLiteral("ADMIN")));
     } catch (const std::invalid_argument &) {

@@ -21,6 +21,7 @@
 #include "OyGenelU.h"
 #include "SerialDate.h"
 #include "TsDBNavigator.h"
+#include "ProgramStart.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -249,6 +250,7 @@ int Screenshots(ListFormWindow &window, const QString &folder)
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    StartProgram();
     const QStringList arguments = QCoreApplication::arguments();
     const QString folder = griddemo::DataFolderArgument(arguments, listformdemo::DefaultDataFolder());
 

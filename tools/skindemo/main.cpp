@@ -9,6 +9,7 @@
 #include "OYRTDesigner.h"
 #include "OySkinSetting.h"
 #include "OyGenelU.h"
+#include "ProgramStart.h"
 #include "sSkinManagerOY.h"
 
 #include <QApplication>
@@ -156,7 +157,9 @@ int Screenshots(const QString &dirName, TOyGenelCmp &genel, TsSkinManagerOY &man
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    StartProgram();
     TOyGenelCmp genel;
+    genel.SetFileSearch(ProgramTranslator());
     TsSkinManagerOY manager;
     manager.OyGenel1 = &genel;
     manager.SetIniDizini(genel.IniDizini());

@@ -8,6 +8,7 @@
 #include "OyChromeTabsU.h"
 #include "OyJvTabMenu.h"
 #include "OySmartTabsU.h"
+#include "ProgramStart.h"
 
 #include <QAction>
 #include <QApplication>
@@ -193,6 +194,7 @@ int Screenshots(const QString &folder)
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    StartProgram();
     const QStringList arguments = app.arguments();
     const qsizetype screenshot = arguments.indexOf(QStringLiteral("--screenshot"));
     if (screenshot >= 0) {

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QIcon>
+#include <QString>
+
+class TFileSearch;
+
+/// What every program of the family does once its application object exists and
+/// before its first window (the installer, the demos, any program on the library):
+/// - the C library's case mapping and number notation made locale-independent, for the
+///   libraries of the data layer (platform::EnsureNeutralCLocale);
+/// - the application's locale: QLocale's default is the user's, from the environment,
+///   for every number and date a person reads;
+/// - the process-wide language-file translator, loaded from "language.lng" beside the
+///   executable when that file exists (none otherwise: the texts stay Turkish);
+/// - Qt's own texts (standard buttons, the file, colour and font dialogs) in Turkish, the
+///   library's own language, unless a language file switches the program to another
+///   language (Qt's English then);
+/// - the family's icon as the application's window icon, so every window and MDI child
+///   without an icon of its own shows it.
+/// Calling it again changes nothing. Without an application object it does nothing.
+/// Answers the process-wide translator it made, or null.
+TFileSearch *StartProgram();
+
+/// The translator StartProgram made from the language file, or null.
+TFileSearch *ProgramTranslator();
+
+/// The family's icon, in the sizes a window system asks for.
+QIcon FamilyIcon();
+
+/// Loads Qt's own texts for language (such as "tr") into the application; false when
+/// they are not installed (package qt6-translations-l10n) or there is no application.
+bool LoadQtTexts(const QString &language);

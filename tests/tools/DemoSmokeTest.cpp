@@ -1,0 +1,91 @@
+// Each demo program, run as a user runs it (offscreen, under the test's locale), starts,
+// shows its first window and ends: its "--screenshot" mode saves its pictures and ends
+// with 0. The tr_TR label runs this under LANG=tr_TR.UTF-8, where the Firebird demos
+// once ended at once ("plugins.conf: illegal line").
+
+#include "FirebirdTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QImage>
+#include <QProcess>
+#include <QSet>
+#include <QTemporaryDir>
+
+namespace {
+
+struct DemoCase
+{
+    const char *name;
+    const char *program;
+    bool firebird;       // makes its Firebird database below --data first
+    const char *picture; // the first window's picture
+};
+
+std::ostream &operator<<(std::ostream &os, const DemoCase &c) { return os << c.name; }
+
+const DemoCase kDemos[] = {
+    {"controlsdemo", CONTROLSDEMO_PROGRAM, false, "form"},
+    {"tabsdemo", TABSDEMO_PROGRAM, false, "tabsdemo-strips"},
+    {"skindemo", SKINDEMO_PROGRAM, false, "card-form"},
+    {"generaldemo", GENERALDEMO_PROGRAM, false, "generaldemo"},
+    {"griddemo", GRIDDEMO_PROGRAM, true, "griddemo-list"},
+    {"listformdemo", LISTFORMDEMO_PROGRAM, true, "listformdemo-list-form"},
+};
+
+// How many colours a picture has, up to limit: a window with rows has many.
+int Colours(const QImage &image, int limit)
+{
+    QSet<QRgb> seen;
+    for (int y = 0; y < image.height() && seen.size() < limit; y += 2)
+        for (int x = 0; x < image.width() && seen.size() < limit; x += 2)
+            seen.insert(image.pixel(x, y));
+    return int(seen.size());
+}
+
+class DemoSmoke : public ::testing::TestWithParam<DemoCase>
+{
+};
+
+} // namespace
+
+TEST_P(DemoSmoke, StartsShowsItsFirstWindowAndEnds)
+{
+    const DemoCase &c = GetParam();
+    if (c.firebird && !testsupport::FirebirdMissing().isEmpty())
+        GTEST_SKIP() << testsupport::FirebirdMissing().toStdString();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString shots = dir.filePath(QStringLiteral("shots"));
+    QStringList arguments;
+    if (c.firebird)
+        arguments << QStringLiteral("--data") << dir.filePath(QStringLiteral("data"));
+    arguments << QStringLiteral("--screenshot") << shots;
+
+    QProcess demo;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    // The user's settings go below the temporary folder.
+    env.insert(QStringLiteral("HOME"), dir.path());
+    demo.setProcessEnvironment(env);
+    demo.setProcessChannelMode(QProcess::MergedChannels);
+    demo.setWorkingDirectory(dir.path());
+    demo.start(QString::fromUtf8(c.program), arguments);
+    ASSERT_TRUE(demo.waitForStarted(10000)) << demo.errorString().toStdString();
+    if (!demo.waitForFinished(240000)) {
+        demo.kill();
+        demo.waitForFinished();
+        FAIL() << c.name << " did not end";
+    }
+    const QString output = QString::fromUtf8(demo.readAll());
+    EXPECT_EQ(demo.exitStatus(), QProcess::NormalExit) << output.toStdString();
+    EXPECT_EQ(demo.exitCode(), 0) << output.toStdString();
+    EXPECT_FALSE(output.contains(QLatin1String("illegal line"))) << output.toStdString();
+    const QImage first(QDir(shots).filePath(QString::fromUtf8(c.picture) + QStringLiteral(".png")));
+    ASSERT_FALSE(first.isNull()) << c.picture << ".png was not written\n" << output.toStdString();
+    EXPECT_GT(Colours(first, 64), 16) << "the first window shows more than a plain background";
+}
+
+INSTANTIATE_TEST_SUITE_P(Demos, DemoSmoke, ::testing::ValuesIn(kDemos),
+                         [](const auto &info) { return std::string(info.param.name); });
