@@ -376,6 +376,7 @@ restart:
                 advance();
             }
         }
+        t.spelling = digits;
         if (isFloat) {
             t.kind = Tok::Float;
             t.floatValue = std::strtod(digits.c_str(), nullptr);

@@ -1,4 +1,5 @@
 #include "PasRuntime.h"
+#include "PasFormat.h"
 #include "PasLexer.h"
 
 #include <algorithm>
@@ -596,7 +597,7 @@ void varArrayStore(VarArrayRec *a, Variant *element, const Variant *value)
     case varSingle: varFromFloat(element, static_cast<float>(varToFloat(value)), varSingle); return;
     case varDouble: case varDate: varFromFloat(element, varToFloat(value), a->elemType); return;
     case varCurrency:
-        varFromInt(element, value->vt == varCurrency ? value->i : static_cast<int64_t>(std::nearbyint(varToFloat(value) * 10000.0)), varCurrency);
+        varFromInt(element, value->vt == varCurrency ? value->i : CurrencyFromDouble(varToFloat(value)), varCurrency);
         return;
     case varBoolean: varFromBool(element, varToBool(value)); return;
     case varOleStr: case varUString: {
