@@ -462,8 +462,9 @@ void RegisterSysUtils_R(pas::Executor &x)
     // there are no string resources here
     bind("LoadStr", [](pas::HostCall &c) { c.ReturnStr(QString()); });
     bind("FmtLoadStr", [](pas::HostCall &c) {
-        std::vector<pas::Variant> none;
-        c.ReturnStr(text(pas::FormatText(std::string(), none.data(), 0, settings())));
+        pas::HostCall::VariantList args;
+        c.VariantArgs(1, args);
+        c.ReturnStr(text(pas::FormatText(std::string(), args.items.data(), args.items.size(), settings())));
     });
 
     // one set of format settings for every number routine, the locale's

@@ -469,6 +469,38 @@ QVariantList HostCall::OpenArray(int i) const
     return list;
 }
 
+HostCall::VariantList::~VariantList()
+{
+    for (Variant &v : items)
+        varClear(&v);
+}
+
+void HostCall::VariantArgs(int i, VariantList &out) const
+{
+    const Param &prm = ParamInfo(i);
+    out.items.clear();
+    if (prm.openArray && prm.type->kind == Kind::Variant) {
+        const uint8_t *slot = m_args + prm.offset;
+        const uint8_t *data = rd<const uint8_t *>(slot);
+        const int64_t high = rd<int64_t>(slot + 8);
+        out.items.resize(static_cast<size_t>(high + 1));
+        for (int64_t k = 0; k <= high; ++k) {
+            Variant &v = out.items[static_cast<size_t>(k)];
+            v.vt = varEmpty;
+            v.i = 0;
+            copyValue(prm.type, &v, data + k * prm.type->size);
+        }
+        return;
+    }
+    const QVariantList list = OpenArray(i);
+    out.items.resize(static_cast<size_t>(list.size()));
+    for (size_t k = 0; k < out.items.size(); ++k) {
+        out.items[k].vt = varEmpty;
+        out.items[k].i = 0;
+        valueFromQVariant(m_exec, prm.type, &out.items[k], list[static_cast<qsizetype>(k)], false);
+    }
+}
+
 ScriptMethod HostCall::Method(int i) const
 {
     const Type *t = ParamInfo(i).type;
@@ -642,26 +674,11 @@ void Executor::Impl::registerBuiltinClasses()
     RuntimeClass *obj = x.AddClass("TObject", "");
     (void)obj;
     RuntimeClass *exc = x.AddClass("Exception", "TObject");
-    // Format's text of the open array argument `at`, the arguments' copies released
+    // Format's text of the open array argument `at`
     auto formatted = [](HostCall &c, const std::string &format, int at) {
-        QVariantList list = c.OpenArray(at);
-        std::vector<Variant> vars(static_cast<size_t>(list.size()));
-        for (size_t i = 0; i < vars.size(); ++i) {
-            vars[i].vt = varEmpty;
-            vars[i].i = 0;
-            valueFromQVariant(c.Exec(), c.ParamInfo(at).type, &vars[i], list[static_cast<qsizetype>(i)], false);
-        }
-        std::string text;
-        try {
-            text = FormatText(format, vars.data(), vars.size(), ScriptFormatSettings());
-        } catch (...) {
-            for (Variant &v : vars)
-                varClear(&v);
-            throw;
-        }
-        for (Variant &v : vars)
-            varClear(&v);
-        return text;
+        HostCall::VariantList args;
+        c.VariantArgs(at, args);
+        return FormatText(format, args.items.data(), args.items.size(), ScriptFormatSettings());
     };
     auto make = [](HostCall &c, std::string message, int64_t helpContext) {
         auto *e = new ExceptionObject;

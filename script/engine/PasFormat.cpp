@@ -592,7 +592,7 @@ std::string numberText(const Number &n, FloatFormat f, int precision, int digits
 {
     switch (f) {
     case FloatFormat::General: return generalText(n, precision, s, most);
-    case FloatFormat::Exponent: return exponentText(n, precision, digits, s, most);
+    case FloatFormat::Exponent: return exponentText(n, precision, digits, s, std::min(most, 17));
     default: return fixedText(n, f, digits, s);
     }
 }
@@ -958,7 +958,7 @@ std::string FormatText(const std::string &format, const Variant *args, size_t co
             switch (type) {
             case 'e': text = exponentText(n, precision, 3, s, 17); break;
             case 'f': text = fixedText(n, FloatFormat::Fixed, precision < 0 ? 2 : precision, s); break;
-            case 'g': text = generalText(n, precision, s, 17); break;
+            case 'g': text = generalText(n, precision, s, n.isCurrency ? 19 : 17); break;
             case 'n': text = fixedText(n, FloatFormat::Number, precision < 0 ? 2 : precision, s); break;
             default: text = fixedText(n, FloatFormat::Currency, precision, s); break;
             }

@@ -105,25 +105,6 @@ std::string asciiLower(std::string s)
     return s;
 }
 
-std::vector<Variant> argsOf(HostCall &c, int i)
-{
-    QVariantList list = c.OpenArray(i);
-    std::vector<Variant> vars(static_cast<size_t>(list.size()));
-    for (size_t k = 0; k < vars.size(); ++k) {
-        vars[k].vt = varEmpty;
-        vars[k].i = 0;
-    }
-    // The elements are variants already: copy them straight from the argument.
-    const Param &p = c.ParamInfo(i);
-    if (p.openArray && p.type->kind == Kind::Variant) {
-        const uint8_t *slot = static_cast<const uint8_t *>(c.Data(i));
-        (void)slot;
-    }
-    for (size_t k = 0; k < vars.size(); ++k)
-        valueFromQVariant(c.Exec(), p.type, &vars[k], list[static_cast<qsizetype>(k)], false);
-    return vars;
-}
-
 } // namespace
 
 void declareStandardRoutines(Compiler &c)
@@ -279,18 +260,9 @@ void bindStandardRoutines(Executor &x)
     });
     x.RegisterDelphiFunction("FormatFloat", [](HostCall &c) { c.ReturnAnsi(FormatFloat(c.Ansi(0), c.Float(1), ScriptFormatSettings())); });
     x.RegisterDelphiFunction("Format", [](HostCall &c) {
-        std::vector<Variant> vars = argsOf(c, 1);
-        std::string out;
-        try {
-            out = FormatText(c.Ansi(0), vars.data(), vars.size(), ScriptFormatSettings());
-        } catch (...) {
-            for (Variant &v : vars)
-                varClear(&v);
-            throw;
-        }
-        for (Variant &v : vars)
-            varClear(&v);
-        c.ReturnAnsi(out);
+        HostCall::VariantList args;
+        c.VariantArgs(1, args);
+        c.ReturnAnsi(FormatText(c.Ansi(0), args.items.data(), args.items.size(), ScriptFormatSettings()));
     });
     x.RegisterDelphiFunction("UpperCase", [](HostCall &c) { c.ReturnAnsi(asciiUpper(c.Ansi(0))); });
     x.RegisterDelphiFunction("LowerCase", [](HostCall &c) { c.ReturnAnsi(asciiLower(c.Ansi(0))); });

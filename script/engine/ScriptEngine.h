@@ -146,6 +146,16 @@ public:
     ObjectRef Obj(int i) const;
     template <class T> T *ObjAs(int i) const { return static_cast<T *>(Obj(i).object); }
     QVariantList OpenArray(int i) const;
+    /// An open array of const (or of Variant) argument's elements as they are, currency
+    /// and all; the copies are released when the holder goes.
+    struct VariantList {
+        std::vector<Variant> items;
+        VariantList() = default;
+        VariantList(const VariantList &) = delete;
+        VariantList &operator=(const VariantList &) = delete;
+        ~VariantList();
+    };
+    void VariantArgs(int i, VariantList &out) const;
     ScriptMethod Method(int i) const;
     void *Data(int i) const;                // the argument's storage (a var parameter's variable)
 

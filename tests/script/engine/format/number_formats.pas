@@ -48,13 +48,14 @@ begin
 end;
 
 procedure FloatTexts;
-var vals: array of Double; i: Integer;
+var vals: array of Double; i: Integer; tenth: Double;
 begin
+  tenth := 0.1;
   SetLength(vals, 27);
   vals[0] := 0; vals[1] := 1; vals[2] := -1; vals[3] := 0.1; vals[4] := 1/3; vals[5] := 2/3;
   vals[6] := 1e15; vals[7] := 1e14; vals[8] := 123456789012345; vals[9] := 1e16; vals[10] := 1e-4;
   vals[11] := 1e-5; vals[12] := 0.00012345; vals[13] := 1e-6; vals[14] := 301.255; vals[15] := 100;
-  vals[16] := 1e20; vals[17] := -1.5e-7; vals[18] := 999999999999999.5; vals[19] := 0.1 + 0.2;
+  vals[16] := 1e20; vals[17] := -1.5e-7; vals[18] := 999999999999999.5; vals[19] := vals[3] + tenth * 2;
   vals[20] := 1234567890123456789.0; vals[21] := 0.00001234; vals[22] := 1.2345e-5; vals[23] := 12.5;
   vals[24] := 1.005; vals[25] := -0.001; vals[26] := 2.675;
   for i := 0 to High(vals) do begin
