@@ -27,5 +27,7 @@ begin
   c := c + d;
   WriteLn('up to the largest ', Format('%.4f', [c]));
   c := 0.0003; d := 0.5;
-  WriteLn('half of 0.0003 ', Format('%.4f', [c * d]), ', half of 0.0005 ', Format('%.4f', [(c + 0.0002) * d]));
+  Write('half of 0.0003 ', Format('%.4f', [c * d]));
+  c := 0.0005;
+  WriteLn(', half of 0.0005 ', Format('%.4f', [c * d]));
 end;
