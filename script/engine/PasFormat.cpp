@@ -1034,7 +1034,7 @@ bool TextToFloat(const std::string &text, double &value, const FormatSettings &s
     }
     if (i != t.size())
         return false;
-    value = std::strtod(t.c_str(), nullptr);
+    value = cStrtod(t.c_str(), nullptr);
     return true;
 }
 

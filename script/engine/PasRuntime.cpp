@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iconv.h>
+#include <locale.h>
 #include <mutex>
 #include <unordered_map>
 
@@ -678,7 +679,7 @@ bool parseNumber(const std::string &text, double &out, bool &isInt, int64_t &int
             return true;
         }
     }
-    double d = std::strtod(s.c_str(), &end);
+    double d = cStrtod(s.c_str(), &end);
     if (end && *end == 0) {
         isInt = false;
         out = d;
@@ -688,6 +689,12 @@ bool parseNumber(const std::string &text, double &out, bool &isInt, int64_t &int
 }
 
 } // namespace
+
+double cStrtod(const char *text, char **end)
+{
+    static const locale_t c = newlocale(LC_ALL_MASK, "C", nullptr);
+    return strtod_l(text, end, c);
+}
 
 int64_t varToInt(const Variant *v)
 {

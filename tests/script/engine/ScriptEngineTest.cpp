@@ -3,6 +3,7 @@
 // compile messages, host variables, handles, the preprocessor and library routines.
 
 #include "HandleTable.h"
+#include "PasFormat.h"
 #include "ScriptEngine.h"
 #include "ThreadTestSupport.h"
 
@@ -167,7 +168,9 @@ TEST(ScriptEngineTest, ScriptRoutineCalledByNameWithArgumentsAndResult)
     ASSERT_TRUE(engine.Execute());
     pas::ScriptMethod m = engine.GetProcMethod(QStringLiteral("Combine"));
     ASSERT_TRUE(m.IsAssigned());
-    EXPECT_EQ(m.Call({7, QStringLiteral("n="), 2.25, true}).toString(), QStringLiteral("n=72.3"));
+    // Format writes the locale's decimal separator
+    EXPECT_EQ(m.Call({7, QStringLiteral("n="), 2.25, true}).toString(),
+              QStringLiteral("n=72") + QChar(pas::ScriptFormatSettings().DecimalSeparator) + u'3');
     EXPECT_EQ(m.Call({7, QStringLiteral("n="), 2.25, false}).toString(), QStringLiteral("off"));
     EXPECT_EQ(engine.Exec()->GetVariable("Calls").toInt(), 2);
     QVariantList args{41, 0};
