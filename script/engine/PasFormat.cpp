@@ -299,10 +299,14 @@ FormatSettings FormatSettingsOf(const QLocale &locale)
     FormatSettings s;
     if (locale.language() == QLocale::C)
         return s;
-    s.DecimalSeparator = locale.decimalPoint().isEmpty() ? u'.' : locale.decimalPoint()[0].unicode();
-    s.ThousandSeparator = locale.groupSeparator().isEmpty() ? u',' : locale.groupSeparator()[0].unicode();
+    // what the scripts' 8-bit strings cannot hold is written with its nearest they can
+    auto separator = [](const QString &text, char16_t fallback) {
+        const QString one = text.left(1);
+        return one.isEmpty() || !encodable(one) ? fallback : one[0].unicode();
+    };
+    s.DecimalSeparator = separator(locale.decimalPoint(), u'.');
+    s.ThousandSeparator = separator(locale.groupSeparator(), encodable(QStringLiteral("\u00A0")) ? u'\u00A0' : u' ');
     s.ListSeparator = s.DecimalSeparator == u',' ? u';' : u',';
-    // a symbol the scripts' 8-bit strings cannot hold is written as its ISO code
     QString symbol = locale.currencySymbol(QLocale::CurrencySymbol);
     if (!encodable(symbol))
         symbol = locale.currencySymbol(QLocale::CurrencyIsoCode);
@@ -311,11 +315,19 @@ FormatSettings FormatSettingsOf(const QLocale &locale)
     s.CurrencyFormat = static_cast<uint8_t>(layout.CurrencyFormat);
     s.NegCurrFormat = static_cast<uint8_t>(layout.NegCurrFormat);
     s.CurrencyDecimals = static_cast<uint8_t>(layout.CurrencyDecimals);
-    const QString shortDate = platform::SettingsFormatOfQt(locale.dateFormat(QLocale::ShortFormat));
-    const QString longTime = platform::SettingsFormatOfQt(locale.timeFormat(QLocale::LongFormat));
+    // without direction marks; a date keeps its whole year so that StrToDate reads it back
+    auto format = [](const QString &qt) {
+        QString f = platform::SettingsFormatOfQt(qt);
+        f.remove(QChar(0x200E)).remove(QChar(0x200F)).remove(QChar(0x061C));
+        return f;
+    };
+    QString shortDate = format(locale.dateFormat(QLocale::ShortFormat));
+    if (!shortDate.contains(QLatin1String("yyyy")))
+        shortDate.replace(QLatin1String("yy"), QLatin1String("yyyy"));
+    const QString longTime = format(locale.timeFormat(QLocale::LongFormat));
     s.ShortDateFormat = shortDate.toStdU16String();
-    s.LongDateFormat = platform::SettingsFormatOfQt(locale.dateFormat(QLocale::LongFormat)).toStdU16String();
-    s.ShortTimeFormat = platform::SettingsFormatOfQt(locale.timeFormat(QLocale::ShortFormat)).toStdU16String();
+    s.LongDateFormat = format(locale.dateFormat(QLocale::LongFormat)).toStdU16String();
+    s.ShortTimeFormat = format(locale.timeFormat(QLocale::ShortFormat)).toStdU16String();
     s.LongTimeFormat = longTime.toStdU16String();
     s.DateSeparator = platform::FormatSeparator(shortDate, u'/').unicode();
     s.TimeSeparator = platform::FormatSeparator(longTime, u':').unicode();

@@ -7,6 +7,7 @@
 // With fpc installed the generator is built and both tables must still be its output.
 
 #include "PasFormat.h"
+#include "PasRuntime.h"
 
 #include "../CorpusRunSupport.h"
 
@@ -135,10 +136,51 @@ TEST(PasFormatSettingsTest, SettingsOfLocales)
     // the lira sign has no place in the scripts' 8-bit strings: its ISO code stands for it
     EXPECT_EQ(tr.CurrencyString, u"TRY");
 
+    // a two-digit year is widened, a separator the 8-bit strings cannot hold replaced
+    const pas::FormatSettings us = pas::FormatSettingsOf(QLocale(QStringLiteral("en_US")));
+    EXPECT_NE(us.ShortDateFormat.find(u"yyyy"), std::u16string::npos);
+    const pas::FormatSettings fr = pas::FormatSettingsOf(QLocale(QStringLiteral("fr_FR")));
+    EXPECT_NE(pas::wideCharToAnsi(fr.ThousandSeparator), '?');
+    const pas::FormatSettings ar = pas::FormatSettingsOf(QLocale(QStringLiteral("ar_SA")));
+    EXPECT_EQ(ar.DecimalSeparator, u'.');
+
     const pas::FormatSettings de = pas::FormatSettingsOf(QLocale(QStringLiteral("de_DE")));
     EXPECT_EQ(de.DecimalSeparator, u',');
     EXPECT_EQ(de.CurrencyString, u"€");
     EXPECT_EQ(de.CurrencyFormat, 3);   // "1,00 €"
+}
+
+// A date written by DateToStr reads back through StrToDate under every locale, and a
+// number through StrToFloat: each locale's settings write what they read.
+TEST(PasFormatSettingsTest, DatesAndNumbersReadBackUnderEveryLocale)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QFile script(dir.filePath(QStringLiteral("readback.pas")));
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write("procedure Main;\n"
+                 "var d: Double; i: Integer;\n"
+                 "begin\n"
+                 "  for i := 0 to 4 do begin\n"
+                 "    case i of 0: d := EncodeDate(1900, 1, 1); 1: d := EncodeDate(2026, 12, 13); 2: d := EncodeDate(2100, 7, 4);\n"
+                 "      3: d := EncodeDate(1753, 3, 9); else d := EncodeDate(2000, 2, 29); end;\n"
+                 "    WriteLn(StrToDate(DateToStr(d)) = d, ' ', DateToStr(d));\n"
+                 "  end;\n"
+                 "  d := -1234567.125;\n"
+                 "  WriteLn(StrToFloat(FloatToStr(d)) = d, ' ', FloatToStr(d));\n"
+                 "end;\n");
+    script.close();
+    for (const char *locale : {"C", "tr_TR", "en_US", "de_DE", "fr_FR", "ja_JP", "ar_SA", "fa_IR"}) {
+        SCOPED_TRACE(locale);
+        const RunResult r = corpussupport::Run(QStringLiteral(PASRUN), {script.fileName(), QStringLiteral("--import"), QStringLiteral("dateutils,sysutils")},
+                                               60000, {}, localeEnvironment(QString::fromLatin1(locale)));
+        ASSERT_TRUE(r.finished);
+        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+        const QStringList lines = Lines(r.out);
+        ASSERT_EQ(lines.size(), 6);
+        for (const QString &line : lines)
+            EXPECT_TRUE(line.startsWith(QLatin1String("TRUE "))) << line.toStdString();
+    }
 }
 
 // Currency literals are taken as written and rounded half to even at the fourth decimal;
