@@ -1,6 +1,7 @@
 // The system utilities run by a host: file handles are the script's own, paths are
 // made this system's, and each float read writes its own out type.
 
+#include "PasFormat.h"
 #include "uPSC_dateutils.h"
 #include "uPSI_SysUtils.h"
 #include "uPSR_dateutils.h"
@@ -175,9 +176,11 @@ TEST(uPSI_SysUtilsTest, PromisedNamesAnswerAsThePlatform)
         "  fs.ThousandSeparator := '.'; sl.FarEast := False; er.StartDate := 3;\n"
         "  Result := Result + fs.ThousandSeparator + IntToStr(er.StartDate);\n"
         "end;\n")));
-    EXPECT_EQ(h.call("Texts").toString(),
-              QStringLiteral("-922337203685477.5807|922337203685477.5807|2147483648|201326592|134217728|3221225472|"
-                             "bc|10||x 57|[]0|[]|4|9|.3"));
+    // CurrToStr writes the locale's decimal separator
+    const QChar point(pas::ScriptFormatSettings().DecimalSeparator);
+    const QString extreme = QStringLiteral("922337203685477") + point + QStringLiteral("5807");
+    EXPECT_EQ(h.call("Texts").toString(), u'-' + extreme + u'|' + extreme +
+                                              QStringLiteral("|2147483648|201326592|134217728|3221225472|bc|10||x 57|[]0|[]|4|9|.3"));
 }
 
 // The run-time exception classes the platform raises by name are known to the run time;
