@@ -641,23 +641,34 @@ std::vector<std::string> pictureSections(const std::string &format)
     return sections;
 }
 
+// Walks a picture section: quoted text goes to `literal` a character at a time, every
+// other character to `code` with its position, which answers where to go on from.
+template <class Literal, class Code>
+void walkSection(const std::string &section, Literal literal, Code code)
+{
+    char quote = 0;
+    for (size_t i = 0; i < section.size(); ++i) {
+        const char ch = section[i];
+        if (quote) {
+            if (ch == quote)
+                quote = 0;
+            else
+                literal(ch);
+        } else if (ch == '"' || ch == '\'') {
+            quote = ch;
+        } else {
+            i = code(i, ch);
+        }
+    }
+}
+
 Picture parsePicture(const std::string &section)
 {
     Picture p;
     bool inFraction = false;
     int firstIntZero = -1;
-    char quote = 0;
-    for (size_t i = 0; i < section.size() && !p.scientific; ++i) {
-        const char ch = section[i];
-        if (quote) {
-            if (ch == quote)
-                quote = 0;
-            continue;
-        }
+    walkSection(section, [](char) {}, [&](size_t i, char ch) {
         switch (ch) {
-        case '"': case '\'':
-            quote = ch;
-            break;
         case '0': case '#':
             if (inFraction) {
                 ++p.decPlaces;
@@ -676,17 +687,20 @@ Picture parsePicture(const std::string &section)
             p.thousands = true;
             break;
         case 'E': case 'e':
+            // nothing after the exponent counts
             if (i + 1 < section.size() && (section[i + 1] == '+' || section[i + 1] == '-')) {
                 p.scientific = true;
                 p.expPlus = section[i + 1] == '+';
                 for (size_t k = i + 2; k < section.size() && section[k] == '0'; ++k)
                     ++p.expDigits;
+                return section.size();
             }
             break;
         default:
             break;
         }
-    }
+        return i;
+    });
     if (firstIntZero >= 0)
         p.intZeros = p.intPlaces - firstIntZero;
     return p;
@@ -727,25 +741,13 @@ std::string layPicture(const std::string &section, const Number &n, bool minus, 
     }
     std::string out = minus ? "-" : "";
     bool intDone = false, pointDone = false, inFraction = false, expDone = false;
-    char quote = 0;
     auto putInt = [&] {
         if (!intDone)
             out += intText;
         intDone = true;
     };
-    for (size_t i = 0; i < section.size(); ++i) {
-        const char ch = section[i];
-        if (quote) {
-            if (ch == quote)
-                quote = 0;
-            else
-                out += ch;
-            continue;
-        }
+    walkSection(section, [&](char ch) { out += ch; }, [&](size_t i, char ch) {
         switch (ch) {
-        case '"': case '\'':
-            quote = ch;
-            break;
         case '0': case '#':
             if (!inFraction)
                 putInt();
@@ -779,7 +781,8 @@ std::string layPicture(const std::string &section, const Number &n, bool minus, 
         default:
             out += ch;
         }
-    }
+        return i;
+    });
     putInt();
     return out;
 }
