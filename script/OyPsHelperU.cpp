@@ -608,7 +608,8 @@ void readAs(pas::HostCall &c, QMetaType to)
     THelperValue *v = valueOf(c);
     UseOnce once{v};
     QVariant raw = readMember(*v);
-    if (to.id() == QMetaType::QVariant) {
+    // a nil object is a nil interface too
+    if (to.id() == QMetaType::QVariant || (to == QMetaType::fromType<pas::ObjectRef>() && !raw.isValid())) {
         c.ReturnVar(ToScript(c.Exec(), raw));
         return;
     }
@@ -650,6 +651,7 @@ void RegisterHelperClasses()
         {"AsString", "string", QMetaType::fromType<QString>()},
         {"AsVariant", "Variant", QMetaType::fromType<QVariant>()},
         {"AsCurrency", "Currency", QMetaType::fromType<double>()},
+        {"AsInterface", "IInterface", QMetaType::fromType<pas::ObjectRef>()},
     };
     for (const As &a : as) {
         QMetaType to = a.to;
@@ -796,7 +798,8 @@ void DeclareOyHelper_C(pas::Compiler &compiler)
     pas::ClassDecl *hv = compiler.FindClass("THelperValue");
     if (hv) {
         for (const char *n : {"AsInteger:Integer", "AsBoolean:Boolean", "AsExtended:Extended", "AsInt64:Int64",
-                              "AsString:string", "AsVariant:Variant", "AsCurrency:Currency", "AsObject:TObject"}) {
+                              "AsString:string", "AsVariant:Variant", "AsCurrency:Currency", "AsInterface:IInterface",
+                              "AsObject:TObject"}) {
             QString s = QString::fromLatin1(n);
             compiler.RegisterProperty(hv, s.section(':', 0, 0).toStdString(), s.section(':', 1).toStdString(), pas::Access::ReadWrite);
         }
@@ -812,7 +815,8 @@ void DeclareOyHelper_R(pas::Executor &exec)
     for (const char *n : {"TOyCalcHelperEvent", "TToIntClass", "THelperValue", "THelper"})
         RecordClass_R(exec, FindHostClass(QString::fromLatin1(n)), true);
     if (pas::RuntimeClass *hv = exec.FindClass("THelperValue")) {
-        for (const char *n : {"AsInteger", "AsBoolean", "AsExtended", "AsInt64", "AsString", "AsVariant", "AsCurrency", "AsObject"}) {
+        for (const char *n : {"AsInteger", "AsBoolean", "AsExtended", "AsInt64", "AsString", "AsVariant", "AsCurrency", "AsInterface",
+                              "AsObject"}) {
             std::string name(n);
             pas::HostFunction get = hv->methods["GET" + QString::fromLatin1(n).toUpper().toStdString()];
             pas::HostFunction set = hv->methods["SET" + QString::fromLatin1(n).toUpper().toStdString()];

@@ -1,7 +1,6 @@
 #include "uPSI_SysUtils.h"
 
-#include "TRegionalSettings.h"
-#include "XLSFormatRender.h"
+#include "PasFormat.h"
 #include "uPSR_dateutils.h"
 
 #include <QCoreApplication>
@@ -23,6 +22,12 @@ const char *const kTypes[][2] = {
     {"TFloatFormat", "( ffGeneral, ffExponent, ffFixed, ffNumber, ffCurrency )"},
     {"TTimeStamp", "record Time : Integer; Date : Integer; end"},
     {"TMbcsByteType", "( mbSingleByte, mbLeadByte, mbTrailByte )"},
+    {"TSysLocale", "record DefaultLCID : Integer; PriLangID : Integer; SubLangID : Integer; FarEast : Boolean; MiddleEast : Boolean; end"},
+    {"TFormatSettings", "record CurrencyFormat : Byte; NegCurrFormat : Byte; ThousandSeparator : Char; DecimalSeparator : Char; "
+                        "CurrencyDecimals : Byte; DateSeparator : Char; TimeSeparator : Char; ListSeparator : Char; CurrencyString : string; "
+                        "ShortDateFormat : string; LongDateFormat : string; TimeAMString : string; TimePMString : string; "
+                        "ShortTimeFormat : string; LongTimeFormat : string; TwoDigitYearCenturyWindow : Word; end"},
+    {"TEraRange", "record StartDate : Integer; EndDate : Integer; end"},
     {"TTextLineBreakStyle", "(tlbsLF, tlbsCRLF)"},
     {"TFilenameCaseMatch", "( mkNone, mkExactMatch, mkSingleMatch, mkAmbiguous )"},
 };
@@ -80,24 +85,38 @@ const char *const kRoutines[] = {
     "Function AnsiSameStr( const S1, S2 : string) : Boolean",
     "Function AnsiCompareText( const S1, S2 : string) : Integer",
     "Function AnsiSameText( const S1, S2 : string) : Boolean",
+    "Function AnsiStrComp( S1, S2 : PChar) : Integer",
+    "Function AnsiStrIComp( S1, S2 : PChar) : Integer",
+    "Function AnsiStrLComp( S1, S2 : PChar; MaxLen : Cardinal) : Integer",
+    "Function AnsiStrLIComp( S1, S2 : PChar; MaxLen : Cardinal) : Integer",
+    "Function AnsiStrLower( Str : PChar) : PChar",
+    "Function AnsiStrUpper( Str : PChar) : PChar",
     "Function AnsiLastChar( const S : string) : PChar",
+    "Function AnsiStrLastChar( P : PChar) : PChar",
     "Function WideCompareStr( const S1, S2 : WideString) : Integer",
     "Function WideSameStr( const S1, S2 : WideString) : Boolean",
     "Function WideCompareText( const S1, S2 : WideString) : Integer",
     "Function WideSameText( const S1, S2 : WideString) : Boolean",
     "Function AnsiQuotedStr( const S : string; Quote : Char) : string",
+    "Function AnsiExtractQuotedStr( var Src : PChar; Quote : Char) : string",
     "Function AnsiDequotedStr( const S : string; AQuote : Char) : string",
     "Function AdjustLineBreaks( const S : string; Style : TTextLineBreakStyle) : string",
     "Function IsValidIdent( const Ident : string) : Boolean",
     "Function IsDelimiter( const Delimiters, S : string; Index : Integer) : Boolean",
     "Function LastDelimiter( const Delimiters, S : string) : Integer",
     "Function AnsiPos( const Substr, S : string) : Integer",
+    "Function AnsiStrPos( Str, SubStr : PChar) : PChar",
+    "Function AnsiStrRScan( Str : PChar; Chr : Char) : PChar",
+    "Function AnsiStrScan( Str : PChar; Chr : Char) : PChar",
     "Function WrapText( const Line, BreakStr : string; const BreakChars : TSysCharSet; MaxCol : Integer) : string",
     "Function ByteType( const S : string; Index : Integer) : TMbcsByteType",
+    "Function StrByteType( Str : PChar; Index : Cardinal) : TMbcsByteType",
     "Function ByteToCharLen( const S : string; MaxLen : Integer) : Integer",
     "Function CharToByteLen( const S : string; MaxLen : Integer) : Integer",
     "Function ByteToCharIndex( const S : string; Index : Integer) : Integer",
     "Function CharToByteIndex( const S : string; Index : Integer) : Integer",
+    "Function StrCharLength( const Str : PChar) : Integer",
+    "Function StrNextChar( const Str : PChar) : PChar",
     "Function CharLength( const S : String; Index : Integer) : Integer",
     "Function NextCharIndex( const S : String; Index : Integer) : Integer",
     "Function TryStrToInt64( const S : string; out Value : Int64) : Boolean",
@@ -105,6 +124,7 @@ const char *const kRoutines[] = {
     "Function StrToBoolDef( const S : string; const Default : Boolean) : Boolean",
     "Function TryStrToBool( const S : string; out Value : Boolean) : Boolean",
     "Function LoadStr( Ident : Integer) : string",
+    "Function FmtLoadStr( Ident : Integer; const Args : array of const) : string",
     "Function CurrToStr( Value : Currency) : string",
     "Function FloatToCurr( const Value : Extended) : Currency",
     "Function TryFloatToCurr( const Value : Extended; out AResult : Currency) : Boolean",
@@ -171,78 +191,46 @@ const char *const kSharedDates[] = {
     "Function FormatDateTime( const Format : string; DateTime : TDateTime) : string",
 };
 
-std::shared_ptr<const TRegionalSettings> regional()
+const pas::FormatSettings &settings()
 {
-    return XLSRegionalSettings();
+    return pas::ScriptFormatSettings();
 }
 
-// A number as the regional settings write it: "." or the locale's separator, no
-// thousands separators, an exponent allowed.
+std::string ansi(const QString &s)
+{
+    return pas::wideToAnsi(s.toStdU16String());
+}
+
+QString text(const std::string &s)
+{
+    return QString::fromStdU16String(pas::ansiToWide(s));
+}
+
+std::u16string wide(const QString &s)
+{
+    return s.toStdU16String();
+}
+
+// A number written with the script settings' decimal separator.
 bool parseFloat(const QString &text, double &out)
 {
-    QString s = text.trimmed();
-    if (s.isEmpty())
-        return false;
-    s.replace(regional()->DecimalSeparator, u'.');
-    bool ok = false;
-    QLocale c = QLocale::c();
-    c.setNumberOptions(QLocale::RejectGroupSeparator);
-    double v = c.toDouble(s, &ok);
-    if (ok)
-        out = v;
-    return ok;
+    return pas::TextToFloat(ansi(text), out, settings());
 }
 
-QString floatText(double v)
+[[noreturn]] void notAFloat(const QString &s)
 {
-    return GeneralNumberText(v, *regional());
+    throw pas::ScriptException(QStringLiteral("EConvertError"), QStringLiteral("'%1' is not a valid floating point value").arg(s));
 }
 
-int sign(int v)
+pas::FloatFormat floatFormat(int64_t f)
 {
-    return v < 0 ? -1 : v > 0 ? 1 : 0;
+    return static_cast<pas::FloatFormat>(std::clamp<int64_t>(f, 0, 4));
 }
 
-// The currency type keeps four decimals.
-double toCurrency(double v)
+// The part of a text from `at` on, as a PChar into it answers; empty for nil.
+QString tail(const QString &s, qsizetype at)
 {
-    return std::round(v * 10000.0) / 10000.0;
-}
-
-bool fitsCurrency(double v)
-{
-    return std::isfinite(v) && std::fabs(v) <= 922337203685477.5807;
-}
-
-QString floatToStrF(double v, int64_t format, int64_t precision, int64_t digits)
-{
-    const TRegionalSettings &s = *regional();
-    QString pattern;
-    switch (format) {
-    case 1: {   // ffExponent
-        QString t = QString::number(v, 'E', static_cast<int>(std::clamp<int64_t>(precision, 1, 18) - 1));
-        qsizetype e = t.indexOf(u'E');
-        QString mant = t.left(e), exp = t.mid(e + 1);
-        QChar sgn = exp[0] == u'-' ? u'-' : u'+';
-        exp = exp.mid(exp[0] == u'-' || exp[0] == u'+' ? 1 : 0).rightJustified(static_cast<int>(std::clamp<int64_t>(digits, 0, 4)), u'0');
-        return mant.replace(u'.', s.DecimalSeparator) + u'E' + sgn + exp;
-    }
-    case 2:   // ffFixed
-    case 3:   // ffNumber
-    case 4: { // ffCurrency
-        int d = static_cast<int>(std::clamp<int64_t>(digits, 0, 18));
-        pattern = (format == 2 ? QStringLiteral("0") : QStringLiteral("#,##0")) + (d ? u'.' + QString(d, u'0') : QString());
-        QString text = FormatFloatText(pattern, std::fabs(v), s);
-        if (format == 4) {
-            const QString &cur = s.CurrencyString;
-            const QString forms[] = {cur + text, text + cur, cur + u' ' + text, text + u' ' + cur};
-            text = forms[std::clamp(s.CurrencyFormat, 0, 3)];
-        }
-        return v < 0 && text.contains(QRegularExpression(QStringLiteral("[1-9]"))) ? u'-' + text : text;
-    }
-    default:
-        return GeneralNumberText(v, s);
-    }
+    return at < 0 ? QString() : s.mid(at);
 }
 
 } // namespace
@@ -267,6 +255,18 @@ void RegisterSysUtils_C(pas::Compiler &c)
     c.AddConstant("PathSep", std::u16string(u";"), "String");
     c.AddConstant("DefaultTrueBoolStr", std::u16string(u"True"), "String");
     c.AddConstant("DefaultFalseBoolStr", std::u16string(u"False"), "String");
+    for (const auto &[name, value] : std::initializer_list<std::pair<const char *, int64_t>>{{"MinCurrency", -INT64_MAX}, {"MaxCurrency", INT64_MAX}}) {
+        pas::ConstValue v;
+        v.i = value;   // ten-thousandths
+        v.d = static_cast<double>(value) / 10000.0;
+        c.AddConstantN(name, "Currency", v);
+    }
+    for (const auto &[name, value] : std::initializer_list<std::pair<const char *, int64_t>>{
+             {"pfNeverBuild", 1}, {"pfDesignOnly", 2}, {"pfRunOnly", 4}, {"pfIgnoreDupUnits", 8}, {"pfModuleTypeMask", 0xC0000000},
+             {"pfExeModule", 0}, {"pfPackageModule", 0x40000000}, {"pfProducerMask", 0x0C000000}, {"pfV3Produced", 0},
+             {"pfProducerUndefined", 0x04000000}, {"pfProducerCpp", 0x08000000}, {"pfProducerPascal", 0x0C000000},
+             {"pfLibraryModule", 0x80000000}})
+        c.AddConstant(name, value, "LongWord");
     c.AddConstant("MinDateTime", -657434.0, "TDateTime");
     c.AddConstant("MaxDateTime", 2958465.99999, "TDateTime");
     for (const char *d : kSharedDates)
@@ -290,12 +290,59 @@ void RegisterSysUtils_R(pas::Executor &x)
     // this system reports itself as version 10.0, as GetWindowsVersion answers
     bind("CheckWin32Version", [](pas::HostCall &c) { c.ReturnBool(c.Int(0) < 10 || (c.Int(0) == 10 && c.Int(1) <= 0)); });
 
-    auto compare = [](const QString &a, const QString &b, Qt::CaseSensitivity cs) { return sign(QString::compare(a, b, cs)); };
-    bind("AnsiCompareStr", [](pas::HostCall &c) { c.Return(sign(QString::localeAwareCompare(c.Str(0), c.Str(1)))); });
-    bind("AnsiSameStr", [](pas::HostCall &c) { c.ReturnBool(c.Str(0) == c.Str(1)); });
-    bind("AnsiCompareText", [](pas::HostCall &c) { c.Return(sign(QString::localeAwareCompare(c.Str(0).toLower(), c.Str(1).toLower()))); });
-    bind("AnsiSameText", [](pas::HostCall &c) { c.ReturnBool(c.Str(0).compare(c.Str(1), Qt::CaseInsensitive) == 0); });
+    auto compare = [](const QString &a, const QString &b, Qt::CaseSensitivity cs) {
+        int r = QString::compare(a, b, cs);
+        return r < 0 ? -1 : r > 0 ? 1 : 0;
+    };
+    // the Ansi... comparisons and cases follow the script locale (Turkish i, ı, İ, I)
+    auto localeStr = [](pas::HostCall &c, int at) { return pas::LocaleCompareStr(wide(c.Str(at)), wide(c.Str(at + 1))); };
+    auto localeText = [](pas::HostCall &c, int at) { return pas::LocaleCompareText(wide(c.Str(at)), wide(c.Str(at + 1))); };
+    auto prefixes = [](pas::HostCall &c, auto cmp) {
+        int n = static_cast<int>(std::clamp<int64_t>(c.Int(2), 0, INT32_MAX));
+        return cmp(wide(c.Str(0).left(n)), wide(c.Str(1).left(n)));
+    };
+    bind("AnsiCompareStr", [localeStr](pas::HostCall &c) { c.Return(localeStr(c, 0)); });
+    bind("AnsiSameStr", [localeStr](pas::HostCall &c) { c.ReturnBool(localeStr(c, 0) == 0); });
+    bind("AnsiCompareText", [localeText](pas::HostCall &c) { c.Return(localeText(c, 0)); });
+    bind("AnsiSameText", [localeText](pas::HostCall &c) { c.ReturnBool(localeText(c, 0) == 0); });
+    bind("AnsiStrComp", [localeStr](pas::HostCall &c) { c.Return(localeStr(c, 0)); });
+    bind("AnsiStrIComp", [localeText](pas::HostCall &c) { c.Return(localeText(c, 0)); });
+    bind("AnsiStrLComp", [prefixes](pas::HostCall &c) { c.Return(prefixes(c, pas::LocaleCompareStr)); });
+    bind("AnsiStrLIComp", [prefixes](pas::HostCall &c) { c.Return(prefixes(c, pas::LocaleCompareText)); });
+    bind("AnsiStrLower", [](pas::HostCall &c) { c.ReturnStr(QString::fromStdU16String(pas::LocaleLowerCase(wide(c.Str(0))))); });
+    bind("AnsiStrUpper", [](pas::HostCall &c) { c.ReturnStr(QString::fromStdU16String(pas::LocaleUpperCase(wide(c.Str(0))))); });
     bind("AnsiLastChar", [](pas::HostCall &c) { c.ReturnStr(c.Str(0).right(1)); });
+    bind("AnsiStrLastChar", [](pas::HostCall &c) { c.ReturnStr(c.Str(0).right(1)); });
+    bind("AnsiStrPos", [](pas::HostCall &c) {
+        QString s = c.Str(0), sub = c.Str(1);
+        c.ReturnStr(sub.isEmpty() ? QString() : tail(s, s.indexOf(sub)));
+    });
+    bind("AnsiStrScan", [](pas::HostCall &c) { c.ReturnStr(tail(c.Str(0), c.Str(0).indexOf(c.Str(1).left(1)))); });
+    bind("AnsiStrRScan", [](pas::HostCall &c) { c.ReturnStr(tail(c.Str(0), c.Str(0).lastIndexOf(c.Str(1).left(1)))); });
+    // a quoted text at the start of Src, doubled quotes made single; Src moves past it
+    bind("AnsiExtractQuotedStr", [](pas::HostCall &c) {
+        const QString src = c.Str(0), q = c.Str(1).left(1);
+        if (q.isEmpty() || !src.startsWith(q)) {
+            c.ReturnStr(QString());
+            return;
+        }
+        QString out;
+        qsizetype i = 1;
+        for (; i < src.size(); ++i) {
+            if (src[i] == q[0]) {
+                if (i + 1 < src.size() && src[i + 1] == q[0]) {
+                    out += q;
+                    ++i;
+                    continue;
+                }
+                ++i;
+                break;
+            }
+            out += src[i];
+        }
+        c.SetStr(0, src.mid(i));
+        c.ReturnStr(out);
+    });
     bind("WideCompareStr", [compare](pas::HostCall &c) { c.Return(compare(c.Str(0), c.Str(1), Qt::CaseSensitive)); });
     bind("WideSameStr", [](pas::HostCall &c) { c.ReturnBool(c.Str(0) == c.Str(1)); });
     bind("WideCompareText", [compare](pas::HostCall &c) { c.Return(compare(c.Str(0), c.Str(1), Qt::CaseInsensitive)); });
@@ -365,6 +412,9 @@ void RegisterSysUtils_R(pas::Executor &x)
     });
     // script strings are single-byte: every byte is a character of its own
     bind("ByteType", [](pas::HostCall &c) { c.Return(0); });
+    bind("StrByteType", [](pas::HostCall &c) { c.Return(0); });
+    bind("StrCharLength", [](pas::HostCall &c) { c.Return(c.Str(0).isEmpty() ? 0 : 1); });
+    bind("StrNextChar", [](pas::HostCall &c) { c.ReturnStr(c.Str(0).mid(1)); });
     bind("ByteToCharLen", [](pas::HostCall &c) { c.Return(std::min<int64_t>(c.Str(0).size(), c.Int(1))); });
     bind("CharToByteLen", [](pas::HostCall &c) { c.Return(std::min<int64_t>(c.Str(0).size(), c.Int(1))); });
     bind("ByteToCharIndex", [](pas::HostCall &c) { c.Return(c.Int(1) >= 1 && c.Int(1) <= c.Str(0).size() ? c.Int(1) : 0); });
@@ -411,48 +461,80 @@ void RegisterSysUtils_R(pas::Executor &x)
     });
     // there are no string resources here
     bind("LoadStr", [](pas::HostCall &c) { c.ReturnStr(QString()); });
+    bind("FmtLoadStr", [](pas::HostCall &c) {
+        pas::HostCall::VariantList args;
+        c.VariantArgs(1, args);
+        c.ReturnStr(text(pas::FormatText(std::string(), args.items.data(), args.items.size(), settings())));
+    });
 
-    // one formatter for numbers: the spreadsheet's, with the regional settings
-    bind("FloatToStr", [](pas::HostCall &c) { c.ReturnStr(floatText(c.Float(0))); });
-    bind("FormatFloat", [](pas::HostCall &c) { c.ReturnStr(FormatFloatText(c.Str(0), c.Float(1), *regional())); });
-    bind("FormatCurr", [](pas::HostCall &c) { c.ReturnStr(FormatFloatText(c.Str(0), c.Float(1), *regional())); });
-    bind("CurrToStr", [](pas::HostCall &c) { c.ReturnStr(floatText(c.Float(0))); });
-    bind("FloatToStrF", [](pas::HostCall &c) { c.ReturnStr(floatToStrF(c.Float(0), c.Int(1), c.Int(2), c.Int(3))); });
-    bind("CurrToStrF", [](pas::HostCall &c) { c.ReturnStr(floatToStrF(c.Float(0), c.Int(1), 19, c.Int(2))); });
+    // one set of format settings for every number routine, the locale's
+    bind("FloatToStr", [](pas::HostCall &c) { c.ReturnStr(text(pas::FloatToStr(c.Float(0), settings()))); });
+    bind("FormatFloat", [](pas::HostCall &c) { c.ReturnStr(text(pas::FormatFloat(ansi(c.Str(0)), c.Float(1), settings()))); });
+    bind("FormatCurr", [](pas::HostCall &c) { c.ReturnStr(text(pas::FormatCurr(ansi(c.Str(0)), c.Currency(1), settings()))); });
+    bind("CurrToStr", [](pas::HostCall &c) { c.ReturnStr(text(pas::CurrToStr(c.Currency(0), settings()))); });
+    bind("FloatToStrF", [](pas::HostCall &c) {
+        c.ReturnStr(text(pas::FloatToStrF(c.Float(0), floatFormat(c.Int(1)), static_cast<int>(std::clamp<int64_t>(c.Int(2), -1, 100)),
+                                          static_cast<int>(std::clamp<int64_t>(c.Int(3), -1, 100)), settings())));
+    });
+    bind("CurrToStrF", [](pas::HostCall &c) {
+        c.ReturnStr(text(pas::CurrToStrF(c.Currency(0), floatFormat(c.Int(1)), static_cast<int>(std::clamp<int64_t>(c.Int(2), -1, 100)), settings())));
+    });
     bind("FloatToCurr", [](pas::HostCall &c) {
-        if (!fitsCurrency(c.Float(0)))
-            throw pas::ScriptException(QStringLiteral("EConvertError"), QStringLiteral("%1 is not a valid currency value").arg(c.Float(0)));
-        c.ReturnFloat(toCurrency(c.Float(0)));
+        try {
+            c.ReturnCurrency(pas::CurrencyFromDouble(c.Float(0)));
+        } catch (const pas::ScriptError &) {
+            throw pas::ScriptException(QStringLiteral("EConvertError"),
+                                       QStringLiteral("%1 is not a valid currency value").arg(text(pas::FloatToStr(c.Float(0), settings()))));
+        }
     });
     bind("TryFloatToCurr", [](pas::HostCall &c) {
-        bool ok = fitsCurrency(c.Float(0));
+        const double v = c.Float(0) * 10000.0;
+        const bool ok = std::isfinite(v) && std::fabs(v) < 9223372036854775807.0;
         if (ok)
-            c.SetFloat(1, toCurrency(c.Float(0)));
+            c.SetCurrency(1, pas::CurrencyFromDouble(c.Float(0)));
         c.ReturnBool(ok);
     });
     // each declaration's out parameter is written with its own type's size
-    auto tryFloat = [](pas::HostCall &c) {
+    bind("TryStrToFloat", [](pas::HostCall &c) {
         double v = 0;
         bool ok = parseFloat(c.Str(0), v);
         c.SetFloat(1, ok ? v : 0);
         c.ReturnBool(ok);
-    };
-    bind("TryStrToFloat", tryFloat);
-    bind("TryStrToCurr", tryFloat);
-    auto strToFloat = [](pas::HostCall &c) {
+    });
+    bind("TryStrToCurr", [](pas::HostCall &c) {
+        double v = 0;
+        bool ok = parseFloat(c.Str(0), v) && std::fabs(v * 10000.0) < 9223372036854775807.0;
+        if (ok)
+            c.SetCurrency(1, pas::CurrencyFromDouble(v));
+        c.ReturnBool(ok);
+    });
+    bind("StrToFloat", [](pas::HostCall &c) {
         double v = 0;
         if (!parseFloat(c.Str(0), v))
-            throw pas::ScriptException(QStringLiteral("EConvertError"), QStringLiteral("'%1' is not a valid floating point value").arg(c.Str(0)));
+            notAFloat(c.Str(0));
         c.ReturnFloat(v);
-    };
-    bind("StrToFloat", strToFloat);
-    bind("StrToCurr", strToFloat);
-    auto strToFloatDef = [](pas::HostCall &c) {
+    });
+    bind("StrToCurr", [](pas::HostCall &c) {
+        double v = 0;
+        if (!parseFloat(c.Str(0), v))
+            notAFloat(c.Str(0));
+        c.ReturnCurrency(pas::CurrencyFromDouble(v));
+    });
+    bind("StrToFloatDef", [](pas::HostCall &c) {
         double v = 0;
         c.ReturnFloat(parseFloat(c.Str(0), v) ? v : c.Float(1));
-    };
-    bind("StrToFloatDef", strToFloatDef);
-    bind("StrToCurrDef", strToFloatDef);
+    });
+    bind("StrToCurrDef", [](pas::HostCall &c) {
+        double v = 0;
+        c.ReturnCurrency(parseFloat(c.Str(0), v) && std::fabs(v * 10000.0) < 9223372036854775807.0 ? pas::CurrencyFromDouble(v) : c.Currency(1));
+    });
+
+    // exception classes the run time knows by name; scripts do not declare them
+    for (const char *name : {"EPrivilege", "EControlC"})
+        x.AddClass(name, "EExternal");
+    for (const char *name : {"EPropReadOnly", "EPropWriteOnly", "EIntfCastError", "EInvalidContainer", "EInvalidInsert",
+                             "EPackageError", "ESafecallException"})
+        x.AddClass(name, "Exception");
 
     bind("Sleep", [](pas::HostCall &c) { QThread::msleep(static_cast<unsigned long>(c.Int(0))); });
     bind("Beep", [](pas::HostCall &) { std::fputc('\a', stderr); });

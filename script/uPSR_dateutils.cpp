@@ -1,6 +1,7 @@
 #include "uPSR_dateutils.h"
 
 #include "HelperOyDateTime.h"
+#include "PasFormat.h"
 #include "TRegionalSettings.h"
 #include "XLSFormatRender.h"
 
@@ -17,6 +18,33 @@ namespace oyps {
 namespace {
 
 using Settings = std::shared_ptr<const TRegionalSettings>;
+
+// What scripts write and read dates with: the script format settings' separators and
+// formats (the ones their numbers use), the locale's month and day names.
+Settings scriptRegional()
+{
+    static const Settings settings = [] {
+        TRegionalSettings r = TRegionalSettings::FromLocale(QLocale());
+        const pas::FormatSettings &f = pas::ScriptFormatSettings();
+        auto q = [](const std::u16string &s) { return QString::fromStdU16String(s); };
+        r.CurrencyString = q(f.CurrencyString);
+        r.CurrencyFormat = f.CurrencyFormat;
+        r.NegCurrFormat = f.NegCurrFormat;
+        r.CurrencyDecimals = f.CurrencyDecimals;
+        r.DecimalSeparator = QChar(f.DecimalSeparator);
+        r.ThousandSeparator = QChar(f.ThousandSeparator);
+        r.DateSeparator = QChar(f.DateSeparator);
+        r.TimeSeparator = QChar(f.TimeSeparator);
+        r.ShortDateFormat = q(f.ShortDateFormat);
+        r.LongDateFormat = q(f.LongDateFormat);
+        r.ShortTimeFormat = q(f.ShortTimeFormat);
+        r.LongTimeFormat = q(f.LongTimeFormat);
+        r.TimeAMString = q(f.TimeAMString);
+        r.TimePMString = q(f.TimePMString);
+        return std::make_shared<const TRegionalSettings>(r);
+    }();
+    return settings;
+}
 
 [[noreturn]] void convertError(const QString &message)
 {
@@ -224,23 +252,6 @@ bool parseDateTime(const QString &text, const TRegionalSettings &s, double &out)
     return true;
 }
 
-QString dateText(double v, const TRegionalSettings &s)
-{
-    return FormatDateTimeText(s.ShortDateFormat, std::trunc(v), s);
-}
-
-QString timeText(double v, const TRegionalSettings &s)
-{
-    return FormatDateTimeText(s.LongTimeFormat, v, s);
-}
-
-QString dateTimeText(double v, const TRegionalSettings &s)
-{
-    QString text = dateText(v, s);
-    if (timePart(v) != 0)
-        text += u' ' + timeText(v, s);
-    return text;
-}
 
 // Scripts write "/" and ":" for the regional date and time separators; the formatter
 // takes them as they stand, so they become quoted separators outside quoted text.
@@ -276,9 +287,28 @@ QString withSeparators(const QString &format, const TRegionalSettings &s)
     return out;
 }
 
+// A "/" or ":" in the formats stands for the date or time separator.
+QString dateText(double v, const TRegionalSettings &s)
+{
+    return FormatDateTimeText(withSeparators(s.ShortDateFormat, s), std::trunc(v), s);
+}
+
+QString timeText(double v, const TRegionalSettings &s)
+{
+    return FormatDateTimeText(withSeparators(s.LongTimeFormat, s), v, s);
+}
+
+QString dateTimeText(double v, const TRegionalSettings &s)
+{
+    QString text = dateText(v, s);
+    if (timePart(v) != 0)
+        text += u' ' + timeText(v, s);
+    return text;
+}
+
 QString formatDateTime(const QString &format, double v)
 {
-    Settings s = XLSRegionalSettings();
+    Settings s = scriptRegional();
     return format.isEmpty() ? dateTimeText(v, *s) : FormatDateTimeText(withSeparators(format, *s), v, *s);
 }
 
@@ -289,17 +319,17 @@ void bindReaders(std::map<std::string, pas::HostFunction> &t, const std::string 
 {
     t["StrTo" + kind] = [parse, what](pas::HostCall &c) {
         double v = 0;
-        if (!parse(c.Str(0), *XLSRegionalSettings(), v))
+        if (!parse(c.Str(0), *scriptRegional(), v))
             convertError(QStringLiteral("'%1' is not a valid %2").arg(c.Str(0), what));
         c.ReturnFloat(v);
     };
     t["StrTo" + kind + "Def"] = [parse](pas::HostCall &c) {
         double v = 0;
-        c.ReturnFloat(parse(c.Str(0), *XLSRegionalSettings(), v) ? v : c.Float(1));
+        c.ReturnFloat(parse(c.Str(0), *scriptRegional(), v) ? v : c.Float(1));
     };
     t["TryStrTo" + kind] = [parse](pas::HostCall &c) {
         double v = 0;
-        bool ok = parse(c.Str(0), *XLSRegionalSettings(), v);
+        bool ok = parse(c.Str(0), *scriptRegional(), v);
         if (ok)
             c.SetFloat(1, v);
         c.ReturnBool(ok);
@@ -383,9 +413,9 @@ std::map<std::string, pas::HostFunction> buildRoutines()
     t["CurrentYear"] = [](pas::HostCall &c) { c.Return(currentYear()); };
     t["DateTimeToUnix"] = [](pas::HostCall &c) { c.Return(std::llround((c.Float(0) - 25569.0) * 86400.0)); };
     t["UnixToDateTime"] = [](pas::HostCall &c) { c.ReturnFloat(static_cast<double>(c.Int(0)) / 86400.0 + 25569.0); };
-    t["DateToStr"] = [](pas::HostCall &c) { c.ReturnStr(dateText(c.Float(0), *XLSRegionalSettings())); };
-    t["TimeToStr"] = [](pas::HostCall &c) { c.ReturnStr(timeText(c.Float(0), *XLSRegionalSettings())); };
-    t["DateTimeToStr"] = [](pas::HostCall &c) { c.ReturnStr(dateTimeText(c.Float(0), *XLSRegionalSettings())); };
+    t["DateToStr"] = [](pas::HostCall &c) { c.ReturnStr(dateText(c.Float(0), *scriptRegional())); };
+    t["TimeToStr"] = [](pas::HostCall &c) { c.ReturnStr(timeText(c.Float(0), *scriptRegional())); };
+    t["DateTimeToStr"] = [](pas::HostCall &c) { c.ReturnStr(dateTimeText(c.Float(0), *scriptRegional())); };
     t["FormatDateTime"] = [](pas::HostCall &c) { c.ReturnStr(formatDateTime(c.Str(0), c.Float(1))); };
     t["DateTimeToString"] = [](pas::HostCall &c) { c.SetStr(0, formatDateTime(c.Str(1), c.Float(2))); };
     bindReaders(t, "Date", parseDate, QStringLiteral("date"));

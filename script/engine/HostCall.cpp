@@ -3,6 +3,7 @@
 
 #include "HandleTable.h"
 #include "PasExecutorImpl.h"
+#include "PasFormat.h"
 
 #include <QDateTime>
 #include <QVariantMap>
@@ -268,7 +269,7 @@ void valueFromQVariant(Executor &exec, const Type *t, void *p, const QVariant &v
         return;
     case Kind::Single: wr<float>(p, static_cast<float>(v.toDouble())); return;
     case Kind::Double: case Kind::Extended: wr<double>(p, v.toDouble()); return;
-    case Kind::Currency: wr<int64_t>(p, static_cast<int64_t>(std::nearbyint(v.toDouble() * 10000.0))); return;
+    case Kind::Currency: wr<int64_t>(p, CurrencyFromDouble(v.toDouble())); return;
     case Kind::AnsiString: case Kind::PChar:
         if (v.typeId() == QMetaType::QByteArray) {
             QByteArray b = v.toByteArray();
@@ -391,6 +392,16 @@ double HostCall::Float(int i) const
     }
 }
 
+int64_t HostCall::Currency(int i) const
+{
+    const Type *t = ParamInfo(i).type;
+    if (t->kind == Kind::Currency)
+        return rd<int64_t>(argPtr(i));
+    if (t->isInteger())
+        return CurrencyFromInt(Int(i));
+    return CurrencyFromDouble(Float(i));
+}
+
 bool HostCall::Bool(int i) const
 {
     const Type *t = ParamInfo(i).type;
@@ -458,6 +469,38 @@ QVariantList HostCall::OpenArray(int i) const
     return list;
 }
 
+HostCall::VariantList::~VariantList()
+{
+    for (Variant &v : items)
+        varClear(&v);
+}
+
+void HostCall::VariantArgs(int i, VariantList &out) const
+{
+    const Param &prm = ParamInfo(i);
+    out.items.clear();
+    if (prm.openArray && prm.type->kind == Kind::Variant) {
+        const uint8_t *slot = m_args + prm.offset;
+        const uint8_t *data = rd<const uint8_t *>(slot);
+        const int64_t high = rd<int64_t>(slot + 8);
+        out.items.resize(static_cast<size_t>(high + 1));
+        for (int64_t k = 0; k <= high; ++k) {
+            Variant &v = out.items[static_cast<size_t>(k)];
+            v.vt = varEmpty;
+            v.i = 0;
+            copyValue(prm.type, &v, data + k * prm.type->size);
+        }
+        return;
+    }
+    const QVariantList list = OpenArray(i);
+    out.items.resize(static_cast<size_t>(list.size()));
+    for (size_t k = 0; k < out.items.size(); ++k) {
+        out.items[k].vt = varEmpty;
+        out.items[k].i = 0;
+        valueFromQVariant(m_exec, prm.type, &out.items[k], list[static_cast<qsizetype>(k)], false);
+    }
+}
+
 ScriptMethod HostCall::Method(int i) const
 {
     const Type *t = ParamInfo(i).type;
@@ -481,6 +524,14 @@ void HostCall::SetInt(int i, int64_t v)
 void HostCall::SetFloat(int i, double v)
 {
     valueFromQVariant(m_exec, ParamInfo(i).type, argPtrW(i), QVariant(v), false);
+}
+
+void HostCall::SetCurrency(int i, int64_t tenThousandths)
+{
+    if (ParamInfo(i).type->kind == Kind::Currency)
+        wr<int64_t>(argPtrW(i), tenThousandths);
+    else
+        SetFloat(i, static_cast<double>(tenThousandths) / 10000.0);
 }
 
 void HostCall::SetBool(int i, bool v)
@@ -526,6 +577,15 @@ void HostCall::ReturnFloat(double v)
 {
     if (m_ext.sig->result)
         valueFromQVariant(m_exec, m_ext.sig->result, ResultData(), QVariant(v), true);
+}
+
+void HostCall::ReturnCurrency(int64_t tenThousandths)
+{
+    const Type *t = m_ext.sig->result;
+    if (t && t->kind == Kind::Currency)
+        wr<int64_t>(ResultData(), tenThousandths);
+    else
+        ReturnFloat(static_cast<double>(tenThousandths) / 10000.0);
 }
 
 void HostCall::ReturnBool(bool v)
@@ -614,39 +674,27 @@ void Executor::Impl::registerBuiltinClasses()
     RuntimeClass *obj = x.AddClass("TObject", "");
     (void)obj;
     RuntimeClass *exc = x.AddClass("Exception", "TObject");
-    auto create = [](HostCall &c) {
+    // Format's text of the open array argument `at`
+    auto formatted = [](HostCall &c, const std::string &format, int at) {
+        HostCall::VariantList args;
+        c.VariantArgs(at, args);
+        return FormatText(format, args.items.data(), args.items.size(), ScriptFormatSettings());
+    };
+    auto make = [](HostCall &c, std::string message, int64_t helpContext) {
         auto *e = new ExceptionObject;
-        e->message = c.Ansi(0);
+        e->message = std::move(message);
+        e->helpContext = static_cast<int32_t>(helpContext);
         c.ReturnObj({e, c.SelfClass()});
     };
-    exc->RegisterConstructor("Create", create);
-    exc->RegisterConstructor("CreateFmt", [](HostCall &c) {
-        auto *e = new ExceptionObject;
-        QVariantList list = c.OpenArray(1);
-        std::vector<Variant> vars(static_cast<size_t>(list.size()));
-        for (size_t i = 0; i < vars.size(); ++i) {
-            vars[i].vt = varEmpty;
-            vars[i].i = 0;
-            valueFromQVariant(c.Exec(), c.ParamInfo(1).type, &vars[i], list[static_cast<qsizetype>(i)], false);
-        }
-        try {
-            e->message = formatText(c.Ansi(0), vars.data(), vars.size());
-        } catch (...) {
-            for (Variant &v : vars)
-                varClear(&v);
-            delete e;
-            throw;
-        }
-        for (Variant &v : vars)
-            varClear(&v);
-        c.ReturnObj({e, c.SelfClass()});
-    });
-    exc->RegisterConstructor("CreateHelp", [](HostCall &c) {
-        auto *e = new ExceptionObject;
-        e->message = c.Ansi(0);
-        e->helpContext = static_cast<int32_t>(c.Int(1));
-        c.ReturnObj({e, c.SelfClass()});
-    });
+    exc->RegisterConstructor("Create", [make](HostCall &c) { make(c, c.Ansi(0), 0); });
+    exc->RegisterConstructor("CreateFmt", [formatted, make](HostCall &c) { make(c, formatted(c, c.Ansi(0), 1), 0); });
+    exc->RegisterConstructor("CreateHelp", [make](HostCall &c) { make(c, c.Ansi(0), c.Int(1)); });
+    exc->RegisterConstructor("CreateFmtHelp", [formatted, make](HostCall &c) { make(c, formatted(c, c.Ansi(0), 1), c.Int(2)); });
+    // no string resources: the identifier's text, and so the message, is empty
+    exc->RegisterConstructor("CreateRes", [make](HostCall &c) { make(c, std::string(), 0); });
+    exc->RegisterConstructor("CreateResFmt", [formatted, make](HostCall &c) { make(c, formatted(c, std::string(), 1), 0); });
+    exc->RegisterConstructor("CreateResHelp", [make](HostCall &c) { make(c, std::string(), c.Int(1)); });
+    exc->RegisterConstructor("CreateResStrFmtHelp", [formatted, make](HostCall &c) { make(c, formatted(c, std::string(), 1), c.Int(2)); });
     exc->RegisterPropertyHelper(
         "Message", [](HostCall &c) { c.ReturnAnsi(c.SelfAs<ExceptionObject>()->message); },
         [](HostCall &c) { c.SelfAs<ExceptionObject>()->message = c.Ansi(0); });

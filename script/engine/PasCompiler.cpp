@@ -344,6 +344,12 @@ void Compiler::Impl::declareBuiltins()
     c.RegisterMethod(clsException, "constructor Create(const Msg: string);");
     c.RegisterMethod(clsException, "constructor CreateFmt(const Msg: string; const Args: array of const);");
     c.RegisterMethod(clsException, "constructor CreateHelp(const Msg: string; AHelpContext: Integer);");
+    c.RegisterMethod(clsException, "constructor CreateFmtHelp(const Msg: string; const Args: array of const; AHelpContext: Integer);");
+    // the resource forms: a script has no string resources, so their texts are empty
+    c.RegisterMethod(clsException, "constructor CreateRes(Ident: Integer);");
+    c.RegisterMethod(clsException, "constructor CreateResFmt(Ident: Integer; const Args: array of const);");
+    c.RegisterMethod(clsException, "constructor CreateResHelp(Ident: Integer; AHelpContext: Integer);");
+    c.RegisterMethod(clsException, "constructor CreateResStrFmtHelp(Ident: Integer; const Args: array of const; AHelpContext: Integer);");
     c.RegisterProperty(clsException, "Message", "string", Access::ReadWrite);
     c.RegisterProperty(clsException, "HelpContext", "Integer", Access::ReadWrite);
     for (const char *name : {"EAbort", "EConvertError", "EVariantError", "EOutOfMemory", "EInvalidCast",

@@ -686,16 +686,20 @@ Operand Compiler::Impl::factor(Type *expected)
     case Tok::Int: {
         Token t = tok;
         nextToken();
-        if (t.intTooBig)
-            return constFloat(t.floatValue);
+        if (t.intTooBig) {
+            Operand big = constFloat(t.floatValue);
+            big.cv.decimal = t.spelling;
+            return big;
+        }
         if (t.intValue >= INT32_MIN && t.intValue <= INT32_MAX)
             return constOperand(tInteger, t.intValue);
         return constOperand(tInt64, t.intValue);
     }
     case Tok::Float: {
-        double d = tok.floatValue;
+        Operand f = constFloat(tok.floatValue);
+        f.cv.decimal = tok.spelling;
         nextToken();
-        return constFloat(d);
+        return f;
     }
     case Tok::String: {
         std::u16string w = tok.text;

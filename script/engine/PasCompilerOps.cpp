@@ -2,6 +2,7 @@
 // operators with their constant folding.
 
 #include "PasCompilerImpl.h"
+#include "PasFormat.h"
 
 #include <algorithm>
 #include <cmath>
@@ -105,11 +106,19 @@ Operand Compiler::Impl::convert(Operand o, Type *target, const SourcePos &where,
         if (target->isFloat() && from->isFloat())
             return c;
         if (target->kind == Kind::Currency && from->isOrdinal()) {
-            c.cv.i = o.cv.i * 10000;
+            if (__builtin_mul_overflow(o.cv.i, int64_t(10000), &c.cv.i))
+                fail(where, "Constant expression violates subrange bounds");
             return c;
         }
+        // a literal is taken as written, so that 1.00005 is a tie rounded to even
         if (target->kind == Kind::Currency && from->isFloat()) {
-            c.cv.i = static_cast<int64_t>(std::llround(o.cv.d * 10000.0));
+            const double scaled = std::nearbyint(o.cv.d * 10000.0);
+            bool fits = !o.cv.decimal.empty() ? CurrencyFromDecimal(o.cv.decimal, c.cv.i)
+                                              : scaled >= -9223372036854775808.0 && scaled < 9223372036854775808.0;
+            if (!fits)
+                fail(where, "Constant expression violates subrange bounds");
+            if (o.cv.decimal.empty())
+                c.cv.i = static_cast<int64_t>(scaled);
             return c;
         }
         if (target->isFloat() && from->kind == Kind::Currency) {
@@ -830,7 +839,7 @@ Operand Compiler::Impl::binary(Tok op, Operand a, Operand b, const SourcePos &wh
         break;
     case RegClass::Cur:
         // currency is a scaled integer: sums are the integer ones, products rescale
-        code = op == Tok::Plus ? OP_ADD_L : op == Tok::Minus ? OP_SUB_L : op == Tok::Star ? OP_MUL_C : OP_NOP;
+        code = op == Tok::Plus ? OP_ADD_C : op == Tok::Minus ? OP_SUB_C : op == Tok::Star ? OP_MUL_C : OP_NOP;
         break;
     default:
         break;
@@ -867,8 +876,12 @@ Operand Compiler::Impl::unary(Tok op, Operand a, const SourcePos &where)
             if (a.type->isInteger())
                 return constOperand(a.type->regClass() == RegClass::I64 ? tInt64 : tInteger, ~a.cv.i);
         } else {
-            if (a.type->isFloat())
-                return constFloat(-a.cv.d);
+            if (a.type->isFloat()) {
+                Operand n = constFloat(-a.cv.d);
+                if (!a.cv.decimal.empty())
+                    n.cv.decimal = a.cv.decimal[0] == '-' ? a.cv.decimal.substr(1) : '-' + a.cv.decimal;
+                return n;
+            }
             if (a.type->isInteger()) {
                 int64_t v = static_cast<int64_t>(0 - static_cast<uint64_t>(a.cv.i));
                 return constOperand(v >= INT32_MIN && v <= INT32_MAX && a.type->regClass() != RegClass::I64 ? tInteger : tInt64, v);

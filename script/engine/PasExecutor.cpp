@@ -3,6 +3,7 @@
 
 #include "HandleTable.h"
 #include "PasExecutorImpl.h"
+#include "PasFormat.h"
 
 #include <pthread.h>
 
@@ -14,6 +15,14 @@
 namespace pas {
 
 namespace {
+
+// A currency product or quotient back in 64 bits, or the overflow the type raises.
+int64_t checkedCurrency(__int128 v)
+{
+    if (v > INT64_MAX || v < INT64_MIN)
+        raiseError("EOverflow", "Floating point overflow");
+    return static_cast<int64_t>(v);
+}
 
 // The memory bound of the executor that runs, for the allocations of the run time.
 class MemoryLimitScope {
@@ -956,14 +965,8 @@ void Executor::Impl::runLoop(size_t baseDepth)
         L_TRUNC_S16: I32(1) = static_cast<int16_t>(I32(2)); NEXT(2);
         L_L2U32: I64(1) = static_cast<uint32_t>(I64(2)); NEXT(2);
         L_I2C: I64(1) = static_cast<int64_t>(I32(2)) * 10000; NEXT(2);
-        L_L2C: I64(1) = static_cast<int64_t>(static_cast<uint64_t>(I64(2)) * 10000u); NEXT(2);
-        L_F2C: {
-            double v = std::nearbyint(F64(2) * 10000.0);
-            if (!(v >= -9.2233720368547758e18 && v < 9.2233720368547758e18))
-                raiseError("EOverflow", "Floating point overflow");
-            I64(1) = static_cast<int64_t>(v);
-            NEXT(2);
-        }
+        L_L2C: I64(1) = CurrencyFromInt(I64(2)); NEXT(2);
+        L_F2C: I64(1) = CurrencyFromDouble(F64(2)); NEXT(2);
         L_C2F: F64(1) = static_cast<double>(I64(2)) / 10000.0; NEXT(2);
         L_CONV: convert(fp, A(1), A(2), A(3), A(4)); NEXT(4);
 
@@ -1049,7 +1052,21 @@ void Executor::Impl::runLoop(size_t baseDepth)
                 ++q;
             else if (rem * 2 < -10000 || (rem * 2 == -10000 && (q & 1)))
                 --q;
-            I64(1) = static_cast<int64_t>(q);
+            I64(1) = checkedCurrency(q);
+            NEXT(3);
+        }
+        L_ADD_C: {
+            int64_t r;
+            if (__builtin_add_overflow(I64(2), I64(3), &r))
+                raiseError("EOverflow", "Floating point overflow");
+            I64(1) = r;
+            NEXT(3);
+        }
+        L_SUB_C: {
+            int64_t r;
+            if (__builtin_sub_overflow(I64(2), I64(3), &r))
+                raiseError("EOverflow", "Floating point overflow");
+            I64(1) = r;
             NEXT(3);
         }
         L_DIV_C: {
@@ -1062,7 +1079,7 @@ void Executor::Impl::runLoop(size_t baseDepth)
             __int128 ar = rem < 0 ? -rem : rem;
             if (ar * 2 > ab || (ar * 2 == ab && (q & 1)))
                 q += ((rem < 0) != (b < 0)) ? -1 : 1;
-            I64(1) = static_cast<int64_t>(q);
+            I64(1) = checkedCurrency(q);
             NEXT(3);
         }
 
@@ -1731,7 +1748,7 @@ void Executor::Impl::convert(uint8_t *fp, uint32_t dst, uint32_t src, uint32_t c
         if (sv->vt == varCurrency)
             wr<int64_t>(d, sv->i);
         else
-            wr<int64_t>(d, static_cast<int64_t>(std::nearbyint(varToFloat(sv) * 10000.0)));
+            wr<int64_t>(d, CurrencyFromDouble(varToFloat(sv)));
         break;
     case CV_V2S: setStr(ansiMake(varToAnsi(sv))); break;
     case CV_V2W: setStr(wideMake(varToWide(sv))); break;

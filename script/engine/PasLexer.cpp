@@ -1,4 +1,5 @@
 #include "PasLexer.h"
+#include "PasRuntime.h"
 
 #include <cmath>
 #include <unordered_map>
@@ -376,9 +377,10 @@ restart:
                 advance();
             }
         }
+        t.spelling = digits;
         if (isFloat) {
             t.kind = Tok::Float;
-            t.floatValue = std::strtod(digits.c_str(), nullptr);
+            t.floatValue = cStrtod(digits.c_str(), nullptr);
             return t;
         }
         for (char d : digits) {
@@ -390,7 +392,7 @@ restart:
         t.intValue = static_cast<int64_t>(v);
         t.intTooBig = overflow || v > static_cast<uint64_t>(INT64_MAX);
         if (t.intTooBig)
-            t.floatValue = std::strtod(digits.c_str(), nullptr);
+            t.floatValue = cStrtod(digits.c_str(), nullptr);
         return t;
     }
     if (c == '\'' || c == '#') {

@@ -27,7 +27,7 @@ namespace pas {
     X(ADDK_I, 3) X(NEG_I, 2) X(NOT_I, 2) X(NOTB, 2) \
     X(ADD_L, 3) X(SUB_L, 3) X(MUL_L, 3) X(DIV_L, 3) X(MOD_L, 3) X(AND_L, 3) X(OR_L, 3) X(XOR_L, 3) X(SHL_L, 3) X(SHR_L, 3) \
     X(ADDK_L, 3) X(NEG_L, 2) X(NOT_L, 2) \
-    X(ADD_F, 3) X(SUB_F, 3) X(MUL_F, 3) X(DIV_F, 3) X(NEG_F, 2) X(MUL_C, 3) X(DIV_C, 3) \
+    X(ADD_F, 3) X(SUB_F, 3) X(MUL_F, 3) X(DIV_F, 3) X(NEG_F, 2) X(MUL_C, 3) X(DIV_C, 3) X(ADD_C, 3) X(SUB_C, 3) \
     X(EQ_I, 3) X(NE_I, 3) X(LT_I, 3) X(LE_I, 3) X(GT_I, 3) X(GE_I, 3) \
     X(EQ_L, 3) X(NE_L, 3) X(LT_L, 3) X(LE_L, 3) X(GT_L, 3) X(GE_L, 3) \
     X(EQ_F, 3) X(NE_F, 3) X(LT_F, 3) X(LE_F, 3) X(GT_F, 3) X(GE_F, 3) \

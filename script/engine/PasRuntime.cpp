@@ -1,4 +1,5 @@
 #include "PasRuntime.h"
+#include "PasFormat.h"
 #include "PasLexer.h"
 
 #include <algorithm>
@@ -7,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iconv.h>
+#include <locale.h>
 #include <mutex>
 #include <unordered_map>
 
@@ -596,7 +598,7 @@ void varArrayStore(VarArrayRec *a, Variant *element, const Variant *value)
     case varSingle: varFromFloat(element, static_cast<float>(varToFloat(value)), varSingle); return;
     case varDouble: case varDate: varFromFloat(element, varToFloat(value), a->elemType); return;
     case varCurrency:
-        varFromInt(element, value->vt == varCurrency ? value->i : static_cast<int64_t>(std::nearbyint(varToFloat(value) * 10000.0)), varCurrency);
+        varFromInt(element, value->vt == varCurrency ? value->i : CurrencyFromDouble(varToFloat(value)), varCurrency);
         return;
     case varBoolean: varFromBool(element, varToBool(value)); return;
     case varOleStr: case varUString: {
@@ -677,7 +679,7 @@ bool parseNumber(const std::string &text, double &out, bool &isInt, int64_t &int
             return true;
         }
     }
-    double d = std::strtod(s.c_str(), &end);
+    double d = cStrtod(s.c_str(), &end);
     if (end && *end == 0) {
         isInt = false;
         out = d;
@@ -687,6 +689,12 @@ bool parseNumber(const std::string &text, double &out, bool &isInt, int64_t &int
 }
 
 } // namespace
+
+double cStrtod(const char *text, char **end)
+{
+    static const locale_t c = newlocale(LC_ALL_MASK, "C", nullptr);
+    return strtod_l(text, end, c);
+}
 
 int64_t varToInt(const Variant *v)
 {

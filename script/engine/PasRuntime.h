@@ -184,11 +184,14 @@ void finalizeValue(const Type *t, void *p);
 void copyValue(const Type *t, void *dst, const void *src);
 
 // ---- numbers as text ------------------------------------------------------------------------
+/// strtod with "." as the decimal point whatever the C library's locale (a Turkish
+/// LC_NUMERIC would stop "7.5" at the point).
+double cStrtod(const char *text, char **end);
+/// FloatToStr with "." whatever the locale: how variants turn numbers into text.
 std::string floatToText(double v, int significant = 15);
 /// One argument of Write or WriteLn as Pascal prints it, from its register form at `reg`:
 /// integers and strings as they are, Booleans as TRUE or FALSE, enumerations by name,
 /// floats in scientific notation unless a precision is given; a width pads on the left.
 std::u16string writeArgumentText(const Type *t, const void *reg, bool hasWidth, int64_t width, bool hasPrecision, int64_t precision);
-std::string formatText(const std::string &format, const Variant *args, size_t count);
 
 } // namespace pas

@@ -2,6 +2,7 @@
 // formatting, variants and the abort.
 
 #include "PasExecutorImpl.h"
+#include "PasFormat.h"
 
 #include <QDateTime>
 
@@ -77,31 +78,15 @@ bool parseInteger(const std::string &text, int64_t &out)
     return true;
 }
 
-bool parseFloat(const std::string &text, double &out)
+// The Ansi... case routines follow the locale: Turkish "i" and "ı" under a Turkish one.
+std::string upper8(const std::string &s)
 {
-    std::string s = trimmedRight(trimmedLeft(text));
-    if (s.empty())
-        return false;
-    for (char ch : s)
-        if (!(std::isdigit(static_cast<unsigned char>(ch)) || ch == '.' || ch == '-' || ch == '+' || ch == 'e' || ch == 'E'))
-            return false;
-    char *end = nullptr;
-    out = std::strtod(s.c_str(), &end);
-    return end && *end == 0;
+    return wideToAnsi(LocaleUpperCase(ansiToWide(s)));
 }
 
-std::string upper8(std::string s)
+std::string lower8(const std::string &s)
 {
-    for (char &c : s)
-        c = static_cast<char>(wideCharToAnsi(QChar(ansiCharToWide(static_cast<unsigned char>(c))).toUpper().unicode()));
-    return s;
-}
-
-std::string lower8(std::string s)
-{
-    for (char &c : s)
-        c = static_cast<char>(wideCharToAnsi(QChar(ansiCharToWide(static_cast<unsigned char>(c))).toLower().unicode()));
-    return s;
+    return wideToAnsi(LocaleLowerCase(ansiToWide(s)));
 }
 
 std::string asciiUpper(std::string s)
@@ -118,145 +103,6 @@ std::string asciiLower(std::string s)
         if (c >= 'A' && c <= 'Z')
             c = static_cast<char>(c + 32);
     return s;
-}
-
-// FormatFloat with the usual picture characters: 0 # . , and a literal prefix and suffix.
-std::string formatFloat(const std::string &format, double value)
-{
-    std::vector<std::string> sections;
-    std::string cur;
-    bool quoted = false;
-    char quote = 0;
-    for (char ch : format) {
-        if (quoted) {
-            cur += ch;
-            if (ch == quote)
-                quoted = false;
-            continue;
-        }
-        if (ch == '\'' || ch == '"') {
-            quoted = true;
-            quote = ch;
-            cur += ch;
-            continue;
-        }
-        if (ch == ';') {
-            sections.push_back(cur);
-            cur.clear();
-            continue;
-        }
-        cur += ch;
-    }
-    sections.push_back(cur);
-    std::string section = sections[0];
-    bool negativeSection = false;
-    if (value < 0 && sections.size() > 1 && !sections[1].empty()) {
-        section = sections[1];
-        negativeSection = true;
-    }
-    if (value == 0 && sections.size() > 2 && !sections[2].empty())
-        section = sections[2];
-    if (format.empty())
-        return floatToText(value);
-    std::string prefix, suffix;
-    int intZeros = 0, decZeros = 0, decHashes = 0;
-    bool thousands = false, inDecimals = false, seenDigit = false;
-    std::string *lit = &prefix;
-    quoted = false;
-    for (size_t i = 0; i < section.size(); ++i) {
-        char ch = section[i];
-        if (quoted) {
-            if (ch == quote)
-                quoted = false;
-            else
-                lit->push_back(ch);
-            continue;
-        }
-        switch (ch) {
-        case '\'': case '"':
-            quoted = true;
-            quote = ch;
-            break;
-        case '0':
-            seenDigit = true;
-            lit = &suffix;
-            if (inDecimals)
-                ++decZeros;
-            else
-                ++intZeros;
-            break;
-        case '#':
-            seenDigit = true;
-            lit = &suffix;
-            if (inDecimals)
-                ++decHashes;
-            break;
-        case '.':
-            if (!inDecimals)
-                inDecimals = true;
-            lit = &suffix;
-            break;
-        case ',':
-            if (!inDecimals)
-                thousands = true;
-            break;
-        default:
-            lit->push_back(ch);
-        }
-    }
-    if (!seenDigit)
-        return prefix + suffix;
-    int decimals = decZeros + decHashes;
-    double v = negativeSection ? std::fabs(value) : value;
-    char buf[400];
-    std::snprintf(buf, sizeof buf, "%.*f", std::min(decimals, 18), std::fabs(v));
-    std::string s = buf;
-    std::string ip = s, dp;
-    size_t dot = s.find('.');
-    if (dot != std::string::npos) {
-        ip = s.substr(0, dot);
-        dp = s.substr(dot + 1);
-    }
-    while (static_cast<int>(dp.size()) > decZeros && !dp.empty() && dp.back() == '0')
-        dp.pop_back();
-    if (ip == "0" && intZeros == 0)
-        ip.clear();
-    while (static_cast<int>(ip.size()) < intZeros)
-        ip.insert(0, "0");
-    if (thousands && ip.size() > 3) {
-        std::string g;
-        for (size_t i = 0; i < ip.size(); ++i) {
-            g += ip[i];
-            size_t left = ip.size() - i - 1;
-            if (left > 0 && left % 3 == 0)
-                g += ',';
-        }
-        ip = g;
-    }
-    std::string out = ip;
-    if (!dp.empty())
-        out += "." + dp;
-    bool negative = v < 0 && out.find_first_not_of("0.,") != std::string::npos;
-    return (negative ? "-" : "") + prefix + out + suffix;
-}
-
-std::vector<Variant> argsOf(HostCall &c, int i)
-{
-    QVariantList list = c.OpenArray(i);
-    std::vector<Variant> vars(static_cast<size_t>(list.size()));
-    for (size_t k = 0; k < vars.size(); ++k) {
-        vars[k].vt = varEmpty;
-        vars[k].i = 0;
-    }
-    // The elements are variants already: copy them straight from the argument.
-    const Param &p = c.ParamInfo(i);
-    if (p.openArray && p.type->kind == Kind::Variant) {
-        const uint8_t *slot = static_cast<const uint8_t *>(c.Data(i));
-        (void)slot;
-    }
-    for (size_t k = 0; k < vars.size(); ++k)
-        valueFromQVariant(c.Exec(), p.type, &vars[k], list[static_cast<qsizetype>(k)], false);
-    return vars;
 }
 
 } // namespace
@@ -398,34 +244,25 @@ void bindStandardRoutines(Executor &x)
         int64_t ch = c.Int(0);
         c.Return(ch >= 'a' && ch <= 'z' ? ch - 32 : ch);
     });
-    x.RegisterDelphiFunction("FloatToStr", [](HostCall &c) { c.ReturnAnsi(floatToText(c.Float(0))); });
+    x.RegisterDelphiFunction("FloatToStr", [](HostCall &c) { c.ReturnAnsi(FloatToStr(c.Float(0), ScriptFormatSettings())); });
     x.RegisterDelphiFunction("StrToFloat", [](HostCall &c) {
         double v;
         std::string s = c.Ansi(0);
-        if (!parseFloat(s, v))
+        if (!TextToFloat(s, v, ScriptFormatSettings()))
             raiseError("EConvertError", "'" + s + "' is not a valid floating point value");
         c.ReturnFloat(v);
     });
     x.RegisterDelphiFunction("StrToFloatDef", [](HostCall &c) {
         double v;
-        if (!parseFloat(c.Ansi(0), v))
+        if (!TextToFloat(c.Ansi(0), v, ScriptFormatSettings()))
             v = c.Float(1);
         c.ReturnFloat(v);
     });
-    x.RegisterDelphiFunction("FormatFloat", [](HostCall &c) { c.ReturnAnsi(formatFloat(c.Ansi(0), c.Float(1))); });
+    x.RegisterDelphiFunction("FormatFloat", [](HostCall &c) { c.ReturnAnsi(FormatFloat(c.Ansi(0), c.Float(1), ScriptFormatSettings())); });
     x.RegisterDelphiFunction("Format", [](HostCall &c) {
-        std::vector<Variant> vars = argsOf(c, 1);
-        std::string out;
-        try {
-            out = formatText(c.Ansi(0), vars.data(), vars.size());
-        } catch (...) {
-            for (Variant &v : vars)
-                varClear(&v);
-            throw;
-        }
-        for (Variant &v : vars)
-            varClear(&v);
-        c.ReturnAnsi(out);
+        HostCall::VariantList args;
+        c.VariantArgs(1, args);
+        c.ReturnAnsi(FormatText(c.Ansi(0), args.items.data(), args.items.size(), ScriptFormatSettings()));
     });
     x.RegisterDelphiFunction("UpperCase", [](HostCall &c) { c.ReturnAnsi(asciiUpper(c.Ansi(0))); });
     x.RegisterDelphiFunction("LowerCase", [](HostCall &c) { c.ReturnAnsi(asciiLower(c.Ansi(0))); });

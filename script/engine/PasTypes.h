@@ -51,6 +51,7 @@ struct ConstValue {
     double d = 0;
     std::u16string w;        // strings and characters
     std::string bytes;       // set constants
+    std::string decimal;     // a real literal as written, for exact currency values
 };
 
 struct Param {

@@ -137,6 +137,8 @@ public:
 
     int64_t Int(int i) const;
     double Float(int i) const;
+    /// A currency argument's ten-thousandths (other numbers converted as the type rounds).
+    int64_t Currency(int i) const;
     bool Bool(int i) const;
     QString Str(int i) const;
     std::string Ansi(int i) const;          // the 8-bit bytes of a string argument
@@ -144,11 +146,22 @@ public:
     ObjectRef Obj(int i) const;
     template <class T> T *ObjAs(int i) const { return static_cast<T *>(Obj(i).object); }
     QVariantList OpenArray(int i) const;
+    /// An open array of const (or of Variant) argument's elements as they are, currency
+    /// and all; the copies are released when the holder goes.
+    struct VariantList {
+        std::vector<Variant> items;
+        VariantList() = default;
+        VariantList(const VariantList &) = delete;
+        VariantList &operator=(const VariantList &) = delete;
+        ~VariantList();
+    };
+    void VariantArgs(int i, VariantList &out) const;
     ScriptMethod Method(int i) const;
     void *Data(int i) const;                // the argument's storage (a var parameter's variable)
 
     void SetInt(int i, int64_t v);
     void SetFloat(int i, double v);
+    void SetCurrency(int i, int64_t tenThousandths);
     void SetBool(int i, bool v);
     void SetStr(int i, const QString &v);
     void SetVar(int i, const QVariant &v);
@@ -156,6 +169,7 @@ public:
 
     void Return(int64_t v);
     void ReturnFloat(double v);
+    void ReturnCurrency(int64_t tenThousandths);
     void ReturnBool(bool v);
     void ReturnStr(const QString &v);
     void ReturnAnsi(const std::string &bytes);

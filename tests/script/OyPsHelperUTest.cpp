@@ -123,3 +123,31 @@ TEST_F(Events, OnTimerFiresFromTheEventLoop)
 }
 
 } // namespace
+
+namespace {
+
+// AsInterface reads a member as an interface: an object as itself, nil as nil; a text is
+// no interface and the read fails.
+TEST(HelperValue, AsInterfaceReadsObjectsAndNil)
+{
+    testsupport::Application();
+    QWidget form;
+    form.setObjectName(QStringLiteral("Form1"));
+    auto *edit = new QLineEdit(&form);
+    edit->setObjectName(QStringLiteral("Edit1"));
+    testsupport::ImporterScript script{&form, "TComponent"};
+    ASSERT_TRUE(script.Compile(QStringLiteral(
+        "function OwnerIsSet(const AObj: string): Boolean;\n"
+        "var c: TComponent; i: IInterface;\n"
+        "begin c := Root; if AObj <> '' then c := c.FindComponent(AObj); i := c.OyHelper.Propertys('Owner').AsInterface; Result := i <> nil; end;\n"
+        "function NameAsInterface: string;\n"
+        "var i: IInterface;\n"
+        "begin\n"
+        "  try i := Root.OyHelper.Propertys('Name').AsInterface; Result := 'read'; except on E: Exception do Result := 'refused'; end;\n"
+        "end;")));
+    EXPECT_EQ(script.Call("OwnerIsSet", {QStringLiteral("Edit1")}).toBool(), true);
+    EXPECT_EQ(script.Call("OwnerIsSet", {QString()}).toBool(), false);
+    EXPECT_EQ(script.Call("NameAsInterface").toString(), QStringLiteral("refused"));
+}
+
+} // namespace

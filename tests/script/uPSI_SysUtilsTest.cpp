@@ -1,6 +1,7 @@
 // The system utilities run by a host: file handles are the script's own, paths are
 // made this system's, and each float read writes its own out type.
 
+#include "PasFormat.h"
 #include "uPSC_dateutils.h"
 #include "uPSI_SysUtils.h"
 #include "uPSR_dateutils.h"
@@ -152,3 +153,56 @@ TEST(uPSI_SysUtilsTest, TryStrToFloatWritesItsOwnOutType)
 }
 
 } // namespace
+
+// Names Free Pascal has otherwise or not at all, with the platform's contracts: the
+// currency extremes, the package flags, the PChar stepping routines, the resource and
+// help forms of Exception (no string resources here: their texts are empty).
+TEST(uPSI_SysUtilsTest, PromisedNamesAnswerAsThePlatform)
+{
+    Host h;
+    ASSERT_TRUE(h.load(QStringLiteral(
+        "function Texts: string;\n"
+        "var e: Exception; fs: TFormatSettings; sl: TSysLocale; er: TEraRange;\n"
+        "begin\n"
+        "  Result := CurrToStr(MinCurrency) + '|' + CurrToStr(MaxCurrency) + '|' + IntToStr(pfLibraryModule) + '|' +\n"
+        "    IntToStr(pfProducerPascal) + '|' + IntToStr(pfProducerCpp) + '|' + IntToStr(pfModuleTypeMask) + '|';\n"
+        "  Result := Result + StrNextChar('abc') + '|' + IntToStr(StrCharLength('abc')) + IntToStr(StrCharLength('')) + '|' +\n"
+        "    FmtLoadStr(1, [2]) + '|';\n"
+        "  e := Exception.CreateFmtHelp('x %d', [5], 7); Result := Result + e.Message + IntToStr(e.HelpContext) + '|'; e.Free;\n"
+        "  e := Exception.CreateRes(12); Result := Result + '[' + e.Message + ']' + IntToStr(e.HelpContext) + '|'; e.Free;\n"
+        "  e := Exception.CreateResFmt(12, [1]); Result := Result + '[' + e.Message + ']|'; e.Free;\n"
+        "  e := Exception.CreateResHelp(12, 4); Result := Result + IntToStr(e.HelpContext) + '|'; e.Free;\n"
+        "  e := Exception.CreateResStrFmtHelp(12, [1], 9); Result := Result + IntToStr(e.HelpContext) + '|'; e.Free;\n"
+        "  fs.ThousandSeparator := '.'; sl.FarEast := False; er.StartDate := 3;\n"
+        "  Result := Result + fs.ThousandSeparator + IntToStr(er.StartDate);\n"
+        "end;\n")));
+    // CurrToStr writes the locale's decimal separator
+    const QChar point(pas::ScriptFormatSettings().DecimalSeparator);
+    const QString extreme = QStringLiteral("922337203685477") + point + QStringLiteral("5807");
+    EXPECT_EQ(h.call("Texts").toString(), u'-' + extreme + u'|' + extreme +
+                                              QStringLiteral("|2147483648|201326592|134217728|3221225472|bc|10||x 57|[]0|[]|4|9|.3"));
+}
+
+// The run-time exception classes the platform raises by name are known to the run time;
+// the compiler does not declare them, so a script cannot name them as types.
+TEST(uPSI_SysUtilsTest, RunTimeOnlyExceptionClasses)
+{
+    Host h;
+    ASSERT_TRUE(h.load(QStringLiteral("procedure Nothing; begin end;")));
+    for (const char *name : {"EPrivilege", "EControlC", "EPropReadOnly", "EPropWriteOnly", "EIntfCastError", "EInvalidContainer",
+                             "EInvalidInsert", "EPackageError", "ESafecallException"}) {
+        SCOPED_TRACE(name);
+        ASSERT_NE(h.engine.Exec()->FindClass(name), nullptr);
+        Host other;
+        EXPECT_FALSE(other.load(QStringLiteral("var e: %1;").arg(QString::fromLatin1(name))));
+    }
+}
+
+// A currency literal past the type's range is refused when the script compiles.
+TEST(uPSI_SysUtilsTest, CurrencyLiteralOutOfRangeDoesNotCompile)
+{
+    Host h;
+    EXPECT_TRUE(h.load(QStringLiteral("procedure P; var c: Currency; begin c := 922337203685477.5807; end;")));
+    Host past;
+    EXPECT_FALSE(past.load(QStringLiteral("procedure P; var c: Currency; begin c := 922337203685477.5808; end;")));
+}

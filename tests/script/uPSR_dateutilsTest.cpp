@@ -1,12 +1,13 @@
 // The date and system utilities against Free Pascal: every corpus/*.pas runs through
 // pasrun --import dateutils,sysutils and, wrapped as a program using DateUtils and
 // SysUtils, through fpc; both under the same regional settings (Turkish, then C),
-// the fpc side given ours field by field. A case whose output fpc cannot give (file
+// the fpc side given the script format settings field by field. A case whose output fpc cannot give (file
 // dates stay DOS date-times here, drive letters are errors) carries <name>.expected,
 // the same under both settings; its lines after "--- stderr" are pasrun's standard error.
 // A first line "// exit: N" gives pasrun's expected exit code.
 
 #include "CorpusRunSupport.h"
+#include "PasFormat.h"
 #include "TRegionalSettings.h"
 
 #include <QDir>
@@ -64,7 +65,8 @@ using corpussupport::RunResult;
 RunResult run(const QString &program, const QStringList &args, const QString &workDir, const QString &locale, int timeoutMs = 120000)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("LC_ALL"), locale == QLatin1String("C") ? QStringLiteral("C") : locale + QStringLiteral(".UTF-8"));
+    // C.UTF-8, not C: both sides read and write their texts as UTF-8 there too
+    env.insert(QStringLiteral("LC_ALL"), locale + QStringLiteral(".UTF-8"));
     env.remove(QStringLiteral("LANGUAGE"));
     return corpussupport::Run(program, args, timeoutMs, workDir, env);
 }
@@ -75,25 +77,33 @@ QString pascalString(const QString &s)
     return u'\'' + q.replace(u'\'', QLatin1String("''")) + u'\'';
 }
 
-// Free Pascal's default settings made ours: separators, formats and names.
+// Free Pascal's default settings made ours: the script format settings of the locale,
+// the locale's month and day names.
 QString settingsBlock(const QString &locale)
 {
-    const TRegionalSettings s = TRegionalSettings::FromLocale(locale == QLatin1String("C") ? QLocale::c() : QLocale(locale));
+    const QLocale l = locale == QLatin1String("C") ? QLocale::c() : QLocale(locale);
+    const pas::FormatSettings f = pas::FormatSettingsOf(l);
+    const TRegionalSettings s = TRegionalSettings::FromLocale(l);
     QString b;
     auto set = [&b](const QString &field, const QString &value) {
         b += QStringLiteral("  DefaultFormatSettings.%1 := %2;\n").arg(field, pascalString(value));
     };
-    set(QStringLiteral("DecimalSeparator"), s.DecimalSeparator);
-    set(QStringLiteral("ThousandSeparator"), s.ThousandSeparator);
-    set(QStringLiteral("DateSeparator"), s.DateSeparator);
-    set(QStringLiteral("TimeSeparator"), s.TimeSeparator);
-    set(QStringLiteral("ShortDateFormat"), s.ShortDateFormat);
-    set(QStringLiteral("LongDateFormat"), s.LongDateFormat);
-    set(QStringLiteral("ShortTimeFormat"), s.ShortTimeFormat);
-    set(QStringLiteral("LongTimeFormat"), s.LongTimeFormat);
-    set(QStringLiteral("TimeAMString"), s.TimeAMString);
-    set(QStringLiteral("TimePMString"), s.TimePMString);
-    set(QStringLiteral("CurrencyString"), s.CurrencyString);
+    auto q = [](const std::u16string &v) { return QString::fromStdU16String(v); };
+    auto n = [&b](const QString &field, int value) { b += QStringLiteral("  DefaultFormatSettings.%1 := %2;\n").arg(field).arg(value); };
+    set(QStringLiteral("DecimalSeparator"), QChar(f.DecimalSeparator));
+    set(QStringLiteral("ThousandSeparator"), QChar(f.ThousandSeparator));
+    set(QStringLiteral("DateSeparator"), QChar(f.DateSeparator));
+    set(QStringLiteral("TimeSeparator"), QChar(f.TimeSeparator));
+    set(QStringLiteral("ShortDateFormat"), q(f.ShortDateFormat));
+    set(QStringLiteral("LongDateFormat"), q(f.LongDateFormat));
+    set(QStringLiteral("ShortTimeFormat"), q(f.ShortTimeFormat));
+    set(QStringLiteral("LongTimeFormat"), q(f.LongTimeFormat));
+    set(QStringLiteral("TimeAMString"), q(f.TimeAMString));
+    set(QStringLiteral("TimePMString"), q(f.TimePMString));
+    set(QStringLiteral("CurrencyString"), q(f.CurrencyString));
+    n(QStringLiteral("CurrencyFormat"), f.CurrencyFormat);
+    n(QStringLiteral("NegCurrFormat"), f.NegCurrFormat);
+    n(QStringLiteral("CurrencyDecimals"), f.CurrencyDecimals);
     for (int i = 0; i < 12; ++i) {
         set(QStringLiteral("ShortMonthNames[%1]").arg(i + 1), s.ShortMonthNames[size_t(i)]);
         set(QStringLiteral("LongMonthNames[%1]").arg(i + 1), s.LongMonthNames[size_t(i)]);

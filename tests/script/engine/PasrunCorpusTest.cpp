@@ -70,9 +70,16 @@ std::vector<CorpusCase> loadCases()
 using corpussupport::Lines;
 using corpussupport::RunResult;
 
+// Both sides run under C.UTF-8: Free Pascal's programs format with the run-time
+// library's defaults, which are the script settings of the C locale (the Turkish ones
+// have their own tables in PasFormatTest and the host units' corpus).
 RunResult runProgram(const QString &program, const QStringList &args, int timeoutMs = 60000)
 {
-    return corpussupport::Run(program, args, timeoutMs);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    env.remove(QStringLiteral("LANGUAGE"));
+    return corpussupport::Run(program, args, timeoutMs, {}, env);
 }
 
 // The Free Pascal side: a case's wrapper is compiled when the case runs. CTest runs each

@@ -3,6 +3,7 @@
 // compile messages, host variables, handles, the preprocessor and library routines.
 
 #include "HandleTable.h"
+#include "PasFormat.h"
 #include "ScriptEngine.h"
 #include "ThreadTestSupport.h"
 
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <memory>
 #include <stdexcept>
 #include <thread>
@@ -167,7 +169,9 @@ TEST(ScriptEngineTest, ScriptRoutineCalledByNameWithArgumentsAndResult)
     ASSERT_TRUE(engine.Execute());
     pas::ScriptMethod m = engine.GetProcMethod(QStringLiteral("Combine"));
     ASSERT_TRUE(m.IsAssigned());
-    EXPECT_EQ(m.Call({7, QStringLiteral("n="), 2.25, true}).toString(), QStringLiteral("n=72.3"));
+    // Format writes the locale's decimal separator
+    EXPECT_EQ(m.Call({7, QStringLiteral("n="), 2.25, true}).toString(),
+              QStringLiteral("n=72") + QChar(pas::ScriptFormatSettings().DecimalSeparator) + u'3');
     EXPECT_EQ(m.Call({7, QStringLiteral("n="), 2.25, false}).toString(), QStringLiteral("off"));
     EXPECT_EQ(engine.Exec()->GetVariable("Calls").toInt(), 2);
     QVariantList args{41, 0};
@@ -887,6 +891,27 @@ TEST(ScriptEngineTest, WriteGoesToTheHostsOutput)
     ASSERT_TRUE(engine.Compile()) << engine.CompilerErrorText().toStdString();
     ASSERT_TRUE(engine.Execute());
     EXPECT_EQ(out, QStringLiteral("host:z"));
+}
+
+// A program whose C library formats numbers the Turkish way (LC_NUMERIC with a decimal
+// comma, as QApplication sets it from LANG) still reads script literals and variant
+// texts with their point: 7.5 stays 7.5, not 7.
+TEST(ScriptEngineTest, NumbersReadWithAPointUnderATurkishNumericLocale)
+{
+    const std::string previous = std::setlocale(LC_NUMERIC, nullptr);
+    if (!std::setlocale(LC_NUMERIC, "tr_TR.UTF-8"))
+        GTEST_SKIP() << "the tr_TR.UTF-8 locale is not installed (Debian locales-all)";
+    pas::ScriptEngine engine;
+    const bool compiled = compileScript(engine, QStringLiteral(
+        "function Literal: Double; begin Result := 7.5 + 1.25e1; end;\n"
+        "function FromText: Double; var v: Variant; begin v := '2.5'; Result := v * 2; end;"));
+    const bool ran = compiled && engine.Execute();
+    const double literal = ran ? engine.GetProcMethod(QStringLiteral("Literal")).Call({}).toDouble() : 0;
+    const double fromText = ran ? engine.GetProcMethod(QStringLiteral("FromText")).Call({}).toDouble() : 0;
+    std::setlocale(LC_NUMERIC, previous.c_str());
+    ASSERT_TRUE(ran);
+    EXPECT_EQ(literal, 20.0);
+    EXPECT_EQ(fromText, 5.0);
 }
 
 } // namespace
