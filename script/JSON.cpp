@@ -2,11 +2,15 @@
 
 #include "CodePage.h"
 
+#include "HandleTable.h"
+#include "PasRuntime.h"
+
 #include <QFile>
 #include <QSaveFile>
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -23,6 +27,14 @@ QString quoted(const QString &text, bool raw)
     throw EJSONError(QStringLiteral("JSON parsing error \"%1\" is a bullshit").arg(rest));
 }
 
+// What a node costs: itself, its place in its parent's list and the allocator's share.
+constexpr size_t kNodeBytes = sizeof(TJSON) + sizeof(void *) + 16;
+
+[[noreturn]] void tooDeep()
+{
+    throw EJSONError(QStringLiteral("JSON: nesting too deep (more than %1 levels)").arg(TJSON::kMaxDepth));
+}
+
 [[noreturn]] void cutError()
 {
     throw EJSONError(QStringLiteral("JSON parsing error: the text ends where a value is expected"));
@@ -30,7 +42,60 @@ QString quoted(const QString &text, bool raw)
 
 } // namespace
 
-TJSON::~TJSON() = default;
+TJSON::TJSON()
+{
+    pas::memoryTake(kNodeBytes);
+}
+
+TJSON::~TJSON()
+{
+    // a deep tree is taken apart level by level: a recursive free would end the stack
+    std::vector<std::unique_ptr<TJSON>> pending = std::move(fChild);
+    while (!pending.empty()) {
+        std::unique_ptr<TJSON> n = std::move(pending.back());
+        pending.pop_back();
+        if (!n)
+            continue;
+        for (auto &c : n->fChild)
+            pending.push_back(std::move(c));
+        n->fChild.clear();
+        n->fParent = nullptr;
+    }
+    // a script still holding this node gets an error, not freed memory
+    pas::ForgetObject(this);
+    pas::memoryGive(kNodeBytes);
+}
+
+void TJSON::Free(TJSON *n)
+{
+    if (!n)
+        return;
+    if (TJSON *p = n->fParent) {
+        auto it = std::find_if(p->fChild.begin(), p->fChild.end(), [n](const auto &c) { return c.get() == n; });
+        if (it != p->fChild.end()) {
+            p->fChild.erase(it);   // frees n
+            return;
+        }
+    }
+    delete n;
+}
+
+std::unique_ptr<TJSON> TJSON::NewChild() const
+{
+    if (fDepth >= kMaxDepth)
+        tooDeep();
+    auto c = std::make_unique<TJSON>();
+    c->fDepth = fDepth + 1;
+    c->fParent = const_cast<TJSON *>(this);
+    return c;
+}
+
+void TJSON::CheckRoom(int64_t count)
+{
+    const int64_t limit = pas::memoryLimit();
+    if (count > 0 && limit > 0 && count > (limit - pas::memoryInUse()) / static_cast<int64_t>(kNodeBytes))
+        pas::raiseError("EOutOfMemory", "Out of memory");
+}
 
 void TJSON::Clear()
 {
@@ -142,8 +207,11 @@ void TJSON::setType(TJSON *n, JDType type)
 void TJSON::setArray(int newLength)
 {
     setType(this, JDType::dtArray);
+    CheckRoom(static_cast<int64_t>(newLength) - Count());
+    if (newLength > Count())
+        fChild.reserve(static_cast<size_t>(newLength));
     while (Count() < newLength)
-        fChild.push_back(std::make_unique<TJSON>());
+        fChild.push_back(NewChild());
 }
 
 double TJSON::readNumber(bool &ok) const
@@ -215,20 +283,21 @@ bool TJSON::isNull(const TJSON *n)
 
 QString TJSON::getJSON(const TJSON *n)
 {
-    return n ? n->ToJsonText(false) : QStringLiteral("\"\"");
+    return n ? n->ToJsonText(KeyMode::None) : QStringLiteral("\"\"");
 }
 
 QString TJSON::Code(const TJSON *n)
 {
-    return n ? n->ToJsonText(true) : QStringLiteral("\"\"");
+    return n ? n->ToJsonText(KeyMode::IfSet) : QStringLiteral("\"\"");
 }
 
-QString TJSON::ToJsonText(bool withKey) const
+QString TJSON::ToJsonText(KeyMode key) const
 {
     QString out;
-    if (withKey && !fKey.isEmpty())
+    // a member of an object always has its key, "" as well; a node alone only a set one
+    if (key == KeyMode::Always || (key == KeyMode::IfSet && !fKey.isEmpty()))
         out = quoted(fKey, fKeyRaw) + QLatin1Char(':');
-    auto children = [this](QChar open, QChar close, bool keys) {
+    auto children = [this](QChar open, QChar close, KeyMode keys) {
         QString s(open);
         for (size_t i = 0; i < fChild.size(); ++i) {
             if (i)
@@ -238,8 +307,8 @@ QString TJSON::ToJsonText(bool withKey) const
         return s + close;
     };
     switch (fType) {
-    case JDType::dtObject: return out + children(u'{', u'}', true);
-    case JDType::dtArray: return out + children(u'[', u']', false);
+    case JDType::dtObject: return out + children(u'{', u'}', KeyMode::Always);
+    case JDType::dtArray: return out + children(u'[', u']', KeyMode::None);
     case JDType::dtUnset: return out + QStringLiteral("\"\"");
     case JDType::dtValue:
         if (fValType == JVType::vtText)
@@ -332,6 +401,8 @@ int TJSON::ParseValue(const QString &text, int pos)
         return word("false", JVType::vtBoolean);
     if (c == u'n' || c == u'N')
         return word("null", JVType::vtNull);
+    if ((c == u'[' || c == u'{') && fDepth >= kMaxDepth)
+        throw EJSONError(QStringLiteral("JSON parsing error: nesting too deep at position %1").arg(pos + 1));
     if (c == u'[') {
         pos = SkipBlanks(text, pos + 1);
         setType(this, JDType::dtArray);
@@ -342,7 +413,7 @@ int TJSON::ParseValue(const QString &text, int pos)
             if (text[pos] == u']')
                 return pos + 1;
             while (static_cast<int>(fChild.size()) <= index)
-                fChild.push_back(std::make_unique<TJSON>());
+                fChild.push_back(NewChild());
             if (text[pos] != u',')
                 pos = fChild[static_cast<size_t>(index)]->ParseValue(text, pos);
             pos = SkipBlanks(text, pos);
@@ -353,7 +424,7 @@ int TJSON::ParseValue(const QString &text, int pos)
                 ++index;
                 // two commas in a row leave an empty text between them
                 while (static_cast<int>(fChild.size()) <= index - 1)
-                    fChild.push_back(std::make_unique<TJSON>());
+                    fChild.push_back(NewChild());
                 if (pos < text.size() && text[pos] == u',')
                     continue;
                 break;
@@ -383,7 +454,7 @@ int TJSON::ParseValue(const QString &text, int pos)
                 if (ch && ch->fKey.toLower() == key)
                     child = ch.get();
             if (!child) {
-                fChild.push_back(std::make_unique<TJSON>());
+                fChild.push_back(NewChild());
                 child = fChild.back().get();
                 child->fKey = key;
                 child->fKeyRaw = true;
@@ -412,7 +483,7 @@ TJSON *TJSON::Item(TJSON *n, const QString &key)
     for (auto &c : n->fChild)
         if (c && c->fKey.toLower() == k)
             return c.get();
-    n->fChild.push_back(std::make_unique<TJSON>());
+    n->fChild.push_back(n->NewChild());
     n->fChild.back()->fKey = k;
     n->fChild.back()->fKeyRaw = false;
     return n->fChild.back().get();
@@ -424,10 +495,12 @@ TJSON *TJSON::Value(int i)
         return nullptr;
     if (fType == JDType::dtObject)
         return i < Count() ? fChild[static_cast<size_t>(i)].get() : nullptr;
-    if (Count() < i + 1)
-        fChild.resize(static_cast<size_t>(i + 1));
+    if (Count() < i + 1) {
+        CheckRoom(static_cast<int64_t>(i) + 1 - Count());
+        fChild.resize(static_cast<size_t>(i) + 1);
+    }
     for (int k = Count() - 1; k >= 0 && !fChild[static_cast<size_t>(k)]; --k)
-        fChild[static_cast<size_t>(k)] = std::make_unique<TJSON>();
+        fChild[static_cast<size_t>(k)] = NewChild();
     return fChild[static_cast<size_t>(i)].get();
 }
 

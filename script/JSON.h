@@ -26,10 +26,20 @@ private:
 class TJSON
 {
 public:
-    TJSON() = default;
+    /// Deepest nesting a tree may have: deeper texts, and children made deeper, are the
+    /// error "nesting too deep" (walks over a tree stay within the native stack).
+    static constexpr int kMaxDepth = 1000;
+
+    /// A node counts its bytes against the script memory bound of the thread making it
+    /// (EOutOfMemory "Out of memory" past it).
+    TJSON();
+    /// Frees the children without recursion.
     ~TJSON();
     TJSON(const TJSON &) = delete;
     TJSON &operator=(const TJSON &) = delete;
+
+    /// Frees a node the way a script's Free does: a child leaves its parent first.
+    static void Free(TJSON *n);
 
     void Clear();
     int Count() const { return static_cast<int>(fChild.size()); }
@@ -49,6 +59,8 @@ public:
     static void setBool(TJSON *n, bool value);
     static void setNull(TJSON *n);
     static void setType(TJSON *n, JDType type);
+    /// Makes the node an array of at least newLength items (EOutOfMemory when that many
+    /// nodes do not fit the memory bound).
     void setArray(int newLength);
     static int getInt(const TJSON *n, int def);
     static qint64 getInt64(const TJSON *n, qint64 def);
@@ -66,17 +78,24 @@ public:
     void SetCode(const QString &text);
     /// The child with that key (lower-cased), made when missing; the node becomes an object.
     static TJSON *Item(TJSON *n, const QString &key);
-    /// Child i; an array grows to hold it.
+    /// Child i; an array grows to hold it (EOutOfMemory as setArray).
     TJSON *Value(int i);
     QString Key(int i) const;
     bool Has(const QString &key) const;
 
 private:
-    QString ToJsonText(bool withKey) const;
+    enum class KeyMode { None, IfSet, Always };
+    QString ToJsonText(KeyMode key) const;
     int ParseValue(const QString &text, int pos);
+    /// A new child one level below this node; "nesting too deep" below the deepest level.
+    std::unique_ptr<TJSON> NewChild() const;
+    /// Room for count more children: EOutOfMemory when their bytes exceed the bound.
+    static void CheckRoom(int64_t count);
     static int SkipBlanks(const QString &text, int pos);
     double readNumber(bool &ok) const;
 
+    int fDepth = 0;
+    TJSON *fParent = nullptr;   // the node whose child this is
     QString fKey;
     bool fKeyRaw = true;           // parsed keys are written as read
     JDType fType = JDType::dtValue;

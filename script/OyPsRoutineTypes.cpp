@@ -44,31 +44,14 @@ QObject *QObjectOfRef(const pas::ObjectRef &ref)
     return k && k->IsQObject() ? static_cast<QObject *>(ref.object) : nullptr;
 }
 
-TStringsView *NewStringList()
-{
-    auto lines = std::make_shared<QStringList>();
-    auto *holder = new QObject;
-    return TStringsView::Of(
-        holder, QStringLiteral("Lines"), [lines] { return *lines; }, [lines](const QStringList &l) { *lines = l; });
-}
-
 void RegisterRoutineClasses()
 {
     static bool done = false;
     if (done)
         return;
     done = true;
-    // a string list of the script's own: lines kept by the list, reached as any TStrings
+    // the classes unit's string lists and the stdctrls the declarations name
     RegisterStdCtrlsClasses();
-    TOyClassType *strings = RegisterHostClass(QStringLiteral("TStringList"), QStringLiteral("TStrings"), QStringLiteral("Classes"));
-    strings->destroy = [](void *p) {
-        auto *view = static_cast<QObject *>(p);
-        pas::ForgetObject(view);
-        delete view->parent();
-    };
-    strings->methods.push_back({QStringLiteral("constructor Create;"), [](pas::HostCall &c) {
-                                    c.ReturnObj({NewStringList(), c.SelfClass() ? c.SelfClass() : c.Exec().FindClass("TStringList")});
-                                }, true});
     // the application's clipboard: its text, as scripts read and set it
     TOyClassType *clip = RegisterHostClass(QStringLiteral("TClipboard"), QStringLiteral("TComponent"), QStringLiteral("Clipbrd"),
                                            &QClipboard::staticMetaObject);
@@ -105,6 +88,7 @@ void RegisterRoutineClasses()
 void DeclareRoutineTypes_C(pas::Compiler &compiler)
 {
     RegisterRoutineClasses();
+    RegisterClasses_C(compiler);
     for (const char *name : kRoutineClasses) {
         if (compiler.FindType(name))
             continue;
@@ -129,6 +113,7 @@ void DeclareRoutineTypes_C(pas::Compiler &compiler)
 
 void DeclareRoutineTypes_R(pas::Executor &exec)
 {
+    RegisterClasses_R(exec);
     for (const Alias &a : kAliases)
         if (!exec.FindClass(a.of))
             if (const TOyClassType *cls = FindHostClass(QString::fromLatin1(a.of)))

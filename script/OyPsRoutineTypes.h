@@ -25,11 +25,7 @@ public:
 /// QObject (a TToIntClass, a TList).
 QObject *QObjectOfRef(const pas::ObjectRef &ref);
 
-class TStringsView;
-/// A new string list a script owns (TStringList.Create): freeing the list frees its lines.
-TStringsView *NewStringList();
-
-/// Declares TList, TStringList and TClipboard to the catalogue once (called by the declaring hooks).
+/// Declares TList and TClipboard (and the classes unit's TStringList) to the catalogue once (called by the declaring hooks).
 void RegisterRoutineClasses();
 /// Makes every class the declarations name known to the compiler: the catalogue's own
 /// when it has one, else an empty class.

@@ -135,6 +135,51 @@ void readChildren(TOyXMLNode *t, const pugi::xml_node &n)
     }
 }
 
+// Read as a fragment, so that text beside the root is seen: a document has exactly one
+// element at its top,
+// no text beside it, no entities of its own (the tree could not write their references
+// back), and no deeper nesting than the tree allows.
+void checkDocument(const pugi::xml_document &doc)
+{
+    auto fail = [](const QString &what, const pugi::xml_node &at) {
+        throw EXMLError(QStringLiteral("XML: %1 at offset %2").arg(what).arg(at.offset_debug()));
+    };
+    pugi::xml_node root;
+    for (pugi::xml_node n : doc.children()) {
+        switch (n.type()) {
+        case pugi::node_element:
+            if (root)
+                fail(QStringLiteral("a second root element"), n);
+            root = n;
+            break;
+        case pugi::node_pcdata:
+        case pugi::node_cdata:
+            fail(root ? QStringLiteral("content after the root element") : QStringLiteral("content before the root element"), n);
+            break;
+        case pugi::node_doctype:
+            if (QString::fromUtf8(n.value()).contains(QLatin1String("<!ENTITY")))
+                fail(QStringLiteral("entity declarations are not supported"), n);
+            break;
+        default: break;
+        }
+    }
+    if (!root)
+        throw EXMLError(QStringLiteral("XML: no document element"));
+    struct DepthWalker : pugi::xml_tree_walker {
+        pugi::xml_node tooDeep;
+        bool for_each(pugi::xml_node &n) override
+        {
+            if (depth() < TOyXMLClass::kMaxDepth)
+                return true;
+            tooDeep = n;
+            return false;
+        }
+    } walker;
+    root.traverse(walker);
+    if (walker.tooDeep)
+        fail(QStringLiteral("nesting too deep"), walker.tooDeep);
+}
+
 QString qualified(const TOyXMLNode *n)
 {
     return n->NodePrefix.trimmed().isEmpty() ? n->NodeName : n->NodePrefix + QLatin1Char(':') + n->NodeName;
@@ -203,8 +248,18 @@ void writeNode(const TOyXMLNode *n, bool cdataOn, QStringList &lines)
 
 TOyXMLNode::TOyXMLNode(QObject *AOwner) : QObject(AOwner) {}
 
+int TOyXMLNode::Depth() const
+{
+    int depth = 0;
+    for (auto *p = qobject_cast<const TOyXMLNode *>(parent()); p; p = qobject_cast<const TOyXMLNode *>(p->parent()))
+        ++depth;
+    return depth;
+}
+
 TOyXMLNode *TOyXMLNode::AddChild(const QString &ANodeName, const QString &ANodeValue, const QString &ANodePrefix, int ANodeType)
 {
+    if (Depth() >= TOyXMLClass::kMaxDepth)
+        throw EXMLError(QStringLiteral("XML: nesting too deep (more than %1 levels)").arg(TOyXMLClass::kMaxDepth));
     auto *n = new TOyXMLNode(this);
     n->NodeName = ANodeName;
     n->NodeValue = ANodeValue;
@@ -312,13 +367,13 @@ void TOyXMLClass::LoadFromText(const QString &AText)
     pugi::xml_document doc;
     QByteArray utf8 = AText.toUtf8();
     pugi::xml_parse_result r = doc.load_buffer(utf8.constData(), static_cast<size_t>(utf8.size()),
-                                               pugi::parse_default | pugi::parse_declaration | pugi::parse_comments,
+                                               pugi::parse_default | pugi::parse_declaration | pugi::parse_comments
+                                                   | pugi::parse_doctype | pugi::parse_fragment,
                                                pugi::encoding_utf8);
     if (!r)
         throw EXMLError(QStringLiteral("XML: %1 at offset %2").arg(QString::fromLatin1(r.description())).arg(r.offset));
+    checkDocument(doc);
     pugi::xml_node root = doc.document_element();
-    if (!root)
-        throw EXMLError(QStringLiteral("XML: no document element"));
     Clear();
     fromDocNode(FRootNode, root);
     readChildren(FRootNode, root);

@@ -40,6 +40,7 @@ public:
     std::vector<TOyXMLNode *> ChildNodes;   // owned as Qt children
     std::vector<TOyXMLNode *> Attributes;
 
+    /// A new child; EXMLError "nesting too deep" below the deepest level a tree may have.
     Q_INVOKABLE TOyXMLNode *AddChild(const QString &ANodeName, const QString &ANodeValue, const QString &ANodePrefix, int ANodeType);
     Q_INVOKABLE TOyXMLNode *AddChild1(const QString &ANodeName, const QString &ANodeValue);
     Q_INVOKABLE TOyXMLNode *AddAttributes(const QString &ANodeName, const QString &ANodeValue);
@@ -53,6 +54,8 @@ public:
     Q_INVOKABLE TOyXMLNode *GetAttribute(int AIndex) const;
     Q_INVOKABLE int ChildCount() const { return static_cast<int>(ChildNodes.size()); }
     Q_INVOKABLE int AttributeCount() const { return static_cast<int>(Attributes.size()); }
+    /// The levels above this node.
+    int Depth() const;
 };
 
 class TOyXMLClass : public QObject
@@ -65,6 +68,9 @@ class TOyXMLClass : public QObject
     Q_PROPERTY(QString Encoding MEMBER FEncoding)
 
 public:
+    /// Deepest nesting a tree may have (the walks over it stay within the native stack).
+    static constexpr int kMaxDepth = 1000;
+
     Q_INVOKABLE explicit TOyXMLClass(QObject *AOwner = nullptr);
     ~TOyXMLClass() override;
 
@@ -78,6 +84,9 @@ public:
     Q_INVOKABLE void NewXML(const QString &AMainRootName);
     /// A file in another encoding than UTF-8 is read through the ANSI code page.
     Q_INVOKABLE void LoadFromFile(const QString &AFileName);
+    /// Reads a document: EXMLError with the offset for a text that is no well-formed
+    /// document (a second root, text beside the root), entity declarations of its own, and
+    /// nesting deeper than kMaxDepth.
     Q_INVOKABLE void LoadFromText(const QString &AText);
     /// Writes XMLText (the tree with its edits), in UTF-8 or, for another Encoding, the
     /// ANSI code page.

@@ -10,6 +10,7 @@
 #include <QFontDialog>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QWidget>
@@ -26,6 +27,19 @@ QWidget *dialogParent()
 int toTColor(const QColor &c)
 {
     return c.red() | (c.green() << 8) | (c.blue() << 16);
+}
+
+// A dialog's modal loop that a stop of the script (its time limit, the host's Stop)
+// ends as a cancel; the script then ends as the stop says.
+int execDialog(pas::HostCall &c, QDialog &d)
+{
+    QPointer<QDialog> dialog(&d);
+    std::shared_ptr<void> waking = c.Exec().WakeOnStop([dialog] {
+        QMetaObject::invokeMethod(dialog, "done", Qt::QueuedConnection, Q_ARG(int, QDialog::Rejected));
+    });
+    if (c.Exec().StopRequested())
+        return QDialog::Rejected;
+    return d.exec();
 }
 
 QColor fromTColor(int v)
@@ -49,7 +63,7 @@ const QMessageBox::StandardButton kStandardButtons[] = {
     QMessageBox::Ignore, QMessageBox::NoButton, QMessageBox::NoToAll, QMessageBox::YesToAll, QMessageBox::Help,
 };
 
-int messageDlg(const QString &text, int type, const QVariantList &buttons)
+int messageDlg(pas::HostCall &c, const QString &text, int type, const QVariantList &buttons)
 {
     static const QMessageBox::Icon kIcons[] = {QMessageBox::Warning, QMessageBox::Critical, QMessageBox::Information,
                                                QMessageBox::Question, QMessageBox::NoIcon};
@@ -67,18 +81,18 @@ int messageDlg(const QString &text, int type, const QVariantList &buttons)
     }
     if (result.empty())
         result[box.addButton(QMessageBox::Ok)] = 1;
-    box.exec();
+    execDialog(c, box);
     auto it = result.find(box.clickedButton());
     return it == result.end() ? 2 : it->second; // closed without a button: mrCancel
 }
 
-bool inputQuery(const QString &caption, const QString &prompt, QString &value)
+bool inputQuery(pas::HostCall &c, const QString &caption, const QString &prompt, QString &value)
 {
     QInputDialog d(dialogParent());
     d.setWindowTitle(caption);
     d.setLabelText(prompt);
     d.setTextValue(value);
-    if (d.exec() != QDialog::Accepted)
+    if (execDialog(c, d) != QDialog::Accepted)
         return false;
     value = d.textValue();
     return true;
@@ -247,7 +261,7 @@ void RegisterDialogClasses()
                              },
                              true});
     open->methods.push_back({QStringLiteral("function Execute: Boolean;"),
-                             [](pas::HostCall &c) { c.ReturnBool(c.SelfAs<QFileDialog>()->exec() == QDialog::Accepted); }});
+                             [](pas::HostCall &c) { c.ReturnBool(execDialog(c, *c.SelfAs<QFileDialog>()) == QDialog::Accepted); }});
     open->properties.push_back(MemberDef("FileName", "string", kStr,
                                       [](void *o) { return QVariant(fileDialog(o)->selectedFiles().value(0)); },
                                       [](void *o, const QVariant &v) { fileDialog(o)->selectFile(v.toString()); }));
@@ -271,7 +285,7 @@ void RegisterDialogClasses()
                                },
                                true});
     colour->methods.push_back({QStringLiteral("function Execute: Boolean;"),
-                               [](pas::HostCall &c) { c.ReturnBool(c.SelfAs<QColorDialog>()->exec() == QDialog::Accepted); }});
+                               [](pas::HostCall &c) { c.ReturnBool(execDialog(c, *c.SelfAs<QColorDialog>()) == QDialog::Accepted); }});
     colour->properties.push_back(MemberDef("Color", "TColor", kInt, [](void *o) { return QVariant(toTColor(QObjectAs<QColorDialog>(o)->currentColor())); },
                                         [](void *o, const QVariant &v) { QObjectAs<QColorDialog>(o)->setCurrentColor(fromTColor(v.toInt())); }));
 
@@ -291,7 +305,7 @@ void RegisterDialogClasses()
                                    },
                                    true});
     fontDialog->methods.push_back({QStringLiteral("function Execute: Boolean;"),
-                                   [](pas::HostCall &c) { c.ReturnBool(c.SelfAs<QFontDialog>()->exec() == QDialog::Accepted); }});
+                                   [](pas::HostCall &c) { c.ReturnBool(execDialog(c, *c.SelfAs<QFontDialog>()) == QDialog::Accepted); }});
     fontDialog->properties.push_back(MemberDef("Font", "TFont", TTypeKind::tkClass,
                                             [](void *o) { return QVariant::fromValue(static_cast<QObject *>(makeFontView(QObjectAs<QObject>(o)))); }));
     fontDialog->properties.back().cls = font;
@@ -327,7 +341,7 @@ void RegisterDialogClasses()
                                 QVariantList buttons;
                                 for (int b : kButtons[kind >= 0 && kind < 6 ? kind : 0])
                                     buttons << b;
-                                c.Return(messageDlg(c.Str(0), 4, buttons));
+                                c.Return(messageDlg(c, c.Str(0), 4, buttons));
                             }});
 
     for (const char *n : {"TFont", "TOpenDialog", "TSaveDialog", "TColorDialog", "TFontDialog", "TScreen", "TApplication"})
@@ -349,17 +363,17 @@ void RegisterDialogs_C(pas::Compiler &c)
 
 void RegisterDialogs_R(pas::Executor &x)
 {
-    x.RegisterDelphiFunction("ShowMessage", [](pas::HostCall &c) { messageDlg(c.Str(0), 4, {2}); });
+    x.RegisterDelphiFunction("ShowMessage", [](pas::HostCall &c) { messageDlg(c, c.Str(0), 4, {2}); });
     x.RegisterDelphiFunction("MessageDlg", [](pas::HostCall &c) {
-        c.Return(messageDlg(c.Str(0), static_cast<int>(c.Int(1)), c.Var(2).toList()));
+        c.Return(messageDlg(c, c.Str(0), static_cast<int>(c.Int(1)), c.Var(2).toList()));
     });
     x.RegisterDelphiFunction("InputBox", [](pas::HostCall &c) {
         QString value = c.Str(2);
-        c.ReturnStr(inputQuery(c.Str(0), c.Str(1), value) ? value : c.Str(2));
+        c.ReturnStr(inputQuery(c, c.Str(0), c.Str(1), value) ? value : c.Str(2));
     });
     x.RegisterDelphiFunction("InputQuery", [](pas::HostCall &c) {
         QString value = c.Str(2);
-        const bool ok = inputQuery(c.Str(0), c.Str(1), value);
+        const bool ok = inputQuery(c, c.Str(0), c.Str(1), value);
         if (ok)
             c.SetStr(2, value);
         c.ReturnBool(ok);

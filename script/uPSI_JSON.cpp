@@ -58,14 +58,16 @@ void RegisterJSON_R(pas::Executor &x)
 {
     pas::RuntimeClass *r = x.AddClass("TJSON", "TObject");
     r->RegisterConstructor("Create", [](pas::HostCall &c) { c.ReturnObj({new TJSON, c.SelfClass()}); });
-    r->SetDestructor([](pas::HostCall &c) { delete c.SelfAs<TJSON>(); });
+    r->SetDestructor([](pas::HostCall &c) { TJSON::Free(c.SelfAs<TJSON>()); });
     r->RegisterPropertyHelper("Name", [](pas::HostCall &c) { c.ReturnStr(self(c)->Name()); }, {});
-    r->RegisterPropertyHelper("Item", [](pas::HostCall &c) { c.ReturnObj(ref(c, TJSON::Item(self(c), c.Str(0)))); }, {});
+    r->RegisterPropertyHelper("Item", [](pas::HostCall &c) { guarded([&] { c.ReturnObj(ref(c, TJSON::Item(self(c), c.Str(0)))); }); }, {});
     r->RegisterPropertyHelper(
         "Code", [](pas::HostCall &c) { c.ReturnStr(TJSON::Code(self(c))); },
         [](pas::HostCall &c) { guarded([&] { self(c)->SetCode(c.Str(0)); }); });
     r->RegisterPropertyHelper("Key", [](pas::HostCall &c) { c.ReturnStr(self(c)->Key(static_cast<int>(c.Int(0)))); }, {});
-    r->RegisterPropertyHelper("Value", [](pas::HostCall &c) { c.ReturnObj(ref(c, self(c)->Value(static_cast<int>(c.Int(0))))); }, {});
+    r->RegisterPropertyHelper("Value", [](pas::HostCall &c) {
+        guarded([&] { c.ReturnObj(ref(c, self(c)->Value(static_cast<int>(c.Int(0))))); });
+    }, {});
     r->RegisterPropertyHelper("Has", [](pas::HostCall &c) { c.ReturnBool(self(c)->Has(c.Str(0))); }, {});
     r->RegisterMethod("Clear", [](pas::HostCall &c) { self(c)->Clear(); });
     r->RegisterMethod("Count", [](pas::HostCall &c) { c.Return(self(c)->Count()); });
@@ -89,7 +91,7 @@ void RegisterJSON_R(pas::Executor &x)
     r->RegisterMethod("getJSON", [](pas::HostCall &c) { c.ReturnStr(TJSON::getJSON(self(c))); });
     r->RegisterMethod("setNull", [](pas::HostCall &c) { TJSON::setNull(self(c)); });
     r->RegisterMethod("isNull", [](pas::HostCall &c) { c.ReturnBool(TJSON::isNull(self(c))); });
-    r->RegisterMethod("setArray", [](pas::HostCall &c) { self(c)->setArray(static_cast<int>(c.Int(0))); });
+    r->RegisterMethod("setArray", [](pas::HostCall &c) { guarded([&] { self(c)->setArray(static_cast<int>(c.Int(0))); }); });
 }
 
 } // namespace oyps

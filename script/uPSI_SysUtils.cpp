@@ -5,7 +5,6 @@
 
 #include <QCoreApplication>
 #include <QRegularExpression>
-#include <QThread>
 #include <QUuid>
 
 #include <cmath>
@@ -285,6 +284,14 @@ void RegisterSysUtils_R(pas::Executor &x)
                                "StrToTime", "StrToTimeDef", "TryStrToTime", "StrToDateTime", "StrToDateTimeDef", "TryStrToDateTime",
                                "DateTimeToString", "FloatToDateTime", "TryFloatToDateTime"});
     RegisterSysUtilsFiles_R(x);
+    // the run-time library's exception classes the engine does not know already: a host
+    // routine may raise them, the compiler declares none of them
+    for (const auto &[name, parent] : std::initializer_list<std::pair<const char *, const char *>>{
+             {"EPrivilege", "EExternal"}, {"EControlC", "EExternal"}, {"EPropReadOnly", "Exception"}, {"EPropWriteOnly", "Exception"},
+             {"EIntfCastError", "Exception"}, {"EInvalidContainer", "Exception"}, {"EInvalidInsert", "Exception"},
+             {"EPackageError", "Exception"}, {"ESafecallException", "Exception"}})
+        if (!x.FindClass(name))
+            x.AddClass(name, parent);
     auto bind = [&x](const char *name, pas::HostFunction fn) { x.RegisterDelphiFunction(name, std::move(fn)); };
 
     // this system reports itself as version 10.0, as GetWindowsVersion answers
@@ -536,7 +543,8 @@ void RegisterSysUtils_R(pas::Executor &x)
                              "EPackageError", "ESafecallException"})
         x.AddClass(name, "Exception");
 
-    bind("Sleep", [](pas::HostCall &c) { QThread::msleep(static_cast<unsigned long>(c.Int(0))); });
+    // a stop of the script (its time limit, the host's Stop) ends the wait at once
+    bind("Sleep", [](pas::HostCall &c) { c.Exec().WaitUnlessStopped(c.Int(0)); });
     bind("Beep", [](pas::HostCall &) { std::fputc('\a', stderr); });
     bind("FindCmdLineSwitch", [](pas::HostCall &c) {
         QVariantList chars = c.Var(1).toList();

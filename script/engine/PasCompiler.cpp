@@ -50,8 +50,11 @@ bool Compiler::HasErrors() const
 
 void Compiler::Impl::error(const SourcePos &where, const std::string &text)
 {
-    if (suppressErrors)
+    if (suppressErrors) {
+        if (!trialError)
+            trialError = CompilerMessage{CompilerMessage::Severity::Error, text, where};
         return;
+    }
     // One mistake often confuses the next few tokens: a second error at the very same
     // place says nothing new.
     for (const CompilerMessage &m : c.m_messages)
@@ -79,6 +82,7 @@ void Compiler::Impl::hint(const SourcePos &where, const std::string &text)
 void Compiler::Impl::startText(const std::u16string &text, const std::set<std::string> &defines)
 {
     lex = std::make_unique<Lexer>(text, defines);
+    lex->SetIncludeReader(c.m_includeReader);
     pushedBack.clear();
     nextToken();
 }
@@ -352,16 +356,25 @@ void Compiler::Impl::declareBuiltins()
     c.RegisterMethod(clsException, "constructor CreateResStrFmtHelp(Ident: Integer; const Args: array of const; AHelpContext: Integer);");
     c.RegisterProperty(clsException, "Message", "string", Access::ReadWrite);
     c.RegisterProperty(clsException, "HelpContext", "Integer", Access::ReadWrite);
-    for (const char *name : {"EAbort", "EConvertError", "EVariantError", "EOutOfMemory", "EInvalidCast",
-                             "EAccessViolation", "EStackOverflow", "EExternal", "EInvalidPointer",
-                             "EAssertionFailed", "EDllError"})
+    // The run-time library's exception classes are the run time's: a script catches them
+    // (on E: EConvertError do), tests and raises them, but declares nothing of their types.
+    auto runtimeClass = [this](ClassDecl *parent, const char *name) {
+        ClassDecl *k = c.AddClassN(parent, name);
+        if (k)
+            k->runtimeOnly = true;
+        return k;
+    };
+    for (const char *name : {"EAbort", "EConvertError", "EVariantError", "EOutOfMemory", "EInvalidCast", "EAccessViolation",
+                             "EInvalidPointer", "EAssertionFailed"})
+        runtimeClass(clsException, name);
+    for (const char *name : {"EStackOverflow", "EExternal", "EDllError"})
         c.AddClassN(clsException, name);
-    ClassDecl *intError = c.AddClassN(clsException, "EIntError");
+    ClassDecl *intError = runtimeClass(clsException, "EIntError");
     for (const char *name : {"EDivByZero", "ERangeError", "EIntOverflow"})
-        c.AddClassN(intError, name);
-    ClassDecl *mathError = c.AddClassN(clsException, "EMathError");
+        runtimeClass(intError, name);
+    ClassDecl *mathError = runtimeClass(clsException, "EMathError");
     for (const char *name : {"EInvalidOp", "EZeroDivide", "EOverflow", "EUnderflow"})
-        c.AddClassN(mathError, name);
+        runtimeClass(mathError, name);
     c.AddInterface(nullptr, "IUnknown");
     alias("IInterface", c.FindType("IUnknown"));
 
@@ -591,12 +604,13 @@ void Compiler::Impl::finishRecord(Type *t, uint32_t end)
     t->size = align8(std::max<uint32_t>(end, 1));
 }
 
-Type *Compiler::Impl::parseTypeName()
+Type *Compiler::Impl::parseTypeName(bool declaration)
 {
     SourcePos where = tok.where;
     if (tok.kind == Tok::Ident || tok.kind == Tok::Object) {
         Symbol *s = lookup(tok.ident);
-        if (!s || (s->k != Symbol::K::TypeName && s->k != Symbol::K::Class))
+        if (!s || (s->k != Symbol::K::TypeName && s->k != Symbol::K::Class)
+            || (declaration && s->type && s->type->cls && s->type->cls->runtimeOnly))
             fail(where, "Unknown type '" + tok.spelling + "'");
         nextToken();
         if (s->type && s->type->kind == Kind::AnsiString && tok.kind == Tok::LBrack) {

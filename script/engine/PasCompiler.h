@@ -72,6 +72,8 @@ public:
     void SetDebugClassList(std::vector<std::string> *usedClasses) { m_usedClasses = usedClasses; }
 
     // ---- the script ----
+    /// How {$I name} reads its file; without a reader an include is a compile error.
+    void SetIncludeReader(Lexer::IncludeReader reader) { m_includeReader = std::move(reader); }
     bool Compile(const std::u16string &text, const std::set<std::string> &defines);
     const std::vector<CompilerMessage> &Messages() const { return m_messages; }
     bool HasErrors() const;
@@ -87,6 +89,7 @@ public:
     Catalogue BuildCatalogue() const;
 
 private:
+    Lexer::IncludeReader m_includeReader;
     struct Impl;
     std::unique_ptr<Impl> d;
     std::vector<CompilerMessage> m_messages;

@@ -4,6 +4,7 @@
 #include "PasCompilerImpl.h"
 
 #include <algorithm>
+#include <utility>
 #include <cmath>
 
 namespace pas {
@@ -264,6 +265,8 @@ int Compiler::Impl::trialScore(const Signature &sig, bool haveParens)
     TrialMark mark = trialMark();
     bool savedSuppress = suppressErrors;
     suppressErrors = true;
+    std::optional<CompilerMessage> outerError = std::exchange(trialError, std::nullopt);
+    bool aborted = false;
     int score = 0;
     bool ok = true;
     try {
@@ -301,11 +304,24 @@ int Compiler::Impl::trialScore(const Signature &sig, bool haveParens)
         score += static_cast<int>(sig.params.size() - std::min(n, sig.params.size()));   // exact arity first
     } catch (const CompileAbort &) {
         ok = false;
+        aborted = true;
     }
+    std::optional<CompilerMessage> ownError = std::exchange(trialError, outerError);
+    lastTrialError = aborted ? ownError : std::nullopt;
     suppressErrors = savedSuppress;
     recording = savedRec;
     rewindTrial(mark, recorded);
     return ok ? score : -1;
+}
+
+void Compiler::Impl::noOverload(const SourcePos &where, const std::string &name, const std::vector<std::optional<CompilerMessage>> &errors)
+{
+    const bool alike = !errors.empty() && std::all_of(errors.begin(), errors.end(), [&](const std::optional<CompilerMessage> &e) {
+        return e && e->text == errors.front()->text && e->where.pos == errors.front()->where.pos;
+    });
+    if (alike)
+        fail(errors.front()->where, errors.front()->text);
+    fail(where, "There is no overloaded version of '" + name + "' that can be called with these arguments");
 }
 
 Compiler::Impl::TrialMark Compiler::Impl::trialMark() const
@@ -355,15 +371,17 @@ Operand Compiler::Impl::callRoutine(Operand routine, Type *expected, const Sourc
         if (!chosen) {
             // Try each declaration on the arguments as written; the closest match wins.
             int bestScore = 1 << 30;
+            std::vector<std::optional<CompilerMessage>> errors;
             for (HostFuncDecl *h : cands) {
                 int score = trialScore(*h->sig, haveParens);
+                errors.push_back(lastTrialError);
                 if (score >= 0 && score < bestScore) {
                     bestScore = score;
                     chosen = h;
                 }
             }
             if (!chosen)
-                fail(where, "There is no overloaded version of '" + s->name + "' that can be called with these arguments");
+                noOverload(where, s->name, errors);
         }
         return callSignature(*chosen->sig, 1, externalFor(chosen), nullptr, nullptr, where, haveParens);
     }
@@ -393,8 +411,10 @@ Operand Compiler::Impl::callRoutine(Operand routine, Type *expected, const Sourc
         if (cands.size() > 1) {
             int bestScore = 1 << 30;
             bool found = false;
+            std::vector<std::optional<CompilerMessage>> errors;
             for (auto &cand : cands) {
                 int score = trialScore(*cand.second->sig, haveParens);
+                errors.push_back(lastTrialError);
                 if (score >= 0 && score < bestScore) {
                     bestScore = score;
                     chosen = cand;
@@ -402,7 +422,7 @@ Operand Compiler::Impl::callRoutine(Operand routine, Type *expected, const Sourc
                 }
             }
             if (!found)
-                fail(where, "There is no overloaded version of '" + routine.methodName + "' that can be called with these arguments");
+                noOverload(where, routine.methodName, errors);
         }
         MethodDecl *m = chosen.second;
         int ext = externalForMethod(chosen.first, m);
@@ -783,6 +803,9 @@ Operand Compiler::Impl::callIntrinsic(Symbol *s, Type *expected, const SourcePos
         expect(Tok::RParen);
         if (a.k == Operand::K::Cmp)
             a = materializeBool(a);
+        // a function named without parentheses is called, a property read
+        if (a.k == Operand::K::Prop || a.k == Operand::K::Routine || a.k == Operand::K::Method || a.k == Operand::K::StrChar || a.k == Operand::K::VarElem)
+            a = toReg(a);
         if (!a.type || (!a.type->isInteger() && !a.type->isFloat() && a.type->kind != Kind::Currency && a.type->kind != Kind::Variant))
             fail(where, "Number expected");
         if (a.k == Operand::K::Const) {
@@ -834,8 +857,9 @@ Operand Compiler::Impl::callIntrinsic(Symbol *s, Type *expected, const SourcePos
 }
 
 // Write and WriteLn: every argument is turned into text as Pascal writes it (width and
-// precision after colons), the pieces are gathered in one string and handed to the
-// executor's output at once.
+// precision after colons) and handed to the executor's output before the next one is
+// evaluated: a function among the arguments that writes itself shows its text after the
+// pieces before it, as Pascal prints them.
 void Compiler::Impl::writeIntrinsic(bool newLine, const SourcePos &where)
 {
     uint32_t acc = managedTemp(tUnicodeString);
@@ -860,14 +884,15 @@ void Compiler::Impl::writeIntrinsic(bool newLine, const SourcePos &where)
                     }
                 }
                 emit(OP_WRFMT, {acc, v.reg, t->id, widthReg, precReg, flags});
-                flags = 0;
+                emit(OP_WROUT, {acc, 0u});
             } while (accept(Tok::Comma));
         }
         expect(Tok::RParen);
     }
-    if (flags)
+    if (newLine) {
         emit(OP_WRFMT, {acc, 0, UINT32_MAX, UINT32_MAX, UINT32_MAX, flags});   // nothing but the line end
-    emit(OP_WROUT, {acc, newLine ? 1u : 0u});
+        emit(OP_WROUT, {acc, 1u});
+    }
 }
 
 // Concat(s1, s2, ...): the strings and characters joined, as the + operator joins them.

@@ -566,7 +566,7 @@ Operand Compiler::Impl::expression(Type *expected)
         }
         if (op == Tok::Is) {
             nextToken();
-            Type *t = parseTypeName();
+            Type *t = parseTypeName(false);
             Operand obj = toReg(left);
             if (!obj.type || (obj.type->kind != Kind::Class && obj.type->kind != Kind::Nil) || t->kind != Kind::Class)
                 fail(where, "'is' needs an object and a class");
@@ -640,7 +640,7 @@ Operand Compiler::Impl::term(Type *expected)
             return left;
         nextToken();
         if (op == Tok::As) {
-            Type *t = parseTypeName();
+            Type *t = parseTypeName(false);
             Operand obj = toReg(left);
             if (!obj.type || (obj.type->kind != Kind::Class && obj.type->kind != Kind::Nil) || t->kind != Kind::Class)
                 fail(where, "'as' needs an object and a class");

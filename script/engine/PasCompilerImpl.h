@@ -3,6 +3,7 @@
 // halves. Not for use outside the engine.
 
 #include "PasCompiler.h"
+#include "PasRuntime.h"
 
 #include <optional>
 
@@ -129,14 +130,18 @@ struct Compiler::Impl {
     Token tok;
     std::vector<Token> pushedBack;
     bool suppressErrors = false;   // trial parses of overloaded calls
+    std::optional<CompilerMessage> lastTrialError;   // the error the last trial parse stopped at
     int nesting = 0;               // recursion depth of the parser, bounded
 
-    // Deeply nested text would exhaust the machine stack of this recursive parser.
+    // Deeply nested text would exhaust the machine stack of this recursive parser: it may
+    // nest as deep as the thread's stack allows (a fixed bound where its size is unknown).
     struct NestGuard {
         Impl &impl;
         NestGuard(Impl &i, const SourcePos &where) : impl(i)
         {
-            if (++impl.nesting > 200) {
+            const char *floor = nativeStackFloor();
+            const char *here = static_cast<const char *>(__builtin_frame_address(0));
+            if (++impl.nesting > (floor ? 1000000 : 200) || (floor && here < floor)) {
                 --impl.nesting;
                 impl.fail(where, "Nesting too deep");
             }
@@ -190,7 +195,9 @@ struct Compiler::Impl {
 
     // ---- types ----
     Type *parseType(const std::string &nameForNew = {});
-    Type *parseTypeName();
+    /// A type's name; a class the run time only knows (the standard exception classes)
+    /// is no type for a declaration, only for `is`, `as` and exception handlers.
+    Type *parseTypeName(bool declaration = true);
     Type *arrayOf(Type *elem);
     Type *staticArrayOf(Type *index, int64_t low, int64_t high, Type *elem);
     Type *setOf(Type *elem);
@@ -316,6 +323,11 @@ struct Compiler::Impl {
     Operand pcharElement(Operand o, Operand index);
     bool argumentMatches(const Param &p, const Operand &arg, int &score) const;
     int trialScore(const Signature &sig, bool haveParens);
+    /// The error a trial parse stopped at (empty when it ran through).
+    std::optional<CompilerMessage> trialError;
+    /// No overload fits: an error every trial stopped at alike (an unknown identifier among
+    /// the arguments) is the one reported, else "no overloaded version".
+    [[noreturn]] void noOverload(const SourcePos &where, const std::string &name, const std::vector<std::optional<CompilerMessage>> &errors);
     void passArgument(const Param &p, Operand arg, uint32_t argBase, const SourcePos &where);
     Operand openArrayArgument(const Param &p, const SourcePos &where);
     Type *commonType(Operand &a, Operand &b) const;

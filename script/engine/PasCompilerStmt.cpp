@@ -632,7 +632,7 @@ void Compiler::Impl::tryStatement()
                 nextToken();
                 nextToken();
             }
-            Type *t = parseTypeName();
+            Type *t = parseTypeName(false);
             if (t->kind != Kind::Class)
                 fail(at, "Exception class expected");
             noteUsedType(t);

@@ -8,6 +8,7 @@
 #include <pthread.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -597,6 +598,38 @@ void Executor::Stop(std::exception_ptr abort)
     d->stop->request(std::move(abort));
 }
 
+bool Executor::StopRequested() const
+{
+    return d->stop->requested.load(std::memory_order_relaxed);
+}
+
+bool Executor::WaitUnlessStopped(int64_t milliseconds)
+{
+    std::shared_ptr<StopControl> stop = d->stop;
+    std::unique_lock<std::mutex> lock(stop->mutex);
+    return !stop->woken.wait_for(lock, std::chrono::milliseconds(std::max<int64_t>(milliseconds, 0)),
+                                 [&] { return stop->requested.load(std::memory_order_relaxed); });
+}
+
+std::shared_ptr<void> Executor::WakeOnStop(std::function<void()> wake)
+{
+    std::shared_ptr<StopControl> stop = d->stop;
+    uint64_t id = 0;
+    bool already = false;
+    {
+        std::lock_guard<std::mutex> lock(stop->mutex);
+        id = stop->nextWaker++;
+        stop->wakers.emplace(id, wake);
+        already = stop->requested.load(std::memory_order_relaxed);
+    }
+    if (already)
+        wake();
+    return std::shared_ptr<void>(nullptr, [stop, id](void *) {
+        std::lock_guard<std::mutex> lock(stop->mutex);
+        stop->wakers.erase(id);
+    });
+}
+
 void Executor::SetMemoryLimit(int64_t bytes)
 {
     d->memoryLimit = bytes > 0 ? bytes : 0;
@@ -629,7 +662,7 @@ void Executor::Impl::finishUnwind(const RunUnwind &u)
 
 // The lowest native stack address a re-entry may start from: host routines between two
 // re-entries need room below it, whatever the thread's stack size.
-static const char *nativeStackFloor()
+const char *nativeStackFloor()
 {
     thread_local const char *floor = []() -> const char * {
         pthread_attr_t attr;
@@ -1507,6 +1540,8 @@ void Executor::Impl::runLoop(size_t baseDepth)
         L_CALLX: {
             STOPCHECK();
             callExternal(A(1), fp + A(2));
+            // a stop that woke the routine ends the run here, not at the next jump
+            STOPCHECK();
             NEXT(2);
         }
         L_RET: {

@@ -5,7 +5,10 @@
 #include "ScriptEngine.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <exception>
+#include <functional>
+#include <map>
 #include <mutex>
 #include <unordered_map>
 #include <vector>
@@ -47,13 +50,23 @@ struct StopControl {
     std::mutex mutex;
     std::exception_ptr abort;   // what the host wants thrown instead of the silent abort
 
+    std::condition_variable woken;   // host calls waiting until a stop
+    std::map<uint64_t, std::function<void()>> wakers;   // host calls' ways to end a wait early
+    uint64_t nextWaker = 0;
+
     void request(std::exception_ptr hostAbort)
     {
+        std::vector<std::function<void()>> toWake;
         {
             std::lock_guard<std::mutex> lock(mutex);
             abort = std::move(hostAbort);
+            requested.store(true, std::memory_order_relaxed);
+            for (auto &w : wakers)
+                toWake.push_back(w.second);
         }
-        requested.store(true, std::memory_order_relaxed);
+        woken.notify_all();
+        for (auto &w : toWake)
+            w();
     }
     std::exception_ptr take()
     {

@@ -1,6 +1,7 @@
 #include "PasLexer.h"
 #include "PasRuntime.h"
 
+#include <algorithm>
 #include <cmath>
 #include <unordered_map>
 
@@ -229,9 +230,70 @@ void Lexer::directive(const std::u16string &body, SourcePos where)
             m_defines.insert(arg);
     } else if (name == "UNDEF") {
         m_defines.erase(arg);
+    } else if (name == "I" || name == "INCLUDE") {
+        // the file name as written (UTF-8): quotes around it, case kept
+        std::string file;
+        for (size_t i = 0; i < body.size(); ++i) {
+            const char32_t ch = body[i];
+            if (ch < 0x80) {
+                file += static_cast<char>(ch);
+            } else if (ch < 0x800) {
+                file += static_cast<char>(0xC0 | (ch >> 6));
+                file += static_cast<char>(0x80 | (ch & 0x3F));
+            } else {
+                file += static_cast<char>(0xE0 | (ch >> 12));
+                file += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
+                file += static_cast<char>(0x80 | (ch & 0x3F));
+            }
+        }
+        file = trimmed(trimmed(file).substr(sp));
+        if (file.size() >= 2 && file.front() == '\'' && file.back() == '\'')
+            file = file.substr(1, file.size() - 2);
+        if (file == "+" || file == "-")
+            return;   // {$I+} and {$I-}: the input-output check switch, not an include
+        if (file.empty())
+            error(where, "$I needs a file name");
+        else
+            include(file, where);
     }
     // Other switches ({$H+}, {$MODE ...}) and the host's own macros are not ours:
     // the host expands its macros before the text reaches the compiler.
+}
+
+void Lexer::include(const std::string &name, SourcePos where)
+{
+    if (m_outer.size() >= 16) {
+        error(where, "Include files nested too deep: " + name);
+        return;
+    }
+    std::u16string text;
+    std::string why = "included files are not read here";
+    if (!m_includeReader || !m_includeReader(name, text, why)) {
+        error(where, "Cannot include " + name + ": " + why);
+        return;
+    }
+    m_nextBase = std::max(m_nextBase, m_base + m_text.size()) + 1;
+    m_outer.push_back({std::move(m_text), m_pos, m_row, m_col, m_base});
+    m_text = std::move(text);
+    m_pos = 0;
+    m_row = 1;
+    m_col = 1;
+    m_base = m_nextBase;
+}
+
+bool Lexer::leaveInclude()
+{
+    if (m_outer.empty())
+        return false;
+    m_nextBase = std::max(m_nextBase, m_base + m_text.size()) + 1;
+    Outer &o = m_outer.back();
+    m_text = std::move(o.text);
+    m_pos = o.pos;
+    m_row = o.row;
+    m_col = o.col;
+    m_base = o.base;
+    m_outer.pop_back();
+    return true;
 }
 
 void Lexer::skipBlanksAndComments()
@@ -239,6 +301,8 @@ void Lexer::skipBlanksAndComments()
     for (;;) {
         char16_t c = peek();
         if (c == 0 && m_pos >= m_text.size()) {
+            if (leaveInclude())
+                continue;
             return;
         }
         if (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == 0 || c == 0xFEFF) {

@@ -3,6 +3,7 @@
 // directives folded in: the parser never sees text of a branch that is switched off.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -96,6 +97,12 @@ public:
     /// process: the host declares the same texts on every compile.
     static std::shared_ptr<const Lexed> LexedDeclaration(const std::string &text);
 
+    /// Reads the text of an included file ({$I name}, {$INCLUDE name}): true with its text,
+    /// false with the reason in `error`.
+    using IncludeReader = std::function<bool(const std::string &name, std::u16string &text, std::string &error)>;
+    /// Without a reader an include directive is an error.
+    void SetIncludeReader(IncludeReader reader) { m_includeReader = std::move(reader); }
+
     /// The next token; errors (bad characters, unterminated strings and comments,
     /// unbalanced directives) are collected and the lexer goes on.
     Token next();
@@ -109,7 +116,10 @@ private:
     void directive(const std::u16string &body, SourcePos where);
     void skipInactive();
     bool active() const;
-    SourcePos here() const { return {static_cast<uint32_t>(m_pos), m_row, m_col}; }
+    SourcePos here() const { return {static_cast<uint32_t>(m_base + m_pos), m_row, m_col}; }
+    void include(const std::string &name, SourcePos where);
+    /// Back in the including text at the end of an included one; false at the very end.
+    bool leaveInclude();
     void error(SourcePos where, std::string message);
 
     std::u16string m_text;
@@ -124,6 +134,18 @@ private:
         SourcePos where;
     };
     std::vector<Branch> m_branches;
+    // the texts an include left, innermost last; positions in an included text come after
+    // those of every text read before it, so that no two places share one
+    struct Outer {
+        std::u16string text;
+        size_t pos;
+        uint32_t row, col;
+        size_t base;
+    };
+    std::vector<Outer> m_outer;
+    size_t m_base = 0;
+    size_t m_nextBase = 0;
+    IncludeReader m_includeReader;
     std::vector<Error> m_errors;
     std::shared_ptr<const Lexed> m_lexed;
     size_t m_lexedNext = 0;

@@ -82,6 +82,11 @@ inline std::string wideToAnsi(const std::u16string &s) { return wideToAnsi(s.dat
 char16_t ansiCharToWide(unsigned char c);
 unsigned char wideCharToAnsi(char16_t c);
 
+/// The lowest native stack address this thread's recursive work (the parser, re-entries of
+/// the executor) may reach: a quarter of the stack, at least 256 KB, stays free below it
+/// for host routines. Null when the thread's stack is unknown.
+const char *nativeStackFloor();
+
 // ---- memory budget -------------------------------------------------------------------
 /// Bounds the bytes of strings and dynamic arrays that scripts of this thread hold at
 /// once (0: no bound); past it an allocation is the script error "Out of memory".

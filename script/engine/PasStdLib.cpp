@@ -38,9 +38,10 @@ std::string trimmedRight(const std::string &s)
     return s.substr(0, e);
 }
 
+// Blanks may lead the number, as Pascal's Val skips them; nothing may follow it.
 bool parseInteger(const std::string &text, int64_t &out)
 {
-    std::string s = trimmedRight(trimmedLeft(text));
+    std::string s = trimmedLeft(text);
     if (s.empty())
         return false;
     size_t i = 0;
@@ -153,7 +154,7 @@ void declareStandardRoutines(Compiler &c)
         "function CompareText(const S1, S2: string): Integer;",
         "function SameText(const S1, S2: string): Boolean;",
         "function PosEx(const SubStr, S: string; Offset: Integer): Integer;",
-        "function BoolToStr(B: Boolean; UseBoolStrs: Boolean): string;",
+        "function BoolToStr(B: Boolean; UseBoolStrs: Boolean = False): string;",
         "function Sqrt(const X: Extended): Extended;",
         "function Sin(const X: Extended): Extended;",
         "function Cos(const X: Extended): Extended;",

@@ -160,6 +160,7 @@ struct ClassDecl {
     std::string key;
     ClassDecl *parent = nullptr;
     bool isInterface = false;
+    bool runtimeOnly = false;        // no type for declarations (the run time's exception classes)
     std::vector<std::unique_ptr<MethodDecl>> methods;
     std::vector<std::unique_ptr<PropertyDecl>> properties;
     int defaultProperty = -1;        // index into properties, searched up the parents

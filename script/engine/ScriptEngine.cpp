@@ -1,6 +1,12 @@
 #include "ScriptEngine.h"
 
 #include "PasExecutorImpl.h"
+#include "PasRuntime.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringDecoder>
 
 namespace pas {
 
@@ -120,6 +126,9 @@ bool ScriptEngine::Compile(bool debugMode, QStringList *usedClassList)
             OnCompImport(*this, comp);
         if (OnCompile)
             OnCompile(*this, comp);
+        comp.SetIncludeReader([folder = m_includeFolder](const std::string &name, std::u16string &text, std::string &error) {
+            return ReadScriptFile(QDir(folder.isEmpty() ? QDir::currentPath() : folder).filePath(QString::fromStdString(name)), text, error);
+        });
         QString text = m_script.join(QLatin1Char('\n'));
         bool ok = comp.Compile(text.toStdU16String(), m_defines);
         for (const CompilerMessage &m : comp.Messages())
@@ -299,6 +308,23 @@ bool Executor::SetPointerToData(const std::string &name, void *data, BaseType ty
     if (g->type->baseType() != type && !(g->type->isBoolean && type == BaseType::U8))
         return false;
     std::memcpy(d->globals + g->offset, &data, sizeof data);
+    return true;
+}
+
+bool ReadScriptFile(const QString &path, std::u16string &text, std::string &error)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        error = (QFileInfo(path).exists() ? f.errorString() : QStringLiteral("file not found")).toStdString();
+        return false;
+    }
+    QByteArray bytes = f.readAll();
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        bytes.remove(0, 3);
+    auto decoder = QStringDecoder(QStringDecoder::Utf8);
+    QString decoded = decoder(bytes);
+    // not UTF-8: the family's scripts are in the 8-bit code page
+    text = decoder.hasError() ? ansiToWide(bytes.toStdString()) : decoded.toStdU16String();
     return true;
 }
 

@@ -244,6 +244,14 @@ public:
     /// with one, that exception reaches the host from the outermost RunMain or CallProc.
     /// A stop asked while nothing runs ends the next run at its first jump or call.
     void Stop(std::exception_ptr abort = nullptr);
+    /// A stop was asked and the run has not ended yet.
+    bool StopRequested() const;
+    /// Waits `milliseconds` unless a stop is asked meanwhile; false when it was (the
+    /// script then ends as the stop says once the host routine returns).
+    bool WaitUnlessStopped(int64_t milliseconds);
+    /// While the answer lives, a stop also calls `wake` (on the stopping thread): a host
+    /// routine's dialog or event loop ends its wait that way.
+    std::shared_ptr<void> WakeOnStop(std::function<void()> wake);
     /// Bounds the bytes of strings and dynamic arrays while this executor's scripts run
     /// (0: none); past it a SetLength or a concatenation is the script error "Out of memory".
     void SetMemoryLimit(int64_t bytes);
@@ -290,6 +298,10 @@ private:
     friend struct Impl;
 };
 
+/// A script file's text: UTF-8 (a byte-order mark dropped), else the 8-bit code page.
+/// False with the reason in `error` when it cannot be read.
+bool ReadScriptFile(const QString &path, std::u16string &text, std::string &error);
+
 /// The engine: script lines, import hooks, compile, execute and calls by name.
 class ScriptEngine {
 public:
@@ -301,6 +313,8 @@ public:
     QStringList &Script() { return m_script; }
     /// Names switched on for {$IFDEF} before the first line.
     std::set<std::string> &Defines() { return m_defines; }
+    /// The folder {$I name} reads a relative name from (empty: the working folder).
+    void SetIncludeFolder(const QString &folder) { m_includeFolder = folder; }
 
     // ---- hooks ----
     std::function<void(ScriptEngine &, Compiler &)> OnCompImport;
@@ -366,6 +380,7 @@ public:
 private:
     QStringList m_script;
     std::set<std::string> m_defines;
+    QString m_includeFolder;
     std::vector<std::pair<std::string, HostFunction>> m_functions;
     std::vector<std::unique_ptr<HostClass>> m_classes;
     std::vector<CompilerMessage> m_messages;

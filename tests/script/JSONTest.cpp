@@ -3,7 +3,12 @@
 
 #include "JSON.h"
 
+#include "PasRuntime.h"
+
 #include <QLocale>
+
+#include <functional>
+#include <memory>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -21,6 +26,9 @@ const RoundTrip kRoundTrips[] = {
     {R"([1e5, -2.5E-3])", R"([1e5,-2.5E-3])"},
     {R"([1,,2])", R"([1,"",2])"},
     {R"({"a":1,"a":2})", R"({"a":2})"},
+    // an empty key is a member's key all the same
+    {R"({"":1,"a":{"":2}})", R"({"":1,"a":{"":2}})"},
+    {R"([{"":[{"":""}]}])", R"([{"":[{"":""}]}])"},
     {"  {\n \"k\": \"v\" }", R"({"k":"v"})"},
 };
 
@@ -74,6 +82,117 @@ TEST(JSON, NumbersUseAPointUnderADecimalCommaLocale)
     EXPECT_TRUE(TJSON::getBool(j.Value(2), false));
     EXPECT_EQ(TJSON::getNum(j.Value(3), 0), 100.0);
     QLocale::setDefault(saved);
+}
+
+// A node alone is written with its key only when it has one; inside an object every
+// member has its key, the empty one too.
+TEST(JSON, EmptyKeysStayOnMembersOnly)
+{
+    TJSON j;
+    TJSON::setInt(TJSON::Item(&j, QString()), 1);
+    TJSON::setStr(TJSON::Item(TJSON::Item(&j, QStringLiteral("a")), QString()), QStringLiteral("x"));
+    EXPECT_EQ(TJSON::Code(&j), QStringLiteral(R"({"":1,"a":{"":"x"}})"));
+    EXPECT_EQ(TJSON::Code(TJSON::Item(&j, QString())), QStringLiteral("1"));
+    EXPECT_EQ(TJSON::Code(TJSON::Item(&j, QStringLiteral("a"))), QStringLiteral(R"("a":{"":"x"})"));
+    EXPECT_NO_THROW(nlohmann::ordered_json::parse(TJSON::Code(&j).toStdString()));
+}
+
+std::string messageOf(const std::function<void()> &f)
+{
+    try {
+        f();
+    } catch (const EJSONError &e) {
+        return e.message().toStdString();
+    }
+    return "no error";
+}
+
+// Nesting past the bound is refused with the place of the first level too many, however
+// deep the text goes; the bound itself reads, writes back and frees.
+TEST(JSON, DeepTextsAreRefusedWithTheirPlace)
+{
+    struct Case {
+        const char *what;
+        QString open, close;
+    };
+    const Case cases[] = {
+        {"arrays", QStringLiteral("["), QStringLiteral("]")},
+        {"objects", QStringLiteral("{\"k\":"), QStringLiteral("}")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int depth : {TJSON::kMaxDepth + 1, 1000000}) {
+            TJSON j;
+            const QString text = c.open.repeated(depth) + c.close.repeated(depth);
+            const std::string place = std::to_string(TJSON::kMaxDepth * c.open.size() + 1);
+            EXPECT_EQ(messageOf([&] { j.SetCode(text); }), "JSON parsing error: nesting too deep at position " + place);
+        }
+        TJSON j;
+        const QString deepest = c.open.repeated(TJSON::kMaxDepth) + QStringLiteral("0") + c.close.repeated(TJSON::kMaxDepth);
+        j.SetCode(deepest);
+        EXPECT_EQ(TJSON::Code(&j), deepest);
+    }
+}
+
+TEST(JSON, DeepTreesMadeByCallsStopAtTheBound)
+{
+    auto j = std::make_unique<TJSON>();
+    TJSON *n = j.get();
+    for (int i = 0; i < TJSON::kMaxDepth; ++i)
+        n = TJSON::Item(n, QStringLiteral("k"));
+    EXPECT_EQ(messageOf([&] { TJSON::Item(n, QStringLiteral("k")); }), "JSON: nesting too deep (more than 1000 levels)");
+    EXPECT_EQ(messageOf([&] { n->setArray(1); }), "JSON: nesting too deep (more than 1000 levels)");
+    TJSON::setInt(n, 5);
+    EXPECT_TRUE(TJSON::Code(j.get()).endsWith(QStringLiteral("{\"k\":5}}}")));
+    // a wide tree of deep branches frees without recursion
+    for (int b = 0; b < 50; ++b) {
+        TJSON *m = TJSON::Item(j.get(), QString::number(b));
+        for (int i = 0; i < TJSON::kMaxDepth - 1; ++i)
+            m = TJSON::Item(m, QStringLiteral("k"));
+    }
+    j.reset();
+}
+
+// A child freed as a script frees it leaves its parent; what the bound does not hold is
+// "Out of memory" before anything is made.
+TEST(JSON, FreedChildrenLeaveAndHugeArraysAreOutOfMemory)
+{
+    TJSON j;
+    TJSON *child = TJSON::Item(&j, QStringLiteral("gone"));
+    TJSON::setInt(TJSON::Item(&j, QStringLiteral("kept")), 1);
+    TJSON::Free(child);
+    EXPECT_EQ(TJSON::Code(&j), QStringLiteral(R"({"kept":1})"));
+
+    const int64_t savedLimit = pas::memoryLimit();
+    const int64_t inUse = pas::memoryInUse();
+    pas::setMemoryLimit(inUse + 64 * 1024 * 1024);
+    struct Case {
+        const char *what;
+        std::function<void(TJSON &)> grow;
+    };
+    const Case cases[] = {
+        {"setArray", [](TJSON &a) { a.setArray(2000000000); }},
+        {"Value", [](TJSON &a) { a.setArray(1); a.Value(2000000000 - 1); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TJSON a;
+        try {
+            c.grow(a);
+            ADD_FAILURE() << "no error";
+        } catch (const pas::ScriptError &e) {
+            EXPECT_EQ(e.className, "EOutOfMemory");
+            EXPECT_EQ(e.message, "Out of memory");
+        }
+        EXPECT_LE(a.Count(), 1);
+    }
+    {
+        TJSON within;
+        within.setArray(1000);
+        EXPECT_GT(pas::memoryInUse(), inUse);
+    }
+    EXPECT_EQ(pas::memoryInUse(), inUse);
+    pas::setMemoryLimit(savedLimit);
 }
 
 } // namespace

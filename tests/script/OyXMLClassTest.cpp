@@ -233,6 +233,72 @@ TEST(OyXMLClass, AParseErrorIsRaisedAndTheTreeKeepsItsState)
     }
 }
 
+std::string loadError(TOyXMLClass &x, const QString &text)
+{
+    try {
+        x.LoadFromText(text);
+    } catch (const EXMLError &e) {
+        return e.what();
+    }
+    return "no error";
+}
+
+// What is no single well-formed document, or would not write back as one, is refused
+// with its place (the byte offset of the node's name or text); the tree keeps what it had.
+TEST(OyXMLClass, DocumentsThatCannotRoundTripAreRefusedWithTheirPlace)
+{
+    struct Case {
+        const char *what;
+        const char *text;
+        const char *error;
+    };
+    const Case cases[] = {
+        {"a second root", "<a/><b/>", "XML: a second root element at offset 5"},
+        {"text after the root", "<a/>tail", "XML: content after the root element at offset 4"},
+        {"text before the root", "lead<a/>", "XML: content before the root element at offset 0"},
+        {"an internal entity", "<!DOCTYPE a [<!ENTITY e \"x\">]><a>&e;</a>", "XML: entity declarations are not supported at offset 10"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TOyXMLClass x;
+        x.LoadFromText(QStringLiteral("<keep/>"));
+        EXPECT_EQ(loadError(x, qs(c.text)), c.error);
+        EXPECT_EQ(x.RootNode()->NodeName, QStringLiteral("keep"));
+    }
+    // a document type without entities, comments and blanks around the root still read
+    TOyXMLClass x;
+    EXPECT_EQ(loadError(x, qs("<!DOCTYPE a>\n<!-- c -->\n<a>1</a>\n<!-- end -->\n")), "no error");
+    EXPECT_EQ(x.RootNode()->NodeValue, QStringLiteral("1"));
+}
+
+TEST(OyXMLClass, NestingPastTheBoundIsRefusedHoweverDeep)
+{
+    for (int depth : {TOyXMLClass::kMaxDepth + 2, 1000000}) {
+        SCOPED_TRACE(depth);
+        TOyXMLClass x;
+        const QString text = QStringLiteral("<e>").repeated(depth) + QStringLiteral("</e>").repeated(depth);
+        // the name of the element one level too deep: the root and kMaxDepth levels below
+        // it are allowed
+        EXPECT_EQ(loadError(x, text), "XML: nesting too deep at offset " + std::to_string(3 * (TOyXMLClass::kMaxDepth + 1) + 1));
+    }
+    TOyXMLClass x;
+    const int allowed = TOyXMLClass::kMaxDepth + 1;
+    const QString deepest = QStringLiteral("<e>").repeated(allowed) + QStringLiteral("</e>").repeated(allowed);
+    ASSERT_EQ(loadError(x, deepest), "no error");
+    TOyXMLClass back;
+    EXPECT_EQ(loadError(back, x.XMLText()), "no error");
+
+    // a tree grown by calls stops at the same bound
+    TOyXMLClass made;
+    made.NewXML(QStringLiteral("r"));
+    TOyXMLNode *n = made.RootNode();
+    for (int i = 0; i < TOyXMLClass::kMaxDepth; ++i)
+        n = n->AddChild1(QStringLiteral("e"), QString());
+    EXPECT_EQ(n->Depth(), TOyXMLClass::kMaxDepth);
+    EXPECT_THROW(n->AddChild1(QStringLiteral("e"), QString()), EXMLError);
+    EXPECT_EQ(loadError(back, made.XMLText()), "no error");
+}
+
 TEST(OyXMLClass, SaveToFileWritesTheTreeWithItsEdits)
 {
     QTemporaryDir dir;

@@ -128,6 +128,28 @@ TEST_F(Scripts, ShowMessageAndApplicationMessageBoxWaitForTheUser)
     EXPECT_EQ(call("Box").toInt(), 7); // IDNO
 }
 
+// A stop while a dialog waits for the user (a host's Stop button, the time limit) closes
+// the dialog and ends the script there: what follows the dialog does not run.
+TEST_F(Scripts, AStopClosesAnOpenDialogAndEndsTheScript)
+{
+    compile("var Reached: Integer;\n"
+            "procedure Tell; begin Reached := 1; ShowMessage('bekle'); Reached := 2; end;\n"
+            "procedure Ask; var s: string; begin Reached := 1; s := InputBox('Soru', 'Ad', 'x'); Reached := 2; end;\n"
+            "function Where: Integer; begin Result := Reached; end;");
+    for (const char *proc : {"Tell", "Ask"}) {
+        SCOPED_TRACE(proc);
+        QPointer<QWidget> open;
+        DialogAnswer stop([&](QWidget *w) {
+            open = w;
+            script.engine.Stop();
+        });
+        call(proc);
+        EXPECT_TRUE(stop.answered);
+        EXPECT_TRUE(open.isNull() || !open->isVisible());
+        EXPECT_EQ(call("Where").toInt(), 1);
+    }
+}
+
 TEST_F(Scripts, InputBoxAndInputQueryTakeWhatIsTypedAndKeepTheDefaultOnCancel)
 {
     compile("function Box: string; begin Result := InputBox('Başlık', 'Adınız:', 'varsayılan'); end;\n"

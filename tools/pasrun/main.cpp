@@ -4,18 +4,20 @@
 //   --timeout      stops the script after that many seconds (default: no limit)
 //   --max-memory   bound of the script's strings and dynamic arrays (default 1024 MB)
 //   --import       comma-separated host units to offer the script: dateutils, sysutils
+//                  (the classes unit, TStrings and TStringList, is always offered)
 //   exit 0: ran (or ended by Abort); 1: compile error (row:col: message on stderr);
 //   2: run error; 3: stopped at the time limit.
 
 #include "ScriptEngine.h"
 #include "uPSC_dateutils.h"
+#include "uPSI_Classes.h"
 #include "uPSI_SysUtils.h"
 #include "uPSR_dateutils.h"
 
 #include <QCoreApplication>
-#include <QFile>
-#include <QStringDecoder>
+#include <QFileInfo>
 
+#include <atomic>
 #include <chrono>
 #include <clocale>
 #include <condition_variable>
@@ -32,22 +34,6 @@ void writeText(const QString &s)
     std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout);
 }
 
-QString readScript(const QString &path, bool &ok)
-{
-    QFile f(path);
-    ok = f.open(QIODevice::ReadOnly);
-    if (!ok)
-        return {};
-    QByteArray bytes = f.readAll();
-    auto decoder = QStringDecoder(QStringDecoder::Utf8);
-    QString text = decoder(bytes);
-    if (decoder.hasError()) {
-        // not UTF-8: the family's scripts are in the 8-bit code page
-        return QString::fromStdU16String(pas::ansiToWide(bytes.toStdString()));
-    }
-    return text;
-}
-
 // Stops the engine's script when the time is up, unless the run ended first.
 class Watchdog {
 public:
@@ -57,8 +43,10 @@ public:
             return;
         m_thread = std::thread([this, &engine, seconds] {
             std::unique_lock<std::mutex> lock(m_mutex);
-            if (!m_done.wait_for(lock, std::chrono::duration<double>(seconds), [this] { return m_finished; }))
+            if (!m_done.wait_for(lock, std::chrono::duration<double>(seconds), [this] { return m_finished; })) {
+                m_fired = true;
                 engine.Stop(std::make_exception_ptr(TimedOut{}));
+            }
         });
     }
     ~Watchdog()
@@ -72,8 +60,11 @@ public:
             m_thread.join();
     }
     struct TimedOut {};
+    /// The time was up (the script may have ended on its own right after).
+    bool fired() const { return m_fired; }
 
 private:
+    std::atomic<bool> m_fired{false};
     std::mutex m_mutex;
     std::condition_variable m_done;
     bool m_finished = false;
@@ -138,18 +129,24 @@ int main(int argc, char **argv)
         return 64;
     }
     engine.SetMemoryLimit(static_cast<int64_t>(maxMemoryMb * 1024 * 1024));
-    bool ok = false;
-    QString text = readScript(path, ok);
-    if (!ok) {
+    std::u16string script;
+    std::string why;
+    if (!pas::ReadScriptFile(path, script, why)) {
         std::fprintf(stderr, "cannot read %s\n", qPrintable(path));
         return 64;
     }
+    const QString text = QString::fromStdU16String(script);
+    // {$I name} reads beside the script
+    engine.SetIncludeFolder(QFileInfo(path).absolutePath());
     engine.OnWrite = writeText;
+    // the classes unit (TStrings, TStringList) is every script's, as in a host
     engine.OnCompImport = [&imports](pas::ScriptEngine &, pas::Compiler &c) {
+        oyps::RegisterClasses_C(c);
         for (const auto &unit : imports)
             unit.first(c);
     };
     engine.OnExecImport = [&imports](pas::ScriptEngine &, pas::Executor &x) {
+        oyps::RegisterClasses_R(x);
         for (const auto &unit : imports)
             unit.second(x);
     };
@@ -173,6 +170,12 @@ int main(int argc, char **argv)
         return 2;
     };
     Watchdog watchdog(engine, timeout);
+    auto stopped = [&] {
+        std::fflush(stdout);
+        pas::SourcePos where = engine.ExecErrorPos();
+        std::fprintf(stderr, "%u:%u: stopped after %g seconds\n", where.row, where.col, timeout);
+        return 3;
+    };
     try {
         if (!engine.Execute())
             return fail(engine.ExecErrorText(), engine.ExecErrorPos());
@@ -189,11 +192,11 @@ int main(int argc, char **argv)
             }
         }
     } catch (const Watchdog::TimedOut &) {
-        std::fflush(stdout);
-        pas::SourcePos where = engine.ExecErrorPos();
-        std::fprintf(stderr, "%u:%u: stopped after %g seconds\n", where.row, where.col, timeout);
-        return 3;
+        return stopped();
     }
+    // a stop that came while the last host routine returned still ends the run as stopped
+    if (watchdog.fired())
+        return stopped();
     std::fflush(stdout);
     return 0;
 }

@@ -5,6 +5,8 @@
 // Directives in a case's first lines:
 //   // fpc-mode: objfpc        compile the wrapper in objfpc mode instead of delphi
 //   // define: NAME            pasrun --define NAME, fpc -dNAME
+//   // uses: UNIT[, UNIT]      further units of the fpc wrapper (Classes for string lists)
+//   // import: UNITS           pasrun --import UNITS (host units such as sysutils)
 //   // exit: N                 pasrun's expected exit code (with a .expected file, whose
 //                              lines after "--- stderr" are pasrun's standard error)
 
@@ -30,6 +32,8 @@ struct CorpusCase {
     QString path;
     QString mode = QStringLiteral("delphi");
     QStringList defines;
+    QString uses;   // further units of the fpc wrapper
+    QString imports;   // pasrun's --import
     int exitCode = 0;
     QString expectedFile;   // hand-written expected output, when fpc is not the reference
 };
@@ -55,6 +59,10 @@ std::vector<CorpusCase> loadCases()
                     c.mode = line.mid(12).trimmed();
                 else if (line.startsWith(QLatin1String("// define:")))
                     c.defines << line.mid(10).trimmed();
+                else if (line.startsWith(QLatin1String("// import:")))
+                    c.imports = line.mid(10).trimmed();
+                else if (line.startsWith(QLatin1String("// uses:")))
+                    c.uses = QStringLiteral(", ") + line.mid(8).trimmed();
                 else if (line.startsWith(QLatin1String("// exit:")))
                     c.exitCode = line.mid(8).trimmed().toInt();
             }
@@ -109,8 +117,8 @@ public:
         QFile w(wrapper);
         if (!w.open(QIODevice::WriteOnly))
             return {};
-        w.write(QStringLiteral("program wrap;\n{$mode %1}{$H+}\nuses SysUtils, Variants, Math;\n{$I %2}\nbegin\n  Main;\nend.\n")
-                    .arg(c.mode, c.path)
+        w.write(QStringLiteral("program wrap;\n{$mode %1}{$H+}\nuses SysUtils, Variants, Math%3;\n{$I %2}\nbegin\n  Main;\nend.\n")
+                    .arg(c.mode, c.path, c.uses)
                     .toUtf8());
         w.close();
         QStringList args{QStringLiteral("-O1"), QStringLiteral("-v0"), QStringLiteral("-FE") + caseDir, wrapper};
@@ -142,6 +150,8 @@ TEST_P(PasrunCorpusTest, OutputMatchesReference)
     QStringList args{c.path};
     for (const QString &d : c.defines)
         args << QStringLiteral("--define") << d;
+    if (!c.imports.isEmpty())
+        args << QStringLiteral("--import") << c.imports;
     RunResult ours = runProgram(QStringLiteral(PASRUN), args);
     ASSERT_TRUE(ours.started) << "pasrun did not start";
     ASSERT_TRUE(ours.finished) << "pasrun did not finish in time";
@@ -181,6 +191,12 @@ TEST(PasrunLimitsTest, TimeoutAndMemoryBound)
     QString spin = script(QStringLiteral("spin.pas"), QStringLiteral("procedure Main;\nbegin\n  WriteLn('start');\n  while True do;\nend;\n"));
     QString grow = script(QStringLiteral("grow.pas"),
                           QStringLiteral("procedure Main;\nvar a: array of Byte;\nbegin\n  SetLength(a, 16 * 1024 * 1024);\n  WriteLn(Length(a));\nend;\n"));
+    // a script asleep in a host routine is woken by the time limit: the run stops long
+    // before the sleep would end, whether more follows the sleep or not
+    QString nap = script(QStringLiteral("nap.pas"),
+                         QStringLiteral("procedure Main;\nbegin\n  WriteLn('start');\n  Sleep(20000);\n  WriteLn('woke');\nend;\n"));
+    QString lastNap = script(QStringLiteral("lastnap.pas"), QStringLiteral("procedure Main;\nbegin\n  WriteLn('start');\n  Sleep(20000);\nend;\n"));
+    const QStringList sysutils{QStringLiteral("--import"), QStringLiteral("sysutils"), QStringLiteral("--timeout"), QStringLiteral("0.5")};
     struct Case {
         const char *what;
         QStringList args;
@@ -190,6 +206,8 @@ TEST(PasrunLimitsTest, TimeoutAndMemoryBound)
     };
     const Case cases[] = {
         {"busy loop stopped", {spin, QStringLiteral("--timeout"), QStringLiteral("0.5")}, 3, QStringLiteral("start\n"), QStringLiteral("4:")},
+        {"sleep woken", QStringList{nap} + sysutils, 3, QStringLiteral("start\n"), QStringLiteral("4:3: stopped after 0.5 seconds")},
+        {"last sleep woken", QStringList{lastNap} + sysutils, 3, QStringLiteral("start\n"), QStringLiteral("4:3: stopped after 0.5 seconds")},
         {"array past the bound", {grow, QStringLiteral("--max-memory"), QStringLiteral("8")}, 2, QString(), QStringLiteral("4:3: Out of memory")},
         {"array within the bound", {grow, QStringLiteral("--max-memory"), QStringLiteral("32")}, 0, QStringLiteral("16777216\n"), QString()},
         {"timeout not a number", {grow, QStringLiteral("--timeout"), QStringLiteral("soon")}, 64, QString(), QStringLiteral("usage:")},
@@ -197,7 +215,7 @@ TEST(PasrunLimitsTest, TimeoutAndMemoryBound)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        RunResult r = runProgram(QStringLiteral(PASRUN), c.args);
+        RunResult r = runProgram(QStringLiteral(PASRUN), c.args, 10000);
         ASSERT_TRUE(r.finished);
         EXPECT_EQ(r.exitCode, c.exitCode) << r.err.toStdString();
         EXPECT_EQ(r.out, c.out);
