@@ -143,7 +143,7 @@ TEST(JSON, DeepTreesMadeByCallsStopAtTheBound)
     EXPECT_EQ(messageOf([&] { TJSON::Item(n, QStringLiteral("k")); }), "JSON: nesting too deep (more than 1000 levels)");
     EXPECT_EQ(messageOf([&] { n->setArray(1); }), "JSON: nesting too deep (more than 1000 levels)");
     TJSON::setInt(n, 5);
-    EXPECT_TRUE(TJSON::Code(j.get()).endsWith(QStringLiteral("{\"k\":5}}}")));
+    EXPECT_EQ(TJSON::Code(j.get()), QStringLiteral("{\"k\":").repeated(TJSON::kMaxDepth) + QStringLiteral("5") + QStringLiteral("}").repeated(TJSON::kMaxDepth));
     // a wide tree of deep branches frees without recursion
     for (int b = 0; b < 50; ++b) {
         TJSON *m = TJSON::Item(j.get(), QString::number(b));

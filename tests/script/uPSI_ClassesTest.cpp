@@ -85,7 +85,8 @@ TEST_F(Classes, AHostFillsASortedListThroughItsRules)
     }
 }
 
-// The pair, quoting and moving members work on any holder's lines, written back at once.
+// The pair, quoting and moving members work on any holder's lines, written back at once;
+// a value set by name keeps the name as the script wrote it.
 TEST_F(Classes, HoldersLinesTakeTheListMembers)
 {
     compile("function Lines(const AName: string): TStrings;\n"
@@ -106,10 +107,10 @@ TEST_F(Classes, HoldersLinesTakeTheListMembers)
             "  Result := s.Names[1] + '|' + s.ValueFromIndex[1] + '|' + IntToStr(s.IndexOfName('HOST')) + '|' + s.CommaText;\n"
             "end;");
     const QStringList expected{QStringLiteral("user=sysdba"), QStringLiteral("path=a b"), QStringLiteral("host=db"),
-                               QStringLiteral("port=3051")};
-    EXPECT_EQ(call("Edit", {QStringLiteral("Query1")}), QStringLiteral("path|a b|2|user=sysdba,\"path=a b\",host=db,port=3051"));
+                               QStringLiteral("PORT=3051")};
+    EXPECT_EQ(call("Edit", {QStringLiteral("Query1")}), QStringLiteral("path|a b|2|user=sysdba,\"path=a b\",host=db,PORT=3051"));
     EXPECT_EQ(query->SQL(), expected);
-    EXPECT_EQ(call("Edit", {QStringLiteral("Memo1")}), QStringLiteral("path|a b|2|user=sysdba,\"path=a b\",host=db,port=3051"));
+    EXPECT_EQ(call("Edit", {QStringLiteral("Memo1")}), QStringLiteral("path|a b|2|user=sysdba,\"path=a b\",host=db,PORT=3051"));
     EXPECT_EQ(memo->toPlainText(), expected.join(QLatin1Char('\n')));
 }
 

@@ -48,8 +48,9 @@ TEST_F(ScriptJSON, HostileInputEndsAsACatchableScriptError)
         const char *result;
     };
     const Case cases[] = {
-        {0, "Exception: JSON parsing error: nesting too deep at position 1001"},
-        {1, "Exception: JSON: nesting too deep (more than 1000 levels)"},
+        // the tree's errors are host errors, with the host's prefix
+        {0, "Exception: Script Hatası :\r\nJSON parsing error: nesting too deep at position 1001"},
+        {1, "Exception: Script Hatası :\r\nJSON: nesting too deep (more than 1000 levels)"},
         {2, "EOutOfMemory: Out of memory"},
         {3, "EOutOfMemory: Out of memory"},
         {4, R"({"":1,"a":{"":2}})"},
@@ -57,7 +58,7 @@ TEST_F(ScriptJSON, HostileInputEndsAsACatchableScriptError)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.which);
-        EXPECT_EQ(script.Call("Guarded", {c.which}).toString(), QString::fromUtf8(c.result));
+        EXPECT_EQ(script.Call("Guarded", {c.which}).toString().toStdString(), c.result);
     }
 }
 
