@@ -243,7 +243,7 @@ void stringSaveToFileUtf8(const QString &text, const QString &fileName)
 
 /// Starts a program and waits for it with the event loop running; documents, folders and
 /// addresses go to the desktop, which gives no process to wait for. True when it started.
-bool shellExecAndWait(const QString &fileName, const QString &params, int showCommand)
+bool shellExecAndWait(pas::HostCall &c, const QString &fileName, const QString &params, int showCommand)
 {
     const QString target = fileName.trimmed();
     if (target.isEmpty())
@@ -251,7 +251,10 @@ bool shellExecAndWait(const QString &fileName, const QString &params, int showCo
     const QStringList args = QProcess::splitCommand(params);
     if (!platform::resolveProgram(target, args).ok)
         return TUtils::ShellExecEx(target, params, QStringLiteral("open"), showCommand);
-    return platform::StartAndWait(target, args).status != platform::WaitResult::Status::FailedToStart;
+    // a stop of the script (its time limit, the host's Stop) ends the wait and the program
+    pas::Executor &exec = c.Exec();
+    return platform::StartAndWait(target, args, QString(), -1, [&exec] { return exec.StopRequested(); }).status
+           != platform::WaitResult::Status::FailedToStart;
 }
 
 void bindFolder(TRoutineBinder &b, const char *name, QString (TOyGenelCmp::*folder)() const)
@@ -291,8 +294,8 @@ void BindFileRoutines(TRoutineBinder &b)
     b.Bind("ShellExec2", [](pas::HostCall &c) {
         c.ReturnBool(TUtils::ShellExecEx(c.Str(0), c.Str(1), QStringLiteral("open"), int(c.Int(2))));
     });
-    b.Bind("ShellExecAndWait", [](pas::HostCall &c) { c.ReturnBool(shellExecAndWait(c.Str(0), c.Str(1), 0)); });
-    b.Bind("ShellExecAndWait2", [](pas::HostCall &c) { c.ReturnBool(shellExecAndWait(c.Str(0), c.Str(1), int(c.Int(2)))); });
+    b.Bind("ShellExecAndWait", [](pas::HostCall &c) { c.ReturnBool(shellExecAndWait(c, c.Str(0), c.Str(1), 0)); });
+    b.Bind("ShellExecAndWait2", [](pas::HostCall &c) { c.ReturnBool(shellExecAndWait(c, c.Str(0), c.Str(1), int(c.Int(2)))); });
     b.Bind("WebTo", [](pas::HostCall &c) { TOyGenelCmp::WebTo(c.Str(0)); });
     b.Bind("MailTo", [](pas::HostCall &c) { TOyGenelCmp::MailTo(c.Str(0)); });
     b.Bind("GetMachine", [&b](pas::HostCall &c) { c.ReturnStr(b.Genel().GetMachine()); });

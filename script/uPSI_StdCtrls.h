@@ -1,7 +1,7 @@
 #pragma once
 // The stdctrls unit over Qt's widgets (memo, list box, panel, tool bar and button, menu
-// item, the combo box's items) and the TStrings view they share with every QStringList
-// property: a script's change of a line is written back to its holder at once.
+// item, the combo box's items); their lines are TStrings views of the classes unit
+// (uPSI_Classes), which write a script's change of a line back to the holder at once.
 
 #include "uPSI_Classes.h"
 

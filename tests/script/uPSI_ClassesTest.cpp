@@ -15,7 +15,7 @@
 
 namespace {
 
-struct Classes : ::testing::Test {
+struct StringListClasses : ::testing::Test {
     QApplication &app = testsupport::Application();
     QWidget form;
     platform::TADQuery *query = new platform::TADQuery(&form);
@@ -43,7 +43,7 @@ struct Classes : ::testing::Test {
     QString call(const char *proc, const QVariantList &args = {}) { return script.Call(proc, args).toString(); }
 };
 
-TEST_F(Classes, AHostFillsASortedListThroughItsRules)
+TEST_F(StringListClasses, AHostFillsASortedListThroughItsRules)
 {
     compile("function Fill(SortIt: Boolean; Dup: TDuplicates): string;\n"
             "var L: TStringList; i: Integer;\n"
@@ -87,7 +87,7 @@ TEST_F(Classes, AHostFillsASortedListThroughItsRules)
 
 // The pair, quoting and moving members work on any holder's lines, written back at once;
 // a value set by name keeps the name as the script wrote it.
-TEST_F(Classes, HoldersLinesTakeTheListMembers)
+TEST_F(StringListClasses, HoldersLinesTakeTheListMembers)
 {
     compile("function Lines(const AName: string): TStrings;\n"
             "var c: TComponent;\n"
@@ -114,7 +114,7 @@ TEST_F(Classes, HoldersLinesTakeTheListMembers)
     EXPECT_EQ(memo->toPlainText(), expected.join(QLatin1Char('\n')));
 }
 
-TEST_F(Classes, FilesReadAndWriteTheLinesAndErrorsNameTheFile)
+TEST_F(StringListClasses, FilesReadAndWriteTheLinesAndErrorsNameTheFile)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
