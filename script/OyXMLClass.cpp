@@ -1,6 +1,7 @@
 #include "OyXMLClass.h"
 
 #include "CodePage.h"
+#include "PasRuntime.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -246,7 +247,21 @@ void writeNode(const TOyXMLNode *n, bool cdataOn, QStringList &lines)
 
 } // namespace
 
-TOyXMLNode::TOyXMLNode(QObject *AOwner) : QObject(AOwner) {}
+namespace {
+// What a node costs a script's memory bound: itself, its place in a list and its texts'
+// share.
+constexpr size_t kNodeBytes = sizeof(TOyXMLNode) + 64;
+}
+
+TOyXMLNode::TOyXMLNode(QObject *AOwner) : QObject(AOwner)
+{
+    pas::memoryTake(kNodeBytes);
+}
+
+TOyXMLNode::~TOyXMLNode()
+{
+    pas::memoryGive(kNodeBytes);
+}
 
 int TOyXMLNode::Depth() const
 {

@@ -29,7 +29,10 @@ class TOyXMLNode : public QObject
     Q_PROPERTY(int Index MEMBER Index)
 
 public:
+    /// A node counts against the script memory bound of the thread making it
+    /// (EOutOfMemory "Out of memory" past it).
     explicit TOyXMLNode(QObject *AOwner = nullptr);
+    ~TOyXMLNode() override;
 
     bool FVisible = true;
     int Index = -1;

@@ -157,6 +157,45 @@ TStringsView *TStringsView::NewList()
     return v;
 }
 
+namespace {
+
+size_t lineBytes(const QString &text)
+{
+    return 48 + static_cast<size_t>(text.size()) * sizeof(QChar);
+}
+
+} // namespace
+
+TStringsView::~TStringsView()
+{
+    if (m_bytes)
+        pas::memoryGive(m_bytes);
+}
+
+void TStringsView::take(const QString &text)
+{
+    if (!m_list)
+        return;
+    pas::memoryTake(lineBytes(text));
+    m_bytes += lineBytes(text);
+}
+
+void TStringsView::give(const QString &text)
+{
+    if (!m_list)
+        return;
+    pas::memoryGive(lineBytes(text));
+    m_bytes -= lineBytes(text);
+}
+
+void TStringsView::dropAll()
+{
+    m_items.clear();
+    if (m_bytes)
+        pas::memoryGive(m_bytes);
+    m_bytes = 0;
+}
+
 std::vector<TStringsView::Item> &TStringsView::items()
 {
     if (!m_list) {
@@ -185,7 +224,7 @@ void TStringsView::replaceLines(const QStringList &lines)
         set(lines);
         return;
     }
-    m_items.clear();
+    dropAll();
     for (const QString &l : lines)
         Add(l);
 }
@@ -242,6 +281,8 @@ void TStringsView::Put(int Index, const QString &S)
         listError(QStringLiteral("Operation not allowed on sorted list"));
     auto &v = items();
     checkIndex(v, Index);
+    take(S);
+    give(v[static_cast<size_t>(Index)].text);
     v[static_cast<size_t>(Index)].text = S;
     written();
 }
@@ -271,6 +312,7 @@ int TStringsView::Add(const QString &S, uint32_t Object)
         if (DuplicateRule == Duplicates::Error)
             listError(QStringLiteral("String list does not allow duplicates"));
     }
+    take(S);
     v.insert(v.begin() + at, Item{S, m_list ? Object : 0});
     written();
     return at;
@@ -283,6 +325,7 @@ void TStringsView::Insert(int Index, const QString &S, uint32_t Object)
     auto &v = items();
     if (Index < 0 || static_cast<size_t>(Index) > v.size())
         indexError(Index);
+    take(S);
     v.insert(v.begin() + Index, Item{S, m_list ? Object : 0});
     written();
 }
@@ -291,13 +334,14 @@ void TStringsView::Delete(int Index)
 {
     auto &v = items();
     checkIndex(v, Index);
+    give(v[static_cast<size_t>(Index)].text);
     v.erase(v.begin() + Index);
     written();
 }
 
 void TStringsView::Clear()
 {
-    m_items.clear();
+    dropAll();
     written();
 }
 
@@ -320,6 +364,7 @@ void TStringsView::Move(int CurIndex, int NewIndex)
     const Item moved = v[static_cast<size_t>(CurIndex)];
     v.erase(v.begin() + CurIndex);
     if (m_sorted || NewIndex < 0 || static_cast<size_t>(NewIndex) > v.size()) {
+        give(moved.text);
         written();
         if (m_sorted)
             listError(QStringLiteral("Operation not allowed on sorted list"));
@@ -489,7 +534,7 @@ void TStringsView::SetDelimitedText(const QString &Text, QChar Delim, QChar Quot
         notFirst = true;
     }
     if (m_list) {
-        m_items.clear();
+        dropAll();
         for (const QString &p : parts)
             Add(p);
     } else {
@@ -527,7 +572,7 @@ void TStringsView::Assign(TStringsView &Other)
     NameValueSeparator = Other.NameValueSeparator;
     const std::vector<Item> from = Other.items();
     if (m_list) {
-        m_items.clear();
+        dropAll();
         for (const Item &i : from)
             Add(i.text, i.object);
     } else {

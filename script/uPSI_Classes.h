@@ -27,6 +27,8 @@ class TStringsView : public QObject
 public:
     /// The order of the script type TDuplicates.
     enum class Duplicates { Ignore, Accept, Error };
+    /// A list's lines give their bytes back to the script memory bound.
+    ~TStringsView() override;
 
     /// The lines as they are; setting them clears the list and adds each line (a sorted
     /// list sorts them and applies its duplicate rule).
@@ -118,8 +120,14 @@ private:
     bool findIn(const std::vector<Item> &v, const QString &s, int &index) const;
     void checkIndex(const std::vector<Item> &v, int index) const;
     void replaceLines(const QStringList &lines);
+    /// A list's lines count against the script memory bound of the thread (EOutOfMemory
+    /// "Out of memory" past it): taken when a line comes, given back when it goes.
+    void take(const QString &text);
+    void give(const QString &text);
+    void dropAll();
 
     std::vector<Item> m_items;
+    size_t m_bytes = 0;
     bool m_list = false;
     bool m_sorted = false;
     bool m_caseSensitive = false;

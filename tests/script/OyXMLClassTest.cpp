@@ -4,6 +4,7 @@
 
 #include "CodePage.h"
 #include "OyXMLClass.h"
+#include "PasRuntime.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -297,6 +298,29 @@ TEST(OyXMLClass, NestingPastTheBoundIsRefusedHoweverDeep)
     EXPECT_EQ(n->Depth(), TOyXMLClass::kMaxDepth);
     EXPECT_THROW(n->AddChild1(QStringLiteral("e"), QString()), EXMLError);
     EXPECT_EQ(loadError(back, made.XMLText()), "no error");
+}
+
+// Nodes count against the memory bound of the thread that makes them, as a script's do.
+TEST(OyXMLClass, NodesCountAgainstTheScriptMemoryBound)
+{
+    const int64_t savedLimit = pas::memoryLimit();
+    const int64_t inUse = pas::memoryInUse();
+    {
+        TOyXMLClass x;
+        x.NewXML(QStringLiteral("r"));
+        pas::setMemoryLimit(pas::memoryInUse() + 1024 * 1024);
+        int made = 0;
+        try {
+            for (;; ++made)
+                x.RootNode()->AddChild1(QStringLiteral("e"), QString());
+        } catch (const pas::ScriptError &e) {
+            EXPECT_EQ(e.className, "EOutOfMemory");
+        }
+        EXPECT_GT(made, 100);
+        EXPECT_EQ(x.RootNode()->ChildCount(), made);
+        pas::setMemoryLimit(savedLimit);
+    }
+    EXPECT_EQ(pas::memoryInUse(), inUse);
 }
 
 TEST(OyXMLClass, SaveToFileWritesTheTreeWithItsEdits)

@@ -151,4 +151,30 @@ TEST_F(StringListClasses, FilesReadAndWriteTheLinesAndErrorsNameTheFile)
         << missing.toStdString();
 }
 
+// A list's lines count against the script's memory bound: a list growing without end
+// is the script error "Out of memory", and freeing the list gives the bytes back.
+TEST_F(StringListClasses, LinesCountAgainstTheMemoryBound)
+{
+    script.engine.SetMemoryLimit(16 * 1024 * 1024);
+    compile("function Grow: string;\n"
+            "var L: TStringList; s: string;\n"
+            "begin\n"
+            "  s := StringOfChar('x', 1000);\n"
+            "  L := TStringList.Create;\n"
+            "  try\n"
+            "    try\n"
+            "      while True do L.Add(s);\n"
+            "    except\n"
+            "      on E: Exception do Result := E.ClassName + ': ' + E.Message + ' after ' + IntToStr(L.Count div 1000) + ' thousand';\n"
+            "    end;\n"
+            "  finally\n"
+            "    L.Free;\n"
+            "  end;\n"
+            "end;");
+    const QString first = call("Grow");
+    EXPECT_TRUE(first.startsWith(QStringLiteral("EOutOfMemory: Out of memory after "))) << first.toStdString();
+    // the freed list's bytes are free again: the same number of lines fits once more
+    EXPECT_EQ(call("Grow"), first);
+}
+
 } // namespace
