@@ -2,9 +2,36 @@
 
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
+
+// The relative luminance of a colour (sRGB, 0 for black to 1 for white).
+double Luminance(QRgb colour)
+{
+    const auto linear = [](int channel) {
+        const double c = channel / 255.0;
+        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(qRed(colour)) + 0.7152 * linear(qGreen(colour)) + 0.0722 * linear(qBlue(colour));
+}
+
+double Contrast(QRgb a, QRgb b)
+{
+    const double la = Luminance(a), lb = Luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The colour text takes over a pixel of the bar: its inverse when that reads well
+// against it (a contrast of 3 to 1, as large text needs), else black or white.
+QRgb ReadableInverse(QRgb under)
+{
+    const QRgb inverse = (under ^ 0x00FFFFFF) | 0xFF000000;
+    if (Contrast(inverse, under) >= 3)
+        return inverse;
+    return Contrast(qRgb(0, 0, 0), under) >= Contrast(qRgb(255, 255, 255), under) ? qRgb(0, 0, 0) : qRgb(255, 255, 255);
+}
 
 // Half to even: 12.5 is 12, 13.5 is 14.
 int RoundEven(double v)
@@ -215,7 +242,7 @@ void TOYProgress::Render()
     p.end();
     if (!m_showText)
         return;
-    // The text in white on black, combined by exclusive-or: inverted over both parts.
+    // The text in white on black, laid over the bar below: inverted over both parts.
     if (m_text.size() != size())
         m_text = QImage(size(), QImage::Format_RGB32);
     m_text.fill(Qt::black);
@@ -229,9 +256,23 @@ void TOYProgress::Render()
     const QPoint at(width() / 2 - textSize.width() / 2, height() / 2 - textSize.height() / 2);
     t.drawText(QRect(at, textSize), Qt::TextSingleLine, text);
     t.end();
-    QPainter x(&m_work);
-    x.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
-    x.drawImage(0, 0, m_text);
+    // Each pixel of the text takes the inverse of the bar under it (exclusive-or with
+    // white), unless the inverse is hard to read there (a mid-tone bar: green gives
+    // pink): then black or white, whichever stands out more. A glyph's soft edge blends
+    // toward that colour by its coverage, not by its bits.
+    for (int y = 0; y < m_text.height(); ++y) {
+        const QRgb *text = reinterpret_cast<const QRgb *>(m_text.constScanLine(y));
+        QRgb *bar = reinterpret_cast<QRgb *>(m_work.scanLine(y));
+        for (int x = 0; x < m_text.width(); ++x) {
+            const int coverage = qGray(text[x]);
+            if (coverage == 0)
+                continue;
+            const QRgb under = bar[x];
+            const QRgb ink = ReadableInverse(under);
+            const auto mix = [coverage](int from, int to) { return from + (to - from) * coverage / 255; };
+            bar[x] = qRgb(mix(qRed(under), qRed(ink)), mix(qGreen(under), qGreen(ink)), mix(qBlue(under), qBlue(ink)));
+        }
+    }
 }
 
 void TOYProgress::paintEvent(QPaintEvent *)

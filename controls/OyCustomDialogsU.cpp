@@ -1,6 +1,7 @@
 #include "OyCustomDialogsU.h"
 
 #include "FormClass.h"
+#include "ScreenFit.h"
 
 #include <QApplication>
 #include <QChildEvent>
@@ -157,7 +158,9 @@ std::unique_ptr<TMessageForm> CreateCustomMessageForm(QMessageBox::Icon kind, co
     }
     const int count = int(buttonCaptions.size());
     const int groupWidth = count > 0 ? count * buttonWidth + (count - 1) * buttonSpacing : 0;
-    const int clientWidth = qMax(iconTextWidth, groupWidth) + 2 * horizontalMargin;
+    // Wide enough for the whole caption in the title bar.
+    const int titleWidth = platform::CaptionWidth(form.get(), caption);
+    const int clientWidth = qMax(qMax(iconTextWidth, groupWidth) + 2 * horizontalMargin, titleWidth);
     const int clientHeight = iconTextHeight + buttonHeight + verticalSpacing + 2 * verticalMargin;
     form->setFixedSize(clientWidth, clientHeight);
     form->move(screenRect.x() + screenRect.width() / 2 - clientWidth / 2,

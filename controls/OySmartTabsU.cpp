@@ -544,6 +544,8 @@ void TOySmartTabs::mousePressEvent(QMouseEvent *event)
     const int tab = GetTabAtXY(pos.x(), pos.y());
 
     if (event->button() == Qt::RightButton) {
+        // The menu takes the mouse: a hint shown or due would stand over it.
+        BlHint->CancelHint();
         if (!FPopupMenu) {
             PopUpTab = tab;
             ShowTabListMenu(event->globalPosition().toPoint());
@@ -834,6 +836,13 @@ void TOySmartTabs::HintTick()
         return;
     if (FDragging) {
         BlHint->CancelHint();
+        return;
+    }
+    // While a menu is open (the bar's own or any other) the hint waits, its delay counted
+    // afresh: the menu owns the mouse, and a hint would cover its items.
+    if (QApplication::activePopupWidget()) {
+        BlHint->CancelHint();
+        OldHintTime = QDateTime::currentMSecsSinceEpoch();
         return;
     }
     const QPoint cursor = CMP;

@@ -18,6 +18,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <vector>
 
 class QPainter;
 class TOYFormHeader;
@@ -401,6 +402,28 @@ private:
     QPointer<TF_SmartTabsF> FResultForm;
     bool FSearchLoaded = false;
     bool FResultsShownOnce = false;
+
+    // The menu's commands as the search reads them: depth first in menu order, each with
+    // the entry of the command whose sub-menu holds it (-1 at the top), its folded caption
+    // and its folded initials or macro. Built on the first search after the menu, the
+    // macro lines or the general-services component changed, so that a key press only
+    // compares texts.
+    struct SearchEntry
+    {
+        QAction *command;
+        int parent;
+        QString caption; // shown in the result list
+        QString plain;   // caption without blanks and "&", folded
+        QString initials;
+    };
+    void BuildSearchEntries() const;
+    /// The entries Text finds, in list order.
+    QList<int> FoundEntries(const QString &Text) const;
+    void ForgetSearchEntries();
+    mutable std::vector<SearchEntry> FSearchEntries;
+    mutable QList<QPointer<QWidget>> FSearchWatched;
+    mutable const void *FSearchServices = nullptr;
+    mutable bool FSearchStale = true;
 
     int ClsBtnX = 0;
     bool InCreate = true;

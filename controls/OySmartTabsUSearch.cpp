@@ -13,6 +13,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QFile>
+#include <QHash>
 #include <QKeyEvent>
 #include <QListWidget>
 #include <QMdiArea>
@@ -105,6 +106,8 @@ void TOySmartTabs::PlaceSearchBox()
 
 void TOySmartTabs::SetOy_MainMenu(QMenuBar *Menu)
 {
+    if (Menu != FMainMenu)
+        ForgetSearchEntries();
     FMainMenu = Menu;
     FAramaBtnEdit->setFixedWidth(FAramaVisible && Menu ? kSearchClosedWidth : 0);
     PlaceSearchBox();
@@ -155,6 +158,7 @@ void TOySmartTabs::RefreshData()
             while (!in.atEnd())
                 lines << in.readLine();
             MainMenu_MacroList = lines;
+            ForgetSearchEntries();
         }
     }
     if (FAramaBtnEdit) {
@@ -166,6 +170,7 @@ void TOySmartTabs::RefreshData()
 void TOySmartTabs::SetMacroLines(const QStringList &Lines)
 {
     MainMenu_MacroList = Lines;
+    ForgetSearchEntries();
 }
 
 void TOySmartTabs::AramaDurumAyarla(bool Enable)
@@ -242,49 +247,94 @@ void TOySmartTabs::AramaBarTick()
     Repaint();
 }
 
-QList<QAction *> TOySmartTabs::Search(const QString &Text) const
+void TOySmartTabs::ForgetSearchEntries()
 {
-    QList<QAction *> found;
-    QSet<const QAction *> listed;
-    if (!FMainMenu || Text.trimmed().isEmpty())
-        return found;
-    const QString key = Fold(QString(Text).remove(u' '));
-    const bool services = OyGenelServices() != nullptr;
-    const auto macroOf = [this](const QString &name) {
-        for (const QString &line : MainMenu_MacroList) {
-            const int eq = line.indexOf(u'=');
-            if (eq > 0 && line.left(eq).trimmed().compare(name, Qt::CaseInsensitive) == 0)
-                return line.mid(eq + 1);
-        }
-        return QString();
+    FSearchStale = true;
+}
+
+void TOySmartTabs::BuildSearchEntries() const
+{
+    for (const QPointer<QWidget> &menu : std::as_const(FSearchWatched))
+        if (menu)
+            menu->removeEventFilter(const_cast<TOySmartTabs *>(this));
+    FSearchWatched.clear();
+    FSearchEntries.clear();
+    IOyGenelServices *services = OyGenelServices();
+    FSearchServices = services;
+    FSearchStale = false;
+    if (!FMainMenu)
+        return;
+    // name (upper case) → macro, the first line of a name winning as a scan would
+    QHash<QString, QString> macros;
+    for (auto it = MainMenu_MacroList.crbegin(); it != MainMenu_MacroList.crend(); ++it) {
+        const int eq = it->indexOf(u'=');
+        if (eq > 0)
+            macros[it->left(eq).trimmed().toUpper()] = it->mid(eq + 1);
+    }
+    const auto watch = [this](QWidget *menu) {
+        menu->installEventFilter(const_cast<TOySmartTabs *>(this));
+        FSearchWatched << menu;
     };
-    std::function<void(const QList<QAction *> &, bool)> visit = [&](const QList<QAction *> &items, bool parentsOk) {
+    watch(FMainMenu);
+    std::function<void(const QList<QAction *> &, int)> visit = [&](const QList<QAction *> &items, int parent) {
         for (QAction *item : items) {
             if (item->isSeparator())
                 continue;
-            const bool ok = parentsOk && item->isEnabled() && item->isVisible();
-            const bool eligible = ok && ActionReceivers::HasHandler(item);
             const QString caption = item->text();
-            if (services && eligible && !listed.contains(item)) {
-                const QString macro = macroOf(item->objectName());
-                const QString initials = macro.trimmed().isEmpty() ? Fold(Initials(caption)) : Fold(macro);
-                if (initials == key) {
-                    found.prepend(item);
-                    listed.insert(item);
-                }
+            SearchEntry entry{item, parent, CaptionText(caption), Fold(QString(caption).remove(u' ').remove(u'&')),
+                              QString()};
+            if (services) {
+                const QString macro = macros.value(item->objectName().toUpper());
+                entry.initials = macro.trimmed().isEmpty() ? Fold(Initials(caption)) : Fold(macro);
             }
-            if (eligible && !listed.contains(item)) {
-                const QString plain = Fold(QString(caption).remove(u' ').remove(u'&'));
-                if (plain.contains(key)) {
-                    found.append(item);
-                    listed.insert(item);
-                }
+            FSearchEntries.push_back(std::move(entry));
+            if (QMenu *sub = item->menu()) {
+                watch(sub);
+                visit(sub->actions(), int(FSearchEntries.size()) - 1);
             }
-            if (QMenu *sub = item->menu())
-                visit(sub->actions(), ok);
         }
     };
-    visit(FMainMenu->actions(), true);
+    visit(FMainMenu->actions(), -1);
+}
+
+QList<QAction *> TOySmartTabs::Search(const QString &Text) const
+{
+    QList<QAction *> found;
+    for (const int index : FoundEntries(Text))
+        found << FSearchEntries[std::size_t(index)].command;
+    return found;
+}
+
+QList<int> TOySmartTabs::FoundEntries(const QString &Text) const
+{
+    QList<int> found;
+    if (!FMainMenu || Text.trimmed().isEmpty())
+        return found;
+    if (FSearchStale || FSearchServices != OyGenelServices())
+        BuildSearchEntries();
+    const QString key = Fold(QString(Text).remove(u' '));
+    const bool services = FSearchServices != nullptr;
+    QSet<const QAction *> listed;
+    // Whether an entry and every parent up to the menu's root are enabled and visible.
+    std::vector<char> shown(FSearchEntries.size());
+    for (std::size_t i = 0; i < FSearchEntries.size(); ++i) {
+        const SearchEntry &entry = FSearchEntries[i];
+        QAction *item = entry.command;
+        shown[i] = (entry.parent < 0 || shown[std::size_t(entry.parent)]) && item->isEnabled() && item->isVisible();
+        if (!shown[i])
+            continue;
+        const bool byInitials = services && entry.initials == key;
+        if (!byInitials && !entry.plain.contains(key))
+            continue;
+        // Asking for receivers is the dear part: only for a command that matched.
+        if (listed.contains(item) || !ActionReceivers::HasHandler(item))
+            continue;
+        listed.insert(item);
+        if (byInitials)
+            found.prepend(int(i));
+        else
+            found.append(int(i));
+    }
     return found;
 }
 
@@ -295,11 +345,14 @@ void TOySmartTabs::SearchTextChanged()
     const QString text = FAramaBtnEdit->text();
     if (text.trimmed().isEmpty())
         return;
+    const QList<int> found = FoundEntries(text);
     QListWidget *list = FResultForm->JvImageListBox1;
     list->setUpdatesEnabled(false);
     list->clear();
-    for (QAction *command : Search(text)) {
-        auto *entry = new QListWidgetItem(command->icon(), CaptionText(command->text()));
+    for (const int index : found) {
+        const SearchEntry &match = FSearchEntries[std::size_t(index)];
+        QAction *command = match.command;
+        auto *entry = new QListWidgetItem(command->icon(), match.caption);
         entry->setSizeHint(QSize(0, 40));
         entry->setData(TF_SmartTabsF::kCommandRole, QVariant::fromValue(QPointer<QAction>(command)));
         list->addItem(entry);
@@ -351,6 +404,12 @@ bool TOySmartTabs::ChooseSelectedResult()
 
 bool TOySmartTabs::eventFilter(QObject *watched, QEvent *event)
 {
+    // A command added, removed or changed (caption, enabled, visible, sub-menu) in a menu
+    // the search reads: its entries are read again at the next search.
+    const QEvent::Type type = event->type();
+    if ((type == QEvent::ActionAdded || type == QEvent::ActionRemoved || type == QEvent::ActionChanged)
+        && !FSearchStale && (qobject_cast<QMenu *>(watched) || qobject_cast<QMenuBar *>(watched)))
+        ForgetSearchEntries();
     if (!FResultForm)
         return QWidget::eventFilter(watched, event);
     QListWidget *list = FResultForm->JvImageListBox1;
@@ -395,8 +454,8 @@ bool TOySmartTabs::eventFilter(QObject *watched, QEvent *event)
             }
             const QString typed = key->text();
             if (!typed.isEmpty() && typed.at(0).isPrint() && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+                // The insertion is an edit: textEdited runs the search, once.
                 FAramaBtnEdit->insert(UserUpper(typed));
-                SearchTextChanged();
                 return true;
             }
             break;

@@ -8,11 +8,14 @@
 #include "ConvertErrors.h"
 #include "NumberText.h"
 
+#include <algorithm>
 #include <array>
-#include <functional>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <string>
 
 namespace {
 
@@ -32,78 +35,97 @@ double RoundAuto(double value, int places)
     return TOyGenelCmp::SayiYuvarla(value, places, sydOtomatik);
 }
 
-// An amount's shortest text split into its integer digits and its fraction digits.
-// The fraction of a tiny amount written in exponent form ("1,5E-5") is expanded to
-// plain digits. Throws platform::ConvertError for integer parts of 10^15 and more,
-// whose text is in exponent form and no digit string.
+// An amount's shortest text (fifteen significant digits, FloatToStr's form) split into
+// its integer digits and its fraction digits, read from one correctly rounded digit
+// string. The fraction of a tiny amount, which that text writes in exponent form
+// ("1,5E-5"), is expanded to plain digits. Throws platform::ConvertError for integer
+// parts of 10^15 and more, whose text is in exponent form and no digit string.
 struct AmountDigits
 {
-    QString integer;  // "0" for amounts below one
-    QString fraction; // empty when there is none
+    std::string integer;  // "0" for amounts below one
+    std::string fraction; // empty when there is none
 };
+
+constexpr int kSignificantDigits = 15;
 
 AmountDigits SplitAmount(double absolute, bool plainLargeIntegers = false)
 {
     if (!std::isfinite(absolute))
         throw platform::ConvertError(QStringLiteral("'%1' is not a valid integer value").arg(absolute));
-    QString integerText = platform::FloatToStr(std::trunc(absolute), kTurkishNumbers);
-    if (integerText.contains(u'E')) {
-        if (!plainLargeIntegers)
-            throw platform::ConvertError(QStringLiteral("'%1' is not a valid integer value").arg(integerText));
-        integerText = QString::number(std::trunc(absolute), 'f', 0);
+    AmountDigits digits;
+    char buffer[400];
+    const double whole = std::trunc(absolute);
+    if (whole < 1e15) {
+        digits.integer.assign(buffer, std::to_chars(buffer, buffer + sizeof buffer, quint64(whole)).ptr);
+    } else {
+        if (!plainLargeIntegers) {
+            const QString text = platform::FloatToStr(whole, kTurkishNumbers);
+            throw platform::ConvertError(QStringLiteral("'%1' is not a valid integer value").arg(text));
+        }
+        digits.integer.assign(buffer, std::to_chars(buffer, buffer + sizeof buffer, whole, std::chars_format::fixed, 0).ptr);
     }
-    AmountDigits digits{integerText, QString()};
-    const QString text = platform::FloatToStr(absolute, kTurkishNumbers);
-    const qsizetype e = text.indexOf(u'E');
-    if (e < 0) {
-        const qsizetype comma = text.indexOf(u',');
-        if (comma >= 0)
-            digits.fraction = text.mid(comma + 1);
-        return digits;
+    if (absolute == whole)
+        return digits; // the text of a whole number has no separator
+    // "d.dddddddddddddde±x": the digits without the point, and the place of the first
+    char *const end = std::to_chars(buffer, buffer + sizeof buffer, absolute, std::chars_format::scientific,
+                                     kSignificantDigits - 1).ptr;
+    char *const e = std::find(buffer, end, 'e');
+    int exponent = 0;
+    std::from_chars(e + (e[1] == '+' ? 2 : 1), end, exponent);
+    std::string mantissa(1, buffer[0]);
+    mantissa.append(buffer + 2, e);
+    while (mantissa.size() > 1 && mantissa.back() == '0')
+        mantissa.pop_back();
+    const int integerDigits = exponent + 1;
+    if (integerDigits > kSignificantDigits || integerDigits < -3) {
+        if (exponent < 0) // exponent form: no digit above the separator
+            digits.fraction = std::string(std::size_t(-exponent - 1), '0') + mantissa;
+    } else if (integerDigits <= 0) {
+        digits.fraction = std::string(std::size_t(-integerDigits), '0') + mantissa;
+    } else if (int(mantissa.size()) > integerDigits) {
+        digits.fraction = mantissa.substr(std::size_t(integerDigits));
     }
-    const int exponent = text.mid(e + 1).toInt();
-    if (exponent >= 0)
-        return digits; // fifteen significant digits end above the separator
-    QString mantissa = text.left(e);
-    mantissa.remove(u',');
-    digits.fraction = QString(-exponent - 1, u'0') + mantissa;
     return digits;
 }
 
 // The first `width` fraction digits, padded with zeros on the right ("5" is fifty
 // kuruş); empty when the amount has no fraction or they are all zero.
-QString SubUnitDigits(const AmountDigits &digits, int width)
+std::string SubUnitDigits(const AmountDigits &digits, int width)
 {
-    if (width <= 0 || digits.fraction.isEmpty())
-        return QString();
-    const QString kept = digits.fraction.left(width).leftJustified(width, u'0');
-    for (const QChar c : kept) {
-        if (c != u'0')
-            return kept;
-    }
-    return QString();
+    if (width <= 0 || digits.fraction.empty())
+        return std::string();
+    std::string kept = digits.fraction.substr(0, std::size_t(width));
+    kept.resize(std::size_t(width), '0');
+    if (kept.find_first_not_of('0') == std::string::npos)
+        return std::string();
+    return kept;
 }
 
-// Groups of three digits, lowest first.
-QStringList GroupsFromRight(const QString &digits)
+// Walks a digit text in groups of three from the highest group down: body(group number,
+// hundreds, tens, ones), group 0 the lowest. Group numbers past the scale words' table
+// have no words: such digits fail as an integer too large does.
+template <class Body>
+void ForEachGroup(const std::string &digits, std::size_t scaleWords, Body body)
 {
-    QStringList groups;
-    for (qsizetype end = digits.size(); end > 0; end -= 3) {
-        const qsizetype start = std::max<qsizetype>(0, end - 3);
-        groups << digits.mid(start, end - start).rightJustified(3, u'0');
+    const std::size_t n = digits.size();
+    if (n == 0)
+        return;
+    if ((n - 1) / 3 >= scaleWords)
+        throw platform::ConvertError(
+            QStringLiteral("'%1' is not a valid integer value").arg(QString::fromStdString(digits)));
+    std::size_t length = n % 3 == 0 ? 3 : n % 3;
+    for (std::size_t at = 0, group = (n - 1) / 3; at < n; at += length, length = 3, --group) {
+        int d[3] = {0, 0, 0};
+        for (std::size_t i = 0; i < length; ++i)
+            d[3 - length + i] = digits[at + i] - '0';
+        body(group, d[0], d[1], d[2]);
     }
-    return groups;
 }
 
-int Digit(const QString &group, int index) { return group.at(index).digitValue(); }
-
-QString TurkishUpperFirst(const QString &text)
+void TurkishUpperAt(QString &text, qsizetype at)
 {
-    if (text.isEmpty())
-        return text;
-    const QChar c = text.at(0);
-    QChar upper = c == u'i' ? QChar(u'İ') : c == u'ı' ? QChar(u'I') : c.toUpper();
-    return upper + text.mid(1);
+    QChar &c = text[at];
+    c = c == u'i' ? QChar(u'İ') : c == u'ı' ? QChar(u'I') : c.toUpper();
 }
 
 const std::array<const char16_t *, 10> kTrOnes = {u"", u"bir", u"iki", u"üç", u"dört",
@@ -125,8 +147,6 @@ const std::array<const char *, 34> kEnglish = {
     "fourteen ", "fifteen ",  "sixteen ",  "seventeen ", "eighteen ", "nineteen ",   "twenty ",
     "thirty ",   "forty ",    "fifty ",    "sixty ",   "seventy ",   "eighty ",     "ninety ",
     "hundred ",  "thousand, ", "million, ", "billion, ", "trillion, ", "quadrillion, "};
-
-QString W(const char16_t *word) { return QString::fromUtf16(word); }
 
 // The Turkish tables as they are shown: through the translator when one is attached
 // (built for each call then), else the tables themselves, built once.
@@ -151,90 +171,92 @@ TurkishTables MakeTurkishTables(const std::function<QString(const QString &)> &t
     return t;
 }
 
-// Turkish digit text in words. Every group that starts the text at its turn begins
-// with a capital, so each group's first letter is raised (Turkish rules: İki).
-QString TurkishWords(const TOyGenelCmp &genel, const QString &digits)
+// Appends the Turkish words of a digit text. Every group that starts the text at its
+// turn begins with a capital, so each group's first letter is raised (Turkish rules: İki).
+void AppendTurkishWords(QString &text, const TurkishTables &t, const std::string &digits)
 {
-    if (digits.isEmpty())
-        return QString();
-    static const TurkishTables plain = MakeTurkishTables([](const QString &word) { return word; });
-    const TurkishTables translated =
-        genel.FileSearch() ? MakeTurkishTables([&genel](const QString &word) { return genel._(word); }) : TurkishTables();
-    const TurkishTables &t = genel.FileSearch() ? translated : plain;
-    const QStringList groups = GroupsFromRight(digits);
-    QString text;
-    for (qsizetype g = groups.size() - 1; g >= 0; --g) {
-        const QString &group = groups.at(g);
-        QString words;
-        if (const int h = Digit(group, 0); h > 0)
-            words += (h == 1 ? QString() : t.ones[std::size_t(h)]) + t.hundred;
-        words += t.tens[std::size_t(Digit(group, 1))];
-        words += t.ones[std::size_t(Digit(group, 2))];
-        if (g > 0 && !words.isEmpty()) {
-            if (g == 1 && words == t.one)
-                words = t.groups[1];
-            else
-                words += t.groups[std::size_t(g)];
+    ForEachGroup(digits, t.groups.size(), [&](std::size_t g, int h, int tens, int ones) {
+        const qsizetype start = text.size();
+        if (h > 0) {
+            if (h != 1)
+                text += t.ones[std::size_t(h)];
+            text += t.hundred;
         }
-        text += TurkishUpperFirst(words);
-    }
-    return text;
+        text += t.tens[std::size_t(tens)];
+        text += t.ones[std::size_t(ones)];
+        if (text.size() == start)
+            return;
+        if (g > 0) {
+            if (g == 1 && QStringView(text).mid(start) == t.one) {
+                text.truncate(start);
+                text += t.groups[1];
+            } else {
+                text += t.groups[g];
+            }
+        }
+        if (text.size() > start)
+            TurkishUpperAt(text, start);
+    });
 }
 
-QString AzerbaijaniWords(const QString &digits)
+// Appends the Azerbaijani words of a digit text, blanks doubled where the table words
+// meet ("yüz " before " min"); the caller makes them single.
+void AppendAzerbaijaniWords(QString &text, const std::string &digits)
 {
-    QString text;
-    const QStringList groups = GroupsFromRight(digits);
-    for (int g = 0; g < groups.size(); ++g) {
-        const QString &group = groups.at(g);
-        QString words;
-        if (const int h = Digit(group, 0); h > 0)
-            words += (h == 1 ? QString() : W(kAzOnes[std::size_t(h)])) + QStringLiteral(" yüz ");
-        words += W(kAzTens[std::size_t(Digit(group, 1))]);
-        words += W(kAzOnes[std::size_t(Digit(group, 2))]);
-        if (g > 0 && !words.isEmpty()) {
-            if (g == 1 && words.trimmed() == QStringLiteral("bir"))
-                words = QStringLiteral(" min ");
-            else
-                words += QStringLiteral(" ") + W(kAzGroups[std::size_t(g)]);
+    ForEachGroup(digits, kAzGroups.size(), [&](std::size_t g, int h, int tens, int ones) {
+        const qsizetype start = text.size();
+        if (h > 0) {
+            if (h != 1)
+                text += QStringView(kAzOnes[std::size_t(h)]);
+            text += u" yüz ";
         }
-        text = words + text;
-    }
-    return text;
+        text += QStringView(kAzTens[std::size_t(tens)]);
+        text += QStringView(kAzOnes[std::size_t(ones)]);
+        if (g == 0 || text.size() == start)
+            return;
+        if (g == 1 && h == 0 && tens == 0 && ones == 1) {
+            text.truncate(start);
+            text += u" min ";
+        } else {
+            text += u' ';
+            text += QStringView(kAzGroups[g]);
+        }
+    });
 }
 
-QString EnglishGroup(const QString &group)
+void AppendEnglishGroup(QString &text, int h, int t, int o)
 {
-    QString words;
-    const int h = Digit(group, 0);
-    const int t = Digit(group, 1);
-    const int o = Digit(group, 2);
     if (h > 0) {
-        words += QLatin1String(kEnglish[std::size_t(h)]) + QLatin1String(kEnglish[28]);
+        text += QLatin1StringView(kEnglish[std::size_t(h)]);
+        text += QLatin1StringView(kEnglish[28]);
         if (t != 0 || o != 0)
-            words += QStringLiteral("and ");
+            text += QLatin1StringView("and ");
     }
-    if (t == 1)
-        return words + QLatin1String(kEnglish[std::size_t(10 + o)]);
+    if (t == 1) {
+        text += QLatin1StringView(kEnglish[std::size_t(10 + o)]);
+        return;
+    }
     if (t > 1)
-        words += QLatin1String(kEnglish[std::size_t(18 + t)]);
+        text += QLatin1StringView(kEnglish[std::size_t(18 + t)]);
     if (o > 0)
-        words += QLatin1String(kEnglish[std::size_t(o)]);
-    return words;
+        text += QLatin1StringView(kEnglish[std::size_t(o)]);
 }
 
-QString EnglishWords(const QString &digits)
+void AppendEnglishWords(QString &text, const std::string &digits)
 {
-    const QStringList groups = GroupsFromRight(digits);
-    QString text;
-    for (int g = 0; g < groups.size(); ++g) {
-        const QString words = EnglishGroup(groups.at(g));
-        if (g == 0)
-            text = words;
-        else if (!words.isEmpty())
-            text = words + QLatin1String(kEnglish[std::size_t(28 + g)]) + text;
-    }
-    return text;
+    ForEachGroup(digits, 6, [&](std::size_t g, int h, int t, int o) {
+        const qsizetype start = text.size();
+        AppendEnglishGroup(text, h, t, o);
+        if (g > 0 && text.size() > start)
+            text += QLatin1StringView(kEnglish[28 + g]);
+    });
+}
+
+// Whether a digit text stands for a number above one.
+bool AboveOne(const std::string &digits)
+{
+    const std::size_t first = digits.find_first_not_of('0');
+    return first != std::string::npos && (digits.size() - first > 1 || digits[first] > '1');
 }
 
 } // namespace
@@ -321,12 +343,25 @@ QString TOyGenelCmp::SayiyiYaziyaCevir(double Sayi, int ParaOran, const QString 
                                        const QString &KurusSimge) const
 {
     const AmountDigits digits = SplitAmount(std::fabs(Sayi));
-    QString text = TurkishWords(*this, digits.integer);
-    if (!text.isEmpty())
-        text += QStringLiteral(" . ") + ParaSimge + QStringLiteral(" ");
-    const QString sub = TurkishWords(*this, SubUnitDigits(digits, ParaOran));
-    if (!sub.isEmpty())
-        text += sub + QStringLiteral(" . ") + KurusSimge + QStringLiteral(" ");
+    static const TurkishTables plain = MakeTurkishTables([](const QString &word) { return word; });
+    const TurkishTables translated =
+        FileSearch() ? MakeTurkishTables([this](const QString &word) { return _(word); }) : TurkishTables();
+    const TurkishTables &t = FileSearch() ? translated : plain;
+    QString text;
+    text.reserve(160);
+    AppendTurkishWords(text, t, digits.integer);
+    if (!text.isEmpty()) {
+        text += u" . ";
+        text += ParaSimge;
+        text += u' ';
+    }
+    const qsizetype start = text.size();
+    AppendTurkishWords(text, t, SubUnitDigits(digits, ParaOran));
+    if (text.size() > start) {
+        text += u" . ";
+        text += KurusSimge;
+        text += u' ';
+    }
     return text;
 }
 
@@ -334,23 +369,32 @@ QString TOyGenelCmp::SayiyiYaziyaCevirAzr(double Sayi, int ParaOran, const QStri
                                           const QString &KurusSimge)
 {
     const AmountDigits digits = SplitAmount(std::fabs(Sayi));
-    QString text = AzerbaijaniWords(digits.integer);
-    if (!text.isEmpty())
-        text += QStringLiteral(" ") + ParaSimge + QStringLiteral(" ");
-    const QString sub = AzerbaijaniWords(SubUnitDigits(digits, ParaOran));
-    if (!sub.isEmpty())
-        text += sub + QStringLiteral(" ") + KurusSimge + QStringLiteral(" ");
-    text.replace(u'|', u'ə');
-    // Every run of blanks becomes one: a lone hundred before a group word would
-    // otherwise keep two.
-    QString single;
-    single.reserve(text.size());
-    for (const QChar c : std::as_const(text)) {
-        if (c == u' ' && single.endsWith(u' '))
-            continue;
-        single += c;
+    QString text;
+    text.reserve(200);
+    AppendAzerbaijaniWords(text, digits.integer);
+    if (!text.isEmpty()) {
+        text += u' ';
+        text += ParaSimge;
+        text += u' ';
     }
-    return single.trimmed();
+    const qsizetype start = text.size();
+    AppendAzerbaijaniWords(text, SubUnitDigits(digits, ParaOran));
+    if (text.size() > start) {
+        text += u' ';
+        text += KurusSimge;
+        text += u' ';
+    }
+    // "|" becomes "ə" and every run of blanks one blank (a lone hundred before a group
+    // word would otherwise keep two), in one pass over the text.
+    QChar *out = text.data();
+    const QChar *const begin = out;
+    for (const QChar c : std::as_const(text)) {
+        if (c == u' ' && out > begin && out[-1] == u' ')
+            continue;
+        *out++ = c == u'|' ? QChar(u'ə') : c;
+    }
+    text.truncate(out - begin);
+    return text.trimmed();
 }
 
 QString TOyGenelCmp::SayiyiYaziyaCevirEng(double Sayi, int ParaOran, const QString &ParaSimge,
@@ -363,29 +407,37 @@ QString TOyGenelCmp::SayiyiYaziyaCevirEng(double Sayi, int ParaOran, const QStri
     if (!std::isfinite(absolute) || absolute >= 1e17)
         return QStringLiteral("ERROR:");
     const AmountDigits digits = SplitAmount(absolute, true);
-    QString text = digits.integer == QStringLiteral("0") ? QString() : EnglishWords(digits.integer);
+    QString text;
+    text.reserve(200);
+    if (negative)
+        text += QLatin1StringView("minus ");
+    const qsizetype start = text.size();
+    if (digits.integer != "0")
+        AppendEnglishWords(text, digits.integer);
     // A closing scale word keeps no comma ("one million dollars").
-    if (text.endsWith(QStringLiteral(", ")))
+    if (text.endsWith(QLatin1StringView(", ")))
         text.remove(text.size() - 2, 1);
-    const bool dollar = ParaSimge.toLower() == QStringLiteral("dollar");
-    if (!text.isEmpty()) {
+    const bool dollar = ParaSimge.compare(QLatin1StringView("dollar"), Qt::CaseInsensitive) == 0;
+    const bool hasInteger = text.size() > start;
+    if (hasInteger) {
         text += ParaSimge;
         if (dollar && std::trunc(Sayi) > 1)
             text += u's';
     }
-    const QString cents = SubUnitDigits(digits, 2);
-    if (!cents.isEmpty()) {
-        if (!text.isEmpty())
-            text += QStringLiteral(" and ");
-        text += EnglishGroup(QStringLiteral("0") + cents) + KurusSimge;
+    const std::string cents = SubUnitDigits(digits, 2);
+    if (!cents.empty()) {
+        if (hasInteger)
+            text += QLatin1StringView(" and ");
+        AppendEnglishGroup(text, 0, cents[0] - '0', cents[1] - '0');
+        text += KurusSimge;
         // The plural counts the sub-units in ParaOran digits, read from the amount's
         // decimal digits (1.01 is one cent, not a rounding error above one); a negative
         // amount never takes it.
-        if (dollar && !negative && SubUnitDigits(digits, ParaOran).toLongLong() > 1)
+        if (dollar && !negative && AboveOne(SubUnitDigits(digits, ParaOran)))
             text += u's';
     }
     text += u'.';
-    return negative ? QStringLiteral("minus ") + text : text;
+    return text;
 }
 
 QString TOyGenelCmp::SureyiYaziyaCevir(int aSaniye) const

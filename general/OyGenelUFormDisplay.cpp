@@ -679,15 +679,20 @@ void TOyGenelCmp::PanelPopupGoster(QWidget *Panel, QWidget *PositionComp, const 
 
     const QPoint p = PositionComp->mapToGlobal(QPoint(0, 0));
     QRect work = PositionComp->screen() ? PositionComp->screen()->availableGeometry() : QRect(0, 0, 1024, 768);
+    // The work area's edges, not its size: a work area need not start at the screen's
+    // corner (a panel on the left or top, a second screen).
     int x = p.x();
     int y = p.y() + PositionComp->height() + 1;
     if (x + popup->width() > work.right())
-        x = work.width() - popup->width() - 10;
+        x = work.x() + work.width() - popup->width() - 10;
     if (y + popup->height() > work.bottom())
-        y = work.height() - popup->height() - 10;
+        y = work.y() + work.height() - popup->height() - 10;
     const int below = p.y() + PositionComp->height();
     if (y <= below && below <= y + popup->height())
         y = p.y() - popup->height() - 1;
+    // A panel too tall for the room above the control stays on the screen all the same.
+    x = qMax(work.left(), qMin(x, work.x() + work.width() - popup->width()));
+    y = qMax(work.top(), qMin(y, work.y() + work.height() - popup->height()));
     popup->move(x, y);
     popup->setAttribute(Qt::WA_ShowWithoutActivating, !ActivateForm);
     popup->show();

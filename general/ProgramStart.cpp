@@ -3,6 +3,7 @@
 #include "FileSearch.h"
 #include "HelperOyUtils.h"
 #include "NeutralCLocale.h"
+#include "ScreenFit.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -67,6 +68,8 @@ TFileSearch *StartProgram()
     // The application object has just set the C locale from the environment.
     platform::EnsureNeutralCLocale();
     QLocale::setDefault(QLocale::system());
+    // Windows laid out for a large screen at 100 % still fit a small one at 150 %.
+    platform::FitEveryWindowToScreen();
 
     const QString languageFile = TUtils::Folder()->ExeFolder() + QStringLiteral("language.lng");
     if (QFileInfo::exists(languageFile)) {

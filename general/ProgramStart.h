@@ -17,7 +17,9 @@ class TFileSearch;
 ///   library's own language, unless a language file switches the program to another
 ///   language (Qt's English then);
 /// - the family's icon as the application's window icon, so every window and MDI child
-///   without an icon of its own shows it.
+///   without an icon of its own shows it;
+/// - every window and dialog fitted to the work area of its screen when it shows
+///   (platform::FitEveryWindowToScreen).
 /// Calling it again changes nothing. Without an application object it does nothing.
 /// Answers the process-wide translator it made, or null.
 TFileSearch *StartProgram();

@@ -1,5 +1,7 @@
 #include "MessageBox.h"
 
+#include "SystemMessageBox.h"
+
 #include <QGuiApplication>
 #include <QMessageBox>
 
@@ -23,6 +25,7 @@ void ShowMessageBox(const QString &text, const QString &caption)
         return;
     }
     QMessageBox box(QMessageBox::Information, caption, text, QMessageBox::Ok);
+    FitCaption(box);
     box.exec();
 }
 

@@ -1,8 +1,12 @@
 #include "SystemMessageBox.h"
 
+#include "ScreenFit.h"
+
 #include <QApplication>
 #include <QList>
+#include <QGridLayout>
 #include <QMessageBox>
+#include <QSpacerItem>
 
 #include <cstdio>
 
@@ -52,6 +56,17 @@ QMessageBox::Icon IconOf(int flags)
 
 } // namespace
 
+void FitCaption(QMessageBox &box)
+{
+    auto *grid = qobject_cast<QGridLayout *>(box.layout());
+    if (!grid)
+        return;
+    const QMargins margins = grid->contentsMargins();
+    const int width = CaptionWidth(&box, box.windowTitle()) - margins.left() - margins.right();
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                  grid->columnCount());
+}
+
 int SystemMessageBox(const QString &text, const QString &caption, int flags,
                      const std::function<void(QMessageBox &)> &beforeShow)
 {
@@ -69,6 +84,7 @@ int SystemMessageBox(const QString &text, const QString &caption, int flags,
         standard |= b.button;
     box.setStandardButtons(standard);
     box.setDefaultButton(buttons[defaultIndex].button);
+    FitCaption(box);
     if (beforeShow)
         beforeShow(box);
     const int clicked = box.exec();

@@ -40,7 +40,12 @@ inline constexpr int IdIgnore = 5;
 inline constexpr int IdYes = 6;
 inline constexpr int IdNo = 7;
 
-/// Shows the box modally and answers the button that closed it; beforeShow may
+/// Widens box, which sizes itself to its text alone, so that its whole caption shows
+/// in the title bar (CaptionWidth); a box already as wide stays as it is.
+void FitCaption(QMessageBox &box);
+
+/// Shows the box modally, as wide as its caption needs, and answers the button that
+/// closed it; beforeShow may
 /// adjust the box before it runs. Without an application object that can show
 /// widgets the text goes to standard error and the answer is the default button's.
 int SystemMessageBox(const QString &text, const QString &caption, int flags,

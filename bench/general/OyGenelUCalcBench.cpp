@@ -1,5 +1,6 @@
-// Amounts in words: 10^5 amounts of every size below 10^15 in Turkish and in English,
-// beside ICU's spellout of the same integers.
+// Amounts in words: 10^5 amounts of every size below 10^15 in Turkish, Azerbaijani and
+// English, beside ICU's spellout of the same work: each amount's integer part and its
+// cents.
 
 #include "OyGenelU.h"
 
@@ -9,6 +10,7 @@
 #include <unicode/rbnf.h>
 #include <unicode/unistr.h>
 
+#include <cmath>
 #include <memory>
 #include <random>
 #include <vector>
@@ -45,7 +47,7 @@ benchsupport::Side Spell(const std::vector<double> &amounts, Words words)
     };
 }
 
-// ICU's spellout of the integer parts; empty when ICU has no rules for the language.
+// ICU's spellout; empty when ICU has no rules for the language.
 std::unique_ptr<icu::RuleBasedNumberFormat> Spellout(const char *language)
 {
     UErrorCode status = U_ZERO_ERROR;
@@ -57,10 +59,13 @@ benchsupport::Side IcuSide(const std::vector<double> &amounts, const icu::RuleBa
 {
     return [&amounts, &format](Run &run) {
         for (const double amount : amounts) {
-            icu::UnicodeString text;
-            format.format(int64_t(amount), text);
-            if (text.isEmpty())
+            const double whole = std::trunc(amount);
+            icu::UnicodeString text, cents;
+            format.format(int64_t(whole), text);
+            format.format(int64_t(std::lround((amount - whole) * 100)), cents);
+            if (text.isEmpty() || cents.isEmpty())
                 run.Fail("an amount had no words");
+            benchsupport::KeepValue(cents);
         }
     };
 }
@@ -78,6 +83,9 @@ int main()
     } rows[] = {
         {"10^5 amounts in Turkish words", "TOyGenelCmp::SayiyiYaziyaCevir", "tr",
          Spell(amounts, [&genel](double a) { return genel.SayiyiYaziyaCevir(a, 2, QStringLiteral("TL"), QStringLiteral("Kr")); })},
+        {"10^5 amounts in Azerbaijani words", "TOyGenelCmp::SayiyiYaziyaCevirAzr", "az", Spell(amounts, [](double a) {
+             return TOyGenelCmp::SayiyiYaziyaCevirAzr(a, 2, QStringLiteral("manat"), QString::fromUtf16(u"qəpik"));
+         })},
         {"10^5 amounts in English words", "TOyGenelCmp::SayiyiYaziyaCevirEng", "en", Spell(amounts, [](double a) {
              return TOyGenelCmp::SayiyiYaziyaCevirEng(a, 2, QStringLiteral("dollar"), QStringLiteral("cent"));
          })},

@@ -72,16 +72,22 @@ int Count(const QImage &image, QRect area, QRgb colour)
     return n;
 }
 
-TEST(Progress, TheTextShowsInvertedOverBothParts)
+// A borderless bar of 300 x 40 with a text large enough to count its pixels.
+void UseLargeText(TOYProgress &bar)
 {
-    testsupport::Application();
-    TOYProgress bar;
     bar.resize(300, 40);
     QFont f = bar.font();
     f.setPixelSize(26);
     f.setBold(true);
     bar.setFont(f);
     bar.SetBorderStyle(TOYProgress::bsNone);
+}
+
+TEST(Progress, TheTextShowsInvertedOverBothParts)
+{
+    testsupport::Application();
+    TOYProgress bar;
+    UseLargeText(bar);
     bar.SetStatement(QStringLiteral("MMMMMMMMMMMM"));
     bar.SetPosition(50);
     const QImage image = bar.grab().toImage();
@@ -97,6 +103,35 @@ TEST(Progress, TheTextShowsInvertedOverBothParts)
     const QImage plain = bar.grab().toImage();
     EXPECT_EQ(Count(plain, filled, qRgb(255, 255, 0)), 0);
     EXPECT_EQ(Count(plain, filled, qRgb(0, 0, 255)), 150 * 40);
+}
+
+// Over a full bar the text is the bar's inverse where that reads well, else black or
+// white, whichever stands out more: never a colour as dull as the bar.
+TEST(Progress, TheTextReadsOverAnyBarColour)
+{
+    testsupport::Application();
+    const struct
+    {
+        const char *what;
+        QRgb bar, text, dull;
+    } cases[] = {
+        {"blue takes its inverse, yellow", qRgb(0, 0, 255), qRgb(255, 255, 0), 0},
+        {"green would be pink: white", qRgb(0x2E, 0x7D, 0x32), qRgb(255, 255, 255), qRgb(0xD1, 0x82, 0xCD)},
+        {"mid grey would be grey: black", qRgb(120, 120, 120), qRgb(0, 0, 0), qRgb(135, 135, 135)},
+        {"white takes its inverse, black", qRgb(255, 255, 255), qRgb(0, 0, 0), 0},
+    };
+    for (const auto &c : cases) {
+        TOYProgress bar;
+        UseLargeText(bar);
+        bar.SetForeColor(QColor(c.bar));
+        bar.SetPosition(100);
+        const QImage image = bar.grab().toImage();
+        const QRect all(0, 0, 300, 40);
+        EXPECT_GT(Count(image, all, c.text), 20) << c.what;
+        EXPECT_GT(Count(image, all, c.bar), 1000) << c.what;
+        if (c.dull)
+            EXPECT_EQ(Count(image, all, c.dull), 0) << c.what;
+    }
 }
 
 TEST(Progress, HorizontalFillsFromTheBottom)

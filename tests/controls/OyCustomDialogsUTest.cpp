@@ -1,11 +1,13 @@
 #include "OyCustomDialogsU.h"
 
 #include "AppTestSupport.h"
+#include "ScreenFit.h"
 
 #include <QClipboard>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyle>
 #include <QTest>
 #include <QTimer>
 
@@ -118,6 +120,32 @@ TEST_F(CreateCustomMessageFormTest, LongTextWrapsAtHalfTheScreen)
     EXPECT_GT(form->Message->width(), halfScreen / 2);
     EXPECT_GT(form->Message->height(), 3 * QFontMetrics(form->font()).height());
     EXPECT_TRUE(form->Message->wordWrap());
+}
+
+// A caption longer than the message and the buttons still shows whole in the title bar:
+// the dialog grows to hold it beside the title bar's icon and close button, and its
+// buttons stay centred.
+TEST_F(CreateCustomMessageFormTest, TheWholeCaptionFitsTheTitleBar)
+{
+    const QString caption = QStringLiteral("Kayıt Silme Onayı - Cari Hesap Hareketleri Listesi");
+    const QStringList captions = {QStringLiteral("Evet"), QStringLiteral("Hayır")};
+    const auto form = CreateCustomMessageForm(QMessageBox::Question, caption, QStringLiteral("Silinsin mi?"), captions,
+                                              {1, 2}, 1);
+    QFont bold = form->font();
+    bold.setBold(true);
+    const int titleBar = form->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, form.get());
+    EXPECT_GE(form->width(), QFontMetrics(bold).horizontalAdvance(caption) + 2 * titleBar);
+    EXPECT_EQ(form->width(), platform::CaptionWidth(form.get(), caption));
+    EXPECT_EQ(form->windowTitle(), caption);
+    const QList<QPushButton *> buttons = form->Buttons();
+    ASSERT_EQ(buttons.size(), 2);
+    EXPECT_NEAR(buttons[0]->x(), form->width() - buttons[1]->geometry().right() - 1, 1) << "the buttons stay centred";
+
+    const QString endless = caption.repeated(20);
+    const auto wide = CreateCustomMessageForm(QMessageBox::Question, endless, QStringLiteral("Silinsin mi?"), captions,
+                                              {1, 2}, 1);
+    EXPECT_LE(wide->width(), QGuiApplication::primaryScreen()->availableGeometry().width())
+        << "a caption wider than the screen is cut, the dialog is not";
 }
 
 TEST_F(CreateCustomMessageFormTest, RightToLeftMirrorsTheText)

@@ -533,6 +533,28 @@ TEST(FirebirdOracle, NumberConditionsSelectTheirRows)
 INSTANTIATE_TEST_SUITE_P(Cases, NumberFilter, ::testing::ValuesIn(kNumberCases),
                          [](const auto &info) { return std::string(info.param.name); });
 
+// Typed into the number filter, the process locale's decimal separator is taken and the
+// other refused (the point under C, the comma under tr_TR); the condition is written
+// with a point either way.
+TEST(NumberFilterTyping, TakesTheLocalesDecimalSeparatorOnly)
+{
+    testsupport::Application();
+    QLocale::setDefault(QLocale::system()); // as every program's start does
+    const QLocale locale;
+    const QChar separator = locale.decimalPoint().front();
+    const QChar other = separator == u'.' ? u',' : u'.';
+    TOyFiltreCalcEdit edit;
+    edit.F_FieldName = QStringLiteral("TUTAR");
+    edit.F_FilterType = dftBuyukEsit;
+    QTest::keyClicks(&edit, QStringLiteral("12") + separator + QStringLiteral("5"));
+    EXPECT_EQ(edit.Text(), QStringLiteral("12") + separator + QStringLiteral("5")) << locale.name().toStdString();
+    EXPECT_EQ(edit.GetFilterCode(QString(), QString()), QStringLiteral(" AND TUTAR>=12.5"));
+    edit.SetText(QString());
+    QTest::keyClicks(&edit, QStringLiteral("12") + other + QStringLiteral("5"));
+    EXPECT_EQ(edit.Text(), QStringLiteral("125")) << "the other separator is refused";
+    EXPECT_EQ(edit.GetFilterCode(QString(), QString()), QStringLiteral(" AND TUTAR>=125"));
+}
+
 // --- combo, groups, names -----------------------------------------------------------------
 
 TEST(FilterCombo, SqlCodeEntriesAndPlainTexts)

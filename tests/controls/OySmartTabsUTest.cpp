@@ -5,6 +5,8 @@
 #include "MdiTestSupport.h"
 #include "OyGenelU.h"
 
+#include <QApplication>
+#include <QElapsedTimer>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
@@ -13,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 using testsupport::ChildForm;
@@ -458,15 +461,27 @@ TEST(SmartTabs, TabListMenuTellsCommandsFromTabIndexes)
     menu->close();
 }
 
+namespace {
+
+// Shows a bar with the two tabs and rests the pointer on the first until its hint shows;
+// false when the bar or the hint does not show.
+bool HintOnFirstOf(ShownBar &main, const QString &first, const QString &second)
+{
+    main.bar->AddTab(first);
+    main.bar->AddTab(second);
+    if (!main.ShowActive())
+        return false;
+    SendMove(main.bar, Centre(main.bar->TabOutlineOf(0)), Qt::NoButton);
+    return testsupport::Eventually([&] { return main.bar->Hint()->Active(); }, 5000);
+}
+
+} // namespace
+
 TEST(SmartTabs, HintShowsTheFullNameBelowTheCursor)
 {
     ShownBar main;
-    main.bar->AddTab(QStringLiteral("Muhasebe Fişleri Listesi Ayrıntılı"));
-    main.bar->AddTab(QStringLiteral("B"));
-    ASSERT_TRUE(main.ShowActive());
+    ASSERT_TRUE(HintOnFirstOf(main, QStringLiteral("Muhasebe Fişleri Listesi Ayrıntılı"), QStringLiteral("B")));
     const QPoint at = Centre(main.bar->TabOutlineOf(0));
-    SendMove(main.bar, at, Qt::NoButton);
-    ASSERT_TRUE(testsupport::Eventually([&] { return main.bar->Hint()->Active(); }, 5000));
     EXPECT_EQ(main.bar->Hint()->Text(), QStringLiteral("Muhasebe Fişleri Listesi Ayrıntılı"));
     EXPECT_GT(main.bar->Hint()->HintWindow()->y(), main.bar->mapToGlobal(at).y());
     SendMove(main.bar, Centre(main.bar->TabOutlineOf(1)), Qt::NoButton);
@@ -759,4 +774,138 @@ TEST(SmartTabsSearch, NoMenuNoBox)
     EXPECT_FALSE(loose.bar->Oy_AramaBtnEdit()->isVisibleTo(&loose.parent));
     EXPECT_EQ(loose.bar->AvailableWidth(), 670);
     EXPECT_TRUE(loose.bar->Search(QStringLiteral("x")).isEmpty());
+}
+
+TEST(SmartTabsSearch, EachKeyPressSearchesOnce)
+{
+    SearchFixture f;
+    ASSERT_TRUE(f.ShowActive());
+    TsComboEdit *box = f.bar->Oy_AramaBtnEdit();
+    f.Open();
+    // Every search clears the result list, which resets its model.
+    int resets = 0;
+    QObject::connect(f.bar->ResultForm()->JvImageListBox1->model(), &QAbstractItemModel::modelReset, [&] { ++resets; });
+    QTest::keyClick(box, Qt::Key_R);
+    EXPECT_EQ(resets, 1);
+    QTest::keyClick(box, Qt::Key_I);
+    EXPECT_EQ(resets, 2);
+    EXPECT_EQ(f.ResultTexts(), QStringList({"Risk Analizi"}));
+}
+
+struct MenuChangeCase
+{
+    const char *what;
+    const char *typed;
+    std::function<void(QMenuBar *)> change;
+    QStringList found;
+};
+
+class SmartTabsSearchAfterMenuChange : public ::testing::TestWithParam<MenuChangeCase>
+{
+};
+
+// The search reads the menu once and keeps what it read: every later change of the menu
+// must still show in the next search.
+TEST_P(SmartTabsSearchAfterMenuChange, SeesTheChange)
+{
+    const MenuChangeCase &c = GetParam();
+    SearchFixture f;
+    f.bar->Search(QString::fromUtf8(c.typed));
+    c.change(f.menuBar);
+    QStringList texts;
+    for (QAction *action : f.bar->Search(QString::fromUtf8(c.typed)))
+        texts << action->text();
+    EXPECT_EQ(texts, c.found) << c.what;
+}
+
+namespace {
+
+QAction *Command(QMenuBar *menuBar, const char *caption)
+{
+    for (QAction *top : menuBar->actions())
+        if (QMenu *menu = top->menu())
+            for (QAction *action : menu->actions())
+                if (action->text() == QString::fromUtf8(caption))
+                    return action;
+    return nullptr;
+}
+
+QAction *AddCommand(QMenu *menu, const QString &caption)
+{
+    QAction *action = menu->addAction(caption);
+    QObject::connect(action, &QAction::triggered, action, [] {});
+    return action;
+}
+
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SmartTabsSearchAfterMenuChange,
+    ::testing::Values(
+        MenuChangeCase{"a command added to a menu", "KASA",
+                       [](QMenuBar *m) { AddCommand(m->actions().first()->menu(), QStringLiteral("Kasa Fişi")); },
+                       {"Kasa Fişi"}},
+        MenuChangeCase{"a command added to a new menu", "KASA",
+                       [](QMenuBar *m) { AddCommand(m->addMenu(QStringLiteral("Finans")), QStringLiteral("Kasa Fişi")); },
+                       {"Kasa Fişi"}},
+        MenuChangeCase{"a command renamed", "KASA",
+                       [](QMenuBar *m) { Command(m, "Risk Analizi")->setText(QStringLiteral("Kasa Raporu")); },
+                       {"Kasa Raporu"}},
+        MenuChangeCase{"a command disabled", "RISK",
+                       [](QMenuBar *m) { Command(m, "Risk Analizi")->setEnabled(false); }, {}},
+        MenuChangeCase{"a command enabled", "SIPARIS",
+                       [](QMenuBar *m) { Command(m, "Sipariş Kartı")->setEnabled(true); }, {"Sipariş Kartı"}},
+        MenuChangeCase{"a hidden sub-menu shown", "SABIT",
+                       [](QMenuBar *m) {
+                           for (QAction *action : m->actions().first()->menu()->actions())
+                               if (action->menu())
+                                   action->setVisible(true);
+                       },
+                       {"Sabit Kıymet"}},
+        MenuChangeCase{"a command given a click handler", "KAMPANYA",
+                       [](QMenuBar *m) {
+                           QAction *action = Command(m, "Satış Kampanyası");
+                           QObject::connect(action, &QAction::triggered, action, [] {});
+                       },
+                       {"Satış Kampanyası"}},
+        MenuChangeCase{"a command removed", "RISK", [](QMenuBar *m) { delete Command(m, "Risk Analizi"); }, {}}));
+
+TEST(SmartTabsSearch, NewMacroLinesAreUsedAtOnce)
+{
+    SearchFixture f;
+    EXPECT_TRUE(f.bar->Search(QStringLiteral("ZQ")).isEmpty());
+    f.bar->SetMacroLines({QStringLiteral("mnuRisk=zq"), QStringLiteral("MNURISK=zz")});
+    ASSERT_EQ(f.bar->Search(QStringLiteral("ZQ")).size(), 1);
+    EXPECT_EQ(f.bar->Search(QStringLiteral("ZQ")).first()->text(), QStringLiteral("Risk Analizi"))
+        << "the first line naming a command holds its macro";
+    EXPECT_TRUE(f.bar->Search(QStringLiteral("ZZ")).isEmpty());
+}
+
+TEST(SmartTabs, HintNeverStandsOverAnOpenMenu)
+{
+    ShownBar main;
+    ASSERT_TRUE(HintOnFirstOf(main, QStringLiteral("Muhasebe Fişleri Listesi Ayrıntılı"),
+                              QStringLiteral("Stok Hareketleri Ayrıntılı")));
+    const QPoint first = Centre(main.bar->TabOutlineOf(0));
+
+    // Opening the tab menu takes the hint away at once.
+    QTest::mouseClick(main.bar, Qt::RightButton, {}, first);
+    ASSERT_NE(QApplication::activePopupWidget(), nullptr);
+    EXPECT_FALSE(main.bar->Hint()->Active());
+
+    // The pointer rests on another tab while the menu is open: longer than the hint's
+    // delay, the hint stays away.
+    main.bar->HintTick();
+    SendMove(main.bar, Centre(main.bar->TabOutlineOf(1)), Qt::NoButton);
+    QElapsedTimer rested;
+    rested.start();
+    while (rested.elapsed() < 1000) {
+        main.bar->HintTick();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        ASSERT_FALSE(main.bar->Hint()->Active()) << rested.elapsed() << " ms";
+    }
+    QApplication::activePopupWidget()->close();
+    SendMove(main.bar, Centre(main.bar->TabOutlineOf(1)) + QPoint(1, 0), Qt::NoButton);
+    ASSERT_TRUE(testsupport::Eventually([&] { return main.bar->Hint()->Active(); }, 5000));
+    EXPECT_EQ(main.bar->Hint()->Text(), QStringLiteral("Stok Hareketleri Ayrıntılı"));
 }

@@ -15,6 +15,9 @@
 #include <unicode/rbnf.h>
 #include <unicode/unistr.h>
 
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <random>
 
@@ -309,6 +312,48 @@ TEST_P(CalcTest, IntegerWordsMatchIcuSpellout)
         }
     }
     EXPECT_EQ(failures, 0);
+}
+
+// The sub-unit digits are the first ParaOran fraction digits of the amount's text at
+// fifteen significant digits, truncated: checked against that text made another way (the
+// shortest text of the amount rounded to fifteen digits), over amounts of every size.
+TEST_P(CalcTest, SubUnitsAreTheFractionDigitsOfTheAmountsText)
+{
+    std::mt19937_64 random(7);
+    int failures = 0;
+    for (int i = 0; i < 20000; ++i) {
+        const int scale = int(random() % 22) - 7; // 10^-7 .. 10^14
+        const double amount = double(random() % 1000000000000000ULL) / 1e15 * std::pow(10.0, scale);
+        char fifteen[64];
+        std::snprintf(fifteen, sizeof fifteen, "%.15g", amount);
+        const QString text = QString::number(std::strtod(fifteen, nullptr), 'f', QLocale::FloatingPointShortest);
+        const qsizetype point = text.indexOf(u'.');
+        const QString fraction = point < 0 ? QString() : text.mid(point + 1);
+        for (const int width : {2, 4, 6}) {
+            const qint64 subUnits = fraction.left(width).leftJustified(width, u'0').toLongLong();
+            const double whole = std::trunc(amount);
+            QString expected = whole == 0 ? QString() : genel.SayiyiYaziyaCevir(whole, width, QStringLiteral("TL"), QStringLiteral("Kr"));
+            if (subUnits > 0)
+                expected += genel.SayiyiYaziyaCevir(double(subUnits), 0, QStringLiteral("Kr"), QString());
+            const QString ours = genel.SayiyiYaziyaCevir(amount, width, QStringLiteral("TL"), QStringLiteral("Kr"));
+            if (ours != expected && ++failures <= 5)
+                ADD_FAILURE() << fifteen << " with " << width << " digits: " << ours.toStdString() << " / "
+                              << expected.toStdString();
+        }
+    }
+}
+
+// Sub-unit digits beyond the scale words (more than eighteen) have no words: they fail
+// as an integer part too large does, in both languages that fail.
+TEST_P(CalcTest, TooManySubUnitDigitsFail)
+{
+    EXPECT_EQ(genel.SayiyiYaziyaCevir(1.5, 18, QStringLiteral("TL"), QStringLiteral("Kr")),
+              QString::fromUtf16(u"Bir . TL Beşyüzkatrilyon . Kr "));
+    EXPECT_THROW(genel.SayiyiYaziyaCevir(1.5, 19, QStringLiteral("TL"), QStringLiteral("Kr")), platform::ConvertError);
+    EXPECT_THROW(TOyGenelCmp::SayiyiYaziyaCevirAzr(1.5, 25, QStringLiteral("AZN"), QStringLiteral("q")),
+                 platform::ConvertError);
+    EXPECT_EQ(TOyGenelCmp::SayiyiYaziyaCevirEng(1.5, 25, QStringLiteral("dollar"), QStringLiteral("cent")),
+              QStringLiteral("one dollar and fifty cents."));
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, CalcTest, ::testing::Values("tr_TR", "C"));

@@ -758,6 +758,46 @@ TEST_F(FormDisplayTest, PanelPopupNearTheScreensBottomOpensAboveTheControl)
     popup->close();
 }
 
+// Wherever the control stands, the panel pop-up opens inside the screen's work area.
+TEST_F(FormDisplayTest, PanelPopupStaysOnTheScreen)
+{
+    const struct
+    {
+        const char *what;
+        QPoint window; // from the work area's top left; negative counts from its bottom right
+        QSize panel;
+        bool title;
+    } cases[] = {
+        {"a tall panel under a control low on the screen", {10, -90}, {200, 5000}, true},
+        {"a tall panel under a control high on the screen", {10, 0}, {200, 5000}, false},
+        {"a wide panel at the right edge", {-310, 40}, {900, 120}, true},
+        {"a panel taller than the room above and below", {10, 300}, {200, 700}, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QWidget window;
+        window.setWindowFlags(Qt::FramelessWindowHint);
+        const QRect work = window.screen()->availableGeometry();
+        const int left = c.window.x() >= 0 ? work.left() + c.window.x() : work.right() + c.window.x();
+        const int top = c.window.y() >= 0 ? work.top() + c.window.y() : work.bottom() + c.window.y();
+        window.setGeometry(left, top, 300, 60);
+        auto *button = new QPushButton(QStringLiteral("Seç"), &window);
+        button->setGeometry(10, 20, 80, 24);
+        auto *panel = new QFrame(&window);
+        panel->resize(c.panel.boundedTo(work.size() - QSize(40, 40)));
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        genel.PanelPopupGoster(panel, button, QStringLiteral("Özet"), c.title, false);
+        QWidget *popup = genel.FPanelPopup;
+        ASSERT_NE(popup, nullptr);
+        EXPECT_TRUE(work.contains(popup->geometry())) << "work area " << work.width() << "x" << work.height()
+                                                      << ", pop-up at " << popup->x() << "," << popup->y() << " "
+                                                      << popup->width() << "x" << popup->height();
+        popup->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
 TEST_F(FormDisplayTest, AFormWithoutMaximiseButtonBringsAMaximisedChildBackToNormal)
 {
     TK_CariF *first = Show<TK_CariF>(nullptr, true);

@@ -5,6 +5,7 @@
 #include "HelperOyUtils.h"
 #include "Interfaces.h"
 #include "OyGenelU.h"
+#include "ScreenFit.h"
 
 #include "AppTestSupport.h"
 #include "LocaleTestSupport.h"
@@ -18,6 +19,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QGuiApplication>
+#include <QScreen>
 
 #include <gtest/gtest.h>
 
@@ -105,6 +108,14 @@ TEST(ProgramStart, WithoutALanguageFileQtSpeaksTurkishAndEveryWindowHasTheFamily
         // The application's locale is the user's; the C library's case mapping neutral.
         ok &= Check(QLocale().name(), QLocale::system().name(), "default locale");
         ok &= Check(testsupport::PlainAsciiCaseMapping(), "neutral C case mapping");
+        // A window larger than the screen fits its work area, frame included, once shown.
+        const QRect work = QGuiApplication::primaryScreen()->availableGeometry();
+        QWidget large;
+        large.setFixedSize(work.size() + QSize(300, 300));
+        large.move(work.topLeft());
+        large.show();
+        ok &= Check(work.contains(large.geometry().marginsAdded(platform::FrameMargins(&large))),
+                    "a window larger than the screen fits it");
         // A second start changes nothing.
         ok &= Check(StartProgram() == nullptr, "second start");
         return ok;

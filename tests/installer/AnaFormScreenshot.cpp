@@ -19,6 +19,7 @@
 #include <QScrollBar>
 #include <QToolButton>
 
+#include "ScreenFit.h"
 #include "SystemMessageBox.h"
 
 namespace {
@@ -76,6 +77,8 @@ TEST_F(Screenshot, MainWindowWithRows)
     const QString picture = qEnvironmentVariable("SCREENSHOT_FILE");
     ASSERT_FALSE(picture.isEmpty()) << "SCREENSHOT_FILE names the picture to write";
     LoadQtTexts(QStringLiteral("tr"));
+    // As the program's start does: its windows fit a small screen at a large scale.
+    platform::FitEveryWindowToScreen();
     // The skin the program carries, beside the executable as it is installed.
     ASSERT_TRUE(QFile::copy(QStringLiteral(SKIN_FILE), m_exeFolder + QStringLiteral("QAL.oyz")));
     WriteSettings(itServer);

@@ -6,6 +6,7 @@
 #include "FileSearch.h"
 #include "K_ControlPanelBilgiU.h"
 #include "OYFormHeader.h"
+#include "ScreenFit.h"
 #include "K_KurulumTipU.h"
 #include "SkinManager.h"
 #include "YardimPopupU.h"
@@ -18,6 +19,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStandardPaths>
@@ -560,6 +562,63 @@ TEST_P(WindowLayoutAtTextScale, BarsAndDialogsStillShowTheirTextsWhole)
 }
 
 INSTANTIATE_TEST_SUITE_P(, WindowLayoutAtTextScale, TextScales(), TextScaleName);
+
+// On a screen too small for the window at its scale (1280 x 950 pixels at 150 % is
+// 853 x 633) the program's windows fit the work area with their frames when they show,
+// and the window's bars still show their texts whole. Runs in a child on that screen
+// (AnaFormOnASmallScreen), with the fitting that every program's start switches on.
+class SmallScreen : public InstallerFixture
+{
+};
+
+TEST_F(SmallScreen, EveryWindowFitsTheWorkArea)
+{
+    const int percent = qEnvironmentVariableIntValue("NUVATO_TEST_SCREEN_PERCENT");
+    if (percent == 0)
+        GTEST_SKIP() << "runs in a child on a small screen";
+    platform::FitEveryWindowToScreen();
+    WriteSettings(itServerClient);
+    TAnaFormF &window = OpenWindow();
+    ASSERT_TRUE(WaitForRows());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    const QRect area = window.screen()->availableGeometry();
+    const auto outer = [](QWidget *shown) { return shown->geometry().marginsAdded(platform::FrameMargins(shown)); };
+    EXPECT_TRUE(area.contains(outer(&window))) << percent << " %: " << window.height() << " high in " << area.height();
+    if (percent <= 125)
+        EXPECT_EQ(window.size(), QSize(739, 621)) << "a screen that holds the window leaves it as it is";
+    else
+        EXPECT_EQ(window.width(), 739) << "only as much smaller as the screen asks";
+    EXPECT_TRUE(window.rect().contains(window.sPanel1->geometry())) << "the buttons are on the window";
+    EXPECT_GT(window.sScrollBox1->height(), 200) << "room left for the rows";
+    for (QWidget *bar : {static_cast<QWidget *>(window.OYFormHeader1), static_cast<QWidget *>(window.sPanel2),
+                         static_cast<QWidget *>(window.sPanel1)})
+        EXPECT_EQ(LayoutProblems(bar), QStringList());
+
+    TK_KurulumTipF kind(&window);
+    TK_ControlPanelBilgiF panel(&window);
+    TYardimPopup topics(&window);
+    TYardimF help(&window);
+    for (QDialog *dialog : std::initializer_list<QDialog *>{&kind, &panel, &topics, &help}) {
+        dialog->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+        EXPECT_TRUE(area.contains(outer(dialog))) << qPrintable(dialog->objectName());
+        dialog->hide();
+    }
+}
+
+class AnaFormOnASmallScreen : public testing::TestWithParam<int>
+{
+};
+
+TEST_P(AnaFormOnASmallScreen, EveryWindowFits)
+{
+    if (!qEnvironmentVariableIsEmpty("NUVATO_TEST_SCREEN_PERCENT") || !qEnvironmentVariableIsEmpty("NUVATO_TEST_FONT_DPI"))
+        GTEST_SKIP() << "this run is itself on a small screen";
+    EXPECT_EQ(RunOnSmallScreen(GetParam(), QStringLiteral("SmallScreen.*")), QString());
+}
+
+INSTANTIATE_TEST_SUITE_P(, AnaFormOnASmallScreen, testing::Values(100, 125, 150),
+                         [](const testing::TestParamInfo<int> &info) { return "Scale" + std::to_string(info.param); });
 
 // The window with its rows on a virtual display, saved as a picture in the build folder.
 TEST(AnaFormScreenshot, TheWindowWithItsRows)

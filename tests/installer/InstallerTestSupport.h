@@ -243,28 +243,25 @@ inline QStringList LayoutProblems(QWidget *container)
     return problems;
 }
 
-/// Runs this test program again with the fonts' resolution at dpi (text at 125 %: 120,
-/// at 150 %: 144; the offscreen screen's logical resolution, without scaling anything
-/// else) and only the tests of filter; answers the child's output when it failed, an
-/// empty text when it passed. The child checks that the resolution took.
-inline QString RunAtTextScale(int dpi, const QString &filter)
+/// Runs this test program again on the offscreen screen that screen (a JSON object of
+/// the offscreen platform's configuration) describes, with environment added, and only
+/// the tests of filter; answers the child's output when it failed (or, with
+/// skipsFail, skipped a test), an empty text when it passed.
+inline QString RunOnScreen(const QString &screen, const QProcessEnvironment &environment, const QString &filter,
+                           bool skipsFail = false)
 {
     QTemporaryDir dir;
     const QString screens = dir.path() + QStringLiteral("/screens.json");
     QFile config(screens);
     if (!dir.isValid() || !config.open(QIODevice::WriteOnly))
         return QStringLiteral("no screen configuration");
-    config.write(QStringLiteral("{\"screens\":[{\"name\":\"text\",\"x\":0,\"y\":0,\"width\":1280,\"height\":1024,"
-                                "\"logicalDpi\":%1,\"logicalBaseDpi\":96,\"dpr\":1}]}")
-                     .arg(dpi)
-                     .toUtf8());
+    config.write(QStringLiteral("{\"screens\":[%1]}").arg(screen).toUtf8());
     config.close();
     QProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen:configfile=") + screens);
-    environment.insert(QStringLiteral("QT_ENABLE_HIGHDPI_SCALING"), QStringLiteral("0"));
-    environment.insert(QStringLiteral("NUVATO_TEST_FONT_DPI"), QString::number(dpi));
-    child.setProcessEnvironment(environment);
+    QProcessEnvironment childEnvironment = QProcessEnvironment::systemEnvironment();
+    childEnvironment.insert(environment);
+    childEnvironment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen:configfile=") + screens);
+    child.setProcessEnvironment(childEnvironment);
     child.setProcessChannelMode(QProcess::MergedChannels);
     child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=") + filter});
     if (!child.waitForFinished(120000)) {
@@ -273,9 +270,38 @@ inline QString RunAtTextScale(int dpi, const QString &filter)
         return QStringLiteral("did not finish");
     }
     const QString output = QString::fromLocal8Bit(child.readAll());
-    if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0 || !output.contains(QLatin1String("[  PASSED  ]")))
+    if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0 || !output.contains(QLatin1String("[  PASSED  ]"))
+        || (skipsFail && output.contains(QLatin1String("[  SKIPPED ]"))))
         return output;
     return QString();
+}
+
+/// Runs this test program again with the fonts' resolution at dpi (text at 125 %: 120,
+/// at 150 %: 144; the offscreen screen's logical resolution, without scaling anything
+/// else) and only the tests of filter; answers the child's output when it failed, an
+/// empty text when it passed. The child checks that the resolution took.
+inline QString RunAtTextScale(int dpi, const QString &filter)
+{
+    QProcessEnvironment environment;
+    environment.insert(QStringLiteral("QT_ENABLE_HIGHDPI_SCALING"), QStringLiteral("0"));
+    environment.insert(QStringLiteral("NUVATO_TEST_FONT_DPI"), QString::number(dpi));
+    return RunOnScreen(QStringLiteral("{\"name\":\"text\",\"x\":0,\"y\":0,\"width\":1280,\"height\":1024,"
+                                      "\"logicalDpi\":%1,\"logicalBaseDpi\":96,\"dpr\":1}")
+                           .arg(dpi),
+                       environment, filter);
+}
+
+/// Runs this test program again on a screen of 1280 x 950 pixels with everything scaled
+/// to percent (QT_SCALE_FACTOR), and only the tests of filter; the child finds the
+/// percentage in NUVATO_TEST_SCREEN_PERCENT. Answers as RunOnScreen does.
+inline QString RunOnSmallScreen(int percent, const QString &filter)
+{
+    QProcessEnvironment environment;
+    environment.insert(QStringLiteral("QT_SCALE_FACTOR"), QString::number(percent / 100.0));
+    environment.insert(QStringLiteral("NUVATO_TEST_SCREEN_PERCENT"), QString::number(percent));
+    return RunOnScreen(QStringLiteral("{\"name\":\"small\",\"x\":0,\"y\":0,\"width\":1280,\"height\":950,"
+                                      "\"logicalDpi\":96,\"logicalBaseDpi\":96,\"dpr\":1}"),
+                       environment, filter, true);
 }
 
 /// In a program run by RunAtTextScale: checks that the fonts' resolution is the one

@@ -1,6 +1,7 @@
 #include "SystemMessageBox.h"
 
 #include "AppTestSupport.h"
+#include "ScreenFit.h"
 
 #include <QAbstractButton>
 #include <QMessageBox>
@@ -69,6 +70,44 @@ TEST(SystemMessageBox, FlagsChooseButtonsIconAndDefaultAndTheClickIsAnswered)
         EXPECT_EQ(icon, c.icon) << c.what;
         EXPECT_EQ(caption, QStringLiteral("başlık")) << c.what;
         EXPECT_EQ(text, QStringLiteral("metin")) << c.what;
+    }
+}
+
+// A caption longer than the text shows whole: the box, as it shows, is at least as wide
+// as the caption needs; a short caption leaves a box as narrow as its text.
+TEST(SystemMessageBox, TheWholeCaptionShows)
+{
+    testsupport::Application();
+    const struct
+    {
+        const char *what;
+        QString caption;
+        bool widerThanTheText;
+    } cases[] = {
+        {"a long caption", QStringLiteral("Nuvato Kurulum 26.02.01 - Cari Hesap Hareketleri Listesi - Bilgi"), true},
+        {"a short caption", QStringLiteral("Bilgi"), false},
+    };
+    for (const auto &c : cases) {
+        int width = 0, needed = 0, plain = 0;
+        platform::SystemMessageBox(QStringLiteral("Tamam."), c.caption, platform::MbOk, [&](QMessageBox &box) {
+            QTimer::singleShot(0, &box, [&, b = &box] {
+                width = b->width();
+                needed = platform::CaptionWidth(b, c.caption);
+                b->button(QMessageBox::Ok)->click();
+            });
+        });
+        {
+            QMessageBox box(QMessageBox::NoIcon, c.caption, QStringLiteral("Tamam."), QMessageBox::Ok);
+            QTimer::singleShot(0, &box, [&] {
+                plain = box.width();
+                box.button(QMessageBox::Ok)->click();
+            });
+            box.exec();
+        }
+        ASSERT_EQ(needed > plain, c.widerThanTheText) << c.what << ": " << needed << " against " << plain;
+        EXPECT_GE(width, needed) << c.what;
+        if (!c.widerThanTheText)
+            EXPECT_EQ(width, plain) << c.what << ": no wider than its text asks";
     }
 }
 

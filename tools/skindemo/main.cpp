@@ -1,7 +1,9 @@
 // The skin settings form, the per-control appearance menu and a stored form layout on
 // one window. Right-click an edit for the menu ("Görünüm Ayarı" sets its look),
-// "Tema Ayarları" opens the skin form through the general component's event. With
-// "--screenshot DIR" it saves a picture of each form to DIR (PNG files) and exits.
+// "Tema Ayarları" opens the skin form through the general component's event, "Kayıtlı
+// Yerleşim" opens a stock list whose stored layout hides two panels, with the list of
+// the controls it hides. With "--screenshot DIR" it saves a picture of each form to DIR
+// (PNG files) and exits.
 
 #include "CustomContextMenuU.h"
 #include "F_CCMenuU.h"
@@ -18,11 +20,13 @@
 #include <QFile>
 #include <QFormLayout>
 #include <QFrame>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -56,6 +60,8 @@ public:
         layout->addLayout(fields);
         SkinButton = new QPushButton(QStringLiteral("Tema Ayarları"), this);
         layout->addWidget(SkinButton);
+        LayoutButton = new QPushButton(QStringLiteral("Kayıtlı Yerleşim"), this);
+        layout->addWidget(LayoutButton);
         resize(420, 300);
     }
 
@@ -69,6 +75,7 @@ public:
     QLineEdit *Unvan, *Vergi;
     QPlainTextEdit *Notlar;
     QPushButton *SkinButton;
+    QPushButton *LayoutButton;
 };
 
 // A form whose stored layout hides two of its panels.
@@ -80,13 +87,50 @@ public:
     TStokListeF()
     {
         setObjectName(QStringLiteral("StokListeF"));
+        setWindowTitle(QStringLiteral("Stok Listesi"));
+        int top = 10;
         for (const char *name : {"PanelFiltre", "PanelToplam", "PanelNot"}) {
             auto *panel = new QFrame(this);
             panel->setObjectName(QLatin1String(name));
             panel->setFrameShape(QFrame::Box);
+            panel->setGeometry(10, top, 280, 50);
+            auto *label = new QLabel(QLatin1String(name), panel);
+            label->move(8, 16);
+            top += 60;
         }
         resize(300, 200);
     }
+};
+
+// The stock list with its stored layout applied by a designer in designer mode: the
+// panels the layout hides stay on the form and are listed in the designer's
+// non-visible-controls form.
+struct StoredLayoutDemo
+{
+    explicit StoredLayoutDemo(const TOyGenelCmp &genel)
+    {
+        designer.SetIniDizini(genel.IniDizini());
+        designer.SetDesignerMode(true);
+    }
+
+    void Show()
+    {
+        QFile custom(CustomLayoutFileName(designer, &list));
+        if (custom.open(QIODevice::WriteOnly))
+            custom.write("[PanelToplam]\r\nVisible=0\r\n[PanelNot]\r\nVisible=0\r\nLeft=10\r\n");
+        custom.close();
+        SaveOriginalFormLayout(designer, &list);
+        ApplyCustomFormLayout(designer, &list);
+        list.show();
+        TNonVisibleControlsF *hidden = designer.NonVisibleForm();
+        hidden->setWindowTitle(QStringLiteral("Görünmeyen Nesneler"));
+        hidden->show();
+        hidden->move(list.frameGeometry().topRight() + QPoint(10, 0));
+        designer.RefreshNonVisibleForm();
+    }
+
+    TOYRTDesigner designer;
+    TStokListeF list;
 };
 
 bool Save(const QDir &folder, const QString &name, QWidget *widget)
@@ -117,7 +161,8 @@ bool SaveModal(const QDir &folder, const QString &name, const std::function<void
     return saved;
 }
 
-int Screenshots(const QString &dirName, TOyGenelCmp &genel, TsSkinManagerOY &manager, TCariKartF &card)
+int Screenshots(const QString &dirName, TOyGenelCmp &genel, TsSkinManagerOY &manager, TCariKartF &card,
+                StoredLayoutDemo &layout)
 {
     QDir folder(dirName);
     if (!folder.mkpath(QStringLiteral("."))) {
@@ -135,20 +180,9 @@ int Screenshots(const QString &dirName, TOyGenelCmp &genel, TsSkinManagerOY &man
     menu->CustomPopupMenu->hide();
     ok &= SaveModal(folder, QStringLiteral("appearance-panel"), [&] { menu->ActionGorunumAyariExecute(); });
 
-    TOYRTDesigner designer;
-    designer.SetIniDizini(genel.IniDizini());
-    designer.SetDesignerMode(true);
-    TStokListeF list;
-    QFile custom(CustomLayoutFileName(designer, &list));
-    if (custom.open(QIODevice::WriteOnly))
-        custom.write("[PanelToplam]\r\nVisible=0\r\n[PanelNot]\r\nVisible=0\r\nLeft=10\r\n");
-    custom.close();
-    SaveOriginalFormLayout(designer, &list);
-    ApplyCustomFormLayout(designer, &list);
-    designer.NonVisibleForm()->setWindowTitle(QStringLiteral("Görünmeyen Nesneler"));
-    designer.NonVisibleForm()->show();
-    designer.RefreshNonVisibleForm();
-    ok &= Save(folder, QStringLiteral("nonvisible-controls"), designer.NonVisibleForm());
+    QTest::mouseClick(card.LayoutButton, Qt::LeftButton);
+    ok &= Save(folder, QStringLiteral("stored-layout"), &layout.list);
+    ok &= Save(folder, QStringLiteral("nonvisible-controls"), layout.designer.NonVisibleForm());
     return ok ? 0 : 1;
 }
 
@@ -169,6 +203,8 @@ int main(int argc, char **argv)
     TCustomContextMenu::AddComponentContextMenu(&card);
     QObject::connect(card.SkinButton, &QPushButton::clicked, &genel,
                      [&] { QCoreApplication::postEvent(&genel, new TOySkinCustomizeEvent(&manager)); });
+    StoredLayoutDemo layout(genel);
+    QObject::connect(card.LayoutButton, &QPushButton::clicked, &genel, [&] { layout.Show(); });
 
     const QStringList arguments = QCoreApplication::arguments();
     const qsizetype screenshot = arguments.indexOf(QStringLiteral("--screenshot"));
@@ -178,7 +214,7 @@ int main(int argc, char **argv)
             return 2;
         }
         card.show();
-        return Screenshots(arguments[screenshot + 1], genel, manager, card);
+        return Screenshots(arguments[screenshot + 1], genel, manager, card, layout);
     }
     card.show();
     return app.exec();

@@ -1,11 +1,13 @@
 // An MDI main window whose child forms show at once in the smart tab bar (with its
-// menu search), the chrome strip and the tab menu. With "--screenshot DIR" it saves
+// menu search: typing SK finds Stok Kartı by its initials, on top), the chrome strip and
+// the tab menu. With "--screenshot DIR" it saves
 // pictures of the strips' states to DIR (PNG files) and exits; run it under xvfb-run.
 
 #include "ComboEdit.h"
 #include "MainForm.h"
 #include "OYFormHeader.h"
 #include "OyChromeTabsU.h"
+#include "OyGenelU.h"
 #include "OyJvTabMenu.h"
 #include "OySmartTabsU.h"
 #include "ProgramStart.h"
@@ -97,6 +99,9 @@ public:
         return form;
     }
 
+    // The general-services component: the menu search folds Turkish letters and matches
+    // initials through it.
+    TOyGenelCmp Genel;
     TOySmartTabs *Bar = nullptr;
     TOyChromeTabs *Chrome = nullptr;
     TOyJvTabMenu *Menu = nullptr;
