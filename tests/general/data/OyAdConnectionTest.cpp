@@ -3,6 +3,7 @@
 #include "AppTestSupport.h"
 #include "FirebirdTestSupport.h"
 #include "OyDebugViewerLib.h"
+#include "OyGenelU.h"
 
 #include <gtest/gtest.h>
 
@@ -189,6 +190,31 @@ TEST(TOyAdConnectionTest, ARefusedProbeIsLoggedAndRestartsNothing)
     EXPECT_EQ(log.restarts, 0);
     EXPECT_EQ(connection.NetworkFailures(), 0);
     EXPECT_TRUE(traced.join(u'\n').contains(QLatin1String("Keep-alive probe refused"))) << traced.join(u'\n').toStdString();
+}
+
+TEST(TOyAdConnectionTest, WithoutAGeneralComponentALostLinkIsLoggedAndTheConnectionSaysItIsDown)
+{
+    testsupport::Application();
+    ASSERT_EQ(GlobalOyGenel(), nullptr) << "ConnectionLost would end this test program";
+    FirebirdTestServer server;
+    if (!server.Ok())
+        FIREBIRD_FIXTURE_FAILED(server.Error());
+    ASSERT_TRUE(server.CreateFixtureDatabase(QStringLiteral("gone.fdb")));
+    TOyAdConnection connection;
+    connection.SetDriverName(QStringLiteral("IB"));
+    connection.SetParams(ServerParams(server, QStringLiteral("gone.fdb"), server.Password()));
+    connection.Open();
+    QStringList traced;
+    SetDebugOutput([&](const QString &line) { traced << line; });
+    SetDebugTraceOn(true);
+    server.Kill();
+    EXPECT_THROW(connection.ExecSQLScalar(QStringLiteral("SELECT COUNT(*) FROM CARI")), platform::EDatabaseError);
+    SetDebugTraceOn(false);
+    SetDebugOutput(nullptr);
+    EXPECT_FALSE(connection.Connected());
+    EXPECT_TRUE(connection.LinkLost());
+    EXPECT_FALSE(connection.StartProbe()) << "nothing to keep alive";
+    EXPECT_TRUE(traced.join(u'\n').contains(QLatin1String("Database connection lost: "))) << traced.join(u'\n').toStdString();
 }
 
 TEST(TOyAdConnectionTest, RunsOneProbeAtATime)
