@@ -655,6 +655,15 @@ protected:
         database.Open();
     }
 
+    // Attaches and prepares q to count CARI's rows in the fixture's transaction.
+    void AttachWithCount(TFbSQL &q)
+    {
+        Attach();
+        transaction.StartTransaction();
+        q.SetDatabase(&database);
+        q.SetSQL(QStringLiteral("SELECT COUNT(*) FROM CARI"));
+    }
+
     FirebirdTestServer server;
     TFbDatabase database;
     TFbTransaction transaction;
@@ -702,11 +711,8 @@ TEST_F(ServerFixture, WrongPasswordIsRefusedWithTheServerText)
 
 TEST_F(ServerFixture, KilledServerGivesTheConnectionErrorTexts)
 {
-    Attach();
-    transaction.StartTransaction();
     TFbSQL q;
-    q.SetDatabase(&database);
-    q.SetSQL(QStringLiteral("SELECT COUNT(*) FROM CARI"));
+    AttachWithCount(q);
     q.ExecQuery();
     EXPECT_EQ(q.Field(0).toInt(), 3);
 
@@ -735,11 +741,8 @@ TEST_F(ServerFixture, KilledServerGivesTheConnectionErrorTexts)
 
 TEST_F(ServerFixture, ACutLinkFreesAStatementOnAFrozenServer)
 {
-    Attach();
-    transaction.StartTransaction();
     TFbSQL q;
-    q.SetDatabase(&database);
-    q.SetSQL(QStringLiteral("SELECT COUNT(*) FROM CARI"));
+    AttachWithCount(q);
     server.Freeze();
     // The select waits for an answer that never comes, until another thread cuts the
     // link (or, should that fail, the server is thawed after the deadline).
