@@ -25,6 +25,32 @@ bool Failed(const ISC_STATUS *status)
 
 } // namespace
 
+namespace {
+
+// The codes of a status vector that say the link to the server broke.
+bool SaysLinkLost(const ISC_STATUS *status)
+{
+    for (const ISC_STATUS *item = status; *item != isc_arg_end;) {
+        if (item[0] == isc_arg_gds) {
+            switch (item[1]) {
+            case isc_network_error:
+            case isc_net_read_err:
+            case isc_net_write_err:
+            case isc_lost_db_connection:
+            case isc_att_shutdown:
+            case isc_net_server_shutdown:
+                return true;
+            default:
+                break;
+            }
+        }
+        item += item[0] == isc_arg_cstring ? 3 : 2;
+    }
+    return false;
+}
+
+} // namespace
+
 EFbError FbStatusError(const intptr_t *status)
 {
     QStringList lines;
@@ -34,8 +60,10 @@ EFbError FbStatusError(const intptr_t *status)
         lines << QString::fromUtf8(buffer);
     char state[6] = {};
     fb_sqlstate(state, status);
-    return EFbError(lines.join(QStringLiteral("\r\n")), int(isc_sqlcode(status)), long(status[1]),
-                    QString::fromLatin1(state, 5));
+    EFbError error(lines.join(QStringLiteral("\r\n")), int(isc_sqlcode(status)), long(status[1]),
+                   QString::fromLatin1(state, 5));
+    error.SetLinkLost(SaysLinkLost(status));
+    return error;
 }
 
 namespace {
@@ -230,7 +258,10 @@ QByteArray TFbDatabase::BuildDpb() const
     const QString role = ParamValue(m_params, QStringLiteral("sql_role_name"));
     if (!role.isEmpty())
         AddString(dpb, isc_dpb_sql_role_name, role.toUtf8());
-    const int timeout = ParamValue(m_params, QStringLiteral("connect_timeout")).toInt();
+    // A server that accepts and never answers must not hold the caller for the client's
+    // own default of three minutes.
+    const QString timeoutText = ParamValue(m_params, QStringLiteral("connect_timeout")).trimmed();
+    const int timeout = timeoutText.isEmpty() ? kDefaultConnectTimeout : timeoutText.toInt();
     if (timeout > 0)
         AddInt(dpb, isc_dpb_connect_timeout, timeout);
     dpb.append(char(isc_dpb_utf8_filename));
@@ -255,6 +286,11 @@ void TFbDatabase::Open()
         m_handle = 0;
         throw StatusError(status);
     }
+    // A remote name is "host:path", "host/port:path" or a protocol URL; a local file
+    // starts with "/" or has no colon at all, and has no link to cut.
+    const QString connection = ConnectionString();
+    if (!connection.startsWith(u'/') && connection.contains(u':'))
+        m_linkHandle = m_handle;
 }
 
 void TFbDatabase::CreateDatabase(int pageSize)
@@ -283,6 +319,7 @@ void TFbDatabase::DropDatabase()
         if (t && t->Active())
             t->Rollback();
     ISC_STATUS_ARRAY status;
+    m_linkHandle = 0;
     isc_drop_database(status, &m_handle);
     Check(status);
     m_handle = 0;
@@ -304,6 +341,7 @@ void TFbDatabase::Close()
         }
     }
     ISC_STATUS_ARRAY status;
+    m_linkHandle = 0;
     isc_detach_database(status, &m_handle);
     // A dropped connection cannot be detached cleanly; the handle is gone either way.
     m_handle = 0;
@@ -316,6 +354,17 @@ void TFbDatabase::SetDefaultTransaction(TFbTransaction *transaction)
     m_defaultTransaction = transaction;
     if (transaction && !transaction->DefaultDatabase())
         transaction->SetDefaultDatabase(this);
+}
+
+void TFbDatabase::AbortLink()
+{
+    // The client looks the handle up in its own table, so one that the owning thread
+    // detached meanwhile only gets an error back.
+    isc_db_handle target = m_linkHandle.load();
+    if (target == 0)
+        return;
+    ISC_STATUS_ARRAY status;
+    fb_cancel_operation(status, &target, fb_cancel_abort);
 }
 
 bool TFbDatabase::TestConnected()

@@ -10,6 +10,7 @@
 
 #include "SqlEngine.h"
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -45,11 +46,16 @@ EFbError FbStatusError(const intptr_t *status);
 
 class TFbTransaction;
 
+/// Seconds an attachment waits for its server when the parameters name no time-out.
+constexpr int kDefaultConnectTimeout = 15;
+
 /// One attachment to a Firebird database.
 /// DatabaseName is a file path for the embedded engine, or "host[/port]:path". The
 /// parameter lines take "user_name", "password", "lc_ctype" (default UTF8),
-/// "sql_role_name" and "connect_timeout"; "Server", "Port", "User_Name", "Password"
-/// and "CharacterSet" are accepted too, Server and Port then prefixing the path.
+/// "sql_role_name" and "connect_timeout" (seconds a server gets to accept the attachment;
+/// kDefaultConnectTimeout when absent, 0 for the client's own default); "Server",
+/// "Port", "User_Name", "Password" and "CharacterSet" are accepted too, Server and Port
+/// then prefixing the path.
 class TFbDatabase : public QObject
 {
     Q_OBJECT
@@ -88,6 +94,12 @@ public:
     /// Drops the attached database: its file is deleted.
     void DropDatabase();
 
+    /// Cuts the attachment's link to its server; may be called from any thread. A call
+    /// that another thread has blocked on the link (a server that stopped answering)
+    /// returns with a network error; the attachment is of no further use. Nothing while
+    /// closed or for the embedded engine's attachments.
+    void AbortLink();
+
     /// Asks the server something harmless; false when the attachment is gone.
     bool TestConnected();
 
@@ -115,6 +127,8 @@ private:
     QStringList m_params;
     int m_dialect = 3;
     unsigned int m_handle = 0;
+    // The handle AbortLink may cut from another thread: a remote attachment's, while open.
+    std::atomic<unsigned int> m_linkHandle{0};
     int m_codePage = 0;  // 0: UTF-8; -1: the ANSI code page; else a single-byte page
     QPointer<TFbTransaction> m_defaultTransaction;
     QList<QPointer<TFbTransaction>> m_transactions;

@@ -36,6 +36,7 @@ public:
 
     QStringList PrimaryKeyColumns(const QString &table) override;
     QString LastErrorText() const override { return m_lastError; }
+    void AbortLink() override { m_database->AbortLink(); }
 
     /// The attachment and the transaction, for the Firebird-only classes.
     TFbDatabase &Database() { return *m_database; }

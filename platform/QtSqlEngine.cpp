@@ -42,6 +42,25 @@ QString errorText(const QSqlError &e)
     return lines.join(QStringLiteral("\r\n"));
 }
 
+// What FreeTDS and unixODBC say when the link to SQL Server broke, in lower case.
+bool SaysLinkLost(const QString &text)
+{
+    static const char *const lostTexts[] = {
+        "read from the server failed",
+        "write to the server failed",
+        "communication link failure",
+        "physical connection is not usable",
+        "dbprocess is dead",
+        "connection reset",
+        "broken pipe",
+    };
+    const QString lower = text.toLower();
+    for (const char *lost : lostTexts)
+        if (lower.contains(QLatin1String(lost)))
+            return true;
+    return false;
+}
+
 TFieldType integerBySize(int digits)
 {
     if (digits > 0 && digits <= 4)
@@ -550,7 +569,9 @@ public:
     [[noreturn]] void Fail(const QString &text, int code = 0)
     {
         m_lastError = text;
-        throw ESqlEngineError(text, code);
+        ESqlEngineError error(text, code);
+        error.SetLinkLost(m_open && !IsSqlite() && SaysLinkLost(text));
+        throw error;
     }
 
     [[noreturn]] void Fail(const QSqlError &error)

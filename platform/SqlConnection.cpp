@@ -62,11 +62,31 @@ TADConnection::~TADConnection()
 
 QString TADConnection::DriverName() const
 {
+    const std::lock_guard<std::mutex> lock(m_engineMutex);
     return m_driverName.isEmpty() ? ParamValue(m_params, QStringLiteral("DriverId")) : m_driverName;
+}
+
+void TADConnection::SetDriverName(const QString &v)
+{
+    const std::lock_guard<std::mutex> lock(m_engineMutex);
+    m_driverName = v;
+}
+
+QStringList TADConnection::Params() const
+{
+    const std::lock_guard<std::mutex> lock(m_engineMutex);
+    return m_params;
+}
+
+void TADConnection::SetParams(const QStringList &v)
+{
+    const std::lock_guard<std::mutex> lock(m_engineMutex);
+    m_params = v;
 }
 
 void TADConnection::SetParam(const QString &name, const QString &value)
 {
+    const std::lock_guard<std::mutex> lock(m_engineMutex);
     for (QString &line : m_params) {
         const int eq = line.indexOf(QLatin1Char('='));
         if (eq >= 0 && line.left(eq).trimmed().compare(name, Qt::CaseInsensitive) == 0) {
@@ -79,37 +99,196 @@ void TADConnection::SetParam(const QString &name, const QString &value)
 
 bool TADConnection::Connected() const
 {
-    return m_engine && m_engine->IsOpen();
+    return m_engine && !m_linkLost && m_engine->IsOpen();
+}
+
+// ---------------------------------------------------------------------------------
+// The watch over a connection's engine: every call of the engine and of its statements
+// goes through it, and a failure that says the link broke is noted on the connection
+// before it is raised on.
+// ---------------------------------------------------------------------------------
+
+struct LinkWatch
+{
+    QPointer<TADConnection> connection;
+
+    template <typename F>
+    auto operator()(F &&call) const -> decltype(call())
+    {
+        try {
+            return call();
+        } catch (const ESqlEngineError &e) {
+            if (e.LinkLost() && connection)
+                connection->NoteLinkLost(e.message());
+            throw;
+        }
+    }
+};
+
+namespace {
+
+class WatchedStatement : public TSqlStatement
+{
+public:
+    WatchedStatement(std::unique_ptr<TSqlStatement> inner, const LinkWatch &watch)
+        : m_inner(std::move(inner)), m_watch(watch) {}
+
+    void Execute(const std::vector<TSqlValue> &values) override { m_watch([&] { m_inner->Execute(values); }); }
+    bool HasResultSet() const override { return m_inner->HasResultSet(); }
+    QVector<TSqlColumn> Columns() const override { return m_inner->Columns(); }
+    bool Fetch(int count, std::vector<QVector<QVariant>> &rows) override
+    {
+        return m_watch([&] { return m_inner->Fetch(count, rows); });
+    }
+    qint64 RowsAffected() const override { return m_inner->RowsAffected(); }
+    void CloseCursor() override { m_watch([&] { m_inner->CloseCursor(); }); }
+    void SetParamNames(const QStringList &names) override { m_inner->SetParamNames(names); }
+
+private:
+    std::unique_ptr<TSqlStatement> m_inner;
+    LinkWatch m_watch;
+};
+
+class WatchedEngine : public TSqlEngine
+{
+public:
+    WatchedEngine(std::unique_ptr<TSqlEngine> inner, const LinkWatch &watch)
+        : m_inner(std::move(inner)), m_watch(watch) {}
+
+    QString DriverName() const override { return m_inner->DriverName(); }
+    void Open(const QStringList &params) override { m_inner->Open(params); }
+    void Close() override { m_inner->Close(); }
+    bool IsOpen() const override { return m_inner->IsOpen(); }
+    std::unique_ptr<TSqlStatement> Prepare(const QString &sql) override
+    {
+        return std::make_unique<WatchedStatement>(m_watch([&] { return m_inner->Prepare(sql); }), m_watch);
+    }
+    void StartTransaction() override { m_watch([&] { m_inner->StartTransaction(); }); }
+    bool InTransaction() const override { return m_inner->InTransaction(); }
+    void Commit() override { m_watch([&] { m_inner->Commit(); }); }
+    void Rollback() override { m_watch([&] { m_inner->Rollback(); }); }
+    void CommitRetaining() override { m_watch([&] { m_inner->CommitRetaining(); }); }
+    void RollbackRetaining() override { m_watch([&] { m_inner->RollbackRetaining(); }); }
+    void SetIsolation(TSqlIsolation isolation) override { m_inner->SetIsolation(isolation); }
+    QStringList PrimaryKeyColumns(const QString &table) override
+    {
+        return m_watch([&] { return m_inner->PrimaryKeyColumns(table); });
+    }
+    QString LastErrorText() const override { return m_inner->LastErrorText(); }
+    void AbortLink() override { m_inner->AbortLink(); }
+
+private:
+    std::unique_ptr<TSqlEngine> m_inner;
+    LinkWatch m_watch;
+};
+
+} // namespace
+
+void TADConnection::SetEngine(std::unique_ptr<TSqlEngine> engine)
+{
+    std::unique_ptr<TSqlEngine> old;
+    {
+        const std::lock_guard<std::mutex> lock(m_engineMutex);
+        old = std::move(m_engine);
+        m_engine = std::move(engine);
+    }
+    m_linkLost = false;
+    m_lossReported = false;
+    m_lostInTransaction = false;
+}
+
+void TADConnection::AbortLink()
+{
+    const std::lock_guard<std::mutex> lock(m_engineMutex);
+    if (m_engine)
+        m_engine->AbortLink();
+}
+
+void TADConnection::NoteLinkLost(const QString &message)
+{
+    // Reported once per link: the handler may run an event loop, in which other calls
+    // on this connection fail the same way.
+    if (m_lossReported || !m_engine)
+        return;
+    m_lossReported = true;
+    m_lostInTransaction = m_engine->InTransaction();
+    // From here on the link counts as lost, whatever the handler does.
+    struct MarkLost
+    {
+        bool &lost;
+        ~MarkLost() { lost = true; }
+    } mark{m_linkLost};
+    DoConnectionLost(message);
+}
+
+void TADConnection::DoConnectionLost(const QString &Message)
+{
+    if (m_onConnectionLost)
+        m_onConnectionLost(this, Message);
+}
+
+void TADConnection::ReleaseLostLink()
+{
+    if (!m_engine)
+        return;
+    m_linkLost = true;
+    const auto dataSets = m_dataSets;
+    for (const QPointer<TADQuery> &q : dataSets)
+        if (q)
+            q->Unprepare();
+    // The server undid the transaction when the link went.
+    if (m_lostInTransaction)
+        TellDataSetsTransactionEnded(false);
+    try {
+        m_engine->Close();
+    } catch (const std::exception &e) {
+        qWarning("Letting go of a lost database link: %s", e.what());
+    }
+    SetEngine(nullptr);
 }
 
 void TADConnection::SetConnected(bool value)
 {
-    if (value == Connected())
+    // Disconnecting also lets go of a lost link, which no longer counts as connected.
+    if (value ? Connected() : !m_engine)
         return;
     if (value) {
         if (m_beforeConnect)
             m_beforeConnect(this);
+        ReleaseLostLink();
         std::unique_ptr<TSqlEngine> engine = CreateSqlEngine(DriverName());
-        engine->Open(m_params);
+        engine->Open(Params());
         if (m_isolation != xiEngineDefault)
             engine->SetIsolation(m_isolation);
-        m_engine = std::move(engine);
+        SetEngine(std::make_unique<WatchedEngine>(std::move(engine), LinkWatch{this}));
         if (m_afterConnect)
             m_afterConnect(this);
         return;
     }
     if (m_beforeDisconnect)
         m_beforeDisconnect(this);
-    // Datasets let go of their statements before the engine goes.
     const auto dataSets = m_dataSets;
-    for (const QPointer<TADQuery> &q : dataSets)
-        if (q) {
-            q->Close();
-            q->Unprepare();
+    if (!Connected()) {
+        // A lost link: nothing is asked of the server any more.
+        ReleaseLostLink();
+        for (const QPointer<TADQuery> &q : dataSets)
+            if (q)
+                q->Close();
+    } else {
+        // Datasets let go of their statements before the engine goes.
+        for (const QPointer<TADQuery> &q : dataSets)
+            if (q) {
+                q->Close();
+                q->Unprepare();
+            }
+        try {
+            m_engine->Close();
+        } catch (...) {
+            SetEngine(nullptr);
+            throw;
         }
-    std::unique_ptr<TSqlEngine> engine = std::move(m_engine);
-    engine->Close();
-    engine.reset();
+        SetEngine(nullptr);
+    }
     if (m_afterDisconnect)
         m_afterDisconnect(this);
 }

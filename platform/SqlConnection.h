@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <mutex>
 
 // Connections, transactions and queries of the data-access pack the family's programs
 // use, over our engines (SqlEngine.h): TADConnection picks its engine by DriverName
@@ -19,6 +20,7 @@ namespace platform {
 
 class TADConnection;
 class TADQuery;
+struct LinkWatch;
 
 /// A transaction of a connection. Every connection has a default one; queries use it
 /// unless given another (the engines keep one transaction per connection, so all the
@@ -53,6 +55,13 @@ private:
 };
 
 /// A database connection.
+///
+/// When a statement or transaction call fails because the link to the server broke
+/// (the engine's LinkLost), the connection tells OnConnectionLost once, while it still
+/// reports itself connected, and from then on reports itself disconnected. Its
+/// datasets keep their rows and their cached changes (changes stored in the lost
+/// transaction become pending again), and connecting again makes a new link; Close
+/// closes the datasets as usual.
 class TADConnection : public QObject
 {
     Q_OBJECT
@@ -64,16 +73,18 @@ class TADConnection : public QObject
 
 public:
     using TNotifyEvent = std::function<void(QObject *Sender)>;
+    using TConnectionLostEvent = std::function<void(TADConnection *Sender, const QString &Message)>;
 
     explicit TADConnection(QObject *owner = nullptr);
     ~TADConnection() override;
 
-    /// "IB", "MSSQL" or "SQLite"; when empty, the "DriverId" line of Params.
+    /// "IB", "MSSQL" or "SQLite"; when empty, the "DriverId" line of Params. The
+    /// driver name and the parameters may be read from any thread (the keep-alive's).
     QString DriverName() const;
-    void SetDriverName(const QString &v) { m_driverName = v; }
+    void SetDriverName(const QString &v);
     /// name=value lines; names in any case.
-    QStringList Params() const { return m_params; }
-    void SetParams(const QStringList &v) { m_params = v; }
+    QStringList Params() const;
+    void SetParams(const QStringList &v);
     /// Sets (or adds) one name=value line.
     void SetParam(const QString &name, const QString &value);
     bool LoginPrompt() const { return m_loginPrompt; }
@@ -81,7 +92,14 @@ public:
     QString ConnectionName() const { return m_connectionName; }
     void SetConnectionName(const QString &v) { m_connectionName = v; }
 
+    /// Whether a link to the database is up: false once a call found it broken.
     bool Connected() const;
+    /// Whether a call found the link broken since the connection was made.
+    bool LinkLost() const { return m_linkLost; }
+    /// Cuts the link to the server; may be called from any thread (the keep-alive's),
+    /// so that a statement blocked on a server that stopped answering fails with a lost
+    /// link. Nothing while disconnected, or for an engine without a link to cut.
+    void AbortLink();
     /// Connecting makes the driver's engine and opens it (raises with the engine's
     /// text); disconnecting closes the connection's datasets first.
     virtual void SetConnected(bool value);
@@ -123,10 +141,28 @@ public:
     void SetBeforeDisconnect(TNotifyEvent h) { m_beforeDisconnect = std::move(h); }
     TNotifyEvent AfterDisconnect() const { return m_afterDisconnect; }
     void SetAfterDisconnect(TNotifyEvent h) { m_afterDisconnect = std::move(h); }
+    /// Called once per link, in the thread of the failing call, when a call found the
+    /// link to the server broken; Message is the engine's error text.
+    TConnectionLostEvent OnConnectionLost() const { return m_onConnectionLost; }
+    void SetOnConnectionLost(TConnectionLostEvent h) { m_onConnectionLost = std::move(h); }
+
+protected:
+    /// A call found the link broken (see the class comment): calls OnConnectionLost.
+    /// Runs while the connection still reports itself connected; the failing call's
+    /// error is raised once this returns.
+    virtual void DoConnectionLost(const QString &Message);
 
 private:
     friend class TADQuery;
     friend class TADTransaction;
+    friend struct LinkWatch;
+    /// Called by the engine's watch when a call failed with a lost link.
+    void NoteLinkLost(const QString &message);
+    /// Lets go of a lost link: the datasets' statements, the transaction (its stored
+    /// changes become pending again) and the engine; the datasets stay open.
+    void ReleaseLostLink();
+    /// Replaces the engine; the keep-alive's AbortLink reads it from another thread.
+    void SetEngine(std::unique_ptr<TSqlEngine> engine);
     void AttachDataSet(TADQuery *q);
     void DetachDataSet(TADQuery *q);
     /// Tells the datasets that changes they applied are now stored or undone.
@@ -137,10 +173,17 @@ private:
     bool m_loginPrompt = false;
     TSqlIsolation m_isolation = xiEngineDefault;
     std::unique_ptr<TSqlEngine> m_engine;
+    // Guards the engine pointer, the driver name and the parameters for readers on
+    // other threads; the connection's own thread writes them.
+    mutable std::mutex m_engineMutex;
+    bool m_linkLost = false;
+    bool m_lossReported = false;
+    bool m_lostInTransaction = false;
     TADTransaction *m_ownTransaction = nullptr;
     QPointer<TADTransaction> m_transaction;
     QList<QPointer<TADQuery>> m_dataSets;
     TNotifyEvent m_beforeConnect, m_afterConnect, m_beforeDisconnect, m_afterDisconnect;
+    TConnectionLostEvent m_onConnectionLost;
 };
 
 using TADCustomConnection = TADConnection;

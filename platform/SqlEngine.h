@@ -33,9 +33,15 @@ public:
         : EDatabaseError(message), m_errorCode(errorCode) {}
     /// The engine's own error number (SQLCODE, native error); 0 when none.
     int ErrorCode() const { return m_errorCode; }
+    /// Whether the failure says the link to the server broke (the server went away,
+    /// the line was cut, the link was aborted): no later statement of the engine can
+    /// succeed.
+    bool LinkLost() const { return m_linkLost; }
+    void SetLinkLost(bool lost) { m_linkLost = lost; }
 
 private:
     int m_errorCode;
+    bool m_linkLost = false;
 };
 
 /// What an engine says about a result column.
@@ -122,6 +128,12 @@ public:
 
     /// The text of the last error raised by this engine; empty when none.
     virtual QString LastErrorText() const = 0;
+
+    /// Cuts the link to the server from any thread, so that a call blocked on a server
+    /// that stopped answering returns with a LinkLost error; the engine is of no further
+    /// use. Nothing for an engine without a link to cut (a local file) or without a way
+    /// to cut it.
+    virtual void AbortLink() {}
 };
 
 using TSqlEngineFactory = std::function<std::unique_ptr<TSqlEngine>()>;

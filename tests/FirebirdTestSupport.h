@@ -12,7 +12,7 @@
 //   SQL on it and answers what isql-fb printed.
 // - FirebirdTestServer: /usr/sbin/firebird on 127.0.0.1 and a free port, with its own
 //   root, lock folder and security database (SYSDBA with a password of its own); ready
-//   when the port accepts; stopped (or killed) by its process id.
+//   when the port accepts; stopped, killed, frozen or thawed by its process id.
 // FirebirdMissing() says why these cannot run here (GTEST_SKIP with it).
 
 #include <QByteArray>
@@ -319,8 +319,11 @@ public:
     qint64 Pid() const { return m_pid; }
     /// "127.0.0.1/port", the server part of a connection string.
     QString ServerName() const { return QStringLiteral("127.0.0.1/%1").arg(m_port); }
-    /// A file of the server's folder, as a connection string.
-    QString DatabaseName(const QString &file) const { return ServerName() + u':' + m_root + u'/' + file; }
+    /// A file of the server's folder (or a full path), as a connection string.
+    QString DatabaseName(const QString &file) const
+    {
+        return ServerName() + u':' + (file.startsWith(u'/') ? file : m_root + u'/' + file);
+    }
     QStringList Params() const
     {
         return {QStringLiteral("user_name=SYSDBA"), QStringLiteral("password=") + m_password,
@@ -341,10 +344,31 @@ public:
         return r.exitCode == 0;
     }
 
+    /// Runs SQL (or a script of tests/platform/data, named without blanks) on a
+    /// database of the server with isql-fb as SYSDBA; what isql-fb printed.
+    IsqlResult Isql(const QString &file, const QString &sqlOrScript) const
+    {
+        QString sql = sqlOrScript;
+        if (!sqlOrScript.contains(u' ')) {
+            QFile script(FirebirdScriptFolder() + u'/' + sqlOrScript);
+            if (!script.open(QIODevice::ReadOnly))
+                return {-1, QStringLiteral("missing script ") + script.fileName()};
+            sql = QString::fromUtf8(script.readAll());
+        }
+        return RunIsql({QStringLiteral("-q"), QStringLiteral("-b"), QStringLiteral("-ch"), QStringLiteral("UTF8"),
+                        QStringLiteral("-user"), QStringLiteral("SYSDBA"), QStringLiteral("-password"), m_password,
+                        DatabaseName(file)},
+                       sql + u'\n');
+    }
+
     /// Ends the server at once (SIGKILL), as a crash or a pulled cable would.
     void Kill() { Signal(SIGKILL); }
     /// Stops the server (SIGTERM, then SIGKILL after a deadline).
     void Stop() { Signal(SIGTERM); }
+    /// Freezes the server (SIGSTOP): its port still accepts, nothing answers.
+    void Freeze() { Pause(SIGSTOP); }
+    /// Lets a frozen server go on (SIGCONT).
+    void Thaw() { Pause(SIGCONT); }
 
 private:
     bool WaitForPort(int ms)
@@ -361,6 +385,12 @@ private:
             QThread::msleep(20);
         }
         return false;
+    }
+
+    void Pause(int signal)
+    {
+        if (m_process && m_process->state() != QProcess::NotRunning)
+            ::kill(pid_t(m_pid), signal);
     }
 
     void Signal(int signal)

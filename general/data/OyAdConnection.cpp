@@ -8,6 +8,9 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 
+#include <algorithm>
+#include <chrono>
+
 using platform::EDatabaseError;
 
 namespace {
@@ -56,12 +59,24 @@ TOyAdConnection::TOyAdConnection(QObject *owner) : platform::TADConnection(owner
 TOyAdConnection::~TOyAdConnection()
 {
     FConTestTimer.stop();
+    {
+        const std::lock_guard<std::mutex> lock(FWakeMutex);
+        FStopping = true;
+    }
+    FWake.notify_all();
     JoinProbe();
+}
+
+void TOyAdConnection::SetProbeInterval(int ms)
+{
+    FConTestTimer.setInterval(ms);
+    FRetryInterval = ms;
 }
 
 void TOyAdConnection::SetConnected(bool value)
 {
     platform::TADConnection::SetConnected(value);
+    FLinkUp = Connected();
     if (!value) {
         FDBEngineVersion.clear();
         return;
@@ -97,16 +112,47 @@ bool TOyAdConnection::StartProbe()
         return false;
     JoinProbe();
     FProbeRunning = true;
-    const QString driver = DriverName();
-    const QStringList params = Params();
-    const int timeout = FProbeConnectTimeout;
-    FJvThread = std::thread([this, driver, params, timeout] {
-        const TOyProbeResult result = Probe(driver, params, timeout);
+    FJvThread = std::thread([this] {
+        try {
+            ProbeLoop();
+        } catch (const std::exception &e) {
+            DebugTrace(QStringLiteral("Keep-alive worker failed: ") + QString::fromUtf8(e.what()),
+                       QStringLiteral("TOyAdConnection"));
+        }
+        FProbeRunning = false;
+    });
+    return true;
+}
+
+void TOyAdConnection::ProbeLoop()
+{
+    // Paced by the worker itself: a main thread held by a statement on a server that
+    // stopped answering must not hold the probes too.
+    while (ConnSupply && FLinkUp) {
+        TOyProbeResult result = Probe(DriverName(), Params(), FProbeConnectTimeout);
+        const int failures = result.NetworkError ? ++FNetworkFailures : (FNetworkFailures = 0);
+        result.ServerLost = failures >= 2 && !FServerLost.exchange(true);
+        // Cut the link of a statement that may be blocked on the server, so that it
+        // returns and the restart can run.
+        if (result.ServerLost)
+            AbortLink();
         // The answer is handled on the connection's own thread; dropped when the
         // connection is gone by then.
         QMetaObject::invokeMethod(this, [this, result] { ProbeFinished(result); }, Qt::QueuedConnection);
-    });
-    return true;
+        std::unique_lock<std::mutex> lock(FWakeMutex);
+        if (result.ServerLost) {
+            const auto grace = std::chrono::seconds(std::max(1, FProbeConnectTimeout.load()));
+            if (!FWake.wait_for(lock, grace, [this] { return FStopping || FRestarted.load(); })) {
+                lock.unlock();
+                RestartOnce(QStringLiteral("the main thread did not answer; ") + result.ErrorText);
+                lock.lock();
+            }
+        }
+        // A network failure is confirmed by the next probe; the pause is the same.
+        const auto pause = std::chrono::milliseconds(std::max(1, FRetryInterval.load()));
+        if (FWake.wait_for(lock, pause, [this] { return FStopping; }))
+            return;
+    }
 }
 
 TOyProbeResult TOyAdConnection::Probe(const QString &DriverName, const QStringList &Params, int ConnectTimeout)
@@ -119,10 +165,34 @@ TOyProbeResult TOyAdConnection::Probe(const QString &DriverName, const QStringLi
         probe.SetLoginPrompt(false);
         if (DriverName == QLatin1String("IB") && ConnectTimeout > 0)
             probe.SetParam(QStringLiteral("connect_timeout"), QString::number(ConnectTimeout));
-        probe.Open();
-        probe.ExecSQLScalar(DriverName.toUpper() == QLatin1String("MSSQL")
-                                ? QStringLiteral("SELECT CURRENT_TIMESTAMP")
-                                : QStringLiteral("SELECT CURRENT_TIMESTAMP FROM RDB$DATABASE"));
+        // The connect time-out bounds the connect; a server that freezes after it would
+        // hold the select for ever, so its link is cut when the answer is late.
+        std::mutex mutex;
+        std::condition_variable answered;
+        bool done = false;
+        std::thread watchdog([&] {
+            std::unique_lock<std::mutex> lock(mutex);
+            if (!answered.wait_for(lock, std::chrono::seconds(2 * std::max(1, ConnectTimeout)), [&] { return done; }))
+                probe.AbortLink();
+        });
+        auto stopWatchdog = [&] {
+            {
+                const std::lock_guard<std::mutex> lock(mutex);
+                done = true;
+            }
+            answered.notify_all();
+            watchdog.join();
+        };
+        try {
+            probe.Open();
+            probe.ExecSQLScalar(DriverName.toUpper() == QLatin1String("MSSQL")
+                                    ? QStringLiteral("SELECT CURRENT_TIMESTAMP")
+                                    : QStringLiteral("SELECT CURRENT_TIMESTAMP FROM RDB$DATABASE"));
+        } catch (...) {
+            stopWatchdog();
+            throw;
+        }
+        stopWatchdog();
         probe.Close();
         result.Ok = true;
     } catch (const EDatabaseError &e) {
@@ -146,26 +216,41 @@ bool TOyAdConnection::IsNetworkError(const QString &ErrorText)
 
 void TOyAdConnection::ProbeFinished(const TOyProbeResult &result)
 {
-    JoinProbe();
-    FProbeRunning = false;
-    if (result.Ok) {
-        FNetworkFailures = 0;
-    } else if (result.NetworkError) {
-        ++FNetworkFailures;
-        DebugTrace(QStringLiteral("Keep-alive probe failed (%1 in a row): %2").arg(FNetworkFailures).arg(result.ErrorText),
-                   objectName());
-    } else {
+    if (result.NetworkError)
+        DebugTrace(QStringLiteral("Keep-alive probe failed: %1").arg(result.ErrorText), objectName());
+    else if (!result.Ok)
         // The server answered but refused: restarting would not help.
-        FNetworkFailures = 0;
         LogProbeFailure(QStringLiteral("Keep-alive probe refused: ") + result.ErrorText);
-    }
     if (FOnProbe)
         FOnProbe(this, result);
-    if (FNetworkFailures >= 2 && !FRestarted) {
-        FRestarted = true;
-        LogProbeFailure(QStringLiteral("Database server lost, restarting: ") + result.ErrorText);
-        Restart();
+    if (result.ServerLost)
+        RestartOnce(result.ErrorText);
+}
+
+void TOyAdConnection::DoConnectionLost(const QString &Message)
+{
+    FLinkUp = false;
+    platform::TADConnection::DoConnectionLost(Message);
+    if (FServerLost) {
+        RestartOnce(Message);
+        return;
     }
+    if (TOyGenelCmp *genel = GlobalOyGenel())
+        genel->ConnectionLost(this, Message);
+    else
+        LogProbeFailure(QStringLiteral("Database connection lost: ") + Message);
+}
+
+void TOyAdConnection::RestartOnce(const QString &reason)
+{
+    if (FRestarted.exchange(true))
+        return;
+    {
+        const std::lock_guard<std::mutex> lock(FWakeMutex);
+    }
+    FWake.notify_all();
+    LogProbeFailure(QStringLiteral("Database server lost, restarting: ") + reason);
+    Restart();
 }
 
 void TOyAdConnection::JoinProbe()

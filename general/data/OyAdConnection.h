@@ -7,8 +7,10 @@
 #include <QTimer>
 
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 /// What one keep-alive probe found.
@@ -18,16 +20,28 @@ struct TOyProbeResult
     /// The probe could not reach the server (refused, reset, timed out, lost): the
     /// kind of failure that counts towards a restart.
     bool NetworkError = false;
+    /// This probe was the second network failure in a row: the server is taken as lost.
+    bool ServerLost = false;
     QString ErrorText;
 };
 
 /// The family's database connection: on SQL Server every transaction reads
 /// uncommitted data; the server's version is cached while connected; and, while
 /// ConnSupply is on, a keep-alive probe checks from a worker thread, one probe at a
-/// time and with a connect time-out, that a second connection to the same database
-/// can still be made. Two probes in a row failing with a network error restart the
-/// program (once, from the main thread); other failures (a refused login, too many
-/// connections) go to "Error.Log" and the debug trace.
+/// time and with a time-out, that a second connection to the same database can still
+/// be made and answer.
+///
+/// A server lost for good is handled in one of two ways:
+/// - a statement of this connection that finds the link broken goes to the
+///   general-services component's ConnectionLost (the user is told, the program ends);
+/// - two probes in a row failing with a network error (the second one made by the
+///   worker at once, without waiting for the main thread) restart the program: the
+///   worker first cuts this connection's link, so that a statement blocked on a server
+///   that stopped answering returns, then the main thread starts the program again and
+///   ends this copy; when the main thread does not get to it within the probe's
+///   time-out, the worker does it itself.
+/// Other probe failures (a refused login, too many connections) go to "Error.Log" and
+/// the debug trace.
 class TOyAdConnection : public platform::TADConnection
 {
     Q_OBJECT
@@ -39,7 +53,7 @@ public:
     using TRestartEvent = std::function<void(TOyAdConnection *Sender)>;
 
     explicit TOyAdConnection(QObject *owner = nullptr);
-    /// Waits for a running probe (bounded by its connect time-out).
+    /// Stops the keep-alive and waits for a running probe (bounded by its time-out).
     ~TOyAdConnection() override;
 
     /// Connecting on "MSSQL" switches the connection to read uncommitted; every
@@ -50,39 +64,54 @@ public:
     /// than "IB" and "MSSQL", or while not connected.
     QString DBEngineVersion();
 
-    /// The keep-alive switch; off after creation.
-    bool ConnSupply = false;
+    /// The keep-alive switch; off after creation. Read by the probe's worker too.
+    std::atomic<bool> ConnSupply{false};
 
-    /// Milliseconds between probes (60,000 by default).
+    /// Milliseconds between probes (60,000 by default); also the pause before the
+    /// worker confirms a network failure with a second probe.
     int ProbeInterval() const { return FConTestTimer.interval(); }
-    void SetProbeInterval(int ms) { FConTestTimer.setInterval(ms); }
-    /// Seconds a probe waits for the server to accept its connection (10 by default).
+    void SetProbeInterval(int ms);
+    /// Seconds a probe waits for the server to accept its connection, and again for its
+    /// answer (10 by default).
     int ProbeConnectTimeout() const { return FProbeConnectTimeout; }
     void SetProbeConnectTimeout(int seconds) { FProbeConnectTimeout = seconds; }
     /// Whether a probe is running now.
     bool ProbeRunning() const { return FProbeRunning.load(); }
     /// Network failures in a row so far.
-    int NetworkFailures() const { return FNetworkFailures; }
+    int NetworkFailures() const { return FNetworkFailures.load(); }
+    /// Whether the keep-alive took the server as lost.
+    bool ServerLost() const { return FServerLost.load(); }
 
     /// Called on the main thread after each probe (our own hook, for tools and tests).
     TProbeEvent OnProbe() const { return FOnProbe; }
     void SetOnProbe(TProbeEvent h) { FOnProbe = std::move(h); }
-    /// Replaces the restart (start the executable again, then end this process).
+    /// Replaces the restart (start the executable again, then end this process). Called
+    /// on the main thread, or on the probe's worker when the main thread did not answer.
     TRestartEvent OnRestart() const { return FOnRestart; }
     void SetOnRestart(TRestartEvent h) { FOnRestart = std::move(h); }
 
-    /// Runs one probe now in the worker (nothing when one is running or the probe
-    /// conditions do not hold); answers whether it started.
+    /// Starts the keep-alive worker now (nothing when it is running or the probe
+    /// conditions do not hold); answers whether it started. The worker probes at once
+    /// and then every ProbeInterval for as long as ConnSupply is on and the connection
+    /// is up; the timer starts it again when it stopped.
     bool StartProbe();
 
     /// Whether an error text of either engine says the server could not be reached.
     static bool IsNetworkError(const QString &ErrorText);
     /// The probe itself, run in the calling thread: a second connection with Params
-    /// and DriverName (plus the connect time-out), then the driver's clock select.
+    /// and DriverName (plus the connect time-out), then the driver's clock select; a
+    /// select that gets no answer within the time-out has its link cut.
     static TOyProbeResult Probe(const QString &DriverName, const QStringList &Params, int ConnectTimeout);
 
+protected:
+    /// A statement found the link broken: after a lost server the keep-alive noticed,
+    /// the restart; else the general-services component's ConnectionLost.
+    void DoConnectionLost(const QString &Message) override;
+
 private:
+    void ProbeLoop();
     void ProbeFinished(const TOyProbeResult &result);
+    void RestartOnce(const QString &reason);
     void JoinProbe();
     void Restart();
 
@@ -90,9 +119,17 @@ private:
     QTimer FConTestTimer;
     std::thread FJvThread;
     std::atomic<bool> FProbeRunning{false};
-    int FProbeConnectTimeout = 10;
-    int FNetworkFailures = 0;
-    bool FRestarted = false;
+    std::atomic<int> FProbeConnectTimeout{10};
+    std::atomic<int> FRetryInterval{60000};
+    std::atomic<int> FNetworkFailures{0};
+    std::atomic<bool> FServerLost{false};
+    // Whether the connection's link is up, for the worker (Connected is the main thread's).
+    std::atomic<bool> FLinkUp{false};
+    std::atomic<bool> FRestarted{false};
+    // Wakes the worker's pauses: at destruction, and when the main thread restarted.
+    std::mutex FWakeMutex;
+    std::condition_variable FWake;
+    bool FStopping = false;
     TProbeEvent FOnProbe;
     TRestartEvent FOnRestart;
 };

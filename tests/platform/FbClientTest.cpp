@@ -11,10 +11,13 @@
 #include <gtest/gtest.h>
 
 #include <QDate>
+#include <QTcpServer>
 #include <QTime>
 
+#include <chrono>
 #include <cmath>
 #include <functional>
+#include <future>
 #include <memory>
 
 using namespace platform;
@@ -652,6 +655,15 @@ protected:
         database.Open();
     }
 
+    // Attaches and prepares q to count CARI's rows in the fixture's transaction.
+    void AttachWithCount(TFbSQL &q)
+    {
+        Attach();
+        transaction.StartTransaction();
+        q.SetDatabase(&database);
+        q.SetSQL(QStringLiteral("SELECT COUNT(*) FROM CARI"));
+    }
+
     FirebirdTestServer server;
     TFbDatabase database;
     TFbTransaction transaction;
@@ -684,6 +696,7 @@ TEST_F(ServerFixture, WrongPasswordIsRefusedWithTheServerText)
         FAIL() << "attached with a wrong password";
     } catch (const EFbError &e) {
         EXPECT_TRUE(e.message().contains(text)) << e.message().toStdString();
+        EXPECT_FALSE(e.LinkLost()) << "a refusal is no lost link";
     }
     TFbServerProperties props;
     props.SetServerName(server.ServerName());
@@ -698,11 +711,8 @@ TEST_F(ServerFixture, WrongPasswordIsRefusedWithTheServerText)
 
 TEST_F(ServerFixture, KilledServerGivesTheConnectionErrorTexts)
 {
-    Attach();
-    transaction.StartTransaction();
     TFbSQL q;
-    q.SetDatabase(&database);
-    q.SetSQL(QStringLiteral("SELECT COUNT(*) FROM CARI"));
+    AttachWithCount(q);
     q.ExecQuery();
     EXPECT_EQ(q.Field(0).toInt(), 3);
 
@@ -717,6 +727,7 @@ TEST_F(ServerFixture, KilledServerGivesTheConnectionErrorTexts)
         } catch (const EFbError &e) {
             seen << e.message().split(QStringLiteral("\r\n")).first();
             EXPECT_EQ(e.SqlCode(), -902) << e.message().toStdString();
+            EXPECT_TRUE(e.LinkLost()) << e.message().toStdString();
         }
     }
     ASSERT_EQ(seen.size(), 3);
@@ -727,3 +738,78 @@ TEST_F(ServerFixture, KilledServerGivesTheConnectionErrorTexts)
     EXPECT_NO_THROW(database.Close());
     EXPECT_FALSE(database.Connected());
 }
+
+TEST_F(ServerFixture, ACutLinkFreesAStatementOnAFrozenServer)
+{
+    TFbSQL q;
+    AttachWithCount(q);
+    server.Freeze();
+    // The select waits for an answer that never comes, until another thread cuts the
+    // link (or, should that fail, the server is thawed after the deadline).
+    auto run = std::async(std::launch::async, [&]() -> QString {
+        try {
+            q.ExecQuery();
+            return QStringLiteral("answered");
+        } catch (const EFbError &e) {
+            return e.LinkLost() ? QStringLiteral("link lost") : e.message();
+        }
+    });
+    database.AbortLink();
+    const bool returned = run.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+    server.Thaw();
+    ASSERT_TRUE(returned) << "the select stayed blocked";
+    EXPECT_EQ(run.get(), QStringLiteral("link lost"));
+    EXPECT_NO_THROW(database.Close());
+}
+
+namespace {
+
+struct SilentServerCase
+{
+    const char *what;
+    const char *timeoutLine;  // the connect_timeout line, none when empty
+};
+
+std::ostream &operator<<(std::ostream &os, const SilentServerCase &c) { return os << c.what; }
+
+const SilentServerCase kSilentServer[] = {
+    {"given_time_out", "connect_timeout=2"},
+    {"default_time_out", ""},
+};
+
+class SilentServer : public testing::TestWithParam<SilentServerCase>
+{
+};
+
+} // namespace
+
+TEST_P(SilentServer, AnAttachmentThatGetsNoAnswerGivesUp)
+{
+    if (!testsupport::FirebirdMissing().isEmpty())
+        GTEST_SKIP() << testsupport::FirebirdMissing().toStdString();
+    // Accepts (the kernel does) and never answers, as a frozen server does.
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
+    TFbDatabase database;
+    database.SetDatabaseName(QStringLiteral("127.0.0.1/%1:/nowhere/silent.fdb").arg(silent.serverPort()));
+    QStringList params{QStringLiteral("user_name=SYSDBA"), QStringLiteral("password=x")};
+    if (*GetParam().timeoutLine)
+        params << QString::fromLatin1(GetParam().timeoutLine);
+    database.SetParams(params);
+    auto attach = std::async(std::launch::async, [&]() -> QString {
+        try {
+            database.Open();
+            return QStringLiteral("attached");
+        } catch (const EFbError &e) {
+            return e.message();
+        }
+    });
+    // The client's own default would be three minutes.
+    ASSERT_EQ(attach.wait_for(std::chrono::seconds(120)), std::future_status::ready) << "the attachment never gave up";
+    const QString text = attach.get();
+    EXPECT_NE(text, QStringLiteral("attached"));
+    EXPECT_FALSE(database.Connected()) << text.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Waits, SilentServer, testing::ValuesIn(kSilentServer),
+                         [](const auto &info) { return std::string(info.param.what); });

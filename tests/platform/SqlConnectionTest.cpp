@@ -2,9 +2,14 @@
 
 #include "Abort.h"
 
+#include "AppTestSupport.h"
+#include "FirebirdTestSupport.h"
 #include "PythonTestSupport.h"
 
 #include <QTemporaryDir>
+#include <QTest>
+
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -436,5 +441,134 @@ TEST(SqlConnection, DriverNameComesFromTheParametersWhenNotSet)
     c.SetParam("DATABASE", "y");
     EXPECT_EQ(c.Params(), QStringList({"DATABASE=y", "DRIVERID=MSSQL"}));
 }
+
+// --- a server lost under an open connection -------------------------------------------
+
+struct LostServerCase
+{
+    const char *what;
+    bool duringCommit;  // killed while its commit runs, else before it
+};
+
+std::ostream &operator<<(std::ostream &os, const LostServerCase &c) { return os << c.what; }
+
+const LostServerCase kLostServer[] = {
+    {"killed_when_idle", false},
+    {"killed_during_commit", true},
+};
+
+class LostServerTest : public testing::TestWithParam<LostServerCase>
+{
+};
+
+// What the connection said when it found its server gone.
+struct LossReport
+{
+    QString message;
+    bool connectedWhenTold = false;
+};
+
+TEST_P(LostServerTest, TheConnectionSaysSoOnceKeepsTheChangesAndConnectsAgain)
+{
+    testsupport::Application();
+    const LostServerCase &c = GetParam();
+    testsupport::FirebirdTestServer server;
+    if (!server.Ok())
+        FIREBIRD_FIXTURE_FAILED(server.Error());
+    const QString file = QStringLiteral("lost.fdb");
+    QString output;
+    ASSERT_TRUE(server.CreateFixtureDatabase(file, &output)) << output.toStdString();
+    const testsupport::IsqlResult trigger = server.Isql(file, QStringLiteral("SlowCommit.sql"));
+    ASSERT_EQ(trigger.exitCode, 0) << trigger.output.toStdString();
+
+    TADConnection connection;
+    connection.SetDriverName(QStringLiteral("IB"));
+    connection.SetParams({QStringLiteral("Database=") + server.DatabaseName(file), QStringLiteral("User_Name=SYSDBA"),
+                          QStringLiteral("Password=") + server.Password(), QStringLiteral("CharacterSet=UTF8")});
+    std::vector<LossReport> reports;
+    connection.SetOnConnectionLost([&](TADConnection *sender, const QString &message) {
+        reports.push_back({message, sender->Connected()});
+    });
+    connection.Open();
+    TADQuery q;
+    q.SetConnection(&connection);
+    q.SetSQLText(QStringLiteral("SELECT BLKODU, KODU, ADI FROM CARI ORDER BY BLKODU"));
+    q.SetCachedUpdates(true);
+    q.Open();
+    q.Next();
+    q.Edit();
+    q.FieldByName(QStringLiteral("ADI"))->SetAsString(QStringLiteral("Değişti"));
+    q.Post();
+    q.AppendRecord({4, QStringLiteral("C004"), QStringLiteral("Dört")});
+    connection.StartTransaction();
+    ASSERT_EQ(q.ApplyUpdates(), 0);
+
+    QString commitError;
+    auto commit = [&] {
+        try {
+            connection.Commit();
+        } catch (const EDatabaseError &e) {
+            commitError = e.message();
+        }
+    };
+    if (c.duringCommit) {
+        connection.ExecSQLScalar(
+            QStringLiteral("SELECT RDB$SET_CONTEXT('USER_SESSION', 'SLOW_COMMIT', '1') FROM RDB$DATABASE"));
+        // The commit runs in a thread of its own; this one watches the server take it.
+        std::thread committer(commit);
+        TADConnection watcher;
+        watcher.SetDriverName(QStringLiteral("IB"));
+        watcher.SetParams(connection.Params());
+        watcher.Open();
+        const bool inCommit = QTest::qWaitFor(
+            [&] { return watcher.ExecSQLScalar(QStringLiteral("SELECT GEN_ID(G_COMMITTING, 0) FROM RDB$DATABASE")).toLongLong() > 0; },
+            60000);
+        server.Kill();
+        committer.join();
+        ASSERT_TRUE(inCommit) << "the commit never reached the server";
+    } else {
+        server.Kill();
+        commit();
+    }
+
+    EXPECT_FALSE(commitError.isEmpty());
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].message, commitError);
+    EXPECT_TRUE(reports[0].connectedWhenTold) << "told while the connection still said it was connected";
+    EXPECT_FALSE(connection.Connected());
+    EXPECT_TRUE(connection.LinkLost());
+    EXPECT_FALSE(connection.InTransaction());
+    EXPECT_THROW(connection.ExecSQLScalar(QStringLiteral("SELECT 1 FROM RDB$DATABASE")), EDatabaseError);
+    EXPECT_EQ(reports.size(), 1u) << "told once";
+    // The dataset is still open with both changes to store: the lost transaction took
+    // the stored ones with it.
+    EXPECT_TRUE(q.Active());
+    EXPECT_EQ(q.RecordCount(), 4);
+    EXPECT_EQ(q.ChangeCount(), 2);
+
+    // The server comes back on the same port; connecting again stores the changes once.
+    testsupport::FirebirdTestServer again(server.Port());
+    if (!again.Ok())
+        FIREBIRD_FIXTURE_FAILED(again.Error());
+    connection.SetParam(QStringLiteral("Password"), again.Password());
+    connection.Open();
+    EXPECT_TRUE(connection.Connected());
+    EXPECT_FALSE(connection.LinkLost());
+    connection.StartTransaction();
+    EXPECT_EQ(q.ApplyUpdates(), 0);
+    connection.Commit();
+    q.CommitUpdates();
+    EXPECT_FALSE(q.UpdatesPending());
+    const testsupport::IsqlResult rows =
+        again.Isql(server.Root() + u'/' + file,
+                   QStringLiteral("SET LIST ON; SELECT BLKODU, ADI FROM CARI ORDER BY BLKODU;"));
+    EXPECT_EQ(rows.output.simplified(),
+              QStringLiteral("BLKODU 1 ADI Şükrü Öğüt BLKODU 2 ADI Değişti BLKODU 3 ADI Üçüncü BLKODU 4 ADI Dört"))
+        << rows.output.toStdString();
+    EXPECT_EQ(reports.size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kills, LostServerTest, testing::ValuesIn(kLostServer),
+                         [](const auto &info) { return std::string(info.param.what); });
 
 } // namespace

@@ -1,17 +1,34 @@
-// A program that keeps one database connection alive, for the keep-alive tests: it
-// connects to OY_PROBE_DATABASE (a Firebird connection string) as SYSDBA with
-// OY_PROBE_PASSWORD, probes every 200 ms and prints one line per probe. Left alone, a
-// lost server makes it start a new copy of itself and end with exit code 0; the copy
-// finds the marker file OY_PROBE_MARKER and only notes that it ran. Without a lost
-// server it gives up after OY_PROBE_LIMIT probes (exit code 3).
+// A program that keeps one database connection, for the tests of a lost or frozen
+// server. It connects to OY_PROBE_DATABASE (a Firebird connection string) as SYSDBA
+// with OY_PROBE_PASSWORD; a copy started while the marker file OY_PROBE_MARKER exists
+// only notes that it ran. What it does then is OY_PROBE_MODE:
+// - empty: probes every 200 ms and prints one line per probe. A lost server makes it
+//   start a new copy of itself and end with exit code 0; without one it gives up after
+//   OY_PROBE_LIMIT probes (exit code 3). The probes after the first use
+//   OY_PROBE_LATER_PASSWORD when set.
+// - "commit": stores a row in a transaction, asks the fixture's commit trigger to hold
+//   the commit (SLOW_COMMIT), prints "committing" and commits.
+// - "idle": prints "idle", waits for a line on its input, then runs a select.
+// - "freeze": probes as above (interval OY_PROBE_INTERVAL ms, time-out 2 s); after its
+//   first good probe it prints "ready", waits for a line on its input, then runs a
+//   select.
+// The general-services component's messages are printed as "message: <text>", a link
+// found broken as "link lost: <text>"; a statement that returns prints "statement
+// done", one that raises "statement failed".
 
 #include "OyAdConnection.h"
+#include "OyGenelU.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QFile>
-#include <QTimer>
+#include <QSocketNotifier>
 
+#include <csignal>
 #include <cstdio>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -22,19 +39,49 @@ void AppendLine(const QString &fileName, const QByteArray &line)
         file.write(line + '\n');
 }
 
+void Say(const QString &line)
+{
+    std::printf("%s\n", qPrintable(line));
+    std::fflush(stdout);
+}
+
+// Runs a select on the connection and says how it went.
+void RunStatement(TOyAdConnection &connection)
+{
+    try {
+        connection.ExecSQLScalar(QStringLiteral("SELECT COUNT(*) FROM CARI"));
+        Say(QStringLiteral("statement done"));
+    } catch (const platform::EDatabaseError &e) {
+        Say(QStringLiteral("statement failed: ") + e.message().simplified());
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    // A copy outlives the test's pipe on its output: a warning written there must not
+    // end it before it notes that it ran.
+    std::signal(SIGPIPE, SIG_IGN);
     const QString marker = qEnvironmentVariable("OY_PROBE_MARKER");
     if (marker.isEmpty())
         return 2;
     if (QFile::exists(marker)) {
-        AppendLine(marker, "restarted " + QByteArray::number(QCoreApplication::applicationPid()));
+        AppendLine(marker, "restarted " + QByteArray::number(::getpid()));
         return 0;
     }
-    AppendLine(marker, "started " + QByteArray::number(QCoreApplication::applicationPid()));
+    AppendLine(marker, "started " + QByteArray::number(::getpid()));
+    QApplication app(argc, argv);
+    const QString mode = qEnvironmentVariable("OY_PROBE_MODE");
+
+    std::unique_ptr<TOyGenelCmp> genel;
+    if (!mode.isEmpty()) {
+        genel = std::make_unique<TOyGenelCmp>();
+        genel->SetOnMessageHook([](bool &accept, TMesajHookType, const QString &text, int &) {
+            Say(QStringLiteral("message: ") + QString(text).replace(u'\n', u' ').replace(u'\r', u' '));
+            accept = true;
+        });
+    }
 
     TOyAdConnection connection;
     connection.SetDriverName(QStringLiteral("IB"));
@@ -42,28 +89,71 @@ int main(int argc, char **argv)
                           QStringLiteral("User_Name=SYSDBA"),
                           QStringLiteral("Password=") + qEnvironmentVariable("OY_PROBE_PASSWORD"),
                           QStringLiteral("CharacterSet=UTF8")});
+    // Called on the thread of the failing statement, before the program ends.
+    connection.SetOnConnectionLost([](platform::TADConnection *, const QString &message) {
+        Say(QStringLiteral("link lost: ") + message.simplified());
+    });
     try {
         connection.Open();
     } catch (const platform::EDatabaseError &e) {
-        std::printf("connect failed: %s\n", e.what());
+        Say(QStringLiteral("connect failed: ") + e.message());
         return 4;
     }
+
+    if (mode == QLatin1String("commit")) {
+        try {
+            connection.StartTransaction();
+            connection.ExecSQL(QStringLiteral("INSERT INTO STOK (BLKODU, STOKADI) VALUES (1, 'Kalem')"));
+            connection.ExecSQLScalar(
+                QStringLiteral("SELECT RDB$SET_CONTEXT('USER_SESSION', 'SLOW_COMMIT', '1') FROM RDB$DATABASE"));
+            Say(QStringLiteral("committing"));
+            connection.Commit();
+            Say(QStringLiteral("statement done"));
+        } catch (const platform::EDatabaseError &e) {
+            Say(QStringLiteral("statement failed: ") + e.message().simplified());
+        }
+        return 5;
+    }
+    if (mode == QLatin1String("idle")) {
+        Say(QStringLiteral("idle"));
+        std::string line;
+        std::getline(std::cin, line);
+        RunStatement(connection);
+        return 5;
+    }
+
     // The probes after the first use what the test says (a wrong password, say).
     const QString probePassword = qEnvironmentVariable("OY_PROBE_LATER_PASSWORD");
     const int limit = qEnvironmentVariableIntValue("OY_PROBE_LIMIT");
+    const bool freeze = mode == QLatin1String("freeze");
     int probes = 0;
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    input.setEnabled(false);
+    QObject::connect(&input, &QSocketNotifier::activated, [&] {
+        input.setEnabled(false);
+        std::string line;
+        std::getline(std::cin, line);
+        // Blocks on a frozen server until the keep-alive cuts the link.
+        RunStatement(connection);
+        QCoreApplication::exit(5);
+    });
     connection.SetOnProbe([&](TOyAdConnection *sender, const TOyProbeResult &result) {
         ++probes;
-        std::printf("probe %s%s %s\n", result.Ok ? "ok" : "failed", result.NetworkError ? " network" : "",
-                    qPrintable(result.ErrorText.simplified()));
-        std::fflush(stdout);
+        Say(QStringLiteral("probe %1%2 %3")
+                .arg(result.Ok ? QStringLiteral("ok") : QStringLiteral("failed"),
+                     result.NetworkError ? QStringLiteral(" network") : QString(), result.ErrorText.simplified()));
+        if (freeze && probes == 1 && result.Ok) {
+            Say(QStringLiteral("ready"));
+            input.setEnabled(true);
+        }
         if (probes == 1 && !probePassword.isEmpty())
             sender->SetParam(QStringLiteral("Password"), probePassword);
         if (limit > 0 && probes >= limit)
             QCoreApplication::exit(3);
     });
-    connection.SetProbeInterval(200);
-    connection.SetProbeConnectTimeout(5);
+    const int interval = qEnvironmentVariableIntValue("OY_PROBE_INTERVAL");
+    connection.SetProbeInterval(interval > 0 ? interval : 200);
+    connection.SetProbeConnectTimeout(freeze ? 2 : 5);
     connection.ConnSupply = true;
     return app.exec();
 }

@@ -3,6 +3,7 @@
 #include "AppTestSupport.h"
 #include "FirebirdTestSupport.h"
 #include "OyDebugViewerLib.h"
+#include "OyGenelU.h"
 
 #include <gtest/gtest.h>
 
@@ -191,6 +192,31 @@ TEST(TOyAdConnectionTest, ARefusedProbeIsLoggedAndRestartsNothing)
     EXPECT_TRUE(traced.join(u'\n').contains(QLatin1String("Keep-alive probe refused"))) << traced.join(u'\n').toStdString();
 }
 
+TEST(TOyAdConnectionTest, WithoutAGeneralComponentALostLinkIsLoggedAndTheConnectionSaysItIsDown)
+{
+    testsupport::Application();
+    ASSERT_EQ(GlobalOyGenel(), nullptr) << "ConnectionLost would end this test program";
+    FirebirdTestServer server;
+    if (!server.Ok())
+        FIREBIRD_FIXTURE_FAILED(server.Error());
+    ASSERT_TRUE(server.CreateFixtureDatabase(QStringLiteral("gone.fdb")));
+    TOyAdConnection connection;
+    connection.SetDriverName(QStringLiteral("IB"));
+    connection.SetParams(ServerParams(server, QStringLiteral("gone.fdb"), server.Password()));
+    connection.Open();
+    QStringList traced;
+    SetDebugOutput([&](const QString &line) { traced << line; });
+    SetDebugTraceOn(true);
+    server.Kill();
+    EXPECT_THROW(connection.ExecSQLScalar(QStringLiteral("SELECT COUNT(*) FROM CARI")), platform::EDatabaseError);
+    SetDebugTraceOn(false);
+    SetDebugOutput(nullptr);
+    EXPECT_FALSE(connection.Connected());
+    EXPECT_TRUE(connection.LinkLost());
+    EXPECT_FALSE(connection.StartProbe()) << "nothing to keep alive";
+    EXPECT_TRUE(traced.join(u'\n').contains(QLatin1String("Database connection lost: "))) << traced.join(u'\n').toStdString();
+}
+
 TEST(TOyAdConnectionTest, RunsOneProbeAtATime)
 {
     testsupport::Application();
@@ -242,9 +268,13 @@ struct ChildRun
         QFile file(Marker());
         return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
     }
-    void Start(const FirebirdTestServer &server, const QString &file, const QString &laterPassword, int limit)
+    void Start(const FirebirdTestServer &server, const QString &file, const QString &laterPassword, int limit,
+               const QString &mode = QString(), int interval = 0)
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("OY_PROBE_MODE"), mode);
+        env.insert(QStringLiteral("OY_PROBE_INTERVAL"), QString::number(interval));
         env.insert(QStringLiteral("OY_PROBE_MARKER"), Marker());
         env.insert(QStringLiteral("OY_PROBE_DATABASE"), server.DatabaseName(file));
         env.insert(QStringLiteral("OY_PROBE_PASSWORD"), server.Password());
@@ -286,6 +316,112 @@ TEST(TOyAdConnectionTest, AChildSeesItsServerKilledStartsItsCopyAndEnds)
     ASSERT_TRUE(QTest::qWaitFor([&] { return child.MarkerText().contains(QLatin1String("restarted")); }, 30000))
         << child.MarkerText().toStdString();
     EXPECT_TRUE(child.MarkerText().startsWith(QLatin1String("started ")));
+}
+
+// What the general-services component tells the user when the server is gone.
+const char16_t kLostText[] = u"Dikkat : Veritabanı bağlantısı koptu!. Şimdi program kapatılacaktır.";
+
+struct ChildLossCase
+{
+    const char *what;
+    const char *mode;  // the child's: "commit" holds its commit, "idle" waits for a line
+};
+
+std::ostream &operator<<(std::ostream &os, const ChildLossCase &c) { return os << c.what; }
+
+const ChildLossCase kChildLoss[] = {
+    {"killed_during_commit", "commit"},
+    {"killed_when_idle", "idle"},
+};
+
+class ChildLossTest : public testing::TestWithParam<ChildLossCase>
+{
+};
+
+TEST_P(ChildLossTest, TheFailingStatementTellsTheUserAndEndsTheProgram)
+{
+    testsupport::Application();
+    const ChildLossCase &c = GetParam();
+    FirebirdTestServer server;
+    if (!server.Ok())
+        FIREBIRD_FIXTURE_FAILED(server.Error());
+    const QString file = QStringLiteral("child.fdb");
+    ASSERT_TRUE(server.CreateFixtureDatabase(file));
+    const testsupport::IsqlResult trigger = server.Isql(file, QStringLiteral("SlowCommit.sql"));
+    ASSERT_EQ(trigger.exitCode, 0) << trigger.output.toStdString();
+    ChildRun child;
+    const QString mode = QString::fromLatin1(c.mode);
+    child.Start(server, file, QString(), 0, mode);
+    ASSERT_TRUE(child.process.waitForStarted(10000));
+    if (mode == QLatin1String("commit")) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return child.output.contains(QLatin1String("committing")); }, 60000))
+            << child.output.toStdString();
+        // Killed once the commit is running on the server.
+        platform::TADConnection watcher;
+        watcher.SetDriverName(QStringLiteral("IB"));
+        watcher.SetParams(ServerParams(server, file, server.Password()));
+        watcher.Open();
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return watcher.ExecSQLScalar(QStringLiteral("SELECT GEN_ID(G_COMMITTING, 0) FROM RDB$DATABASE"))
+                           .toLongLong() > 0;
+            },
+            60000));
+        server.Kill();
+    } else {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return child.output.contains(QLatin1String("idle")); }, 60000))
+            << child.output.toStdString();
+        server.Kill();
+        child.process.write("go\n");
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return child.process.state() == QProcess::NotRunning; }, 60000))
+        << child.output.toStdString();
+    child.output += QString::fromUtf8(child.process.readAll());
+    EXPECT_EQ(child.process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(child.process.exitCode(), 0) << child.output.toStdString();
+    EXPECT_TRUE(child.output.simplified().contains(QStringLiteral("message: ") + QString::fromUtf16(kLostText)))
+        << child.output.toStdString();
+    EXPECT_TRUE(child.output.contains(QLatin1String("link lost: "))) << child.output.toStdString();
+    // It ended inside the failing call: the caller never saw the error, nothing restarted.
+    EXPECT_FALSE(child.output.contains(QLatin1String("statement "))) << child.output.toStdString();
+    EXPECT_FALSE(child.MarkerText().contains(QLatin1String("restarted")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Kills, ChildLossTest, testing::ValuesIn(kChildLoss),
+                         [](const auto &info) { return std::string(info.param.what); });
+
+TEST(TOyAdConnectionTest, AChildBlockedOnAFrozenServerIsFreedByTheKeepAliveAndRestarts)
+{
+    testsupport::Application();
+    FirebirdTestServer server;
+    if (!server.Ok())
+        FIREBIRD_FIXTURE_FAILED(server.Error());
+    const QString file = QStringLiteral("child.fdb");
+    ASSERT_TRUE(server.CreateFixtureDatabase(file));
+    ChildRun child;
+    child.Start(server, file, QString(), 0, QStringLiteral("freeze"), 300);
+    ASSERT_TRUE(child.process.waitForStarted(10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return child.output.contains(QLatin1String("ready")); }, 60000))
+        << child.output.toStdString();
+    server.Freeze();
+    // The child's main thread now runs a select that the frozen server never answers.
+    child.process.write("go\n");
+    const bool ended = QTest::qWaitFor([&] { return child.process.state() == QProcess::NotRunning; }, 120000);
+    server.Thaw();
+    ASSERT_TRUE(ended) << child.output.toStdString();
+    child.output += QString::fromUtf8(child.process.readAll());
+    EXPECT_EQ(child.process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(child.process.exitCode(), 0) << child.output.toStdString();
+    EXPECT_FALSE(child.output.contains(QLatin1String("statement "))) << child.output.toStdString();
+    // The main thread itself got out of the select: the keep-alive cut its link.
+    EXPECT_TRUE(child.output.contains(QLatin1String("link lost: "))) << child.output.toStdString();
+    EXPECT_FALSE(child.output.contains(QLatin1String("message: "))) << "the keep-alive's restart, not the message";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return child.MarkerText().contains(QLatin1String("restarted")); }, 30000))
+        << child.MarkerText().toStdString();
+    // Thawed, the server answers again.
+    const testsupport::IsqlResult after = server.Isql(file, QStringLiteral("SELECT COUNT(*) FROM CARI;"));
+    EXPECT_EQ(after.exitCode, 0) << after.output.toStdString();
+    EXPECT_TRUE(after.output.contains(u'3')) << after.output.toStdString();
 }
 
 TEST(TOyAdConnectionTest, AChildWhoseProbeIsRefusedRestartsNothing)
