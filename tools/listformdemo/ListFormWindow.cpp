@@ -178,7 +178,7 @@ ListFormWindow::~ListFormWindow()
 Tf_SiparisListeF *ListFormWindow::OpenOrderList()
 {
     QWidget *form = m_orderList;
-    m_genel->FormGoster(&Tf_SiparisListeF::staticMetaObject, form, true, false, {}, {}, m_tabs, false, false,
+    m_genel->FormGoster(&Tf_SiparisListeF::staticMetaObject, form, true, false, {}, {}, m_tabs, false, true,
                         m_kriterPopup.get());
     m_orderList = form;
     auto *list = qobject_cast<Tf_SiparisListeF *>(form);
