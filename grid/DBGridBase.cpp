@@ -548,8 +548,11 @@ void TDBGridColumns::RebuildFromFields()
             TColumn *c = Add();
             c->m_fieldName = f->FieldName();
             c->m_title.Caption = f->DisplayLabel();
+            // Digits are wider than the font's average character: a number or a date of
+            // DisplayWidth characters fits whole.
+            const QFontMetrics fm = m_grid->fontMetrics();
             if (f->DisplayWidth() > 0)
-                c->m_width = f->DisplayWidth() * m_grid->fontMetrics().averageCharWidth() + 6;
+                c->m_width = f->DisplayWidth() * std::max(fm.averageCharWidth(), fm.horizontalAdvance(u'0')) + 6;
             c->m_width = std::max(c->m_width, TitleWidth(*c));
         }
     }

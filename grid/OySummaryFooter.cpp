@@ -509,6 +509,20 @@ void TOySummaryFooter::Calc()
         }
         b->MinHesaplama = false;
     }
+    WidenColumnsForTotals();
+}
+
+void TOySummaryFooter::WidenColumnsForTotals()
+{
+    if (!isVisible())
+        return;
+    FitBoxes();
+    for (TOyFooterCalcEdit *b : std::as_const(m_calcEditList)) {
+        if (!b->isVisible() || b->text() == b->FullText())
+            continue;
+        if (TColumn *column = FOYRXDBGrid->Columns().ColumnByFieldName(b->FieldName()))
+            column->SetWidth(column->Width() + b->WidthForFullText() - b->width());
+    }
 }
 
 void TOySummaryFooter::PassOverRecords(TDataSet *ds)

@@ -190,6 +190,9 @@ public:
     /// Sizes each shown box to its column; a box too narrow for its value grows to the
     /// left over footer space no other box uses.
     void FitBoxes();
+    /// A new total that no room to the left makes whole widens its column (a column the
+    /// user narrows later shows "###" instead).
+    void WidenColumnsForTotals();
 
     /// Whether the accumulators hold a completed pass.
     bool YHesapalam() const { return m_yHesapalam; }

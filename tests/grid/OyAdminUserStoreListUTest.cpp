@@ -147,7 +147,7 @@ TEST_F(AdminEditorTest, RowsAreTheSettingsSortedByName)
         EXPECT_EQ(rows, (QStringList{QStringLiteral("BASLIK=Eski başlık/String"), QStringLiteral("GIZLI=kalır/String"),
                                      QStringLiteral("LOGACIK=False/Boolean"),
                                      // the value column writes the locale's decimal separator
-                                     QStringLiteral("ORAN=0%125/Extended").arg(QLocale().decimalPoint()),
+                                     QStringLiteral("ORAN=0") + QLocale().decimalPoint() + QStringLiteral("25/Extended"),
                                      QStringLiteral("SAYI=3/Integer")}));
         EXPECT_EQ(editor->BtnTamam->width(), editor->PanelBottom->width() / 2);
     });

@@ -160,7 +160,7 @@ struct WideTotalCase
     const char *what;
     QVariantList tutar;
     int adiWidth;   // the text column left of TUTAR, whose footer space is free
-    bool whole;     // the box has room to show the whole total
+    bool grows;     // the box takes that space (else the column itself is widened)
 };
 
 std::ostream &operator<<(std::ostream &os, const WideTotalCase &c) { return os << c.what; }
@@ -193,15 +193,13 @@ TEST_P(FooterWideTotals, ShowTheWholeTotalOrMarkItIncomplete)
     const QPoint columnEnd(header->sectionViewportPosition(tutar) + header->sectionSize(tutar) - 1, 0);
     const int columnRight = grid.SummaryFooter()->mapFromGlobal(grid.viewport()->mapToGlobal(columnEnd)).x();
     EXPECT_LE(box->geometry().right(), columnRight) << "the box stays right-aligned under its column";
-    if (c.whole) {
-        EXPECT_EQ(box->text(), whole);
-        EXPECT_GE(box->width(), box->WidthForFullText());
+    EXPECT_EQ(box->text(), whole);
+    EXPECT_GE(box->width(), box->WidthForFullText());
+    EXPECT_TRUE(box->toolTip().isEmpty());
+    if (c.grows)
         EXPECT_GT(box->width(), header->sectionSize(tutar)) << "the box grew over the free space";
-        EXPECT_TRUE(box->toolTip().isEmpty());
-    } else {
-        EXPECT_TRUE(OnlyHashes(box->text())) << qPrintable(box->text());
-        EXPECT_EQ(box->toolTip(), whole);
-    }
+    else
+        EXPECT_GT(grid.Columns()[tutar]->Width(), 70) << "the column was widened for the total";
     // No other box is covered: ID's box ends left of the grown TUTAR box.
     TOyFooterCalcEdit *id = grid.GetCalcEdit(QStringLiteral("ID"));
     ASSERT_NE(id, nullptr);
@@ -213,7 +211,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         WideTotalCase{"trillions_beside_a_wide_text_column", {1.2e12, 5.0e11, 17128755.64}, 220, true},
         WideTotalCase{"a_minus_total_beside_a_wide_text_column", {-3.0e12, -0.25}, 220, true},
-        WideTotalCase{"trillions_with_no_room_left", {1.2e12, 5.0e11, 17128755.64}, 8, false}),
+        WideTotalCase{"trillions_with_no_room_left_widen_the_column", {1.2e12, 5.0e11, 17128755.64}, 8, false}),
     [](const auto &info) { return std::string(info.param.what); });
 
 // A sweep of column widths: at every width the box shows the whole total or only "#".
