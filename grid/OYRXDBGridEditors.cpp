@@ -17,7 +17,6 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
-#include <QStyleOptionFrame>
 #include <QTimer>
 
 #include <cmath>
@@ -83,22 +82,6 @@ void Show(QWidget *editor, const QRect &rect)
     if (!editor->isVisible())
         editor->show();
     editor->raise();
-}
-
-// The cell's rectangle, widened to the right when the editor's whole text and button
-// need more room than the cell has.
-QRect WideEnough(const QLineEdit *editor, const QRect &cell)
-{
-    QStyleOptionFrame option;
-    option.initFrom(editor);
-    option.lineWidth = editor->hasFrame() ? editor->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, editor) : 0;
-    const QMargins margins = editor->textMargins();
-    const int text = editor->fontMetrics().horizontalAdvance(editor->displayText());
-    const int needed = text + margins.left() + margins.right() + 2 * option.lineWidth + 6;
-    QRect r = cell;
-    if (needed > r.width())
-        r.setWidth(needed);
-    return r;
 }
 
 // The character a key press types for the grid's key steps: printable ones and Enter.
@@ -289,13 +272,13 @@ void TOYRXDBGrid::PlaceEditor(TColumn *column, const QRect &cell)
         const auto *dateField = qobject_cast<const platform::TDateTimeField *>(field);
         e->SetShortDateFormat(dateField ? dateField->DisplayFormat() : QString());
         bind(e);
-        Show(e, WideEnough(e, cell));
+        Show(e, cell);
         break;
     }
     case TOverlayEditor::Time: {
         TOyDGTimeEdit *e = DGTimeEdit();
         bind(e);
-        Show(e, WideEnough(e, cell));
+        Show(e, cell);
         break;
     }
     case TOverlayEditor::Check: {
