@@ -3,6 +3,7 @@
 #include "PopupFormU.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QBoxLayout>
 #include <QGridLayout>
 #include <QGuiApplication>
@@ -119,7 +120,8 @@ void TOyPopup::ShowPopup(QWidget *APopupControl, QPoint APoint)
                 FormPopupClose();
             });
 
-        auto *form = new TPopupForm(this);
+        // A running modal window blocks the input of every window that is not its own.
+        auto *form = new TPopupForm(this, QApplication::activeModalWidget());
         m_form = form;
         form->setGeometry(QRect(APoint, APopupControl->size()));
         auto *layout = new QVBoxLayout(form);

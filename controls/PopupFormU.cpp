@@ -7,8 +7,8 @@
 #include <QCloseEvent>
 #include <QCursor>
 
-TPopupForm::TPopupForm(TOyPopup *owner)
-    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+TPopupForm::TPopupForm(TOyPopup *owner, QWidget *host)
+    : QWidget(host, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
     , OyPopup(owner)
 {
     setObjectName(QStringLiteral("PopupForm"));
@@ -39,7 +39,12 @@ TPopupForm::TPopupForm(TOyPopup *owner)
     connect(qApp, &QApplication::focusChanged, this, &TPopupForm::FocusChanged);
 }
 
-TPopupForm::~TPopupForm() = default;
+TPopupForm::~TPopupForm()
+{
+    // Freed with its host window while showing: the borrowed control goes home first.
+    if (OyPopup && OyPopup->PopupForm() == this)
+        OyPopup->FormPopupClose();
+}
 
 // Whether the pop-up lost the user to another window: the focus is on another window,
 // or another framed window is active, or (activation not settled yet) the pop-up itself

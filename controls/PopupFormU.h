@@ -9,13 +9,15 @@ class TOyPopup;
 
 /// The window that hosts a borrowed control for TOyPopup: frameless, on top of the
 /// others, a tool window (so that clicking elsewhere does not swallow the click as a
-/// Qt::Popup would). It closes on Esc and when another window becomes active.
+/// Qt::Popup would). It closes on Esc and when another window becomes active. Over a
+/// modal window it is that window's child, which the modality lets take input.
 class TPopupForm : public QWidget
 {
     Q_OBJECT
 
 public:
-    explicit TPopupForm(TOyPopup *owner);
+    /// A form for owner's pop-up, a tool window of host (none: a window of its own).
+    explicit TPopupForm(TOyPopup *owner, QWidget *host = nullptr);
     ~TPopupForm() override;
 
     /// Set when the form closes because it lost the activation.

@@ -505,9 +505,18 @@ void TsCustomDateEdit::SetCalendarHints(const QStringList &hints)
         ConfigureCalendar();
 }
 
+void TsCustomDateEdit::SetShortDateFormat(const QString &format)
+{
+    if (format == m_shortDateFormat)
+        return;
+    m_shortDateFormat = format;
+    UpdateMask();
+}
+
 void TsCustomDateEdit::UpdateMask()
 {
-    const QString shortFormat = locale().dateFormat(QLocale::ShortFormat);
+    const QString shortFormat =
+        m_shortDateFormat.isEmpty() ? locale().dateFormat(QLocale::ShortFormat) : m_shortDateFormat;
     const bool fourDigits =
         m_yearDigits == dyFour || (m_yearDigits == dyDefault && DateEditText::HasFourDigitYears(shortFormat));
     const double date = m_date;

@@ -231,8 +231,13 @@ public:
     Q_INVOKABLE QString GetDateMask() const { return m_rules.Mask(); }
     /// The date format of the current layout ("DD/MM/YYYY").
     Q_INVOKABLE QString GetDateFormat() const { return m_rules.Format(); }
-    /// Lays the edit out again by the locale, YearDigits and BlanksChar, keeping the date.
+    /// Lays the edit out again by the locale (or ShortDateFormat), YearDigits and
+    /// BlanksChar, keeping the date.
     Q_INVOKABLE void UpdateMask();
+    /// The date format whose order, separator and year digits the edit follows ("dd.mm.yyyy",
+    /// the family's or Qt's notation); empty: the locale's short date format.
+    QString ShortDateFormat() const { return m_shortDateFormat; }
+    void SetShortDateFormat(const QString &format);
     /// The date completion (Enter): with a day typed since the edit was entered, the
     /// date of the text completed by today's month and year is set and selected; an
     /// incomplete or impossible date leaves the text as it is.
@@ -272,6 +277,7 @@ private:
     void AcceptCalendarDate(QDate date);
 
     DateEditText m_rules;
+    QString m_shortDateFormat;
     double m_date = 0;
     double m_minDate = 0;
     double m_maxDate = 0;

@@ -666,9 +666,11 @@ void TOyGenelCmp::PanelPopupGoster(QWidget *Panel, QWidget *PositionComp, const 
     QWidget *panelOwner = Panel->parentWidget();
     if (FPanelPopup)
         FPanelPopup->close();
-    // The host is a tool window of the position control's window; it frees itself on
-    // close and gives the panel back then.
-    auto *popup = new TK_PanelPopupFormF(PositionComp->window());
+    // The host is a tool window of the position control's window, or of the modal
+    // window running, whose modality blocks the input of every other window; it frees
+    // itself on close and gives the panel back then.
+    QWidget *hostWindow = QApplication::activeModalWidget();
+    auto *popup = new TK_PanelPopupFormF(hostWindow ? hostWindow : PositionComp->window());
     FPanelPopup = popup;
     popup->HostPanel(Panel, Title);
     popup->OYFormHeader1->setVisible(ShowTitle);

@@ -8,6 +8,8 @@
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QDropEvent>
+#include "ItemRowHeight.h"
+
 #include <QFontDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -28,6 +30,7 @@ TCustomizeCheckList::TCustomizeCheckList(QWidget *parent) : QListWidget(parent)
     setDefaultDropAction(Qt::MoveAction);
     // Qt's own edge scrolling moves the list while an item is dragged above or below it.
     setAutoScroll(true);
+    KeepMarksAboveCapitals(this);
 }
 
 void TCustomizeCheckList::mousePressEvent(QMouseEvent *e)

@@ -12,14 +12,35 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollBar>
+#include <QScopedValueRollback>
 #include <QSignalBlocker>
+#include <QToolTip>
 
+#include <algorithm>
 #include <optional>
 
 using platform::TBookmark;
 using platform::TDataSet;
 using platform::TField;
 using platform::TRecordPeek;
+
+QString FitNumberText(const QFontMetrics &fm, const QString &text, int width)
+{
+    if (fm.horizontalAdvance(text) <= width)
+        return text;
+    const int hash = qMax(1, fm.horizontalAdvance(QLatin1Char('#')));
+    return QString(qMax(1, width / hash), QLatin1Char('#'));
+}
+
+bool IsNumericField(const TField *field)
+{
+    return field && field->inherits("platform::TNumericField");
+}
+
+Qt::Alignment FieldAlignment(const TField *field)
+{
+    return IsNumericField(field) ? Qt::AlignRight : Qt::AlignLeft;
+}
 
 namespace {
 
@@ -299,6 +320,8 @@ public:
         setVerticalScrollMode(grid->verticalScrollMode());
         connect(grid->verticalScrollBar(), &QScrollBar::valueChanged, verticalScrollBar(), &QScrollBar::setValue);
         connect(verticalScrollBar(), &QScrollBar::valueChanged, grid->verticalScrollBar(), &QScrollBar::setValue);
+        connect(horizontalHeader(), &QHeaderView::sectionResized, grid,
+                [grid](int logicalIndex, int, int newSize) { grid->FrozenSectionResized(logicalIndex, newSize); });
     }
 
     /// Takes over the grid's row height, options and the fixed columns' widths.
@@ -312,6 +335,7 @@ public:
         horizontalHeader()->setFixedHeight(m_grid->horizontalHeader()->height());
         for (int i = 0; i < model()->columnCount(); ++i) {
             const bool frozen = i < m_grid->FixedCols();
+            const QScopedValueRollback<bool> syncing(m_grid->m_syncingWidths, true);
             setColumnHidden(i, !frozen || m_grid->isColumnHidden(i));
             if (frozen)
                 setColumnWidth(i, m_grid->columnWidth(i));
@@ -388,9 +412,23 @@ TDBGridFont TColumn::DefaultFont() const
     return f;
 }
 
+Qt::Alignment TColumn::Alignment() const
+{
+    if (m_alignmentAssigned)
+        return m_alignment;
+    return FieldAlignment(Field()) | Qt::AlignVCenter;
+}
+
 void TColumn::SetAlignment(Qt::Alignment v)
 {
     m_alignment = v;
+    m_alignmentAssigned = true;
+    Changed();
+}
+
+void TColumn::RestoreDefaultAlignment()
+{
+    m_alignmentAssigned = false;
     Changed();
 }
 
@@ -419,6 +457,7 @@ void TColumn::Assign(const TColumn &other)
     m_font = other.m_font;
     m_buttonStyle = other.m_buttonStyle;
     m_alignment = other.m_alignment;
+    m_alignmentAssigned = other.m_alignmentAssigned;
     m_pickList = other.m_pickList;
     m_title = other.m_title;
     Changed();
@@ -468,6 +507,35 @@ void TDBGridColumns::EndUpdate()
         Changed();
 }
 
+int TDBGridColumns::TitleWidth(const TColumn &column)
+{
+    // The title's margins, and room for the sort marker, which shortens a marked title.
+    const QString caption = column.Title().Caption.isEmpty() ? column.FieldName() : column.Title().Caption;
+    return QFontMetrics(column.Title().Font.Font).horizontalAdvance(caption) + 6 + 14;
+}
+
+void TDBGridBase::FitColumnWidthsToText(int rowLimit, int maxWidth)
+{
+    TDataSet *ds = DataSet();
+    const int rows = ds && ds->Active() ? std::min(ds->FetchedRecordCount(), rowLimit) : 0;
+    m_columns.BeginUpdate();
+    for (int i = 0; i < m_columns.Count(); ++i) {
+        TColumn *c = m_columns.Items(i);
+        int width = std::max(c->Width(), TDBGridColumns::TitleWidth(*c));
+        if (TField *f = c->Field()) {
+            const QFontMetrics fm(c->Font().Font);
+            for (int row = 0; row < rows; ++row) {
+                TRecordPeek peek(ds, row);
+                width = std::max(width, fm.horizontalAdvance(f->DisplayText()) + 8);
+            }
+        }
+        width = std::max(c->Width(), std::min(width, maxWidth));
+        if (width != c->Width())
+            c->SetWidth(width);
+    }
+    m_columns.EndUpdate();
+}
+
 void TDBGridColumns::RebuildFromFields()
 {
     TDataSet *ds = m_grid->DataSet();
@@ -480,8 +548,12 @@ void TDBGridColumns::RebuildFromFields()
             TColumn *c = Add();
             c->m_fieldName = f->FieldName();
             c->m_title.Caption = f->DisplayLabel();
+            // Digits are wider than the font's average character: a number or a date of
+            // DisplayWidth characters fits whole.
+            const QFontMetrics fm = m_grid->fontMetrics();
             if (f->DisplayWidth() > 0)
-                c->m_width = f->DisplayWidth() * m_grid->fontMetrics().averageCharWidth() + 6;
+                c->m_width = f->DisplayWidth() * std::max(fm.averageCharWidth(), fm.horizontalAdvance(u'0')) + 6;
+            c->m_width = std::max(c->m_width, TitleWidth(*c));
         }
     }
     m_pending = true;
@@ -660,11 +732,16 @@ TDBGridBase::TDBGridBase(QWidget *parent)
     connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex &current) { ViewCurrentChanged(current); });
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { ViewSelectionChanged(); });
+    connect(horizontalHeader(), &QHeaderView::sectionResized, this,
+            [this](int logicalIndex, int, int newSize) { SectionResized(logicalIndex, newSize); });
     SetOptions(m_options);
 }
 
 TDBGridBase::~TDBGridBase()
 {
+    // The frozen view asks the model for titles while it is hidden, and the model
+    // answers from the columns, which go before the view's children.
+    delete m_frozenView;
     disconnect(m_dataLink);
     disconnect(m_stateLink);
     disconnect(m_updateLink);
@@ -817,8 +894,50 @@ void TDBGridBase::DrawColumnCell(QPainter *painter, const QRect &rect, int, TCol
     painter->fillRect(rect, ToQColor(background, palette().base().color()));
     painter->setFont(font.Font);
     painter->setPen(ToQColor(font.Color, palette().text().color()));
-    painter->drawText(rect.adjusted(2, 0, -2, 0), int(column->Alignment()) | Qt::AlignVCenter, text);
+    const QRect textRect = rect.adjusted(2, 0, -2, 0);
+    painter->drawText(textRect, int(column->Alignment()) | Qt::AlignVCenter,
+                      ShownCellText(painter->fontMetrics(), column, text, textRect.width()));
     painter->restore();
+}
+
+QString TDBGridBase::ShownCellText(const QFontMetrics &fm, const TColumn *column, const QString &text, int width)
+{
+    if (IsNumericField(column->Field()))
+        return FitNumberText(fm, text, width);
+    return fm.elidedText(text, Qt::ElideRight, width);
+}
+
+QString TDBGridBase::CutCellText(const QModelIndex &index) const
+{
+    if (!index.isValid() || index.column() >= m_columns.Count())
+        return {};
+    TDataSet *ds = DataSet();
+    TColumn *column = m_columns.Items(index.column());
+    TField *field = column->Field();
+    if (!ds || !ds->Active() || !field)
+        return {};
+    QString text;
+    {
+        TRecordPeek peek(ds, index.row());
+        text = field->DisplayText();
+    }
+    const QFontMetrics fm(column->Font().Font);
+    const int width = visualRect(index).width() - 4;
+    return ShownCellText(fm, column, text, width) == text ? QString() : text;
+}
+
+bool TDBGridBase::viewportEvent(QEvent *event)
+{
+    // A cell too narrow for its text shows the whole text as its tooltip.
+    if (event->type() == QEvent::ToolTip) {
+        auto *help = static_cast<QHelpEvent *>(event);
+        const QString whole = CutCellText(indexAt(help->pos()));
+        if (!whole.isEmpty()) {
+            QToolTip::showText(help->globalPos(), whole, viewport(), visualRect(indexAt(help->pos())));
+            return true;
+        }
+    }
+    return QTableView::viewportEvent(event);
 }
 
 void TDBGridBase::TitleClick(TColumn *column)
@@ -845,8 +964,12 @@ void TDBGridBase::LinkActive(bool value)
 
 void TDBGridBase::LayoutChanged()
 {
-    m_model->Reset();
-    ApplyColumnLayout();
+    {
+        // The widths the view passes through while it is rebuilt are none of the user's.
+        const QScopedValueRollback<bool> applying(m_syncingWidths, true);
+        m_model->Reset();
+        ApplyColumnLayout();
+    }
     SyncCurrentFromDataSet();
     SyncSelectionFromBookmarks();
     NotifyTopLeft();
@@ -886,6 +1009,31 @@ void TDBGridBase::SetFixedCols(int v)
     ApplyColumnLayout();
     updateGeometries();
     viewport()->update();
+}
+
+void TDBGridBase::SectionResized(int logicalIndex, int newSize)
+{
+    if (m_syncingWidths || logicalIndex < 0 || logicalIndex >= m_columns.Count() || newSize <= 0
+        || horizontalHeader()->isSectionHidden(logicalIndex))
+        return;
+    // The column keeps what the user sees, so that the next layout pass and the layout
+    // file have it too.
+    m_columns.Items(logicalIndex)->m_width = newSize;
+    if (m_frozenView && logicalIndex < m_fixedCols) {
+        {
+            const QScopedValueRollback<bool> syncing(m_syncingWidths, true);
+            m_frozenView->setColumnWidth(logicalIndex, newSize);
+        }
+        PlaceFrozenView();
+    }
+}
+
+void TDBGridBase::FrozenSectionResized(int logicalIndex, int newSize)
+{
+    if (m_syncingWidths || logicalIndex < 0 || logicalIndex >= m_fixedCols || newSize <= 0
+        || m_frozenView->horizontalHeader()->isSectionHidden(logicalIndex))
+        return;
+    setColumnWidth(logicalIndex, newSize);
 }
 
 void TDBGridBase::PlaceFrozenView()

@@ -4,6 +4,7 @@
 
 #include <QAbstractTableModel>
 #include <QFont>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPersistentModelIndex>
@@ -30,6 +31,17 @@ enum TDBGridOption {
 using TDBGridOptions = int;
 
 enum TSortMarker { smNone, smDown, smUp };
+
+/// text when it fits in width pixels of fm; else a row of "#" as wide as fits (at least
+/// one), the spreadsheet's mark of a number too wide for its cell, so that a number is
+/// never shown with digits cut off.
+QString FitNumberText(const QFontMetrics &fm, const QString &text, int width);
+
+/// Whether field holds numbers (a platform::TNumericField).
+bool IsNumericField(const platform::TField *field);
+
+/// The alignment a field's data take by their kind: numbers right, others left.
+Qt::Alignment FieldAlignment(const platform::TField *field);
 enum TColumnButtonStyle { cbsAuto, cbsEllipsis, cbsNone };
 
 /// A font with the colour the family keeps beside it (a family colour integer).
@@ -73,8 +85,14 @@ public:
     void SetButtonStyle(TColumnButtonStyle v) { m_buttonStyle = v; }
     int DropDownRows() const { return m_dropDownRows; }
     void SetDropDownRows(int v) { m_dropDownRows = v; }
-    Qt::Alignment Alignment() const { return m_alignment; }
+    /// The alignment set on the column; until one is set, its field's (numbers right,
+    /// others left).
+    Qt::Alignment Alignment() const;
     void SetAlignment(Qt::Alignment v);
+    /// Whether the column has an alignment of its own.
+    bool AlignmentAssigned() const { return m_alignmentAssigned; }
+    /// Back to the field's alignment.
+    void RestoreDefaultAlignment();
     QStringList &PickList() { return m_pickList; }
     const QStringList &PickList() const { return m_pickList; }
     void SetPickList(const QStringList &v) { m_pickList = v; }
@@ -88,6 +106,7 @@ public:
 
 private:
     friend class TDBGridColumns;
+    friend class TDBGridBase;
     explicit TColumn(TDBGridBase *grid);
     void Changed();
 
@@ -99,6 +118,7 @@ private:
     TDBGridFont m_font;
     TColumnButtonStyle m_buttonStyle = cbsAuto;
     Qt::Alignment m_alignment = Qt::AlignLeft | Qt::AlignVCenter;
+    bool m_alignmentAssigned = false;
     QStringList m_pickList;
     TColumnTitle m_title;
 };
@@ -121,8 +141,11 @@ public:
     /// Changes between BeginUpdate and the last EndUpdate reach the view once.
     void BeginUpdate() { ++m_updating; }
     void EndUpdate();
-    /// One column per visible field of the open dataset.
+    /// One column per visible field of the open dataset, each at least as wide as its
+    /// title.
     void RebuildFromFields();
+    /// The width column needs to show its whole title.
+    static int TitleWidth(const TColumn &column);
 
 private:
     friend class TColumn;
@@ -290,6 +313,14 @@ public:
     QPoint TopLeft() const;
     /// Re-asks ScrollBarsWanted and applies the answer.
     void UpdateScrollBarPolicies();
+    /// Widens every column that is narrower than its title or than the display text of
+    /// one of the first rowLimit fetched rows, up to maxWidth pixels.
+    void FitColumnWidthsToText(int rowLimit = 1000, int maxWidth = 480);
+    /// What a cell of column shows of text in width pixels: a number whole or as "###",
+    /// another text cut with an ellipsis.
+    static QString ShownCellText(const QFontMetrics &fm, const TColumn *column, const QString &text, int width);
+    /// The whole text of the cell at index when the cell shows less of it; else empty.
+    QString CutCellText(const QModelIndex &index) const;
 
 protected:
     /// Whether the in-place editor may open on the current cell: dgEditing, a grid that is
@@ -339,6 +370,7 @@ protected:
     void updateGeometries() override;
     void scrollContentsBy(int dx, int dy) override;
     void scrollTo(const QModelIndex &index, ScrollHint hint = EnsureVisible) override;
+    bool viewportEvent(QEvent *event) override;
 
 private:
     friend class TDBGridModel;
@@ -359,6 +391,11 @@ private:
     void ViewSelectionChanged();
     void ApplyColumnLayout();
     void PlaceFrozenView();
+    /// A title was dragged to a new width: the column keeps it, the frozen view follows.
+    void SectionResized(int logicalIndex, int newSize);
+    /// A title of the frozen view was dragged to a new width: the grid's column takes it.
+    void FrozenSectionResized(int logicalIndex, int newSize);
+    bool m_syncingWidths = false;
     void NotifyTopLeft();
 
     // The in-place editor.

@@ -210,7 +210,23 @@ void TK_OyRXDBGridTamEkranF::SetGrid(TOYRXDBGrid *aGrid, TOyGenelCmp *aOyGenel)
     m_grid->SetOyGenel1(aOyGenel);
     // The footer's settings files stay those of the form the grid lives on.
     m_grid->SetSummaryFooterFormClass(aGrid->SummaryFooterFormClass());
+    m_grid->SetOy_SummaryFooterEnabled(aGrid->Oy_SummaryFooterEnabled());
+    m_grid->Oy_SummaryFooterMT().Clear();
+    for (int i = 0; i < aGrid->Oy_SummaryFooterMT().Count(); ++i) {
+        const TOy_SummaryFooterCollectionItem *item = aGrid->Oy_SummaryFooterMT().Items(i);
+        TOy_SummaryFooterCollectionItem *copy = m_grid->Oy_SummaryFooterMT().Add();
+        copy->SetFieldName(item->FieldName());
+        copy->SetMathType(item->MathType());
+    }
     m_grid->SetOy_SummaryFooter(aGrid->Oy_SummaryFooter());
+    // The view's boxes show what the list's boxes show now, not the view grid's own
+    // stored kinds.
+    if (TOySummaryFooter *footer = m_grid->SummaryFooter(); footer && aGrid->Oy_SummaryFooter()) {
+        for (TOyFooterCalcEdit *box : footer->CalcEditList())
+            if (const TOyFooterCalcEdit *shown = aGrid->GetCalcEdit(box->FieldName()))
+                box->SetMathType(shown->MathType());
+        footer->Calc();
+    }
 
     m_hasSettings = true;
     m_list.clear();

@@ -7,6 +7,7 @@
 #include "FamilyColor.h"
 #include "GridWorkbookWriter.h"
 #include "IniFile.h"
+#include "ItemRowHeight.h"
 #include "OYRXDBGrid.h"
 #include "OyDetailGrids.h"
 #include "OyExcel.h"
@@ -302,6 +303,7 @@ void TK_OyRxDBGridGenelF::BuildExcelImport()
     auto *listLayout = new QVBoxLayout(listGroup);
     auto *list = new QListWidget(listGroup);
     list->setObjectName(QStringLiteral("ListBoxAktarimList"));
+    KeepMarksAboveCapitals(list);
     listLayout->addWidget(list);
     layout->addWidget(listGroup, 1);
 

@@ -6,6 +6,7 @@
 #include "Abort.h"
 #include "FamilyColor.h"
 #include "IniFile.h"
+#include "ItemRowHeight.h"
 #include "OYRXDBGrid.h"
 #include "OyFiltreEdit.h"
 #include "OyGenelU.h"
@@ -291,6 +292,7 @@ void TK_OyRxDBGridGenelF::BuildGrafikRapor()
     row(d.labelAdi, "Grafik Rapor Adı", d.editAdi, d.header, headerLayout);
     d.comboGrup = new TOyFiltreComboBox;
     d.comboGrup->setObjectName(QStringLiteral("ComboBoxYatayField"));
+    KeepMarksAboveCapitals(d.comboGrup);
     row(d.labelGrup, "Gruplanacak Veri Alanı", d.comboGrup, d.header, headerLayout);
     d.trhPanel = new QWidget(d.header);
     d.trhPanel->setObjectName(QStringLiteral("TrhPanelAnaliz"));
@@ -359,6 +361,7 @@ void TK_OyRxDBGridGenelF::BuildGrafikRapor()
     fieldLayout->setContentsMargins(0, 0, 0, 0);
     d.fieldList = new QListWidget(d.panelFieldList);
     d.fieldList->setObjectName(QStringLiteral("ListBoxFieldList"));
+    KeepMarksAboveCapitals(d.fieldList);
     d.fieldList->installEventFilter(m_grf);
     fieldLayout->addWidget(d.fieldList);
     d.fieldListValue = new QListWidget(d.panelFieldList);
@@ -373,6 +376,7 @@ void TK_OyRxDBGridGenelF::BuildGrafikRapor()
     auto *raporLayout = new QVBoxLayout(d.panelRapor);
     d.raporlar = new QListWidget(d.panelRapor);
     d.raporlar->setObjectName(QStringLiteral("ListBoxRaporlar"));
+    KeepMarksAboveCapitals(d.raporlar);
     raporLayout->addWidget(d.raporlar, 1);
     auto *raporButtons = new QHBoxLayout;
     raporButtons->addStretch();

@@ -711,6 +711,8 @@ void TK_OyRxDBGridGenelF::ColumnChecked()
     // The form may refuse a choice: the marks show what the columns became.
     if (const TOYRXDBGrid::TNotifyEvent customize = grid->OnCustomize())
         customize(this);
+    if (const TOYRXDBGrid::TNotifyEvent customizePanel = grid->OnCustomizePanel())
+        customizePanel(this);
     for (int i = 0; i < m_checkListBoxCol->count() && i < columns.Count(); ++i)
         m_checkListBoxCol->item(i)->setCheckState(columns[i]->Visible() ? Qt::Checked : Qt::Unchecked);
     m_filling = false;

@@ -140,6 +140,10 @@ public:
     /// Raised after a layout was applied.
     TNotifyEvent OnCustomize() const { return m_onCustomize; }
     void SetOnCustomize(TNotifyEvent h) { m_onCustomize = std::move(h); }
+    /// Raised by the shared pop-up form after each change in its column chooser (after
+    /// OnCustomize), with that form as Sender.
+    TNotifyEvent OnCustomizePanel() const { return m_onCustomizePanel; }
+    void SetOnCustomizePanel(TNotifyEvent h) { m_onCustomizePanel = std::move(h); }
 
     /// The class name of the form holding the grid (namespace cut); empty without one.
     QString OwnerClassName() const;
@@ -277,6 +281,7 @@ private:
     QPointer<TOyGenelCmp> m_oyGenel;
     QString m_iniEkParam;
     TNotifyEvent m_onCustomize;
+    TNotifyEvent m_onCustomizePanel;
     QStringList m_userColVisible;
     TGridDrawingStyle m_drawingStyle = gdsThemed;
     bool m_customTabOrder = false, m_isCustomTabOrder = false;

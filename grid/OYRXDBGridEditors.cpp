@@ -268,6 +268,9 @@ void TOYRXDBGrid::PlaceEditor(TColumn *column, const QRect &cell)
     switch (OverlayEditorOf(column)) {
     case TOverlayEditor::Date: {
         TOyDGDateEdit *e = DGDateEdit();
+        // The editor writes the date as the cell shows it.
+        const auto *dateField = qobject_cast<const platform::TDateTimeField *>(field);
+        e->SetShortDateFormat(dateField ? dateField->DisplayFormat() : QString());
         bind(e);
         Show(e, cell);
         break;

@@ -14,6 +14,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QGuiApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
@@ -133,13 +134,17 @@ private:
 };
 
 /// Takes the dataset's AfterScroll handler and controls for the loop and puts them back
-/// however it ends; after a finished loop the handler runs once.
+/// however it ends; after a finished loop the handler runs once. The mouse shows the
+/// busy cursor meanwhile (an export of many records takes seconds).
 class RecordLoop
 {
 public:
     explicit RecordLoop(TDataSet *dataSet, ExportProgress *progress = nullptr)
-        : m_dataSet(dataSet), m_afterScroll(dataSet->AfterScroll()), m_progress(progress)
+        : m_dataSet(dataSet), m_afterScroll(dataSet->AfterScroll()), m_progress(progress),
+          m_busyCursor(qobject_cast<QGuiApplication *>(QCoreApplication::instance()) != nullptr)
     {
+        if (m_busyCursor)
+            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
         m_dataSet->SetAfterScroll(nullptr);
         m_dataSet->DisableControls();
     }
@@ -174,11 +179,14 @@ private:
         m_restored = true;
         m_dataSet->EnableControls();
         m_dataSet->SetAfterScroll(m_afterScroll);
+        if (m_busyCursor)
+            QGuiApplication::restoreOverrideCursor();
     }
 
     TDataSet *m_dataSet;
     TDataSet::TDataSetNotifyEvent m_afterScroll;
     ExportProgress *m_progress;
+    bool m_busyCursor;
     bool m_restored = false;
 };
 

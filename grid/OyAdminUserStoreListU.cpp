@@ -213,6 +213,7 @@ void TK_AdminUserStoreListF::Yukle()
     }
     m_table->SetIndexFieldNames(QStringLiteral("NAME"));
     m_table->First();
+    DBGrid1->FitColumnWidthsToText();
 }
 
 bool TK_AdminUserStoreListF::ValueColumnSelected() const

@@ -61,6 +61,8 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <QLocale>
+
 #include <cmath>
 #include <limits>
 
@@ -187,6 +189,23 @@ bool IsBarType(int type)
 {
     return type == TOyGrafikF::gtDikeyCubuk || type == TOyGrafikF::gtYatayCubuk || type == TOyGrafikF::gtGantt ||
            type == TOyGrafikF::gtSekil;
+}
+
+// A slice or bar as light as the chart's white background stays visible, and so does
+// its legend marker, by an outline a shade darker than its fill.
+QColor OutlineOf(const QColor &fill)
+{
+    return fill.lightness() > 200 ? fill.darker(170) : fill.darker(120);
+}
+
+// A mnemonic on a blank ("& Dağılım") underlines nothing a person can see: it goes to
+// the letter after the blank.
+QString MnemonicOnLetter(QString text)
+{
+    const qsizetype at = text.indexOf(QStringLiteral("& "));
+    if (at >= 0 && (at == 0 || text.at(at - 1) != u'&'))
+        text.remove(at + 1, 1);
+    return text;
 }
 
 bool IsHorizontalType(int type)
@@ -445,6 +464,9 @@ void TOyGrafikF::BuildUi()
     back.setColorAt(0, Qt::white);
     back.setColorAt(1, QColor(0xF5, 0xF5, 0xF5));
     chart->setBackgroundBrush(back);
+    // Axis labels in the user's number format ("6.000.000" in Turkish).
+    chart->setLocalizeNumbers(true);
+    chart->setLocale(QLocale());
     QFont chartTitle = chart->titleFont();
     chartTitle.setBold(true);
     chart->setTitleFont(chartTitle);
@@ -533,7 +555,7 @@ QWidget *TOyGrafikF::BuildOptionsPage()
         return box;
     };
 
-    m_cbLegend = new QCheckBox(QStringLiteral("& Dağılım Tablosunu Göster"), page);
+    m_cbLegend = new QCheckBox(MnemonicOnLetter(QStringLiteral("& Dağılım Tablosunu Göster")), page);
     named(m_cbLegend, "CheckBox1");
     m_cbLegend->setChecked(true);
     v->addWidget(m_cbLegend);
@@ -627,6 +649,8 @@ void TOyGrafikF::GrafikAyarla(platform::TDataSet *Data, const QString &LabelFiel
         m_checkList->SetValues(FValues);
     }
     SerileriOlustur();
+    // The data page shows every total whole.
+    m_grid->FitColumnWidthsToText();
     m_grid->SetOy_SummaryFooter(FooterShow);
 }
 
@@ -805,6 +829,7 @@ void TOyGrafikF::RenderChart()
         for (int i = 0; i < s->Count(); ++i) {
             QPieSlice *slice = pie->append(marks ? MarkText(s, i) : s->Label(i), std::max(0.0, s->Value(i)));
             slice->setColor(s->HasPointColors() || s->ColorEachPoint() ? s->PointColor(i) : TChartSeries::AutoColor(i));
+            slice->setBorderColor(OutlineOf(slice->color()));
             slice->setLabelVisible(marks);
             slice->setLabelFont(m_marksFont);
             slice->setLabelColor(m_marksFontColor);
@@ -835,6 +860,7 @@ void TOyGrafikF::RenderChart()
                 for (int c = 0; c < s->Count(); ++c)
                     *set << (c == k ? s->Value(k) : 0.0);
                 set->setColor(s->PointColor(k));
+                set->setBorderColor(OutlineOf(set->color()));
                 connect(set, &QBarSet::clicked, this, [this, guard, k](int) {
                     if (guard)
                         PointClicked(guard, k);
@@ -849,6 +875,7 @@ void TOyGrafikF::RenderChart()
                 for (int i = 0; i < s->Count(); ++i)
                     *set << s->Value(i);
                 set->setColor(s->SeriesColor());
+                set->setBorderColor(OutlineOf(set->color()));
                 QPointer<TChartSeries> guard(s);
                 connect(set, &QBarSet::clicked, this, [this, guard](int index) {
                     if (guard)
@@ -961,6 +988,9 @@ void TOyGrafikF::RenderChart()
                 hi = lo + 1;
             val->setRange(lo, hi + (hi - lo) * 0.08);
             val->applyNiceNumbers();
+            // Whole numbers when the ticks are a whole step apart, else two decimals.
+            const double step = (val->max() - val->min()) / std::max(1, val->tickCount() - 1);
+            val->setLabelFormat(step >= 1 && std::floor(step) == step ? QStringLiteral("%.0f") : QStringLiteral("%.2f"));
             connect(val, &QValueAxis::rangeChanged, this, [this] { PositionMarks(); });
         }
         if (auto *cat = qobject_cast<QBarCategoryAxis *>(axis))

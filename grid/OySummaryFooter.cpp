@@ -11,9 +11,12 @@
 #include <QEvent>
 #include <QHeaderView>
 #include <QScrollBar>
+#include <QStyleOptionFrame>
 #include <QToolButton>
 
+#include <algorithm>
 #include <exception>
+#include <limits>
 
 using platform::TDataSet;
 using platform::TField;
@@ -246,7 +249,39 @@ void TOyFooterCalcEdit::SetValue(long double x)
     if (!FField)
         return;
     FValue = x;
-    setText(platform::FormatFloat(FDisplayFormat, double(x)));
+    m_fullText = platform::FormatFloat(FDisplayFormat, double(x));
+    if (auto *footer = qobject_cast<TOySummaryFooter *>(parentWidget()); footer && isVisible())
+        footer->FitBoxes();
+    ShowFitting();
+}
+
+int TOyFooterCalcEdit::TextAreaWidth() const
+{
+    QStyleOptionFrame option;
+    initStyleOption(&option);
+    const QRect contents = style()->subElementRect(QStyle::SE_LineEditContents, &option, this);
+    const QMargins margins = textMargins();
+    // QLineEdit keeps two pixels free on each side of its text.
+    return contents.width() - margins.left() - margins.right() - 4;
+}
+
+int TOyFooterCalcEdit::WidthForFullText() const
+{
+    return width() - TextAreaWidth() + fontMetrics().horizontalAdvance(m_fullText) + 1;
+}
+
+void TOyFooterCalcEdit::ShowFitting()
+{
+    const QString shown = FitNumberText(fontMetrics(), m_fullText, TextAreaWidth());
+    if (shown != text())
+        setText(shown);
+    setToolTip(shown == m_fullText ? QString() : m_fullText);
+}
+
+void TOyFooterCalcEdit::resizeEvent(QResizeEvent *event)
+{
+    TsComboEdit::resizeEvent(event);
+    ShowFitting();
 }
 
 void TOyFooterCalcEdit::ResetAccumulators()
@@ -384,13 +419,40 @@ void TOySummaryFooter::SetPositionRefresh()
             continue;
         }
         const int width = std::max(0, header->sectionSize(i) - 1);
-        box->setGeometry(offset + x, 0, width, std::min(box->sizeHint().height(), height()));
+        box->m_columnRect = QRect(offset + x, 0, width, std::min(box->sizeHint().height(), height()));
+        box->m_leftLimit = offset + (fixed ? 0 : frozenRight);
+        box->setGeometry(box->m_columnRect);
         box->show();
     }
     // A box whose column went away or no longer qualifies stays, out of sight.
     for (TOyFooterCalcEdit *b : std::as_const(m_calcEditList))
         if (!placed.contains(b))
             b->hide();
+    FitBoxes();
+}
+
+void TOySummaryFooter::FitBoxes()
+{
+    QList<TOyFooterCalcEdit *> shown;
+    for (TOyFooterCalcEdit *b : std::as_const(m_calcEditList))
+        if (b->isVisibleTo(this) && b->m_columnRect.isValid())
+            shown.append(b);
+    std::sort(shown.begin(), shown.end(), [](const TOyFooterCalcEdit *a, const TOyFooterCalcEdit *b) {
+        return a->m_columnRect.left() < b->m_columnRect.left();
+    });
+    // Boxes only grow to the left, so a box's right edge, and the free space to the
+    // right of the box before it, stay where the columns put them.
+    int previousRight = std::numeric_limits<int>::min();
+    for (TOyFooterCalcEdit *b : std::as_const(shown)) {
+        QRect r = b->m_columnRect;
+        const int limit = std::max(b->m_leftLimit, previousRight + 2);
+        const int needed = b->WidthForFullText();
+        if (needed > r.width())
+            r.setLeft(std::max(std::min(limit, r.left()), r.right() + 1 - needed));
+        if (b->geometry() != r)
+            b->setGeometry(r);
+        previousRight = b->m_columnRect.right();
+    }
 }
 
 void TOySummaryFooter::Calc()
@@ -446,6 +508,20 @@ void TOySummaryFooter::Calc()
         case mtmin: b->SetValue(b->Min); break;
         }
         b->MinHesaplama = false;
+    }
+    WidenColumnsForTotals();
+}
+
+void TOySummaryFooter::WidenColumnsForTotals()
+{
+    if (!isVisible())
+        return;
+    FitBoxes();
+    for (TOyFooterCalcEdit *b : std::as_const(m_calcEditList)) {
+        if (!b->isVisible() || b->text() == b->FullText())
+            continue;
+        if (TColumn *column = FOYRXDBGrid->Columns().ColumnByFieldName(b->FieldName()))
+            column->SetWidth(column->Width() + b->WidthForFullText() - b->width());
     }
 }
 

@@ -111,14 +111,25 @@ public:
     long double Value() const { return FValue; }
     /// Shows x in the field's display format; nothing without a field.
     void SetValue(long double x);
+    /// The value in the field's display format, whole. The box shows it when it fits;
+    /// else a row of "#" with the whole value as tooltip, never a cut number.
+    QString FullText() const { return m_fullText; }
+    /// The box width that shows FullText whole.
+    int WidthForFullText() const;
 
     /// The box's settings file; empty before it has one.
     QString IniFileName() const { return FIniFile ? FIniFile->fileName() : QString(); }
     /// The image-list index of the glyph shown (-1 when there is no image list).
     int GlyphIndex() const { return m_glyphIndex; }
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
     friend class TOySummaryFooter;
+    /// The text area's width inside the frame, the margins and the button.
+    int TextAreaWidth() const;
+    void ShowFitting();
     int MathTypeInt() const { return int(FMathType); }
     void SetMathTypeInt(int v);
     double ValueDouble() const { return double(FValue); }
@@ -139,7 +150,11 @@ private:
     QString FDisplayFormat;
     std::unique_ptr<platform::TFieldDataLink> FDataLink;
     long double Toplam = 0, Sayisi = 0, Max = 0, Min = 0, FValue = 0;
+    QString m_fullText;
     int m_glyphIndex = -1;
+    /// Where the box's column lies in the footer, and how far left the box may grow.
+    QRect m_columnRect;
+    int m_leftLimit = 0;
 };
 
 /// The footer strip of a grid: hooks the dataset's open, post, delete, close and
@@ -172,6 +187,12 @@ public:
     /// Recalculates when the record count changed or a hook asked for it, and shows
     /// each box's kind. A failing pass leaves the dataset where it was and raises.
     void Calc();
+    /// Sizes each shown box to its column; a box too narrow for its value grows to the
+    /// left over footer space no other box uses.
+    void FitBoxes();
+    /// A new total that no room to the left makes whole widens its column (a column the
+    /// user narrows later shows "###" instead).
+    void WidenColumnsForTotals();
 
     /// Whether the accumulators hold a completed pass.
     bool YHesapalam() const { return m_yHesapalam; }

@@ -4,6 +4,10 @@
 #include "PopupFormU.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QDialog>
+#include <QScopeGuard>
+#include <QTimer>
 #include <QCursor>
 #include <QGridLayout>
 #include <QGuiApplication>
@@ -19,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 namespace {
@@ -399,3 +404,111 @@ TEST(PopupAnimation, UnrollsFromTheRequestedSide)
 }
 
 } // namespace
+
+// --- over a modal dialog ------------------------------------------------------------------
+
+namespace {
+
+/// A panel the pop-up borrows from a window that is never shown (as the grids' shared
+/// pop-up form lends its panels): an edit, a check box and its "Tamam" button.
+struct LentPanel
+{
+    QWidget home;
+    QWidget *panel = new QWidget(&home);
+    QLineEdit *edit = new QLineEdit;
+    QCheckBox *check = new QCheckBox(QStringLiteral("Doğru"));
+    QPushButton *ok = new QPushButton(QStringLiteral("Tamam"));
+
+    LentPanel()
+    {
+        auto *layout = new QVBoxLayout(panel);
+        layout->addWidget(edit);
+        layout->addWidget(check);
+        layout->addWidget(ok);
+        panel->resize(180, 100);
+    }
+};
+
+// A click and keys as the window system delivers them, so that a window the modality
+// blocks gets none of them.
+void ClickThroughWindow(QWidget *w, std::optional<QPoint> at = std::nullopt)
+{
+    QTest::mouseClick(w->window()->windowHandle(), Qt::LeftButton, {},
+                      w->mapTo(w->window(), at.value_or(w->rect().center())));
+}
+
+void TypeThroughWindow(QWidget *window, const char *text)
+{
+    for (const char *c = text; *c; ++c)
+        QTest::keyClick(window->windowHandle(), *c);
+}
+
+} // namespace
+
+TEST(PopupOverAModalDialog, TakesClicksAndKeysAndClosesOnEscAndOutsideClicks)
+{
+    testsupport::Application();
+    LentPanel lent;
+    QDialog dialog;
+    auto *layout = new QVBoxLayout(&dialog);
+    auto *field = new QLineEdit;
+    auto *other = new QLineEdit;
+    layout->addWidget(field);
+    layout->addWidget(other);
+    dialog.resize(300, 200);
+    TOyPopup popup;
+    QObject::connect(lent.ok, &QPushButton::clicked, [&] {
+        if (popup.PopupForm())
+            popup.PopupForm()->close();
+    });
+
+    QTimer::singleShot(0, &dialog, [&] {
+        const auto finish = qScopeGuard([&] { dialog.done(QDialog::Accepted); });
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+        ASSERT_EQ(QApplication::activeModalWidget(), &dialog);
+
+        popup.ShowPopup(lent.panel, field, alBottom);
+        ASSERT_NE(popup.PopupForm(), nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(popup.PopupForm()));
+        ClickThroughWindow(lent.edit);
+        TypeThroughWindow(popup.PopupForm(), "1250");
+        EXPECT_EQ(lent.edit->text(), QStringLiteral("1250"));
+        EXPECT_EQ(field->text(), QString()) << "the keys went to the dialog behind";
+        ClickThroughWindow(lent.check, QPoint(6, lent.check->height() / 2));  // on its box
+        EXPECT_TRUE(lent.check->isChecked());
+        ClickThroughWindow(lent.ok);
+        EXPECT_TRUE(WaitClosed(popup)) << "\"Tamam\" did not close it";
+        EXPECT_EQ(lent.panel->parentWidget(), &lent.home);
+
+        popup.ShowPopup(lent.panel, field, alBottom);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(popup.PopupForm()));
+        QTest::keyClick(popup.PopupForm()->windowHandle(), Qt::Key_Escape);
+        EXPECT_TRUE(WaitClosed(popup)) << "Esc did not close it";
+
+        popup.ShowPopup(lent.panel, field, alBottom);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(popup.PopupForm()));
+        dialog.activateWindow();
+        ClickThroughWindow(other);
+        EXPECT_TRUE(WaitClosed(popup)) << "a click on the dialog did not close it";
+        EXPECT_EQ(lent.panel->parentWidget(), &lent.home);
+    });
+    EXPECT_EQ(dialog.exec(), QDialog::Accepted);
+}
+
+TEST(PopupOverAModalDialog, FreeingTheDialogGivesThePanelBack)
+{
+    testsupport::Application();
+    LentPanel lent;
+    auto dialog = std::make_unique<QDialog>();
+    auto *field = new QLineEdit(dialog.get());
+    dialog->setModal(true);
+    dialog->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+    TOyPopup popup;
+    popup.ShowPopup(lent.panel, field, alBottom);
+    ASSERT_NE(popup.PopupForm(), nullptr);
+    EXPECT_EQ(popup.PopupForm()->parentWidget(), dialog.get()) << "a window of the modal dialog";
+    dialog.reset();
+    EXPECT_EQ(popup.PopupForm(), nullptr);
+    EXPECT_EQ(lent.panel->parentWidget(), &lent.home) << "the panel went with the dialog";
+}

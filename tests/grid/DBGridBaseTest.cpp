@@ -1,6 +1,7 @@
 #include "DBGridBase.h"
 
 #include "GridTestSupport.h"
+#include "NumberText.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QShortcut>
+#include <QToolTip>
 
 using namespace platform;
 using gridtest::ClickCell;
@@ -59,7 +61,9 @@ TEST_F(GridFixture, ColumnsFollowTheFieldsAndCellsShowEachRecordsDisplayText)
         EXPECT_EQ(Cell(c.row, 2), adiThere) << c.row;
         EXPECT_EQ(Cell(c.row, 2), QString::fromUtf8(c.adi)) << c.row;
         EXPECT_EQ(Cell(c.row, 3), tutarThere) << c.row;
-        EXPECT_EQ(Cell(c.row, 3), QString::fromLatin1(c.tutar)) << c.row;
+        // "0.00" writes the locale's decimal separator.
+        EXPECT_EQ(Cell(c.row, 3), QString::fromLatin1(c.tutar).replace(u'.', DefaultFormatSettings().DecimalSeparator))
+            << c.row;
         // Reading a row neither moves the cursor nor runs scroll events.
         EXPECT_EQ(table->RecNo(), 1);
         EXPECT_EQ(scrolls, 0);
@@ -449,13 +453,15 @@ TEST_P(BadNumber, KeepsTheEditorOpenWithTheTextAndTheValue)
     EXPECT_EQ(table->RecNo(), 1);
     EXPECT_DOUBLE_EQ(table->FieldByName(QStringLiteral("TUTAR"))->AsFloat(), 1.5);
 
-    // Put right, the same key stores the number and goes on.
+    // Put right (with the locale's decimal separator), the same key stores the number
+    // and goes on.
     Editor()->selectAll();
-    Type(QStringLiteral("7.25"));
+    Type(u'7' + QString(DefaultFormatSettings().DecimalSeparator) + QStringLiteral("25"));
     QTest::keyClick(Editor(), GetParam().key);
     EXPECT_EQ(errors.size(), 1);
     EXPECT_FALSE(grid.EditorMode());
-    EXPECT_DOUBLE_EQ(Value(0, "TUTAR").toDouble(), 7.25);
+    TRecordPeek peek(table.get(), 0);
+    EXPECT_DOUBLE_EQ(table->FieldByName(QStringLiteral("TUTAR"))->AsFloat(), 7.25);
 }
 
 const LeavingKeyCase kLeavingKeys[] = {
@@ -581,5 +587,165 @@ TEST_F(EditFixture, ATitleDraggedToAnotherPlaceMovesItsColumn)
     EXPECT_EQ(grid.horizontalHeader()->visualIndex(2), 2) << "the view shows the collection's order";
     EXPECT_EQ(Cell(0, 2), QStringLiteral("3"));
 }
+
+// --- alignment, whole numbers and the frozen column's width --------------------------------
+
+TEST_F(GridFixture, ColumnsTakeTheirFieldsAlignmentUntilTheySetTheirOwn)
+{
+    struct Case { int column; Qt::Alignment expected; };
+    const Case cases[] = {{0, Qt::AlignRight}, {1, Qt::AlignLeft}, {2, Qt::AlignLeft}, {3, Qt::AlignRight}};
+    for (const Case &c : cases) {
+        TColumn *column = grid.Columns()[c.column];
+        EXPECT_EQ(column->Alignment() & Qt::AlignHorizontal_Mask, c.expected) << c.column;
+        EXPECT_FALSE(column->AlignmentAssigned());
+        const auto role = grid.model()->index(0, c.column).data(Qt::TextAlignmentRole).value<Qt::Alignment>();
+        EXPECT_EQ(role & Qt::AlignHorizontal_Mask, c.expected) << c.column;
+    }
+    TColumn *tutar = grid.Columns()[3];
+    tutar->SetAlignment(Qt::AlignHCenter);
+    EXPECT_EQ(tutar->Alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
+    TDBGridColumns copy(&grid);
+    copy.Assign(grid.Columns());
+    EXPECT_TRUE(copy[3]->AlignmentAssigned());
+    tutar->RestoreDefaultAlignment();
+    EXPECT_EQ(tutar->Alignment() & Qt::AlignHorizontal_Mask, Qt::AlignRight);
+}
+
+// The ink of a cell: the first and last pixel column that differs from its background.
+std::pair<int, int> InkSpan(const QImage &picture, const QRect &cell)
+{
+    const QRgb background = picture.pixel(cell.left() + 1, cell.top() + 1);
+    int first = -1, last = -1;
+    for (int x = cell.left() + 1; x < cell.right(); ++x)
+        for (int y = cell.top() + 1; y < cell.bottom(); ++y)
+            if (picture.pixel(x, y) != background) {
+                if (first < 0)
+                    first = x;
+                last = x;
+                break;
+            }
+    return {first - cell.left(), cell.right() - last};
+}
+
+TEST_F(GridFixture, NumbersArePaintedAgainstTheRightEdgeTextsAgainstTheLeft)
+{
+    grid.resize(520, 200);
+    grid.Columns()[0]->SetWidth(40);
+    grid.Columns()[1]->SetWidth(40);
+    grid.Columns()[2]->SetWidth(160);
+    grid.Columns()[3]->SetWidth(160);
+    QCoreApplication::processEvents();
+    const QImage picture = grid.viewport()->grab().toImage();
+    const QRect number = grid.visualRect(grid.model()->index(2, 3));  // "10" with no format
+    const QRect text = grid.visualRect(grid.model()->index(2, 2));    // "Zeynep"
+    const auto [numberLeft, numberRight] = InkSpan(picture, number);
+    const auto [textLeft, textRight] = InkSpan(picture, text);
+    ASSERT_GE(numberLeft, 0);
+    ASSERT_GE(textLeft, 0);
+    EXPECT_LT(numberRight, 10) << "the number ends at the cell's right edge";
+    EXPECT_GT(numberLeft, 100);
+    EXPECT_LT(textLeft, 10) << "the text starts at the cell's left edge";
+    EXPECT_GT(textRight, 60);
+}
+
+struct NarrowCellCase
+{
+    const char *what;
+    int column;
+    int width;
+    bool cut;       // the cell shows less than its text
+    bool hashes;    // and shows it as "###"
+};
+
+class NarrowCells : public GridFixture, public ::testing::WithParamInterface<NarrowCellCase> {};
+
+// A number too wide for its cell shows "###" and its whole text as tooltip; a text is
+// cut with an ellipsis and has its whole text as tooltip too.
+TEST_P(NarrowCells, ShowAMarkAndTheWholeTextAsTooltip)
+{
+    const NarrowCellCase &c = GetParam();
+    auto *tutar = static_cast<TNumericField *>(table->FieldByName(QStringLiteral("TUTAR")));
+    tutar->SetDisplayFormat(QStringLiteral("#,##0.00"));
+    table->Edit();
+    tutar->SetAsFloat(1234567890123.45);
+    table->FieldByName(QStringLiteral("ADI"))->SetAsString(QStringLiteral("Çağlayan İnşaat Ödemeleri"));
+    table->Post();
+    grid.Columns()[c.column]->SetWidth(c.width);
+    QCoreApplication::processEvents();
+    const QModelIndex index = grid.model()->index(0, c.column);
+    const QString whole = grid.Columns()[c.column]->Field()->DisplayText();
+    if (c.column == 3)
+        EXPECT_EQ(whole, FormatFloat(QStringLiteral("#,##0.00"), 1234567890123.45));
+    EXPECT_EQ(grid.CutCellText(index), c.cut ? whole : QString());
+    const QFontMetrics fm(grid.Columns()[c.column]->Font().Font);
+    const QString shown = TDBGridBase::ShownCellText(fm, grid.Columns()[c.column], whole, c.width - 4);
+    if (c.hashes)
+        EXPECT_EQ(shown, QString(shown.size(), u'#'));
+    else if (c.cut)
+        EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << qPrintable(shown);
+    else
+        EXPECT_EQ(shown, whole);
+    const QRect r = grid.visualRect(index);
+    QHelpEvent help(QEvent::ToolTip, r.center(), grid.viewport()->mapToGlobal(r.center()));
+    QApplication::sendEvent(grid.viewport(), &help);
+    EXPECT_EQ(QToolTip::isVisible() ? QToolTip::text() : QString(), c.cut ? whole : QString());
+    QToolTip::hideText();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NarrowCells,
+    ::testing::Values(NarrowCellCase{"a_trillion_in_a_narrow_cell", 3, 50, true, true},
+                      NarrowCellCase{"a_trillion_in_a_wide_cell", 3, 260, false, false},
+                      NarrowCellCase{"a_long_name_in_a_narrow_cell", 2, 60, true, false},
+                      NarrowCellCase{"a_long_name_in_a_wide_cell", 2, 300, false, false}),
+    [](const auto &info) { return std::string(info.param.what); });
+
+// Drags the boundary at the right edge of section of header by dx pixels, as a user does.
+void DragSectionEdge(QHeaderView *header, int section, int dx)
+{
+    const int edge = header->sectionViewportPosition(section) + header->sectionSize(section) - 1;
+    const int y = header->height() / 2;
+    QWidget *area = header->viewport();
+    QTest::mousePress(area, Qt::LeftButton, {}, QPoint(edge, y));
+    const int steps = 4;
+    for (int i = 1; i <= steps; ++i)
+        QTest::mouseMove(area, QPoint(edge + dx * i / steps, y));
+    QTest::mouseRelease(area, Qt::LeftButton, {}, QPoint(edge + dx, y));
+}
+
+class FrozenResize : public GridFixture, public ::testing::WithParamInterface<int> {};
+
+// The frozen first column dragged wider or narrower: the grid's column under it takes
+// the width (no band between it and the next column), a column move keeps it, and the
+// column's Width (what a layout file stores) is what the user sees.
+TEST_P(FrozenResize, TheGridFollowsAndAColumnMoveKeepsIt)
+{
+    const int dx = GetParam();
+    for (int i = 0; i < 4; ++i)
+        grid.Columns()[i]->SetWidth(80);
+    grid.SetFixedCols(1);
+    QTableView *frozen = grid.FrozenView();
+    ASSERT_NE(frozen, nullptr);
+    ASSERT_EQ(frozen->width(), 80);
+    DragSectionEdge(frozen->horizontalHeader(), 0, dx);
+    const int wanted = 80 + dx;
+    EXPECT_EQ(frozen->columnWidth(0), wanted);
+    EXPECT_EQ(grid.columnWidth(0), wanted);
+    EXPECT_EQ(grid.Columns()[0]->Width(), wanted);
+    EXPECT_EQ(frozen->width(), wanted);
+    EXPECT_EQ(grid.visualRect(grid.model()->index(0, 1)).left(), frozen->width()) << "a band under the frozen column";
+    grid.Columns()[3]->SetIndex(2);
+    EXPECT_EQ(grid.columnWidth(0), wanted) << "the next column move undid the resize";
+    EXPECT_EQ(frozen->width(), wanted);
+    // A scrolling column dragged in the grid keeps its width through a move as well.
+    DragSectionEdge(grid.horizontalHeader(), 2, dx);
+    EXPECT_EQ(grid.Columns()[2]->Width(), 80 + dx);
+    grid.Columns()[1]->SetIndex(3);
+    EXPECT_EQ(grid.Columns()[1]->Width(), 80 + dx);
+    EXPECT_EQ(grid.columnWidth(1), 80 + dx);
+}
+
+INSTANTIATE_TEST_SUITE_P(Drags, FrozenResize, ::testing::Values(60, -30),
+                         [](const auto &info) { return info.param > 0 ? std::string("wider") : std::string("narrower"); });
 
 } // namespace

@@ -184,6 +184,36 @@ TEST_F(FullScreenTest, FooterFlagIsTakenOver)
     }
 }
 
+// The view's footer shows the list grid's kinds and totals, whatever its own grid
+// stored: a design default and a kind the user picked on the list are both carried over.
+TEST_F(FullScreenTest, FooterKindsAndTotalsAreCarriedOver)
+{
+    host->resize(500, 300);
+    host->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(host.get()));
+    grid->SetOyGenel1(genel.get());
+    grid->Oy_SummaryFooterMT().Add()->SetFieldName(QStringLiteral("TUTAR"));
+    grid->Oy_SummaryFooterMT().Items(0)->SetMathType(mttoplami);
+    grid->SetOy_SummaryFooter(true);
+    TOyFooterCalcEdit *id = grid->GetCalcEdit(QStringLiteral("ID"));
+    ASSERT_NE(id, nullptr);
+    id->SetMathType(mtmax);
+    grid->SummaryFooter()->Calc();
+    ASSERT_EQ(double(grid->GetSummaryFooterValue(QStringLiteral("TUTAR"))), 60);
+
+    TK_OyRXDBGridTamEkranF form;
+    form.SetGrid(grid, genel.get());
+    TOYRXDBGrid *view = form.OYRXDBGrid1();
+    struct Case { const char *field; TMathType kind; double value; };
+    for (const Case &c : {Case{"TUTAR", mttoplami, 60}, Case{"ID", mtmax, 3}}) {
+        TOyFooterCalcEdit *box = view->GetCalcEdit(QLatin1String(c.field));
+        ASSERT_NE(box, nullptr) << c.field;
+        EXPECT_EQ(box->MathType(), c.kind) << c.field;
+        EXPECT_EQ(double(box->Value()), c.value) << c.field;
+        EXPECT_EQ(box->FullText(), grid->GetCalcEdit(QLatin1String(c.field))->FullText()) << c.field;
+    }
+}
+
 TEST_F(FullScreenTest, EscAndTheCloseButtonCloseTheView)
 {
     TK_OyRXDBGridTamEkranF form;

@@ -220,10 +220,17 @@ TEST_F(GenelFormTest, AFormMayRefuseAChoiceAndClosingSavesTheLayout)
         grid->Columns().Add()->SetFieldName(QString::fromLatin1(name));
     grid->SetOyGenel1(&genel);
     QObject *sender = nullptr;
+    QStringList raised;
     // KOD must stay.
     grid->SetOnCustomize([&](QObject *s) {
         sender = s;
+        raised << QStringLiteral("OnCustomize");
         grid->Columns()[0]->SetVisible(true);
+    });
+    QObject *panelSender = nullptr;
+    grid->SetOnCustomizePanel([&](QObject *s) {
+        panelSender = s;
+        raised << QStringLiteral("OnCustomizePanel");
     });
     host.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
@@ -232,6 +239,8 @@ TEST_F(GenelFormTest, AFormMayRefuseAChoiceAndClosingSavesTheLayout)
     QListWidget *list = form->CheckListBoxCol();
     list->item(0)->setCheckState(Qt::Unchecked);
     EXPECT_EQ(sender, form.data());
+    EXPECT_EQ(panelSender, form.data());
+    EXPECT_EQ(raised, (QStringList{QStringLiteral("OnCustomize"), QStringLiteral("OnCustomizePanel")}));
     EXPECT_EQ(list->item(0)->checkState(), Qt::Checked);
     EXPECT_TRUE(grid->Columns()[0]->Visible());
     list->item(1)->setCheckState(Qt::Unchecked);

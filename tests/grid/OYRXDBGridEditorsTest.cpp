@@ -284,6 +284,27 @@ const DateTabCase kDateTabs[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Fields, DateTab, ::testing::ValuesIn(kDateTabs));
 
+// The date editor writes the date as its cell shows it (the field's display format),
+// whatever the locale's short date format is, over the cell's own rectangle.
+TEST_F(EditorsFixture, TheDateEditorTakesTheCellsDisplayFormat)
+{
+    ASSERT_TRUE(Show());
+    // GetDateFormat writes "/" for the separator.
+    struct Case { const char *format; const char *editorFormat; char separator; };
+    for (const Case &c : {Case{"dd.mm.yyyy", "DD/MM/YYYY", '.'}, Case{"yyyy-mm-dd", "YYYY/MM/DD", '-'}}) {
+        auto *date = qobject_cast<TDateTimeField *>(Field(cTARIH));
+        ASSERT_NE(date, nullptr);
+        date->SetDisplayFormat(QLatin1String(c.format));
+        Select(0, cID);
+        Select(1, cTARIH);
+        ASSERT_TRUE(WaitOver(grid->DGDateEdit())) << c.format;
+        EXPECT_EQ(grid->DGDateEdit()->GetDateFormat(), QLatin1String(c.editorFormat));
+        EXPECT_EQ(grid->DGDateEdit()->Rules().Separator(), QLatin1Char(c.separator));
+        TRecordPeek peek(&table, 1);
+        EXPECT_EQ(grid->DGDateEdit()->text(), date->DisplayText()) << c.format;
+    }
+}
+
 TEST_F(EditorsFixture, TabStoresTheTypedTimeAndMovesOn)
 {
     ASSERT_TRUE(Show());

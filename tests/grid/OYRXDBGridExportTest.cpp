@@ -17,6 +17,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QCursor>
+#include <QGuiApplication>
 #include <QLocale>
 #include <QMap>
 #include <QStandardPaths>
@@ -28,6 +30,8 @@
 #include <pugixml.hpp>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace platform;
 
@@ -348,6 +352,35 @@ TEST_F(ExportFixture, HtmlCellsReadBackWithBlanksAsNbspAndNoQuotes)
         EXPECT_EQ(cells[1], html(rec.kod)) << r;
         EXPECT_EQ(cells[2], html(rec.aciklama)) << r;
     }
+}
+
+// A number column is right-aligned by its field: its cells carry the alignment class in
+// the HTML export and the alignment style in the mail text; the text columns none. The
+// busy cursor shows while the records are written and goes afterwards.
+TEST_F(ExportFixture, NumbersAreRightAlignedAndTheBusyCursorShowsWhileWriting)
+{
+    Show(kMarkupRecords);
+    QList<int> cursorShapes;
+    table->FieldByName(QStringLiteral("ID"))->SetOnGetText([&](TField *sender, QString &text, bool) {
+        const QCursor *cursor = QGuiApplication::overrideCursor();
+        cursorShapes << (cursor ? int(cursor->shape()) : -1);
+        text = sender->AsString();
+    });
+    grid.HTMLAktar(Base());
+    ASSERT_FALSE(cursorShapes.isEmpty());
+    for (int shape : cursorShapes)
+        EXPECT_EQ(shape, int(Qt::WaitCursor));
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "the busy cursor stayed";
+    const QStringList lines = QString::fromUtf8(ReadAll(Base() + QStringLiteral(".html"))).split(QStringLiteral("\r\n"));
+    for (const Record &r : kMarkupRecords) {
+        const QString row = QStringLiteral("<TR><TD class=ALIGNRIGHT>%1</TD><TD>").arg(r.id);
+        EXPECT_TRUE(std::any_of(lines.cbegin(), lines.cend(), [&](const QString &line) { return line.startsWith(row); }))
+            << r.id;
+    }
+    const QString mail = grid.MailHTMLAktar();
+    EXPECT_TRUE(mail.contains(QStringLiteral("<tr><td style=\"text-align:right;height:12px;") ))
+        << "the mail's number cells are right-aligned";
+    EXPECT_EQ(mail.count(QStringLiteral("text-align:right")), kMarkupRecords.size()) << "only the numbers";
 }
 
 TEST_F(ExportFixture, MailHtmlCellsReadBackUnchanged)

@@ -7,6 +7,7 @@
 #include "HelperOyUtils.h"
 #include "IniFile.h"
 #include "K_OyRxDBGridGenelU.h"
+#include "NumberText.h"
 #include "OyPopupU.h"
 #include "PopupFormU.h"
 #include "OyGenelU.h"
@@ -129,14 +130,14 @@ TEST_F(OyGridFixture, TitleClicksDriveTheSortSelector)
         QStringList texts;
         for (int r = 0; r < grid.model()->rowCount(); ++r)
             texts << grid.model()->index(r, c).data().toString();
-        return texts.join(u',');
+        return texts.join(u'|');
     };
     struct Step { int title; int combo; bool desc; int runs; const char *order; };
     const Step steps[] = {
-        {3, 1, false, 1, "-1.25,2.50,3.00,4.00"},
-        {3, 1, true, 2, "4.00,3.00,2.50,-1.25"},
-        {2, 0, false, 3, "Ahmet,Buğra,Cemil,Zeynep"},
-        {1, 0, false, 3, "Ahmet,Buğra,Cemil,Zeynep"}, // KOD is not offered: ignored
+        {3, 1, false, 1, "-1.25|2.50|3.00|4.00"},
+        {3, 1, true, 2, "4.00|3.00|2.50|-1.25"},
+        {2, 0, false, 3, "Ahmet|Buğra|Cemil|Zeynep"},
+        {1, 0, false, 3, "Ahmet|Buğra|Cemil|Zeynep"}, // KOD is not offered: ignored
     };
     qobject_cast<TFloatField *>(table->FieldByName(QStringLiteral("TUTAR")))->SetDisplayFormat(QStringLiteral("0.00"));
     for (const Step &s : steps) {
@@ -144,7 +145,9 @@ TEST_F(OyGridFixture, TitleClicksDriveTheSortSelector)
         EXPECT_EQ(combo.currentIndex(), s.combo);
         EXPECT_EQ(desc.isChecked(), s.desc);
         EXPECT_EQ(runs, s.runs);
-        EXPECT_EQ(column(s.combo == 0 ? 2 : 3), QString::fromUtf8(s.order));
+        // "0.00" writes the locale's decimal separator.
+        EXPECT_EQ(column(s.combo == 0 ? 2 : 3),
+                  QString::fromUtf8(s.order).replace(u'.', DefaultFormatSettings().DecimalSeparator));
     }
     EXPECT_EQ(grid.SortedField(), table->FieldByName(QStringLiteral("ADI")));
 }

@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QInputDialog>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -144,7 +145,9 @@ TEST_F(AdminEditorTest, RowsAreTheSettingsSortedByName)
             editor->Ayar_M()->Next();
         }
         EXPECT_EQ(rows, (QStringList{QStringLiteral("BASLIK=Eski başlık/String"), QStringLiteral("GIZLI=kalır/String"),
-                                     QStringLiteral("LOGACIK=False/Boolean"), QStringLiteral("ORAN=0.25/Extended"),
+                                     QStringLiteral("LOGACIK=False/Boolean"),
+                                     // the value column writes the locale's decimal separator
+                                     QStringLiteral("ORAN=0") + QLocale().decimalPoint() + QStringLiteral("25/Extended"),
                                      QStringLiteral("SAYI=3/Integer")}));
         EXPECT_EQ(editor->BtnTamam->width(), editor->PanelBottom->width() / 2);
     });
@@ -206,6 +209,60 @@ TEST_F(AdminEditorTest, ValuesChangedInThePopupsAreStored)
     EXPECT_EQ(fresh.baslik, QStringLiteral("Yeni\r\nsatir")) << "a line break is stored as a line break";
     EXPECT_TRUE(fresh.logAcik);
     EXPECT_EQ(fresh.sayi, 57);
+}
+
+// Clicks and keys as the window system delivers them: the modal editor's modality
+// drops those of any window that is not its own.
+void ClickThroughWindow(QWidget *w)
+{
+    QTest::mouseClick(w->window()->windowHandle(), Qt::LeftButton, {}, w->mapTo(w->window(), w->rect().center()));
+}
+
+void TypeThroughWindow(QWidget *w, const char *text)
+{
+    for (const char *c = text; *c; ++c)
+        QTest::keyClick(w->window()->windowHandle(), *c);
+}
+
+// The pop-ups over the running modal editor take the user's clicks and keys.
+TEST_F(AdminEditorTest, ThePopupsOverTheModalEditorTakeClicksAndKeys)
+{
+    OpenEditor([&](TK_AdminUserStoreListF *editor) {
+        ASSERT_EQ(QApplication::activeModalWidget(), editor);
+        GoTo(editor, QStringLiteral("LOGACIK"));
+        QTest::keyClick(editor->windowHandle(), Qt::Key_Return);
+        ASSERT_TRUE(WaitFor([&] { return editor->PanelBoolean->isVisible(); }));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(editor->PanelBoolean->window()));
+        ClickThroughWindow(editor->RadioTrue);
+        ASSERT_TRUE(WaitFor([&] { return !editor->PanelBoolean->isVisible(); }));
+        EXPECT_EQ(Value(editor, QStringLiteral("LOGACIK")), QStringLiteral("True"));
+
+        GoTo(editor, QStringLiteral("BASLIK"));
+        QTest::keyClick(editor->windowHandle(), Qt::Key_Return);
+        ASSERT_TRUE(WaitFor([&] { return editor->PanelString->isVisible(); }));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(editor->PanelString->window()));
+        editor->MemoString->selectAll();
+        TypeThroughWindow(editor->MemoString, "Yeni");
+        EXPECT_EQ(editor->MemoString->toPlainText(), QStringLiteral("Yeni"));
+        ClickThroughWindow(editor->BtnStringTamam);
+        ASSERT_TRUE(WaitFor([&] { return !editor->PanelString->isVisible(); }));
+        EXPECT_EQ(Value(editor, QStringLiteral("BASLIK")), QStringLiteral("Yeni"));
+
+        // Esc closes a pop-up and leaves the value as it was.
+        GoTo(editor, QStringLiteral("SAYI"));
+        QTest::keyClick(editor->windowHandle(), Qt::Key_Return);
+        ASSERT_TRUE(WaitFor([&] { return editor->PanelNumber->isVisible(); }));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(editor->PanelNumber->window()));
+        QTest::keyClick(editor->PanelNumber->window()->windowHandle(), Qt::Key_Escape);
+        ASSERT_TRUE(WaitFor([&] { return !editor->PanelNumber->isVisible(); }));
+        EXPECT_TRUE(editor->isVisible()) << "Esc in the pop-up closed the editor";
+        EXPECT_EQ(Value(editor, QStringLiteral("SAYI")), QStringLiteral("3"));
+        Shot(editor, "admin_editor_after_popups");
+        ClickThroughWindow(editor->BtnTamam);
+    });
+    EXPECT_EQ(s.baslik, QStringLiteral("Yeni"));
+    EXPECT_TRUE(s.logAcik);
+    EXPECT_EQ(s.sayi, 3);
 }
 
 TEST_F(AdminEditorTest, DefaultsDeleteTheFileAfterYes)

@@ -18,6 +18,8 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include <cmath>
 
 using namespace platform;
@@ -145,6 +147,101 @@ INSTANTIATE_TEST_SUITE_P(
         ValuesCase{"a_null_first", {QVariant(), 4.5, 1.5}, "", 6, 2, 3, 4.5, 1.5},
         ValuesCase{"empty", {}, "", 0, 0, 0, 0, 0}),
     [](const auto &info) { return std::string(info.param.what); });
+
+// --- totals wider than their column -------------------------------------------------------
+
+bool OnlyHashes(const QString &text)
+{
+    return !text.isEmpty() && std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c == u'#'; });
+}
+
+struct WideTotalCase
+{
+    const char *what;
+    QVariantList tutar;
+    int adiWidth;   // the text column left of TUTAR, whose footer space is free
+    bool grows;     // the box takes that space (else the column itself is widened)
+};
+
+std::ostream &operator<<(std::ostream &os, const WideTotalCase &c) { return os << c.what; }
+
+class FooterWideTotals : public FooterTest, public ::testing::WithParamInterface<WideTotalCase> {};
+
+// A total is shown whole or as "###" with the whole value as tooltip, never with its
+// leading digits cut off; its box grows to the left over the free footer space.
+TEST_P(FooterWideTotals, ShowTheWholeTotalOrMarkItIncomplete)
+{
+    const WideTotalCase &c = GetParam();
+    table = MakeAmounts(c.tutar, QStringLiteral("#,##0.00"));
+    TOYRXDBGrid &grid = Show();
+    form->resize(700, 260);
+    grid.Oy_SummaryFooterMT().Add()->SetFieldName(QStringLiteral("TUTAR"));
+    grid.Oy_SummaryFooterMT().Items(0)->SetMathType(mttoplami);
+    grid.Columns().ColumnByFieldName(QStringLiteral("ADI"))->SetWidth(c.adiWidth);
+    grid.Columns().ColumnByFieldName(QStringLiteral("TUTAR"))->SetWidth(70);
+    grid.SetOy_SummaryFooter(true);
+    TOyFooterCalcEdit *box = grid.GetCalcEdit(QStringLiteral("TUTAR"));
+    ASSERT_NE(box, nullptr);
+    double sum = 0;
+    for (const QVariant &v : c.tutar)
+        sum += v.toDouble();
+    const QString whole = FormatFloat(QStringLiteral("#,##0.00"), sum);
+    ASSERT_GT(std::abs(sum), 1e12);
+    EXPECT_EQ(box->FullText(), whole);
+    QHeaderView *header = grid.horizontalHeader();
+    const int tutar = grid.Columns().ColumnByFieldName(QStringLiteral("TUTAR"))->Index();
+    const QPoint columnEnd(header->sectionViewportPosition(tutar) + header->sectionSize(tutar) - 1, 0);
+    const int columnRight = grid.SummaryFooter()->mapFromGlobal(grid.viewport()->mapToGlobal(columnEnd)).x();
+    EXPECT_LE(box->geometry().right(), columnRight) << "the box stays right-aligned under its column";
+    EXPECT_EQ(box->text(), whole);
+    EXPECT_GE(box->width(), box->WidthForFullText());
+    EXPECT_TRUE(box->toolTip().isEmpty());
+    if (c.grows)
+        EXPECT_GT(box->width(), header->sectionSize(tutar)) << "the box grew over the free space";
+    else
+        EXPECT_GT(grid.Columns()[tutar]->Width(), 70) << "the column was widened for the total";
+    // No other box is covered: ID's box ends left of the grown TUTAR box.
+    TOyFooterCalcEdit *id = grid.GetCalcEdit(QStringLiteral("ID"));
+    ASSERT_NE(id, nullptr);
+    EXPECT_LT(id->geometry().right(), box->geometry().left());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FooterWideTotals,
+    ::testing::Values(
+        WideTotalCase{"trillions_beside_a_wide_text_column", {1.2e12, 5.0e11, 17128755.64}, 220, true},
+        WideTotalCase{"a_minus_total_beside_a_wide_text_column", {-3.0e12, -0.25}, 220, true},
+        WideTotalCase{"trillions_with_no_room_left_widen_the_column", {1.2e12, 5.0e11, 17128755.64}, 8, false}),
+    [](const auto &info) { return std::string(info.param.what); });
+
+// A sweep of column widths: at every width the box shows the whole total or only "#".
+TEST_F(FooterTest, NoWidthCutsTheLeadingDigits)
+{
+    table = MakeAmounts({9.87654321e12, 1.0}, QStringLiteral("#,##0.00"));
+    TOYRXDBGrid &grid = Show();
+    grid.Oy_SummaryFooterMT().Add()->SetFieldName(QStringLiteral("TUTAR"));
+    grid.Oy_SummaryFooterMT().Items(0)->SetMathType(mttoplami);
+    grid.Columns().ColumnByFieldName(QStringLiteral("ADI"))->SetWidth(8);
+    grid.SetOy_SummaryFooter(true);
+    TOyFooterCalcEdit *box = grid.GetCalcEdit(QStringLiteral("TUTAR"));
+    ASSERT_NE(box, nullptr);
+    const QString whole = FormatFloat(QStringLiteral("#,##0.00"), 9.87654321e12 + 1.0);
+    int shownWhole = 0, shownHashes = 0;
+    for (int width = 20; width <= 300; width += 7) {
+        grid.horizontalHeader()->resizeSection(grid.Columns().ColumnByFieldName(QStringLiteral("TUTAR"))->Index(), width);
+        QCoreApplication::processEvents();
+        if (box->text() == whole) {
+            ++shownWhole;
+            EXPECT_GE(box->width(), box->WidthForFullText()) << width;
+        } else {
+            ++shownHashes;
+            EXPECT_TRUE(OnlyHashes(box->text())) << width << ": " << qPrintable(box->text());
+            EXPECT_EQ(box->toolTip(), whole) << width;
+        }
+    }
+    EXPECT_GT(shownWhole, 0);
+    EXPECT_GT(shownHashes, 0);
+}
 
 TEST_F(FooterTest, LookupsByFieldName)
 {

@@ -20,6 +20,11 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QApplication>
+#include <QTimer>
+#include <QMenu>
+#include <QLineEdit>
+#include <QInputDialog>
 #include <QElapsedTimer>
 #include <QGroupBox>
 #include <QMdiArea>
@@ -178,6 +183,40 @@ TEST_F(ListFormDemoTest, TheUnpaidFilterAndClearing)
     EXPECT_FALSE(form->CheckODENMEMIS->isChecked());
     ASSERT_TRUE(RunByEnter());
     EXPECT_EQ(Ids(), Isql(QStringLiteral("SELECT ID FROM ORDERS ORDER BY ID;")));
+}
+
+// A set saved through the criteria menu comes back through its "Kayıtlı Kriterler"
+// submenu after the filters were cleared.
+TEST_F(ListFormDemoTest, TheCriteriaMenuLoadsASavedSet)
+{
+    QMenu *menu = window->KriterPopup()->PopupMenu();
+    ASSERT_NE(menu, nullptr);
+    QTest::keyClicks(form->EditMUSTERI, QStringLiteral("Zirve"));
+    // The name prompt is answered as a user would.
+    QTimer::singleShot(0, [] {
+        std::function<void()> answer = [&answer] {
+            if (auto *prompt = qobject_cast<QInputDialog *>(QApplication::activeModalWidget())) {
+                auto *edit = prompt->findChild<QLineEdit *>();
+                edit->setText(QStringLiteral("Zirve siparişleri"));
+                QTest::keyClick(edit, Qt::Key_Return);
+            } else {
+                QTimer::singleShot(10, answer);
+            }
+        };
+        answer();
+    });
+    menu->findChild<QAction *>(QStringLiteral("KriterKaydet1"))->trigger();
+    form->ActTemizle->trigger();
+    ASSERT_TRUE(form->EditMUSTERI->text().isEmpty());
+
+    auto *saved = menu->findChild<QMenu *>(QStringLiteral("KayitliKriterler1"));
+    ASSERT_NE(saved, nullptr);
+    emit saved->aboutToShow();
+    const QList<QAction *> sets = saved->actions();
+    ASSERT_EQ(sets.size(), 1);
+    EXPECT_EQ(sets.first()->text(), QStringLiteral("Zirve siparişleri"));
+    sets.first()->trigger();
+    EXPECT_EQ(form->EditMUSTERI->text(), QStringLiteral("Zirve"));
 }
 
 TEST_F(ListFormDemoTest, SortOrderAndCustomCriteriaAreKeptOverAReopen)

@@ -4,6 +4,7 @@
 #include <QStringList>
 
 class QImage;
+class QWidget;
 
 // What the demo programs share around their forms: the command line, the data folder
 // and the pictures their "--screenshot" runs save.
@@ -17,6 +18,14 @@ QString ArgumentAfter(const QStringList &arguments, const QString &name);
 /// The data folder the command line gives with "--data", else fallback; absolute, with
 /// a trailing "/".
 QString DataFolderArgument(const QStringList &arguments, const QString &fallback);
+
+/// Whether the command line asks for help ("--help" or "-h"); then usage has been
+/// printed on stdout.
+bool PrintUsageWhenAsked(const QStringList &arguments, const char *usage);
+
+/// SIGTERM and SIGINT close window as its close button does (its close handling runs),
+/// from the event loop; a second signal while it stays open ends the event loop.
+void CloseOnTerminationSignals(QWidget *window);
 
 /// Lets pending paints and queued steps run (bounded, so a step that posts itself again
 /// cannot hold it).

@@ -133,7 +133,8 @@ void InvoiceListForm::Open()
     // Then the general component keeps the designed layout and applies the user's, as
     // the form display prepares a new form's components.
     m_grid->SetFixedCols(1);
-    m_genel->PrepareFormComponents(this, false, false);
+    // Ctrl+End reaches the last invoice, also at 100,000 rows.
+    m_genel->PrepareFormComponents(this, true, false);
 }
 
 InvoiceListForm::~InvoiceListForm()

@@ -262,11 +262,22 @@ bool GraphShots(InvoiceListForm &form, TOyRxDBGridPopup &gridPopup, const QStrin
 
 } // namespace
 
+const char kUsage[] =
+    "Usage: griddemo [--data DIR] [--make-database | --screenshot OUT]\n"
+    "  A list form of invoices in the data grid over an embedded Firebird database,\n"
+    "  made in DIR (default ~/.local/share/nuvato/griddemo/) on the first start.\n"
+    "  --data DIR        the folder of the database, the sample workbook and the settings\n"
+    "  --make-database   only makes the database and the workbook (prints their paths)\n"
+    "  --screenshot OUT  saves pictures of the form, its menu, dialogs and charts to OUT\n"
+    "  --help            prints this text\n";
+
 int main(int argc, char **argv)
 {
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
+    if (PrintUsageWhenAsked(arguments, kUsage))
+        return 0;
     const bool makeOnly = arguments.contains(QStringLiteral("--make-database"));
     std::unique_ptr<QCoreApplication> app;
     if (makeOnly)
@@ -336,6 +347,7 @@ int main(int argc, char **argv)
         }
         form.Open();
         form.show();
+        CloseOnTerminationSignals(&form);
         return app->exec();
     } catch (const std::exception &e) {
         return fail(QString::fromUtf8(e.what()), 1);

@@ -1,8 +1,10 @@
 #include "ListFormWindow.h"
 
 #include "FileSearch.h"
+#include "FormClass.h"
 #include "HelperOyUtils.h"
 #include "ImageList.h"
+#include "IniFile.h"
 #include "MainForm.h"
 #include "OYRXDBGrid.h"
 #include "OrderListForm.h"
@@ -60,6 +62,17 @@ void DrawNavigatorImages(TImageList &images, int size)
     }
 }
 
+// The sets of the preset file saved for form's class, in file order.
+QStringList SavedCriteriaSets(QWidget *form, const QString &fileName)
+{
+    const QString wanted = platform::FormClassName(form) + form->property("FormPrefix").toString() + u'|';
+    QStringList sets;
+    for (const QString &section : platform::IniFile(fileName).sections())
+        if (section.startsWith(wanted))
+            sets << section;
+    return sets;
+}
+
 } // namespace
 
 TSiparisKriterPopup::TSiparisKriterPopup(TOyGenelCmp *genel, QObject *owner)
@@ -72,6 +85,25 @@ TSiparisKriterPopup::TSiparisKriterPopup(TOyGenelCmp *genel, QObject *owner)
     connect(save, &QAction::triggered, this, [this] {
         if (Tf_SiparisListeF *form = ActiveForm())
             m_genel->FFormPopupKriteriKaydet(form, m_genel->KriterDosyaAdi(KriterDosyaKey), QString());
+    });
+    // The sets saved for the active form, each loaded by its name.
+    QMenu *saved = m_menu->addMenu(QStringLiteral("Kayıtlı Kriterler"));
+    saved->setObjectName(QStringLiteral("KayitliKriterler1"));
+    connect(saved, &QMenu::aboutToShow, this, [this, saved] {
+        saved->clear();
+        Tf_SiparisListeF *form = ActiveForm();
+        if (!form)
+            return;
+        const QString fileName = m_genel->KriterDosyaAdi(KriterDosyaKey);
+        for (const QString &section : SavedCriteriaSets(form, fileName)) {
+            QAction *load = saved->addAction(section.section(u'|', 1));
+            connect(load, &QAction::triggered, this, [this, fileName, section] {
+                if (Tf_SiparisListeF *active = ActiveForm())
+                    m_genel->FFormPopupKriteriYukle(active, fileName, section);
+            });
+        }
+        if (saved->isEmpty())
+            saved->addAction(QStringLiteral("(kayıt yok)"))->setEnabled(false);
     });
     QAction *defaults = m_menu->addAction(QStringLiteral("Varsayılan Kriterleri Yükle"));
     defaults->setObjectName(QStringLiteral("VarsayilanYukle1"));
@@ -178,7 +210,7 @@ ListFormWindow::~ListFormWindow()
 Tf_SiparisListeF *ListFormWindow::OpenOrderList()
 {
     QWidget *form = m_orderList;
-    m_genel->FormGoster(&Tf_SiparisListeF::staticMetaObject, form, true, false, {}, {}, m_tabs, false, false,
+    m_genel->FormGoster(&Tf_SiparisListeF::staticMetaObject, form, true, false, {}, {}, m_tabs, false, true,
                         m_kriterPopup.get());
     m_orderList = form;
     auto *list = qobject_cast<Tf_SiparisListeF *>(form);

@@ -247,8 +247,23 @@ int Screenshots(ListFormWindow &window, const QString &folder)
 
 } // namespace
 
+const char kUsage[] =
+    "Usage: listformdemo [--data DIR] [--screenshot OUT]\n"
+    "  A list form of orders in an MDI main window over an embedded Firebird database,\n"
+    "  made in DIR (default ~/.local/share/nuvato/listformdemo/) on the first start.\n"
+    "  --data DIR        the folder of the database and the user's settings\n"
+    "  --screenshot OUT  saves pictures of every piece to OUT and ends\n"
+    "  --help            prints this text\n";
+
 int main(int argc, char **argv)
 {
+    {
+        QStringList plain;
+        for (int i = 0; i < argc; ++i)
+            plain << QString::fromLocal8Bit(argv[i]);
+        if (griddemo::PrintUsageWhenAsked(plain, kUsage))
+            return 0;
+    }
     QApplication app(argc, argv);
     StartProgram();
     const QStringList arguments = QCoreApplication::arguments();
@@ -273,6 +288,7 @@ int main(int argc, char **argv)
         if (!shots.isEmpty())
             return Screenshots(window, shots);
         window.show();
+        griddemo::CloseOnTerminationSignals(&window);
         window.OpenOrderList();
         return app.exec();
     } catch (const std::exception &e) {
