@@ -86,6 +86,24 @@ build() {
   cmake --build --preset default -j "$jobs"
 }
 
+# run_fuzzers <run.sh...>: builds every target first, one after another with all cores,
+# then runs them $jobs at a time; fails when any of them fails.
+run_fuzzers() {
+  local script pids=() failed=0
+  for script in "$@"; do
+    FUZZ_BUILD_ONLY=1 "$script"
+  done
+  for script in "$@"; do
+    while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do wait -n || failed=1; done
+    FUZZ_SKIP_BUILD=1 "$script" > "build/$(echo "$script" | tr / _).log" 2>&1 &
+  done
+  while [ "$(jobs -rp | wc -l)" -gt 0 ]; do wait -n || failed=1; done
+  for script in "$@"; do
+    tail -n 20 "build/$(echo "$script" | tr / _).log"
+  done
+  return "$failed"
+}
+
 case "${1:-}" in
   run)
     install_packages
@@ -142,11 +160,10 @@ case "${1:-}" in
     cmake --preset asan >/dev/null
     cmake --build --preset asan -j "$jobs"
     ctest --preset asan -j "$jobs"
-    tests/spreadsheet/fuzz/run.sh
-    tests/spreadsheet/formulafuzz/run.sh
-    tests/spreadsheet/readerfuzz/run.sh
-    tests/platform/fuzz/run.sh
-    tests/script/engine/fuzz/run.sh
+    # The fuzz targets, as many at once as there are cores: each runs its full time on a
+    # core of its own, and the first that finds a fault fails the run.
+    run_fuzzers tests/spreadsheet/fuzz/run.sh tests/spreadsheet/formulafuzz/run.sh \
+      tests/spreadsheet/readerfuzz/run.sh tests/platform/fuzz/run.sh tests/script/engine/fuzz/run.sh
     ctest --preset default -j "$jobs"
     ;;
   *)

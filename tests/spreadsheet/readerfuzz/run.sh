@@ -10,8 +10,13 @@ repo=$(cd "$here/../../.." && pwd)
 build=${FUZZ_BUILD_DIR:-$repo/build-fuzz-reader}
 seconds=${FUZZ_SECONDS:-40}
 
-CC=clang CXX=clang++ cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" --target ReaderFuzz -j "$(nproc)"
+# FUZZ_BUILD_ONLY=1 only builds; FUZZ_SKIP_BUILD=1 runs what an earlier call built.
+if [ -z "${FUZZ_SKIP_BUILD:-}" ]; then
+  CC=clang CXX=clang++ cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" >/dev/null
+  cmake --build "$build" --target ReaderFuzz -j "$(nproc)"
+fi
+[ -z "${FUZZ_BUILD_ONLY:-}" ] || exit 0
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
