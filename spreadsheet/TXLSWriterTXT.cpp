@@ -31,7 +31,7 @@ void WriteLines(QIODevice &stream, const QByteArray &charset, TTXTFileType fileT
     QString line;
     QString text;
     for (int row = rect.RowFrom; row <= rect.RowTo; ++row) {
-        line.clear();
+        line.resize(0); // keeps the room the last line took
         for (int column = rect.ColumnFrom; column <= rect.ColumnTo; ++column) {
             if (column > rect.ColumnFrom)
                 line += separator;

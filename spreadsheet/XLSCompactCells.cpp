@@ -5,6 +5,16 @@
 
 #include <QDate>
 
+#include <cstdlib>
+#include <new>
+
+#include <sys/mman.h>
+
+void TCompactSheetCells::FreeChunk::operator()(Cell *chunk) const
+{
+    std::free(chunk);
+}
+
 TCompactSheetCells::TCompactSheetCells() = default;
 TCompactSheetCells::~TCompactSheetCells() = default;
 
@@ -45,9 +55,14 @@ bool TCompactSheetCells::Take(quint16 row, quint8 column, qint32 xf, const QVari
             break;
         }
     }
-    if (m_count % chunkSize == 0)
-        m_chunks.push_back(std::make_unique<Chunk>());
-    (*m_chunks.back())[size_t(m_count % chunkSize)] = cell;
+    if (m_count % chunkSize == 0) {
+        void *memory = std::aligned_alloc(size_t(chunkBytes), size_t(chunkBytes));
+        if (!memory)
+            throw std::bad_alloc();
+        madvise(memory, size_t(chunkBytes), MADV_HUGEPAGE); // a hint: without it, small pages
+        m_chunks.emplace_back(static_cast<Cell *>(memory));
+    }
+    m_chunks.back().get()[m_count % chunkSize] = cell;
     ++m_count;
     m_lastRow = row;
     m_lastColumn = std::max(m_lastColumn, column);

@@ -8,7 +8,6 @@
 #include <QString>
 #include <QVariant>
 
-#include <array>
 #include <memory>
 #include <vector>
 
@@ -62,13 +61,18 @@ private:
         };
     };
     static_assert(sizeof(Cell) == 16);
-    // Cells in chunks of a fixed size: taking more never copies those taken.
-    static constexpr qsizetype chunkSize = 8192;
-    using Chunk = std::array<Cell, chunkSize>;
+    // Cells in chunks of 2 MB: taking more never copies those taken, and a chunk sits
+    // in huge pages where the system allows (a page fault per chunk, not 512).
+    static constexpr qsizetype chunkBytes = 2 * 1024 * 1024;
+    static constexpr qsizetype chunkSize = chunkBytes / qsizetype(sizeof(Cell));
+    struct FreeChunk
+    {
+        void operator()(Cell *chunk) const;
+    };
 
-    const Cell &At(qsizetype index) const { return (*m_chunks[size_t(index / chunkSize)])[size_t(index % chunkSize)]; }
+    const Cell &At(qsizetype index) const { return m_chunks[size_t(index / chunkSize)].get()[index % chunkSize]; }
 
-    std::vector<std::unique_ptr<Chunk>> m_chunks;
+    std::vector<std::unique_ptr<Cell[], FreeChunk>> m_chunks;
     qsizetype m_count = 0;
     quint16 m_lastRow = 0;
     quint8 m_lastColumn = 0;

@@ -12,6 +12,7 @@
 #include "TXLSWriterTXT.h"
 #include "XLSCompactCells.h"
 #include "XLSError.h"
+#include "XLSMetrics.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -54,6 +55,13 @@ void FilterMessages(QtMsgType type, const QMessageLogContext &, const QString &m
 }
 
 } // namespace
+
+// This tool never has a screen: its measurer estimates, as Qt's would without a
+// QGuiApplication, and Qt's GUI module is not linked in (see XLSMetrics.h).
+std::unique_ptr<TTextMeasurer> MakeProcessTextMeasurer()
+{
+    return std::make_unique<TEstimatedTextMeasurer>();
+}
 
 int main(int argc, char *argv[])
 {
