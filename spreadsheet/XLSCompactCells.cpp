@@ -59,7 +59,9 @@ bool TCompactSheetCells::Take(quint16 row, quint8 column, qint32 xf, const QVari
         void *memory = std::aligned_alloc(size_t(chunkBytes), size_t(chunkBytes));
         if (!memory)
             throw std::bad_alloc();
-        madvise(memory, size_t(chunkBytes), MADV_HUGEPAGE); // a hint: without it, small pages
+        // Huge pages from the second chunk on: a small sheet keeps to the pages it fills.
+        if (!m_chunks.empty())
+            madvise(memory, size_t(chunkBytes), MADV_HUGEPAGE); // a hint: without it, small pages
         m_chunks.emplace_back(static_cast<Cell *>(memory));
     }
     m_chunks.back().get()[m_count % chunkSize] = cell;

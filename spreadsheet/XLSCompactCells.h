@@ -61,8 +61,8 @@ private:
         };
     };
     static_assert(sizeof(Cell) == 16);
-    // Cells in chunks of 2 MB: taking more never copies those taken, and a chunk sits
-    // in huge pages where the system allows (a page fault per chunk, not 512).
+    // Cells in chunks of 2 MB: taking more never copies those taken, and a chunk after
+    // the first sits in huge pages where the system allows (a page fault per chunk, not 512).
     static constexpr qsizetype chunkBytes = 2 * 1024 * 1024;
     static constexpr qsizetype chunkSize = chunkBytes / qsizetype(sizeof(Cell));
     struct FreeChunk

@@ -14,10 +14,10 @@
 #include "XLSError.h"
 #include "XLSMetrics.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QStringList>
 
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -66,8 +66,12 @@ std::unique_ptr<TTextMeasurer> MakeProcessTextMeasurer()
 int main(int argc, char *argv[])
 {
     qInstallMessageHandler(FilterMessages);
-    QCoreApplication app(argc, argv);
-    QStringList args = app.arguments().mid(1);
+    // No application object: the tool has no events to run, and without one Qt starts
+    // up quicker and smaller. The user's locale is taken as an application would take it.
+    std::setlocale(LC_ALL, "");
+    QStringList args;
+    for (int i = 1; i < argc; ++i)
+        args.append(QString::fromLocal8Bit(argv[i]));
     QString fileName, password, resave;
     int sheetIndex = 0;
     bool sheetGiven = false;
