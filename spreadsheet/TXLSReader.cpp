@@ -1275,6 +1275,12 @@ bool TXLSReader::TakeCompact(quint16 row, quint16 column, quint16 xf, const QVar
     if (!CompactActive())
         return false;
     const quint8 at = RequireColumn(column);
+    // The compact cells hold all of a sheet's cells or none (a file may have stored
+    // some before the sheet's substream, from its globals).
+    if (m_compact->Count() == 0 && RequireSheet().Cells().Count() > 0) {
+        MoveCompactCells();
+        return false;
+    }
     // The XF and the value a new stored cell would get from SetCell.
     const TVirtualXFTable &xfs = m_workbook.XFTable();
     const qint32 cellXF = xf < xfs.Count() ? qint32(xf) : qint32(xfs.DefaultIndex());

@@ -157,7 +157,7 @@ private:
     /// Hands the cell to the compact cells while they take the current sheet's cells;
     /// false when the sheet itself must store it (the compact cells have moved there).
     bool TakeCompact(quint16 row, quint16 column, quint16 xf, const QVariant &value, qint32 sharedString = -1);
-    bool CompactActive() const { return m_compact && m_currentSheetIndex == m_compactSheet; }
+    bool CompactActive() const { return m_compact && m_globalSubstreamRead && m_currentSheetIndex == m_compactSheet; }
     /// Whether the record may touch stored cells of the current sheet.
     bool TouchesCells(int recNum, const QByteArray &body) const;
     /// Moves the compact cells into the sheet's cells and takes no more.

@@ -1380,6 +1380,7 @@ struct CompactCase
     Records globals;
     Records sheet;
     bool held; // the compact cells keep the sheet's values to the end
+    int sheetIndex = 1; // the sheet read into compact cells, of two
 };
 
 std::vector<CompactCase> CompactCases()
@@ -1421,6 +1422,21 @@ std::vector<CompactCase> CompactCases()
                {0x0207, Bytes({Word(3), QByteArray(1, '\0'), "abc"})}, Number(5, 1, 1)}), false},
         {"merged cells", withDates, with({{0x00E5, Bytes({Word(1), Word(5), Word(5), Word(0), Word(2)})}}), false},
         {"a hyperlink", withDates, with({{0x01B8, link}}), false},
+        {"the first sheet", withDates, everyKind, true, 0},
+        {"the first sheet with a drawing group in the globals",
+         [&] {
+             Records globals = withDates;
+             globals.push_back({0x00EB, QByteArray(8, '\0')});
+             return globals;
+         }(),
+         everyKind, true, 0},
+        {"the first sheet with a cell in the globals",
+         [&] {
+             Records globals = withDates;
+             globals.push_back(Number(7, 1, 9));
+             return globals;
+         }(),
+         everyKind, false, 0},
     };
 }
 
@@ -1431,12 +1447,18 @@ TEST_F(ReaderTest, CompactSheetPrintsAsTheStoredCellsDo)
 {
     for (const CompactCase &c : CompactCases()) {
         SCOPED_TRACE(c.what);
-        // the values on the second sheet, a first sheet of its own before it
-        Records records{Bof(0x0005)};
+        // the values on one sheet, the other with a cell of its own
+        Records records{Bof(0x0005), BoundSheet("First"), BoundSheet("Second")};
         records.insert(records.end(), c.globals.begin(), c.globals.end());
-        records.insert(records.end(), {BoundSheet("First"), BoundSheet("Second"), Eof(), Bof(0x0010), Number(0, 0, 1), Eof(), Bof(0x0010)});
-        records.insert(records.end(), c.sheet.begin(), c.sheet.end());
         records.push_back(Eof());
+        for (int s = 0; s < 2; ++s) {
+            records.push_back(Bof(0x0010));
+            if (s == c.sheetIndex)
+                records.insert(records.end(), c.sheet.begin(), c.sheet.end());
+            else
+                records.push_back(Number(0, 0, 1));
+            records.push_back(Eof());
+        }
         const QString path = PathOf(QStringLiteral("compact.xls"));
         WriteBook(path, records);
         TXLSReader(workbook).ReadFromFile(path, {}, {});
@@ -1444,12 +1466,12 @@ TEST_F(ReaderTest, CompactSheetPrintsAsTheStoredCellsDo)
         TCompactSheetCells values;
         {
             TXLSReader reader(compactBook);
-            reader.SetCompactSheet(1, &values);
+            reader.SetCompactSheet(c.sheetIndex, &values);
             reader.ReadFromFile(path, {}, {});
         }
         EXPECT_EQ(values.Count() > 0, c.held);
-        const TCells &whole = workbook.Sheets().Items(1).Cells();
-        const TCells &compact = compactBook.Sheets().Items(1).Cells();
+        const TCells &whole = workbook.Sheets().Items(c.sheetIndex).Cells();
+        const TCells &compact = compactBook.Sheets().Items(c.sheetIndex).Cells();
         EXPECT_EQ(compact.Count(), c.held ? 0 : whole.Count()) << "the sheet holds the cells when the compact cells do not";
         if (!c.held) {
             for (qsizetype i = 0; i < std::min(whole.Count(), compact.Count()); ++i) {
@@ -1460,10 +1482,10 @@ TEST_F(ReaderTest, CompactSheetPrintsAsTheStoredCellsDo)
                     << "cell " << i;
             }
         }
-        EXPECT_EQ(compactBook.Sheets().Items(0).Cells().Count(), 1) << "the other sheet is read as ever";
-        const QByteArray expected = SheetCsv(workbook, 1, nullptr);
+        EXPECT_EQ(compactBook.Sheets().Items(1 - c.sheetIndex).Cells().Count(), 1) << "the other sheet is read as ever";
+        const QByteArray expected = SheetCsv(workbook, c.sheetIndex, nullptr);
         EXPECT_FALSE(expected.isEmpty());
-        EXPECT_EQ(SheetCsv(compactBook, 1, &values), expected);
+        EXPECT_EQ(SheetCsv(compactBook, c.sheetIndex, &values), expected);
     }
 }
 
