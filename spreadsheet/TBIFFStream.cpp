@@ -2,11 +2,10 @@
 
 #include "TCFile.h"
 
+#include <QCryptographicHash>
+#include <QRandomGenerator>
 #include <QtEndian>
 
-#include <openssl/evp.h>
-#include <openssl/provider.h>
-#include <openssl/rand.h>
 
 #include <cstring>
 #include <stdexcept>
@@ -26,60 +25,21 @@ constexpr int kMaxPasswordLength = 15;
 
 const char *const kBodyPastEnd = "Error: BIFF record runs past the end of the stream.";
 
-/// MD5 and RC4 from libcrypto. RC4 lives in OpenSSL's legacy provider; it is loaded
-/// into a context of our own so that the rest of the process keeps its defaults.
-class Crypto
+std::array<quint8, 16> Md5(const void *data, size_t len)
 {
-public:
-    Crypto()
-    {
-        m_context = OSSL_LIB_CTX_new();
-        if (m_context) {
-            m_default = OSSL_PROVIDER_load(m_context, "default");
-            m_legacy = OSSL_PROVIDER_load(m_context, "legacy");
-            m_md5 = EVP_MD_fetch(m_context, "MD5", nullptr);
-            m_rc4 = EVP_CIPHER_fetch(m_context, "RC4", nullptr);
-        }
-    }
-    ~Crypto()
-    {
-        EVP_CIPHER_free(m_rc4);
-        EVP_MD_free(m_md5);
-        if (m_legacy)
-            OSSL_PROVIDER_unload(m_legacy);
-        if (m_default)
-            OSSL_PROVIDER_unload(m_default);
-        OSSL_LIB_CTX_free(m_context);
-    }
+    const QByteArray hash = QCryptographicHash::hash(
+        QByteArrayView(static_cast<const char *>(data), qsizetype(len)), QCryptographicHash::Md5);
+    std::array<quint8, 16> out{};
+    std::memcpy(out.data(), hash.constData(), out.size());
+    return out;
+}
 
-    const EVP_CIPHER *Rc4() const
-    {
-        if (!m_rc4)
-            throw std::runtime_error("RC4 is not available (OpenSSL's legacy provider can't be loaded)");
-        return m_rc4;
-    }
-
-    std::array<quint8, 16> Md5(const void *data, size_t len) const
-    {
-        std::array<quint8, 16> out{};
-        unsigned int outLen = 0;
-        if (!m_md5 || !EVP_Digest(data, len, out.data(), &outLen, m_md5, nullptr) || outLen != 16)
-            throw std::runtime_error("MD5 is not available");
-        return out;
-    }
-
-private:
-    OSSL_LIB_CTX *m_context = nullptr;
-    OSSL_PROVIDER *m_default = nullptr;
-    OSSL_PROVIDER *m_legacy = nullptr;
-    EVP_MD *m_md5 = nullptr;
-    EVP_CIPHER *m_rc4 = nullptr;
-};
-
-const Crypto &TheCrypto()
+/// Bytes from the system's source, as for any key material.
+void FillRandom(TBIFF8Block &block)
 {
-    static const Crypto crypto;
-    return crypto;
+    std::array<quint32, 4> words{};
+    QRandomGenerator::system()->fillRange(words.data(), qsizetype(words.size()));
+    std::memcpy(block.data(), words.data(), block.size());
 }
 
 TBIFF8Block BlockKey(const TMD5Digest &digest, qint32 blockNum)
@@ -88,7 +48,7 @@ TBIFF8Block BlockKey(const TMD5Digest &digest, qint32 blockNum)
     quint8 input[9];
     std::memcpy(input, bytes.data(), 5);
     qToLittleEndian<quint32>(quint32(blockNum), input + 5);
-    return TheCrypto().Md5(input, sizeof input);
+    return Md5(input, sizeof input);
 }
 
 /// The file key digest: MD5 over 16 copies of (5 bytes of the password's MD5, salt).
@@ -101,13 +61,13 @@ TMD5Digest PasswordDigest(const QString &password, const TBIFF8Block &salt)
         utf16.append(char(c.unicode() & 0xFF));
         utf16.append(char(c.unicode() >> 8));
     }
-    const auto h0 = TheCrypto().Md5(utf16.constData(), size_t(utf16.size()));
+    const auto h0 = Md5(utf16.constData(), size_t(utf16.size()));
     quint8 buffer[16 * 21];
     for (int i = 0; i < 16; ++i) {
         std::memcpy(buffer + 21 * i, h0.data(), 5);
         std::memcpy(buffer + 21 * i + 5, salt.data(), 16);
     }
-    const auto digest = TheCrypto().Md5(buffer, sizeof buffer);
+    const auto digest = Md5(buffer, sizeof buffer);
     return TMD5Digest::FromBytes(digest.data());
 }
 
@@ -151,28 +111,31 @@ TMD5Digest TMD5Digest::FromBytes(const quint8 *bytes)
     return d;
 }
 
-TRC4Key::TRC4Key() : m_context(EVP_CIPHER_CTX_new())
-{
-    if (!m_context)
-        throw std::bad_alloc();
-}
-
-TRC4Key::~TRC4Key()
-{
-    EVP_CIPHER_CTX_free(m_context);
-}
-
+// RC4 is a few lines of our own: OpenSSL keeps it only in its legacy provider, and a
+// reader of plain files then need not load libcrypto at all.
 void TRC4Key::Schedule(const std::array<quint8, 16> &key)
 {
-    if (!EVP_EncryptInit_ex2(m_context, TheCrypto().Rc4(), key.data(), nullptr, nullptr))
-        throw std::runtime_error("RC4 key schedule failed");
+    for (int i = 0; i < 256; ++i)
+        m_state[size_t(i)] = quint8(i);
+    quint8 j = 0;
+    for (size_t i = 0; i < 256; ++i) {
+        j = quint8(j + m_state[i] + key[i % key.size()]);
+        std::swap(m_state[i], m_state[j]);
+    }
+    m_i = m_j = 0;
 }
 
 void TRC4Key::Apply(const quint8 *source, quint8 *target, qsizetype len)
 {
-    int outLen = 0;
-    if (len > 0 && !EVP_EncryptUpdate(m_context, target, &outLen, source, int(len)))
-        throw std::runtime_error("RC4 failed");
+    quint8 i = m_i, j = m_j;
+    for (qsizetype n = 0; n < len; ++n) {
+        i = quint8(i + 1);
+        j = quint8(j + m_state[i]);
+        std::swap(m_state[i], m_state[j]);
+        target[n] = source[n] ^ m_state[quint8(m_state[i] + m_state[j])];
+    }
+    m_i = i;
+    m_j = j;
 }
 
 void CryptBIFF8Block(const quint8 *source, quint8 *target, qint32 blockNum,
@@ -207,7 +170,7 @@ bool CheckBIFF8Password(const QString &password, const TBIFF8Block &salt,
     TBIFF8Block verifierHash{};
     key.Apply(encryptedVerifier.data(), verifier.data(), 16);
     key.Apply(encryptedVerifierHash.data(), verifierHash.data(), 16);
-    return TheCrypto().Md5(verifier.data(), verifier.size()) == verifierHash;
+    return Md5(verifier.data(), verifier.size()) == verifierHash;
 }
 
 void MakeBIFF8Verifier(const QString &password, TBIFF8Block &salt,
@@ -217,14 +180,13 @@ void MakeBIFF8Verifier(const QString &password, TBIFF8Block &salt,
     if (password.size() > kMaxPasswordLength)
         throw std::runtime_error("File protection password must have 0-15 characters.");
     TBIFF8Block verifier{};
-    if (RAND_bytes(salt.data(), int(salt.size())) != 1
-        || RAND_bytes(verifier.data(), int(verifier.size())) != 1)
-        throw std::runtime_error("No random bytes for the encryption salt");
+    FillRandom(salt);
+    FillRandom(verifier);
     digest = PasswordDigest(password, salt);
     TRC4Key key;
     key.Schedule(BlockKey(digest, 0));
     key.Apply(verifier.data(), encryptedVerifier.data(), 16);
-    const auto hash = TheCrypto().Md5(verifier.data(), verifier.size());
+    const auto hash = Md5(verifier.data(), verifier.size());
     key.Apply(hash.data(), encryptedVerifierHash.data(), 16);
 }
 

@@ -9,7 +9,6 @@
 #include <memory>
 
 class TCFileStream;
-struct evp_cipher_ctx_st;
 
 /// An MD5 result as four words; stored as 16 bytes in the byte order of RFC 1321.
 struct TMD5Digest
@@ -28,18 +27,15 @@ struct TMD5Digest
 class TRC4Key
 {
 public:
-    TRC4Key();
-    ~TRC4Key();
-    TRC4Key(const TRC4Key &) = delete;
-    TRC4Key &operator=(const TRC4Key &) = delete;
-
     /// Starts the key stream of a 16-byte key.
     void Schedule(const std::array<quint8, 16> &key);
     /// Runs the next len key-stream bytes over source into target (may be the same).
     void Apply(const quint8 *source, quint8 *target, qsizetype len);
 
 private:
-    evp_cipher_ctx_st *m_context;
+    std::array<quint8, 256> m_state{};
+    quint8 m_i = 0;
+    quint8 m_j = 0;
 };
 
 using TBIFF8Block = std::array<quint8, 16>;

@@ -51,7 +51,9 @@ public:
     qint64 Size() const override { return m_device->size(); }
     qint64 ReadAt(qint64 offset, char *data, qint64 len) override
     {
-        if (offset < 0 || len <= 0 || !m_device->seek(offset))
+        // Streams are mostly read in order: a seek where the device already stands
+        // would cost a system call and the device's read buffer.
+        if (offset < 0 || len <= 0 || (m_device->pos() != offset && !m_device->seek(offset)))
             return 0;
         const qint64 got = m_device->read(data, len);
         return got < 0 ? 0 : got;

@@ -376,12 +376,16 @@ void TCell::SetRichFormat(const QString &richFormat)
 
 QString TCell::ValueAsString() const
 {
-    const TCommonWorkbookCellData &data = CommonCellData();
-    const TNumberFormat format = data.FormatStringsTable.GetFormat(FormatStringIndex());
+    return CellValueAsString(CommonCellData(), XFTableIndex(), Value());
+}
+
+QString CellValueAsString(const TCommonWorkbookCellData &data, qint32 xfIndex, const QVariant &value)
+{
+    const TNumberFormat format = data.FormatStringsTable.GetFormat(data.XFTable.FormatIndexOf(xfIndex));
     // A workbook made here shows built-in formats in the regional settings' form; a
     // file's workbook shows the codes the file gave them.
     const bool regional = data.ProcessingState != psDataFromFile && !IsUserFormat(format.ifmt);
-    return FormatValue(Value(), format.ifmt, regional ? QString() : format.FormatString);
+    return FormatValue(value, format.ifmt, regional ? QString() : format.FormatString);
 }
 
 void TCell::Clear()

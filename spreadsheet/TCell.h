@@ -109,6 +109,9 @@ private:
     } m_storage;
 };
 
+/// The text a cell with that XF index and value shows (TCell::ValueAsString).
+QString CellValueAsString(const TCommonWorkbookCellData &data, qint32 xfIndex, const QVariant &value);
+
 /// The cells of a sheet, found by row and column.
 class TCells : public TCustomXLSItems
 {

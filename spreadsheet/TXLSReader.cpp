@@ -6,6 +6,7 @@
 #include "TMSOData.h"
 #include "TPtgParser.h"
 #include "TWorkbook.h"
+#include "XLSCompactCells.h"
 #include "XLSErrorValue.h"
 #include "XLSFormatRender.h"
 #include "XLSMetrics.h"
@@ -309,6 +310,8 @@ void TXLSReader::Read(TCFile &file)
     m_workbookStream.reset();
     m_record = nullptr;
     m_workbook.SetProcessingState(psDataFromFile);
+    if (m_compact)
+        m_compact->SetSharedStrings(m_sst);
 
     if (!m_skippedSheets.empty())
         m_workbook.LinkTable().RemoveLocalSheets(m_skippedSheets);
@@ -402,6 +405,8 @@ void TXLSReader::DispatchRecord()
     }
     const QByteArray body = m_record->Data().Data();
     TBodyReader reader(body, EXLS_NOTENOUGHBUFFER);
+    if (CompactActive() && TouchesCells(recNum, body))
+        MoveCompactCells();
 
     // Records that look ahead consume (or hand back) their records themselves.
     switch (recNum) {
@@ -620,7 +625,7 @@ void TXLSReader::DispatchRecord()
             const quint16 columnsEnd = qFromLittleEndian<quint16>(body.constData() + 10);
             const quint32 firstRow = qFromLittleEndian<quint32>(body.constData());
             const qint64 left = m_workbookStream->Size() - m_workbookStream->Position();
-            if (rowsEnd > firstRow && columnsEnd > firstColumn)
+            if (rowsEnd > firstRow && columnsEnd > firstColumn && !CompactActive())
                 sheet->Cells().ReserveForRead(rowsEnd - firstRow, quint16(columnsEnd - firstColumn), left / 6);
         }
         break;
@@ -1038,7 +1043,9 @@ void TXLSReader::ReadNumber(const QByteArray &body)
     const quint16 row = reader.Word();
     const quint16 column = reader.Word();
     const quint16 xf = reader.Word();
-    SetCell(row, column, xf, ReadDouble(reader));
+    const double value = ReadDouble(reader);
+    if (!TakeCompact(row, column, xf, value))
+        SetCell(row, column, xf, value);
 }
 
 void TXLSReader::ReadRK(const QByteArray &body)
@@ -1047,7 +1054,9 @@ void TXLSReader::ReadRK(const QByteArray &body)
     const quint16 row = reader.Word();
     const quint16 column = reader.Word();
     const quint16 xf = reader.Word();
-    SetCell(row, column, xf, RKToDouble(reader.DWord()));
+    const double value = RKToDouble(reader.DWord());
+    if (!TakeCompact(row, column, xf, value))
+        SetCell(row, column, xf, value);
 }
 
 void TXLSReader::ReadMulRK(const QByteArray &body)
@@ -1057,7 +1066,10 @@ void TXLSReader::ReadMulRK(const QByteArray &body)
     quint32 column = reader.Word();
     for (; reader.ReadableSize() > 6; ++column) {
         const quint16 xf = reader.Word();
-        SetCell(row, RequireColumn(column), xf, RKToDouble(reader.DWord()));
+        const quint8 at = RequireColumn(column);
+        const double value = RKToDouble(reader.DWord());
+        if (!TakeCompact(row, at, xf, value))
+            SetCell(row, at, xf, value);
     }
 }
 
@@ -1068,7 +1080,9 @@ void TXLSReader::ReadLabel(const QByteArray &body)
     const quint16 column = reader.Word();
     const quint16 xf = reader.Word();
     const quint16 count = reader.Word();
-    SetCell(row, column, xf, count == 0 ? QStringLiteral("") : reader.BIFFCharacters(count));
+    const QString text = count == 0 ? QStringLiteral("") : reader.BIFFCharacters(count);
+    if (!TakeCompact(row, column, xf, text))
+        SetCell(row, column, xf, text);
 }
 
 void TXLSReader::ReadLabelSST(const QByteArray &body)
@@ -1080,13 +1094,15 @@ void TXLSReader::ReadLabelSST(const QByteArray &body)
     const quint32 index = reader.DWord();
     if (index >= quint32(m_sst.size()))
         throw EXLSError(EXLS_BADCELLVALUE);
-    TCell &cell = SetCell(row, column, xf, m_sst[qsizetype(index)]);
     // Strings with runs are few: most cells find none here.
-    if (!m_sstRichFormats.isEmpty()) {
-        const QString richFormat = m_sstRichFormats.value(qsizetype(index));
-        if (!richFormat.isEmpty())
-            cell.SetRichFormat(richFormat);
-    }
+    const QString richFormat = m_sstRichFormats.isEmpty() ? QString() : m_sstRichFormats.value(qsizetype(index));
+    if (richFormat.isEmpty() && TakeCompact(row, column, xf, m_sst[qsizetype(index)], qint32(index)))
+        return;
+    if (CompactActive())
+        MoveCompactCells();
+    TCell &cell = SetCell(row, column, xf, m_sst[qsizetype(index)]);
+    if (!richFormat.isEmpty())
+        cell.SetRichFormat(richFormat);
 }
 
 void TXLSReader::ReadBoolErr(const QByteArray &body)
@@ -1097,10 +1113,9 @@ void TXLSReader::ReadBoolErr(const QByteArray &body)
     const quint16 xf = reader.Word();
     const quint8 value = reader.Byte();
     const bool isError = reader.Byte() != 0;
-    if (isError)
-        SetCell(row, column, xf, QVariant::fromValue(TXLSErrorValue{value}));
-    else
-        SetCell(row, column, xf, value != 0);
+    const QVariant cellValue = isError ? QVariant::fromValue(TXLSErrorValue{value}) : QVariant(value != 0);
+    if (!TakeCompact(row, column, xf, cellValue))
+        SetCell(row, column, xf, cellValue);
 }
 
 void TXLSReader::ReadFormula(const QByteArray &body)
@@ -1253,6 +1268,71 @@ TCell &TXLSReader::SetCell(quint16 row, quint16 column, quint16 xf, const QVaria
     const bool numeric = value.typeId() == QMetaType::Double;
     cell.SetValue(numeric && IsDateXF(xf) ? SerialToDate(value.toDouble()) : value);
     return cell;
+}
+
+bool TXLSReader::TakeCompact(quint16 row, quint16 column, quint16 xf, const QVariant &value, qint32 sharedString)
+{
+    if (!CompactActive())
+        return false;
+    const quint8 at = RequireColumn(column);
+    // The compact cells hold all of a sheet's cells or none (a file may have stored
+    // some before the sheet's substream, from its globals).
+    if (m_compact->Count() == 0 && RequireSheet().Cells().Count() > 0) {
+        MoveCompactCells();
+        return false;
+    }
+    // The XF and the value a new stored cell would get from SetCell.
+    const TVirtualXFTable &xfs = m_workbook.XFTable();
+    const qint32 cellXF = xf < xfs.Count() ? qint32(xf) : qint32(xfs.DefaultIndex());
+    const QVariant cellValue = value.typeId() == QMetaType::Double && IsDateXF(xf) ? SerialToDate(value.toDouble()) : value;
+    // A date in a "General" cell changes the cell's format, a text too long is
+    // refused: the sheet's cells see to both.
+    const bool plain = !(IsDateValue(cellValue) && xfs.FormatIndexOf(cellXF) == 0)
+                       && !(cellValue.typeId() == QMetaType::QString && cellValue.toString().size() > 65535);
+    if (plain && m_compact->Take(row, at, cellXF, cellValue, cellValue.typeId() == QMetaType::QString ? sharedString : -1))
+        return true;
+    MoveCompactCells();
+    return false;
+}
+
+bool TXLSReader::TouchesCells(int recNum, const QByteArray &body) const
+{
+    // The value records take their own way (TakeCompact); of the rest, these reach
+    // stored cells. A handler that starts to reach them belongs here.
+    switch (recNum) {
+    case recBlank:
+    case recMulBlank:
+    case recFormula:
+    case recString:
+    case recMergeCells:
+    case recHLink:
+    case recDV:
+    case recMSODrawing:
+    case recMSODrawingGroup:
+    case recNote:
+    case recObj:
+    case recTxo:
+        return true;
+    case recColInfo:
+        // a column's format goes to its stored cells
+        return m_compact->Count() > 0;
+    case recRow:
+        // a row's format and height go by its stored cells: fine for a row not reached yet
+        return m_compact->Count() > 0
+               && (body.size() < 2 || qFromLittleEndian<quint16>(body.constData()) <= m_compact->LastRow());
+    default:
+        return false;
+    }
+}
+
+void TXLSReader::MoveCompactCells()
+{
+    if (!m_compact)
+        return;
+    m_compact->SetSharedStrings(m_sst);
+    if (m_compactSheet >= 0 && m_compactSheet < m_workbook.Sheets().Count())
+        m_compact->MoveTo(m_workbook.Sheets().Items(m_compactSheet).Cells());
+    m_compact = nullptr;
 }
 
 void TXLSReader::ApplyXF(TCell &cell, quint16 xf)

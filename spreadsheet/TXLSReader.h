@@ -20,6 +20,7 @@
 class QIODevice;
 class TCFile;
 class TCell;
+class TCompactSheetCells;
 class TMSOData;
 class TPtgParser;
 class TSheet;
@@ -83,6 +84,16 @@ public:
     /// ECFileError when the file can't be opened.
     static int GetFileProtectionMethod(const QString &fileName);
 
+    /// Hands the value cells of the sheet at sheetIndex to cells (not owned) instead of
+    /// the sheet, for a caller that only prints them, as long as the file lists them in
+    /// order and no other record touches the sheet's cells; from the first one that
+    /// does, cells holds none and the sheet all of them. Set before reading.
+    void SetCompactSheet(int sheetIndex, TCompactSheetCells *cells)
+    {
+        m_compactSheet = sheetIndex;
+        m_compact = cells;
+    }
+
     /// What the last read left out or could not keep (chart sheets, formulas it
     /// could not decode, damaged streams beside "Workbook"), one line each.
     const QStringList &Log() const { return m_log; }
@@ -143,6 +154,14 @@ private:
     /// The cell at (row, column) of the current sheet with the XF applied and the
     /// value set, numbers in date formats as dates.
     TCell &SetCell(quint16 row, quint16 column, quint16 xf, const QVariant &value);
+    /// Hands the cell to the compact cells while they take the current sheet's cells;
+    /// false when the sheet itself must store it (the compact cells have moved there).
+    bool TakeCompact(quint16 row, quint16 column, quint16 xf, const QVariant &value, qint32 sharedString = -1);
+    bool CompactActive() const { return m_compact && m_globalSubstreamRead && m_currentSheetIndex == m_compactSheet; }
+    /// Whether the record may touch stored cells of the current sheet.
+    bool TouchesCells(int recNum, const QByteArray &body) const;
+    /// Moves the compact cells into the sheet's cells and takes no more.
+    void MoveCompactCells();
     void ApplyXF(TCell &cell, quint16 xf);
     bool IsDateXF(quint16 xf);
     QVariant SerialToDate(double serial) const;
@@ -195,6 +214,9 @@ private:
     bool m_workbookProtectRead = false;
     quint16 m_workbookPasswordHash = 0;
     QStringList m_log;
+
+    TCompactSheetCells *m_compact = nullptr;
+    int m_compactSheet = -1;
 
     std::vector<qint8> m_dateXFs; // by XF index: -1 not yet known, 0 no date format, 1 a date format
 

@@ -1,6 +1,7 @@
 #include "TXLSWriterTXT.h"
 
 #include "TWorkbook.h"
+#include "XLSCompactCells.h"
 #include "XLSTextOutput.h"
 
 #include <QFile>
@@ -11,36 +12,41 @@ void TXLSWriterTXT::Save(const QString &fileName, TTXTFileType fileType, const T
     SaveToStream(*file, fileType, rect);
 }
 
-void TXLSWriterTXT::SaveToStream(QIODevice &stream, TTXTFileType fileType, const TRangeRect &rect)
+namespace {
+
+// Writes the rectangle's lines; cellText(row, column, text) sets the text of a cell
+// and answers false where there is none.
+template <typename CellText>
+void WriteLines(QIODevice &stream, const QByteArray &charset, TTXTFileType fileType, const TRangeRect &rect,
+                CellText cellText)
 {
     if (rect.RowTo < rect.RowFrom)
         return;
-    const TLocaleTextEncoder encoder(m_charset);
-    TCells &cells = m_sheet->Cells();
+    const TLocaleTextEncoder encoder(charset);
     const QChar separator = fileType == txtCSV ? u',' : u'\t';
     // Lines are gathered into writes of some size: a write per line costs more than
     // making the line.
     constexpr qsizetype writeSize = 1 << 16;
     QByteArray pending;
     QString line;
+    QString text;
     for (int row = rect.RowFrom; row <= rect.RowTo; ++row) {
-        line.clear();
+        line.resize(0); // keeps the room the last line took
         for (int column = rect.ColumnFrom; column <= rect.ColumnTo; ++column) {
             if (column > rect.ColumnFrom)
                 line += separator;
-            const TCell *cell = cells.FindCell(quint16(row), quint16(column));
+            const bool found = cellText(row, column, text);
             if (fileType != txtCSV) {
-                if (cell)
-                    line += cell->ValueAsString();
+                if (found)
+                    line += text;
                 continue;
             }
             line += u'"';
-            if (cell) {
-                const QString text = cell->ValueAsString();
+            if (found) {
                 if (!text.contains(u'"')) {
                     line += text;
                 } else {
-                    for (const QChar ch : text) {
+                    for (const QChar ch : std::as_const(text)) {
                         if (ch == u'"')
                             line += ch;
                         line += ch;
@@ -58,6 +64,37 @@ void TXLSWriterTXT::SaveToStream(QIODevice &stream, TTXTFileType fileType, const
     }
     if (!pending.isEmpty())
         WriteOutputBytes(stream, pending);
+}
+
+} // namespace
+
+void TXLSWriterTXT::SaveToStream(QIODevice &stream, TTXTFileType fileType, const TRangeRect &rect)
+{
+    TCells &cells = m_sheet->Cells();
+    WriteLines(stream, m_charset, fileType, rect, [&](int row, int column, QString &text) {
+        const TCell *cell = cells.FindCell(quint16(row), quint16(column));
+        if (cell)
+            text = cell->ValueAsString();
+        return cell != nullptr;
+    });
+}
+
+void TXLSWriterTXT::SaveToStream(QIODevice &stream, TTXTFileType fileType, const TRangeRect &rect,
+                                 const TCompactSheetCells &values)
+{
+    const TCommonWorkbookCellData &data = m_sheet->Cells().CommonCellData();
+    qsizetype next = 0;
+    WriteLines(stream, m_charset, fileType, rect, [&](int row, int column, QString &text) {
+        // Cells come in the order the lines are written: the next one is the only one to look at.
+        while (next < values.Count()
+               && (values.Row(next) < row || (values.Row(next) == row && values.Column(next) < column)))
+            ++next;
+        if (next == values.Count() || values.Row(next) != row || values.Column(next) != column)
+            return false;
+        text = CellValueAsString(data, values.XF(next), values.Value(next));
+        ++next;
+        return true;
+    });
 }
 
 // ---- the sheet's delimited-text exports ---------------------------------------------------

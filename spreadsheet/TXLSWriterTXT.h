@@ -9,6 +9,7 @@
 #include <QString>
 
 class QIODevice;
+class TCompactSheetCells;
 class TSheet;
 
 enum TTXTFileType : quint8 {
@@ -35,6 +36,10 @@ public:
     /// Writes nothing for a rectangle whose last row lies before its first; a missing
     /// cell is an empty text.
     void SaveToStream(QIODevice &stream, TTXTFileType fileType, const TRangeRect &rect);
+    /// The same for the sheet's values as a compact reading of it holds them (the
+    /// sheet's own cells are not looked at).
+    void SaveToStream(QIODevice &stream, TTXTFileType fileType, const TRangeRect &rect,
+                      const TCompactSheetCells &values);
 
 private:
     TSheet *m_sheet;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <optional>
 #include <stdexcept>
 
@@ -31,12 +32,23 @@ struct Decimal
 /// answering their count; exponent as in Decimal.
 int SignificantDigits(double x, char (&digits)[16], int &exponent)
 {
-    // d.ddddddddddddddde[+-]xx: the text printf's "%.14e" gives, without its locale
+    // d.ddddddddddddddde[+-]xx: the text printf's "%.14e" gives, without its locale.
+    // The shortest text that reads back as x is found much faster; when it has 15
+    // digits or fewer it is that text without its trailing zeros: a normal x lies
+    // within half a unit in the last place of it, less than half a unit of the 15th
+    // digit (a subnormal one has fewer bits, so not).
     char buffer[40];
-    const char *end = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(x), std::chars_format::scientific, 14).ptr;
+    const double magnitude = std::fabs(x);
+    const char *end = std::to_chars(buffer, buffer + sizeof buffer, magnitude, std::chars_format::scientific).ptr;
     const char *e = std::find(static_cast<const char *>(buffer), end, 'e');
+    if ((e - buffer > 2 ? e - buffer - 1 : 1) > 15 || magnitude < std::numeric_limits<double>::min()) {
+        end = std::to_chars(buffer, buffer + sizeof buffer, magnitude, std::chars_format::scientific, 14).ptr;
+        e = std::find(static_cast<const char *>(buffer), end, 'e');
+    }
     digits[0] = buffer[0];
-    const char *last = std::copy(static_cast<const char *>(buffer) + 2, e, digits + 1);
+    // "de+xx" has no point, "d.ddde+xx" has
+    const char *fraction = e - buffer > 1 ? static_cast<const char *>(buffer) + 2 : e;
+    const char *last = std::copy(fraction, e, digits + 1);
     while (last > digits + 1 && last[-1] == '0')
         --last;
     int power = 0;

@@ -1,9 +1,5 @@
 #include "XLSMetrics.h"
 
-#include <QFont>
-#include <QFontMetrics>
-#include <QGuiApplication>
-#include <QScreen>
 #include <QtDebug>
 
 #include <cmath>
@@ -33,12 +29,7 @@ TScreenMetrics TScreenMetrics::ForPixelsPerInch(int pixelsPerInch)
 
 namespace {
 
-bool HasGuiApplication()
-{
-    return qobject_cast<QGuiApplication *>(QCoreApplication::instance()) != nullptr;
-}
-
-void WarnNoGuiOnce()
+void WarnEstimatedOnce()
 {
     static bool warned = false;
     if (!warned) {
@@ -49,7 +40,7 @@ void WarnNoGuiOnce()
 
 struct MeasuringState
 {
-    std::unique_ptr<TTextMeasurer> measurer = std::make_unique<TQtTextMeasurer>();
+    std::unique_ptr<TTextMeasurer> measurer = MakeProcessTextMeasurer();
     std::unique_ptr<TScreenMetrics> metrics;
 };
 
@@ -61,31 +52,17 @@ MeasuringState &State()
 
 } // namespace
 
-int TQtTextMeasurer::PixelsPerInch() const
+int TEstimatedTextMeasurer::PixelsPerInch() const
 {
-    if (!HasGuiApplication()) {
-        WarnNoGuiOnce();
-        return 96;
-    }
-    const QScreen *screen = QGuiApplication::primaryScreen();
-    return screen ? int(XLSRound(screen->logicalDotsPerInchY())) : 96;
+    WarnEstimatedOnce();
+    return 96;
 }
 
-QSize TQtTextMeasurer::TextExtent(const QString &text, const TScreenFont &font) const
+QSize TEstimatedTextMeasurer::TextExtent(const QString &text, const TScreenFont &font) const
 {
+    WarnEstimatedOnce();
     const int em = std::max(1, font.PixelHeight);
-    if (!HasGuiApplication()) {
-        WarnNoGuiOnce();
-        return QSize(int(XLSRound(text.size() * em * 0.5)), int(XLSRound(em * 1.15)));
-    }
-    QFont qfont(font.Name);
-    qfont.setPixelSize(em);
-    qfont.setBold(font.Bold);
-    qfont.setItalic(font.Italic);
-    qfont.setUnderline(font.Underline);
-    qfont.setStrikeOut(font.StrikeOut);
-    const QFontMetrics metrics(qfont);
-    return QSize(metrics.horizontalAdvance(text), metrics.height());
+    return QSize(int(XLSRound(text.size() * em * 0.5)), int(XLSRound(em * 1.15)));
 }
 
 TTextMeasurer &XLSTextMeasurer()

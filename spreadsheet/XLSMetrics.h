@@ -55,10 +55,19 @@ public:
     virtual QSize TextExtent(const QString &text, const TScreenFont &font) const = 0;
 };
 
+/// Measures without a screen: the screen counts as 96 pixels per inch and a text as
+/// half an em per character and 1.15 em high; says so once, as a warning.
+class TEstimatedTextMeasurer : public TTextMeasurer
+{
+public:
+    int PixelsPerInch() const override;
+    QSize TextExtent(const QString &text, const TScreenFont &font) const override;
+};
+
 /// Measures with Qt's font metrics on the primary screen; fontconfig stands in the
 /// metric-compatible Liberation fonts for Arial, Times New Roman and Courier New.
-/// Fonts need a QGuiApplication: without one the screen counts as 96 pixels per
-/// inch and a text as half an em per character and 1.15 em high.
+/// Fonts need a QGuiApplication: without one it estimates as TEstimatedTextMeasurer.
+/// (XLSMetricsQt.cpp: the library's one user of Qt's GUI module.)
 class TQtTextMeasurer : public TTextMeasurer
 {
 public:
@@ -66,7 +75,13 @@ public:
     QSize TextExtent(const QString &text, const TScreenFont &font) const override;
 };
 
-/// The process's measurer: a TQtTextMeasurer until another is set.
+/// The measurer the process starts with: a TQtTextMeasurer. A program that never
+/// has a screen may define this function in a source of its own, answering a
+/// TEstimatedTextMeasurer: the library's definition is then not linked in, and Qt's
+/// GUI module with its libraries is not loaded (a second of start-up on a busy machine).
+std::unique_ptr<TTextMeasurer> MakeProcessTextMeasurer();
+
+/// The process's measurer: MakeProcessTextMeasurer()'s until another is set.
 TTextMeasurer &XLSTextMeasurer();
 /// Puts measurer in place of the process's one and answers the previous one; the
 /// screen metrics are taken again from the new measurer's resolution.

@@ -474,23 +474,23 @@ public:
     bool Read(int countSize, TBIFFRichString &value)
     {
         value = TBIFFRichString();
-        QByteArray header;
-        if (!Raw(countSize + 1, header))
+        char header[3];
+        if (!Fixed(countSize + 1, header))
             return false;
-        const quint32 count = countSize == 1 ? quint8(header[0]) : qFromLittleEndian<quint16>(header.constData());
+        const quint32 count = countSize == 1 ? quint8(header[0]) : qFromLittleEndian<quint16>(header);
         const quint8 options = quint8(header[countSize]);
         quint32 runCount = 0;
         quint32 phoneticSize = 0;
-        QByteArray field;
+        char field[4];
         if (options & BIFFStrRich) {
-            if (!Raw(2, field))
+            if (!Fixed(2, field))
                 return false;
-            runCount = qFromLittleEndian<quint16>(field.constData());
+            runCount = qFromLittleEndian<quint16>(field);
         }
         if (options & BIFFStrPhonetic) {
-            if (!Raw(4, field))
+            if (!Fixed(4, field))
                 return false;
-            phoneticSize = qFromLittleEndian<quint32>(field.constData());
+            phoneticSize = qFromLittleEndian<quint32>(field);
         }
         bool wide = options & BIFFStrUnicode;
         value.Wide = wide;
@@ -528,6 +528,22 @@ private:
     bool NextRecord()
     {
         return m_nextContinue && m_nextContinue(m_stream);
+    }
+
+    // size bytes (a few: the header's fields) into out, crossing into CONTINUE records
+    // without an option byte; no allocation, as strings come by the hundred thousand
+    bool Fixed(qint64 size, char *out)
+    {
+        while (size > 0) {
+            if (m_stream.ReadableSize() == 0 && !NextRecord())
+                return false;
+            const qint64 take = std::min(size, m_stream.ReadableSize());
+            if (!m_stream.ReadBytes(out, take))
+                return false;
+            out += take;
+            size -= take;
+        }
+        return true;
     }
 
     // size bytes, crossing into CONTINUE records without an option byte

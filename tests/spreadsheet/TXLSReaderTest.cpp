@@ -10,9 +10,12 @@
 #include "TWorkbook.h"
 #include "TXLSImage.h"
 #include "TXLSWriter.h"
+#include "TXLSWriterTXT.h"
+#include "XLSCompactCells.h"
 #include "XLSHyperlink.h"
 #include "XLSRecords.h"
 
+#include <QBuffer>
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -1343,6 +1346,146 @@ TEST_F(ReaderTest, EdgeSerialsRenderAsTheCountSays)
         const TCell *cell = workbook.Sheets().Items(0).Cells().FindCell(quint16(i), 0);
         ASSERT_NE(cell, nullptr);
         EXPECT_EQ(cell->ValueAsString(), QString::fromLatin1(cases[i].shown)) << "serial " << cases[i].serial;
+    }
+}
+
+// A sheet read for printing only, through compact cells, as tools/xls2txt does it:
+// the CSV it gives is the one the sheet's stored cells give.
+QByteArray SheetCsv(TWorkbook &workbook, int sheetIndex, const TCompactSheetCells *values)
+{
+    TSheet &sheet = workbook.Sheets().Items(sheetIndex);
+    TRangeRect used;
+    if (values && values->Count() > 0) {
+        used.RowTo = values->LastRow();
+        used.ColumnTo = values->LastColumn();
+    } else if (!sheet.GetUsedRect(used)) {
+        return {};
+    }
+    used.RowFrom = 0;
+    used.ColumnFrom = 0;
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    TXLSWriterTXT writer(&sheet);
+    writer.SetCharset("UTF-8");
+    if (values && values->Count() > 0)
+        writer.SaveToStream(buffer, txtCSV, used, *values);
+    else
+        writer.SaveToStream(buffer, txtCSV, used);
+    return buffer.data();
+}
+
+struct CompactCase
+{
+    const char *what;
+    Records globals;
+    Records sheet;
+    bool held; // the compact cells keep the sheet's values to the end
+    int sheetIndex = 1; // the sheet read into compact cells, of two
+};
+
+std::vector<CompactCase> CompactCases()
+{
+    const Records sst{{0x00FC, Sst({Bytes({Word(3), QByteArray(1, '\0'), "one"}), Bytes({Word(5), QByteArray(1, '\0'), "t\"wo\""})})}};
+    Records withDates = PlainAndDateXFs();
+    withDates.insert(withDates.end(), sst.begin(), sst.end());
+    const Records everyKind{
+        {0x0208, Bytes({Word(0), Word(0), Word(3), Word(0), Word(0), Word(0), Word(0), Word(0x0100)})}, // a ROW first
+        Number(0, 0, -2.5), Cell(0x0204, 0, 1, 0, Bytes({Word(3), QByteArray(1, '\0'), "lab"})),
+        Cell(0x0204, 0, 2, 0, Word(0)), Cell(0x00FD, 0, 3, 0, DWord(1)), Cell(0x027E, 0, 4, 1, Rk((40000u << 2) | 2)),
+        {0x00BD, Bytes({Word(1), Word(0), Word(0), Rk((7u << 2) | 2), Word(1), Rk((45351u << 2) | 2), Word(1)})},
+        Cell(0x0205, 1, 3, 0, Bytes({QByteArray(1, '\1'), QByteArray(1, '\0')})),
+        Cell(0x0205, 1, 4, 0, Bytes({QByteArray(1, '\x07'), QByteArray(1, '\1')})),
+        Number(1, 5, 45351.75, 1), Number(3, 7, 0.999, 1), Number(4, 0, 5, 60)}; // XF 60: past the table
+    const QByteArray link = Bytes({Word(4), Word(4), Word(1), Word(1), HyperlinkToRecordData(QStringLiteral("https://example.com/"), hltURL)});
+    const QByteArray stringResult = Bytes({QByteArray(6, '\0'), QByteArray("\xFF\xFF", 2)});
+    auto with = [&](Records extra, bool before = false) {
+        Records all = everyKind;
+        all.insert(before ? all.begin() : all.end(), extra.begin(), extra.end());
+        return all;
+    };
+    return {
+        {"values of every kind in order", withDates, everyKind, true},
+        {"a chart nested in the sheet", withDates, with({Bof(0x0020), Number(9, 9, 1), Eof(), Number(5, 0, 2)}), true},
+        {"a column format before the cells", withDates,
+         with({{0x007D, Bytes({Word(0), Word(3), Word(2000), Word(1), Word(0), Word(0)})}}, true), true},
+        {"a ROW of a row still to come", withDates,
+         with({{0x0208, Bytes({Word(6), Word(0), Word(3), Word(0), Word(0), Word(0), Word(0x80), Word(1)})}, Number(6, 0, 3)}), true},
+        {"a cell before the last one", withDates, with({Number(2, 0, 8)}), false},
+        {"the same cell twice", withDates, with({Number(4, 0, 6), Number(4, 0, 7, 1)}), false},
+        {"a ROW of a row already read", withDates,
+         with({{0x0208, Bytes({Word(1), Word(0), Word(3), Word(0), Word(0), Word(0), Word(0x80), Word(1)})}}), false},
+        {"a column format after the cells", withDates,
+         with({{0x007D, Bytes({Word(0), Word(3), Word(2000), Word(1), Word(0), Word(0)})}}), false},
+        {"a formatted BLANK over a value", withDates, with({Cell(0x0201, 0, 0, 1, {}), Number(7, 1, 1)}), false},
+        {"a formula and its STRING", withDates,
+         with({Cell(0x0006, 5, 0, 0, Bytes({stringResult, Word(2), DWord(0), Word(3), bifftest::Hex("1E0100")})),
+               {0x0207, Bytes({Word(3), QByteArray(1, '\0'), "abc"})}, Number(5, 1, 1)}), false},
+        {"merged cells", withDates, with({{0x00E5, Bytes({Word(1), Word(5), Word(5), Word(0), Word(2)})}}), false},
+        {"a hyperlink", withDates, with({{0x01B8, link}}), false},
+        {"the first sheet", withDates, everyKind, true, 0},
+        {"the first sheet with a drawing group in the globals",
+         [&] {
+             Records globals = withDates;
+             globals.push_back({0x00EB, QByteArray(8, '\0')});
+             return globals;
+         }(),
+         everyKind, true, 0},
+        {"the first sheet with a cell in the globals",
+         [&] {
+             Records globals = withDates;
+             globals.push_back(Number(7, 1, 9));
+             return globals;
+         }(),
+         everyKind, false, 0},
+    };
+}
+
+// Reading a sheet into compact cells gives the sheet the CSV, the cells, their
+// formats and their order that reading it whole gives, also when the file makes
+// the compact cells move into the sheet halfway.
+TEST_F(ReaderTest, CompactSheetPrintsAsTheStoredCellsDo)
+{
+    for (const CompactCase &c : CompactCases()) {
+        SCOPED_TRACE(c.what);
+        // the values on one sheet, the other with a cell of its own
+        Records records{Bof(0x0005), BoundSheet("First"), BoundSheet("Second")};
+        records.insert(records.end(), c.globals.begin(), c.globals.end());
+        records.push_back(Eof());
+        for (int s = 0; s < 2; ++s) {
+            records.push_back(Bof(0x0010));
+            if (s == c.sheetIndex)
+                records.insert(records.end(), c.sheet.begin(), c.sheet.end());
+            else
+                records.push_back(Number(0, 0, 1));
+            records.push_back(Eof());
+        }
+        const QString path = PathOf(QStringLiteral("compact.xls"));
+        WriteBook(path, records);
+        TXLSReader(workbook).ReadFromFile(path, {}, {});
+        TWorkbook compactBook;
+        TCompactSheetCells values;
+        {
+            TXLSReader reader(compactBook);
+            reader.SetCompactSheet(c.sheetIndex, &values);
+            reader.ReadFromFile(path, {}, {});
+        }
+        EXPECT_EQ(values.Count() > 0, c.held);
+        const TCells &whole = workbook.Sheets().Items(c.sheetIndex).Cells();
+        const TCells &compact = compactBook.Sheets().Items(c.sheetIndex).Cells();
+        EXPECT_EQ(compact.Count(), c.held ? 0 : whole.Count()) << "the sheet holds the cells when the compact cells do not";
+        if (!c.held) {
+            for (qsizetype i = 0; i < std::min(whole.Count(), compact.Count()); ++i) {
+                const TCell &a = whole.ItemByIndex(i);
+                const TCell &b = compact.ItemByIndex(i);
+                EXPECT_EQ(std::tuple(a.Row(), a.Col(), a.XFTableIndex(), a.Value()),
+                          std::tuple(b.Row(), b.Col(), b.XFTableIndex(), b.Value()))
+                    << "cell " << i;
+            }
+        }
+        EXPECT_EQ(compactBook.Sheets().Items(1 - c.sheetIndex).Cells().Count(), 1) << "the other sheet is read as ever";
+        const QByteArray expected = SheetCsv(workbook, c.sheetIndex, nullptr);
+        EXPECT_FALSE(expected.isEmpty());
+        EXPECT_EQ(SheetCsv(compactBook, c.sheetIndex, &values), expected);
     }
 }
 

@@ -9,6 +9,7 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QtEndian>
 
@@ -324,12 +325,18 @@ TEST(TXLSWriterTest, LibreOfficeShowsTheSameValues)
         writer.SaveAs(path);
     }
     QString why;
+    // LibreOffice shows values in its locale's form: en-US, as the lines below expect,
+    // whatever the test's locale (a Turkish one would show 2,5 and 1.234,50).
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("LANGUAGE"));
+    env.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
     // All sheets, UTF-8, values as shown.
     if (!cfiletest::RunSoffice(dir.filePath(QStringLiteral("profile")),
                                {QStringLiteral("--convert-to"),
                                 QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,true,false,false,-1"),
                                 QStringLiteral("--outdir"), dir.path(), path},
-                               &why)) {
+                               &why, env)) {
         if (cfiletest::FindProgram(QStringLiteral("soffice")).isEmpty())
             GTEST_SKIP() << why.toStdString();
         FAIL() << why.toStdString();

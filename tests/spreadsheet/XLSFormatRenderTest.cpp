@@ -371,6 +371,19 @@ TEST(GeneralNumberText, AgreesWithPrintfOverManyValues)
         values.push_back((i % 2 ? -1 : 1) * std::pow(10.0, exponents(random)));
     for (int i = 0; i < 5000; ++i) // whole numbers and quarter steps, as sheets hold them
         values.push_back(double(random() % 100000000) / 4);
+    // decimals of 14 to 16 digits, at and around the 15 a shortest text is taken up to
+    std::uniform_int_distribution<int> places(-20, 20);
+    for (int i = 0; i < 15000; ++i) {
+        const qint64 whole = 10000000000000 + qint64(random() % 9990000000000000);
+        values.push_back(double(whole) * std::pow(10.0, places(random)));
+    }
+    for (int i = 0; i < 5000; ++i) { // any bit pattern that is a finite number
+        const quint64 bits = random();
+        double x = 0;
+        std::memcpy(&x, &bits, sizeof x);
+        if (std::isfinite(x))
+            values.push_back(x);
+    }
     const TRegionalSettings dot;
     const TRegionalSettings comma = German();
     for (const double x : values) {

@@ -10,12 +10,14 @@
 #include "TXLSFile.h"
 #include "TXLSWriter.h"
 #include "TXLSWriterTXT.h"
+#include "XLSCompactCells.h"
 #include "XLSError.h"
+#include "XLSMetrics.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QStringList>
 
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -54,11 +56,22 @@ void FilterMessages(QtMsgType type, const QMessageLogContext &, const QString &m
 
 } // namespace
 
+// This tool never has a screen: its measurer estimates, as Qt's would without a
+// QGuiApplication, and Qt's GUI module is not linked in (see XLSMetrics.h).
+std::unique_ptr<TTextMeasurer> MakeProcessTextMeasurer()
+{
+    return std::make_unique<TEstimatedTextMeasurer>();
+}
+
 int main(int argc, char *argv[])
 {
     qInstallMessageHandler(FilterMessages);
-    QCoreApplication app(argc, argv);
-    QStringList args = app.arguments().mid(1);
+    // No application object: the tool has no events to run, and without one Qt starts
+    // up quicker and smaller. The user's locale is taken as an application would take it.
+    std::setlocale(LC_ALL, "");
+    QStringList args;
+    for (int i = 1; i < argc; ++i)
+        args.append(QString::fromLocal8Bit(argv[i]));
     QString fileName, password, resave;
     int sheetIndex = 0;
     bool sheetGiven = false;
@@ -96,14 +109,25 @@ int main(int argc, char *argv[])
             Report(resave, writer.Log());
             return 0;
         }
-        file.OpenProtectedFile(fileName, password);
+        // The sheet's values are only printed: they need not become stored cells
+        // while the file lists them in order.
+        TCompactSheetCells values;
+        {
+            TXLSReader reader(file.Workbook());
+            reader.SetCompactSheet(sheetIndex, &values);
+            reader.ReadFromFile(fileName, password, file.ReaderOptions());
+        }
         TSheets &sheets = file.Workbook().Sheets();
         if (sheetIndex >= sheets.Count())
             return Fail(QStringLiteral("%1 has no sheet %2 (it has %3)").arg(fileName).arg(sheetIndex).arg(sheets.Count()));
         TSheet &sheet = sheets.Items(sheetIndex);
         TRangeRect used;
-        if (!sheet.GetUsedRect(used))
+        if (values.Count() > 0) {
+            used.RowTo = values.LastRow();
+            used.ColumnTo = values.LastColumn();
+        } else if (!sheet.GetUsedRect(used)) {
             return 0;
+        }
         used.RowFrom = 0;
         used.ColumnFrom = 0;
         QFile out;
@@ -112,7 +136,10 @@ int main(int argc, char *argv[])
         // Comparison scripts read the output as UTF-8, whatever the locale says.
         TXLSWriterTXT writer(&sheet);
         writer.SetCharset("UTF-8");
-        writer.SaveToStream(out, txtCSV, used);
+        if (values.Count() > 0)
+            writer.SaveToStream(out, txtCSV, used, values);
+        else
+            writer.SaveToStream(out, txtCSV, used);
         if (!out.flush() || std::fflush(stdout) != 0)
             return Fail(QStringLiteral("cannot write to standard output"));
         // All the output is out: freeing a million cells one by one would only make

@@ -6,6 +6,8 @@
 #include "TCFile.h"
 #include "TWorkbook.h"
 #include "TXLSReader.h"
+#include "TXLSWriterTXT.h"
+#include "XLSCompactCells.h"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -16,13 +18,30 @@
 
 namespace {
 
-void ReadWorkbook(QByteArray &file, const TReaderOptions &options)
+// compactSheet: a sheet read into compact cells and printed from them as xls2txt
+// does (-1: none).
+void ReadWorkbook(QByteArray &file, const TReaderOptions &options, int compactSheet)
 {
     QBuffer buffer(&file);
     buffer.open(QIODevice::ReadOnly);
     TWorkbook workbook;
     try {
-        TXLSReader(workbook).ReadFromStream(&buffer, QString(), options);
+        TCompactSheetCells values;
+        {
+            TXLSReader reader(workbook);
+            if (compactSheet >= 0)
+                reader.SetCompactSheet(compactSheet, &values);
+            reader.ReadFromStream(&buffer, QString(), options);
+        }
+        if (values.Count() > 0 && compactSheet < workbook.Sheets().Count()) {
+            TRangeRect used;
+            used.RowTo = values.LastRow();
+            used.ColumnTo = values.LastColumn();
+            QByteArray csv;
+            QBuffer out(&csv);
+            out.open(QIODevice::WriteOnly);
+            TXLSWriterTXT(&workbook.Sheets().Items(compactSheet)).SaveToStream(out, txtCSV, used, values);
+        }
     } catch (const std::bad_alloc &) {
         __builtin_trap();
     } catch (const std::exception &) {
@@ -37,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
     TReaderOptions options;
     options.RaiseErrorOnReadUnknownFormula = size % 2 == 1;
-    ReadWorkbook(bytes, options);
+    ReadWorkbook(bytes, options, -1);
 
     QByteArray wrapped;
     try {
@@ -50,6 +69,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     } catch (const std::exception &) {
         return 0;
     }
-    ReadWorkbook(wrapped, options);
+    ReadWorkbook(wrapped, options, int(size % 3) - 1);
     return 0;
 }
