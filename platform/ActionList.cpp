@@ -3,8 +3,11 @@
 #include "ShortCuts.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPointer>
 #include <QVariant>
 #include <QWidget>
@@ -51,6 +54,16 @@ bool MatchesShortCut(const QAction *action, QKeyCombination key)
             return true;
     return false;
 }
+
+// receivers() is protected: asked through a class that adds nothing.
+class ActionReceivers : public QAction
+{
+public:
+    static int Count(const QAction *action)
+    {
+        return static_cast<const ActionReceivers *>(action)->receivers(SIGNAL(triggered(bool)));
+    }
+};
 
 } // namespace
 
@@ -147,6 +160,15 @@ void SetActionImageIndex(QAction *action, int index)
 {
     if (action)
         action->setProperty(kImageIndexProperty, index);
+}
+
+bool HasTriggerHandler(const QAction *action)
+{
+    int own = action->actionGroup() ? 1 : 0;
+    for (const QObject *shown : action->associatedObjects())
+        if (qobject_cast<const QMenu *>(shown) || qobject_cast<const QMenuBar *>(shown))
+            ++own;
+    return ActionReceivers::Count(action) > own;
 }
 
 } // namespace platform
