@@ -6,8 +6,6 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QKeyEvent>
-#include <QMenu>
-#include <QMenuBar>
 #include <QPointer>
 #include <QVariant>
 #include <QWidget>
@@ -164,10 +162,23 @@ void SetActionImageIndex(QAction *action, int index)
 
 bool HasTriggerHandler(const QAction *action)
 {
-    int own = action->actionGroup() ? 1 : 0;
+    // What holds an action may listen to its triggered signal (a menu owning it, a menu
+    // bar, an action group): those listeners are counted on a probe owned and held the
+    // same way, and only receivers beyond them are a handler.
+    QAction probe(action->parent());
+    QList<QWidget *> holders;
     for (const QObject *shown : action->associatedObjects())
-        if (qobject_cast<const QMenu *>(shown) || qobject_cast<const QMenuBar *>(shown))
-            ++own;
+        if (auto *holder = qobject_cast<QWidget *>(const_cast<QObject *>(shown)))
+            holders << holder;
+    for (QWidget *holder : holders)
+        holder->addAction(&probe);
+    if (action->actionGroup())
+        action->actionGroup()->addAction(&probe);
+    const int own = ActionReceivers::Count(&probe);
+    if (action->actionGroup())
+        action->actionGroup()->removeAction(&probe);
+    for (QWidget *holder : holders)
+        holder->removeAction(&probe);
     return ActionReceivers::Count(action) > own;
 }
 
