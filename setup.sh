@@ -51,6 +51,8 @@ packages=(
   poppler-utils
   # the graph reports' chart form
   qt6-charts-dev
+  # Windows metafile pictures (.wmf) drawn by libwmf
+  libwmf-dev
 )
 
 install_packages() {

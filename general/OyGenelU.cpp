@@ -1,14 +1,19 @@
 #include "OyGenelU.h"
 
 #include "Abort.h"
+#include "ActionList.h"
 #include "CustomContextMenuU.h"
 #include "DataSet.h"
 #include "ErrorLog.h"
+#include "FormClass.h"
 #include "HelperOyStr.h"
 #include "HelperOyUtils.h"
 #include "K_DSA_MesajU.h"
+#include "MainForm.h"
 #include "OyCustomDialogsU.h"
 #include "OyDebugViewerLib.h"
+#include "OyLangComboBox.h"
+#include "OyMdiForms.h"
 #include "OyStorage.h"
 #include "SystemMessageBox.h"
 
@@ -18,14 +23,21 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLocale>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QMetaMethod>
 #include <QMetaProperty>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QSet>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
 #include <stdexcept>
 
@@ -295,6 +307,138 @@ void TOyGenelCmp::IlkCalistirmaDilAyarla(QObject *StoredComp, const QString &Fie
         }
     }
     QFile::remove(fileName);
+}
+
+namespace {
+
+// The translators' marker: on their computers it lies in the parent of the program
+// folder, as the grid's and the installer's translators' switches do; the bulk
+// collection keeps its work list beside it.
+QString TranslatorMarker()
+{
+    return TUtils::Folder()->ParentFolder() + QStringLiteral("programci_dil_dosyasi.txt");
+}
+
+QString CollectionWorkList()
+{
+    return TUtils::Folder()->ParentFolder() + QStringLiteral("dil_dosyasi_menuler.txt");
+}
+
+// A text file's lines; none when it is missing.
+QStringList FileLines(const QString &fileName)
+{
+    QStringList lines = TUtils::FileToStr(fileName).split(QStringLiteral("\r\n"));
+    lines.removeLast(); // every line, the last too, ends with CR LF
+    return lines;
+}
+
+void SaveLines(const QString &fileName, const QStringList &lines)
+{
+    TUtils::StrToFile(fileName, lines.join(QStringLiteral("\r\n")));
+}
+
+// The name of a "name=value" line; empty for a line without "=".
+QString LineName(const QString &line)
+{
+    const qsizetype eq = line.indexOf(u'=');
+    return eq < 0 ? QString() : line.left(eq);
+}
+
+// A menu command: an action shown in a menu or the menu bar.
+bool IsMenuCommand(const QAction *action)
+{
+    const QList<QObject *> shownIn = action->associatedObjects();
+    return std::any_of(shownIn.cbegin(), shownIn.cend(), [](const QObject *holder) {
+        return qobject_cast<const QMenu *>(holder) || qobject_cast<const QMenuBar *>(holder);
+    });
+}
+
+} // namespace
+
+void TOyGenelCmp::VeritabaniDilDosyasiCikarTek(const QString &DosyaAdi, QWidget *Form)
+{
+    if (!Form || !QFileInfo::exists(TranslatorMarker()))
+        return;
+    QObject *frame = platform::FindComponentInOrder(Form, QStringLiteral("FR_FilterSort1"));
+    auto *combo = qobject_cast<TOyLangComboBox *>(
+        platform::FindComponentInOrder(frame ? frame : Form, QStringLiteral("ComboSIRA2")));
+    if (!combo)
+        return;
+    QStringList lines = FileLines(DosyaAdi);
+    // The translator never reads a file's first line as an entry.
+    if (lines.isEmpty())
+        lines << QFileInfo(DosyaAdi).completeBaseName();
+    QSet<QString> names;
+    for (const QString &line : lines)
+        names.insert(LineName(line));
+    const auto add = [&](const QString &name) {
+        if (!names.contains(name)) {
+            names.insert(name);
+            lines << name + QStringLiteral("= ");
+        }
+    };
+    // Entry 0 is the empty choice; custom fields are named by their users.
+    for (qsizetype i = 1; i < combo->FieldList().size(); ++i) {
+        const QString origin = combo->FieldList().at(i);
+        if (origin.trimmed().isEmpty() || origin.contains(QLatin1String("OZELALANTANIM_")))
+            continue;
+        add(origin);
+        const qsizetype dot = origin.indexOf(u'.');
+        if (dot > 0 && !origin.left(dot).trimmed().isEmpty())
+            add(origin.left(dot));
+    }
+    SaveLines(DosyaAdi, lines);
+}
+
+void TOyGenelCmp::VeritabaniDilDosyasiCikarToplu(const QString &DosyaAdi)
+{
+    VeritabaniDilIslemi = true;
+    const auto done = qScopeGuard([this] { VeritabaniDilIslemi = false; });
+    QWidget *main = platform::MainForm();
+    const QString workFile = CollectionWorkList();
+    QStringList work;
+    if (QFileInfo::exists(workFile)) {
+        work = FileLines(workFile);
+    } else {
+        if (main) {
+            for (const QAction *item : main->findChildren<QAction *>()) {
+                const QString name = item->objectName();
+                if (!name.isEmpty() && name != QLatin1String("YYeniUretimYapParcalama1") && IsMenuCommand(item)
+                    && platform::HasTriggerHandler(item))
+                    work << name;
+            }
+        }
+        SaveLines(workFile, work);
+        QFile::remove(DosyaAdi);
+    }
+    while (!work.isEmpty()) {
+        try {
+            if (QAction *item = main ? main->findChild<QAction *>(work.first()) : nullptr)
+                item->trigger();
+            QMdiArea *area = oymdi::MdiClient();
+            QMdiSubWindow *active = area ? area->activeSubWindow() : nullptr;
+            if (QWidget *child = active ? active->widget() : nullptr) {
+                // The family's forms get ready for the collection on this message.
+                QEvent prepare(QEvent::Type(QEvent::User + 5120));
+                QCoreApplication::sendEvent(child, &prepare);
+                VeritabaniDilDosyasiCikarTek(DosyaAdi, child);
+                oymdi::CloseForm(child);
+                QCoreApplication::processEvents();
+            }
+        } catch (const std::exception &error) {
+            // One command that fails costs only its own texts.
+            DebugTrace(work.first() + QStringLiteral(": ") + QString::fromUtf8(error.what()),
+                       QStringLiteral("VeritabaniDilDosyasiCikarToplu"));
+        }
+        work.removeFirst();
+        SaveLines(workFile, work);
+    }
+    const QString extras = QFileInfo(DosyaAdi).dir().filePath(QStringLiteral("Database_Ekler.lng"));
+    if (QFileInfo::exists(extras))
+        SaveLines(DosyaAdi, FileLines(DosyaAdi) + FileLines(extras));
+    VeritabaniDilIslemi = false;
+    QFile::remove(workFile);
+    MesajBilgiB(_(QStringLiteral("İşlem tamamlandı.")));
 }
 
 QString TOyGenelCmp::OyUpperCase(const QString &Value)

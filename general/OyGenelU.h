@@ -217,6 +217,23 @@ public:
     /// once); then the hand-over file is deleted.
     Q_INVOKABLE void IlkCalistirmaDilAyarla(QObject *StoredComp, const QString &FieldName);
 
+    /// Translators' tool: adds the field origins of Form's sort combo "ComboSIRA2" (in
+    /// its frame "FR_FilterSort1", else on the form) that DosyaAdi lacks to that language
+    /// file as "ORIGIN= ", and each origin's alias ("ALIAS= ") likewise, for a
+    /// translator to fill in; custom fields ("OZELALANTANIM_") are left out. Only on a
+    /// translator's computer: when "programci_dil_dosyasi.txt" lies in the parent of
+    /// the program folder. A new file starts with its name on the first line, which
+    /// the translator never reads as an entry. Throws std::runtime_error when the file
+    /// cannot be written.
+    Q_INVOKABLE void VeritabaniDilDosyasiCikarTek(const QString &DosyaAdi, QWidget *Form);
+    /// Translators' tool over the whole program: opens the form of each main-form menu
+    /// command that has a handler, collects its texts (VeritabaniDilDosyasiCikarTek),
+    /// closes it, then appends "Database_Ekler.lng" beside DosyaAdi and says "İşlem
+    /// tamamlandı.". The commands still to open are kept in "dil_dosyasi_menuler.txt"
+    /// beside the marker file, so that an interrupted run goes on where it stopped;
+    /// VeritabaniDilIslemi is set meanwhile.
+    Q_INVOKABLE void VeritabaniDilDosyasiCikarToplu(const QString &DosyaAdi);
+
     /// Upper or lower case by the user's locale (Turkish "i"/"İ", "ı"/"I" under a
     /// Turkish locale); the length stays, a conversion that would change it leaves the
     /// text unchanged.
@@ -823,7 +840,8 @@ public:
     /// The picture as a JPEG of quality 90 in DestFile, when OrgFile exists; whether
     /// it was written.
     Q_INVOKABLE bool ConvertToJPG2(const QString &OrgFile, const QString &DestFile);
-    /// The picture the bytes from the start of Stream hold; a null image when none.
+    /// The picture the bytes from the start of Stream hold (a Windows metafile drawn at
+    /// 96 dots an inch); a null image when none.
     static QImage GraphicFromStream(QIODevice &Stream);
     /// A copy of a .bmp/.jpg/.jpeg/.png picture scaled to fit aMaxWidth (landscape) or
     /// aMaxHeight, at least 50 pixels a side, saved in the input's format (JPEG:

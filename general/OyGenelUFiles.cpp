@@ -13,6 +13,7 @@
 #include "OyDBDosya.h"
 #include "OyStorage.h"
 #include "Process.h"
+#include "WindowsMetafile.h"
 
 #include <QAction>
 #include <QBuffer>
@@ -276,8 +277,11 @@ QImage TOyGenelCmp::GraphicFromStream(QIODevice &Stream)
 {
     if (!Stream.seek(0))
         return QImage();
+    const QByteArray bytes = Stream.readAll();
+    if (platform::isWindowsMetafile(bytes))
+        return platform::readWindowsMetafile(bytes);
     QImage image;
-    image.loadFromData(Stream.readAll());
+    image.loadFromData(bytes);
     return image;
 }
 

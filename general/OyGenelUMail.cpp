@@ -58,6 +58,17 @@ QString OneLine(const QString &value)
     return line;
 }
 
+// Calls `take` with the UTF-8 bytes of each whole character of `text` in turn.
+template <typename Take>
+void ForEachCharacter(const QString &text, Take take)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const qsizetype len = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+        take(text.mid(i, len).toUtf8());
+        i += len - 1;
+    }
+}
+
 // A header value as RFC 2047 words when it is not plain ASCII; each word holds whole
 // characters and stays within the 75 characters a word may have.
 QByteArray HeaderText(const QString &value)
@@ -78,27 +89,51 @@ QByteArray HeaderText(const QString &value)
         out += "=?UTF-8?B?" + chunk.toBase64() + "?=";
         chunk.clear();
     };
-    for (qsizetype i = 0; i < line.size(); ++i) {
-        const qsizetype len = line.at(i).isHighSurrogate() && i + 1 < line.size() ? 2 : 1;
-        const QByteArray bytes = line.mid(i, len).toUtf8();
+    ForEachCharacter(line, [&](const QByteArray &bytes) {
         if (chunk.size() + bytes.size() > 45)
             flush();
         chunk += bytes;
-        i += len - 1;
-    }
+    });
     flush();
     return out;
+}
+
+QByteArray QuotedString(QByteArray text)
+{
+    text.replace('\\', "\\\\").replace('"', "\\\"");
+    return '"' + text + '"';
 }
 
 // A display name as a quoted string (ASCII) or encoded words.
 QByteArray DisplayName(const QString &name)
 {
     const QByteArray text = HeaderText(name.trimmed());
-    if (text.startsWith("=?"))
-        return text;
-    QByteArray quoted = text;
-    quoted.replace('\\', "\\\\").replace('"', "\\\"");
-    return '"' + quoted + '"';
+    return text.startsWith("=?") ? text : QuotedString(text);
+}
+
+// The Content-Disposition of an attachment. A plain ASCII name goes as a quoted string;
+// any other name as RFC 2231 (filename*=UTF-8''..., continued over lines when long),
+// with RFC 2047 words in a quoted filename= before it for clients that know only that.
+QByteArray AttachmentDisposition(const QString &fileName)
+{
+    const QByteArray fallback = HeaderText(fileName);
+    QByteArray header = "Content-Disposition: attachment; filename=" + QuotedString(fallback);
+    if (!fallback.startsWith("=?"))
+        return header;
+    // A character's bytes stay in one piece, so that each piece decodes on its own; the
+    // attr-chars of RFC 2231 stay as they are.
+    QByteArrayList pieces{QByteArray()};
+    ForEachCharacter(OneLine(fileName), [&](const QByteArray &bytes) {
+        const QByteArray encoded = bytes.toPercentEncoding("!#$&+^`|");
+        if (pieces.last().size() + encoded.size() > 60)
+            pieces.append(QByteArray());
+        pieces.last() += encoded;
+    });
+    if (pieces.size() == 1)
+        return header + ";\r\n filename*=UTF-8''" + pieces.first();
+    for (qsizetype n = 0; n < pieces.size(); ++n)
+        header += ";\r\n filename*" + QByteArray::number(n) + "*=" + (n == 0 ? "UTF-8''" : "") + pieces.at(n);
+    return header;
 }
 
 // An address fit for the envelope and the headers: no blanks, controls or brackets.
@@ -226,7 +261,11 @@ QString TOyGenelCmp::OtmMailGonder(const QString &MailSunucu, const QString &Gor
         curl_mimepart *part = curl_mime_addpart(mixed.get());
         if (curl_mime_filedata(part, QFile::encodeName(file).constData()) != CURLE_OK)
             return failure(_(QStringLiteral("Ek dosya bulunamadı: ")) + file);
-        curl_mime_filename(part, OneLine(QFileInfo(file).fileName()).toUtf8().constData());
+        // Our own disposition header: libcurl would write the name's raw UTF-8 bytes.
+        curl_mime_filename(part, nullptr);
+        std::unique_ptr<curl_slist, CurlFree> partHeaders(
+            curl_slist_append(nullptr, AttachmentDisposition(QFileInfo(file).fileName()).constData()));
+        curl_mime_headers(part, partHeaders.release(), 1);
         curl_mime_type(part, types.mimeTypeForFile(file).name().toLatin1().constData());
         curl_mime_encoder(part, "base64");
     }

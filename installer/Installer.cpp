@@ -11,6 +11,7 @@
 #include "Process.h"
 #include "SkinManager.h"
 #include "UDownThread.h"
+#include "WinePrefix.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -133,12 +134,6 @@ SetupKind prepareSetupProgram(const QString &path)
     if (platform::isPeFile(path))
         return SetupKind::Windows;
     return SetupKind::Unknown;
-}
-
-// A folder of this computer as a Windows program under wine sees it.
-QString wineFolder(const QString &folder)
-{
-    return QStringLiteral("Z:") + QString(folder).replace(u'/', u'\\');
 }
 
 // Why a setup program did not start, in our words: a Windows setup names what it needs.
@@ -1023,7 +1018,7 @@ QString SetupTarget(TAppInfo &product, bool windowsSetup, const QString &drive)
         folder = QFileInfo(folder).path();
         if (!folder.endsWith(u'/'))
             folder += u'/';
-        return windowsSetup ? wineFolder(folder) : folder;
+        return windowsSetup ? platform::wineWindowsPath(folder) : folder;
     }
     if (windowsSetup) {
         const QString letter = drive.trimmed().isEmpty() ? QStringLiteral("C") : drive.trimmed().left(1).toUpper();

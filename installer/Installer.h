@@ -243,8 +243,8 @@ QStringList SetupArguments(bool fast, bool firebirdInstalled, const QString &tar
 
 /// The folder a product's setup installs into: for an installed product the parent of
 /// its folder; else the parent of the installer's own folder, or for a Windows setup run
-/// through wine drive + ":\VELMORAN\Nuvato9". A Windows setup sees the folders of this
-/// computer through wine's drive "Z:".
+/// through wine drive + ":\VELMORAN\Nuvato9". A Windows setup sees a folder of wine's
+/// prefix on its drive ("C:\...") and every other folder of this computer on drive "Z:".
 QString SetupTarget(TAppInfo &product, bool windowsSetup, const QString &drive);
 
 /// The setup program among the files unpacked into folder: the one named "setup.exe"

@@ -4,14 +4,12 @@
 #include "FileSearch.h"
 #include "HelperOyDrawing.h"
 #include "OYFormHeader.h"
+#include "WinePrefix.h"
 #include "YardimU.h"
 
 #include <QComboBox>
-#include <QDir>
-#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QVBoxLayout>
 
 TK_KurulumTipF::TK_KurulumTipF(TAnaFormF *form)
@@ -79,17 +77,7 @@ TK_KurulumTipF::TK_KurulumTipF(TAnaFormF *form)
 
 QStringList TK_KurulumTipF::FixedDrives()
 {
-    QString prefix = qEnvironmentVariable("WINEPREFIX");
-    if (prefix.isEmpty())
-        prefix = QDir::homePath() + QStringLiteral("/.wine");
-    QStringList drives;
-    static const QRegularExpression driveName(QStringLiteral("^[a-y]:$"));
-    const QFileInfoList entries = QDir(prefix + QStringLiteral("/dosdevices")).entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-    for (const QFileInfo &entry : entries) {
-        // Floppy letters and wine's "z:" (the whole file system) are no install drives.
-        if (driveName.match(entry.fileName()).hasMatch() && entry.fileName() >= QLatin1String("c:") && entry.isDir())
-            drives << entry.fileName().left(1).toUpper();
-    }
+    QStringList drives = platform::wineInstallDrives();
     if (drives.isEmpty())
         drives << QStringLiteral("C");
     return drives;

@@ -3,6 +3,7 @@
 #include "ShortCuts.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPointer>
@@ -51,6 +52,16 @@ bool MatchesShortCut(const QAction *action, QKeyCombination key)
             return true;
     return false;
 }
+
+// receivers() is protected: asked through a class that adds nothing.
+class ActionReceivers : public QAction
+{
+public:
+    static int Count(const QAction *action)
+    {
+        return static_cast<const ActionReceivers *>(action)->receivers(SIGNAL(triggered(bool)));
+    }
+};
 
 } // namespace
 
@@ -147,6 +158,28 @@ void SetActionImageIndex(QAction *action, int index)
 {
     if (action)
         action->setProperty(kImageIndexProperty, index);
+}
+
+bool HasTriggerHandler(const QAction *action)
+{
+    // What holds an action may listen to its triggered signal (a menu owning it, a menu
+    // bar, an action group): those listeners are counted on a probe owned and held the
+    // same way, and only receivers beyond them are a handler.
+    QAction probe(action->parent());
+    QList<QWidget *> holders;
+    for (const QObject *shown : action->associatedObjects())
+        if (auto *holder = qobject_cast<QWidget *>(const_cast<QObject *>(shown)))
+            holders << holder;
+    for (QWidget *holder : holders)
+        holder->addAction(&probe);
+    if (action->actionGroup())
+        action->actionGroup()->addAction(&probe);
+    const int own = ActionReceivers::Count(&probe);
+    if (action->actionGroup())
+        action->actionGroup()->removeAction(&probe);
+    for (QWidget *holder : holders)
+        holder->removeAction(&probe);
+    return ActionReceivers::Count(action) > own;
 }
 
 } // namespace platform

@@ -66,4 +66,9 @@ private:
 int ActionImageIndex(const QAction *action);
 void SetActionImageIndex(QAction *action, int index);
 
+/// Whether a command has a click handler: something besides what listens to every
+/// command that the menus, menu bars and action group holding it hold receives its
+/// triggered signal.
+bool HasTriggerHandler(const QAction *action);
+
 } // namespace platform

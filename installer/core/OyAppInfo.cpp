@@ -5,6 +5,7 @@
 #include "HelperOyWebApi.h"
 #include "OyTask.h"
 #include "ReleaseVersion.h"
+#include "WinePrefix.h"
 
 #include <QDir>
 #include <QFile>
@@ -146,8 +147,26 @@ void TAppInfo::AfterConstruction()
     Refresh();
 }
 
+QString TAppInfo::WineInstalledExe() const
+{
+    if (FIsSelf || m_exeName.isEmpty()
+        || QFileInfo::exists(TUtils::Folder()->ParentFolder() + m_folderName + QLatin1Char('/') + m_exeName + m_exeSuffix))
+        return QString();
+    // A Windows setup run through wine installs into the family folder of a drive of
+    // wine's prefix (SetupTarget); any drive counts, as the chosen one may have changed.
+    const QString inFamily = kCompany + u'\\' + kSoftwareGroup + QString::number(FNuvatoVersion) + u'\\' + m_folderName
+        + u'\\' + m_exeName + QStringLiteral(".exe");
+    for (const QString &drive : platform::wineInstallDrives()) {
+        const QString exe = platform::wineLocalPath(drive + QStringLiteral(":\\") + inFamily);
+        if (!exe.isEmpty() && QFileInfo(exe).isFile())
+            return exe;
+    }
+    return QString();
+}
+
 bool TAppInfo::Refresh()
 {
+    m_wineExe = WineInstalledExe();
     if (m_exeName.isEmpty()) {
         ClearVersiyon(FvInstalled);
         if (m_code == QLatin1String("QLM")) {
@@ -286,9 +305,11 @@ QString TAppInfo::GetInfo(int index) const
     case 7:
         return Company() + QLatin1Char(' ') + VersionApp();
     case 8:
+        if (!m_wineExe.isEmpty())
+            return QFileInfo(m_wineExe).path() + QLatin1Char('/');
         return TUtils::Folder()->ParentFolder() + m_folderName + QLatin1Char('/');
     case 9:
-        return m_exeName + m_exeSuffix;
+        return m_wineExe.isEmpty() ? m_exeName + m_exeSuffix : QFileInfo(m_wineExe).fileName();
     case 10:
         return AppFolder() + ExeName();
     case 11:

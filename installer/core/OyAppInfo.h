@@ -61,7 +61,11 @@ public:
     /// Clears the offered and installed versions and reads the installed one.
     void AfterConstruction();
 
-    /// Reads the installed version; answers whether one was found on disk.
+    /// Finds where the product is installed and reads the installed version; answers
+    /// whether one was found on disk. A product is installed in its folder below the
+    /// family folder beside the installer, or, put there by a Windows setup run through
+    /// wine, below "VELMORAN\Nuvato9" on a drive of wine's prefix; AppFolder, ExeName and
+    /// ExeFile name what was found.
     bool Refresh();
 
     /// The running program counts as installed; any other product when its
@@ -148,6 +152,8 @@ public:
     TAppInfo(const QString &code, quint8 nuvatoVersion);
 
 private:
+    QString WineInstalledExe() const;
+
     quint8 FNuvatoVersion = 9;
     QString m_nameTranslate;
     QString m_code;
@@ -160,6 +166,9 @@ private:
     TVersiyonRec FvKP;
     TVersiyonRec FvInstalled;
     TVersiyonRec FvMin;
+    /// The executable a Windows setup installed through wine, when the product is
+    /// not installed beside the installer; empty otherwise (see Refresh).
+    QString m_wineExe;
     QPointer<QObject> FTempObject;
     bool FIsSelf = false;
     std::vector<std::unique_ptr<TVersiyonRec>> m_allVersions;

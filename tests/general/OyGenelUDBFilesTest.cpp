@@ -5,6 +5,7 @@
 #include "FileTestSupport.h"
 #include "HelperOyUtils.h"
 #include "MemTable.h"
+#include "MetafileTestSupport.h"
 #include "PythonTestSupport.h"
 #include "SqlConnection.h"
 
@@ -322,6 +323,15 @@ TEST_F(DBFilesTest, PictureGoesIntoALabel)
     // Not a picture: the label is left alone.
     genel.GDBFileLoad(QStringLiteral("r.txt"), &label, query.FieldByName(QStringLiteral("DOSYA")), false, false, QString());
     EXPECT_EQ(label.pixmap().size(), QSize(64, 32));
+
+    // A Windows metafile is drawn into the label.
+    ASSERT_TRUE(testsupport::WriteFileBytes(Path(QStringLiteral("user/plan.wmf")), testsupport::WindowsMetafile(200, 100)));
+    ASSERT_TRUE(genel.GDBAddEditFile(Path(QStringLiteral("user/plan.wmf")), QString(),
+                                     query.FieldByName(QStringLiteral("DOSYA")), true, 0, true, QString(), 0, true));
+    genel.GDBFileLoad(QStringLiteral("plan.wmf"), &label, query.FieldByName(QStringLiteral("DOSYA")), false, false,
+                      QString());
+    EXPECT_EQ(label.pixmap().size(), QSize(200, 100));
+    EXPECT_EQ(label.pixmap().toImage().pixelColor(150, 75), QColor(Qt::blue));
 }
 
 // --- the desktop's program ---------------------------------------------------------------

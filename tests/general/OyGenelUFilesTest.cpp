@@ -8,6 +8,7 @@
 #include "PortTestSupport.h"
 #include "PythonTestSupport.h"
 #include "ImageList.h"
+#include "MetafileTestSupport.h"
 #include "SqlConnection.h"
 #include "StBarCode.h"
 
@@ -283,7 +284,7 @@ TEST_F(FilesTest, ConvertToJPG2)
                                        QString::fromUtf16(u"Resim dosyası bulunamadı.")}));
 }
 
-TEST_F(FilesTest, GraphicFromStreamRewinds)
+TEST_F(FilesTest, GraphicFromStreamRewindsAndDrawsMetafiles)
 {
     QByteArray png;
     QBuffer pngBuffer(&png);
@@ -294,6 +295,16 @@ TEST_F(FilesTest, GraphicFromStreamRewinds)
     ASSERT_TRUE(stream.open(QIODevice::ReadOnly));
     stream.seek(png.size()); // read to the end already
     EXPECT_EQ(TOyGenelCmp::GraphicFromStream(stream).size(), QSize(7, 5));
+
+    // A Windows metafile is drawn at 96 dots an inch.
+    QByteArray metafile = testsupport::WindowsMetafile(200, 100);
+    QBuffer metafileStream(&metafile);
+    ASSERT_TRUE(metafileStream.open(QIODevice::ReadOnly));
+    metafileStream.seek(5);
+    const QImage drawn = TOyGenelCmp::GraphicFromStream(metafileStream);
+    EXPECT_EQ(drawn.size(), QSize(200, 100));
+    EXPECT_EQ(drawn.pixelColor(50, 25), QColor(Qt::red));
+    EXPECT_EQ(drawn.pixelColor(150, 75), QColor(Qt::blue));
 
     QByteArray garbage("no picture");
     QBuffer bad(&garbage);

@@ -13,6 +13,7 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocale>
@@ -289,6 +290,90 @@ TEST_F(MailTest, StartTlsLoginTurkishTextAndAttachment)
     EXPECT_EQ(only.value(2), QString::fromLatin1(attachment.toHex()));
 }
 
+// Each attachment's name as a strict reader takes it from RFC 2231 alone, as an old client
+// takes it from the RFC 2047 words of filename=, and as Python's parser answers it; and
+// whether the message's bytes are all 7-bit with the subject in encoded words.
+std::optional<QJsonObject> AttachmentNames(const QString &file)
+{
+    const auto out = testsupport::RunPython(QStringLiteral(R"PY(
+import email, email.header, email.policy, json, re, sys
+data = open(sys.argv[1], 'rb').read()
+new = email.message_from_bytes(data, policy=email.policy.default)
+old = email.message_from_bytes(data)
+r = {'ascii': data.isascii(), 'subject': old['subject'], 'from': old['from'], 'files': []}
+for p, q in zip(new.walk(), old.walk()):
+    if p.get_filename() is None:
+        continue
+    raw = re.sub(r'\r?\n(?=[ \t])', '', q['content-disposition'])
+    plain = re.search(r'(?:^|;)\s*filename="((?:[^"\\]|\\.)*)"', raw)
+    words = None
+    rest = raw
+    if plain:
+        words = str(email.header.make_header(email.header.decode_header(re.sub(r'\\(.)', r'\1', plain.group(1)))))
+        rest = raw[:plain.start()] + raw[plain.end():]
+    strict = email.policy.default.header_factory('content-disposition', rest).params.get('filename')
+    r['files'].append({'parsed': p.get_filename(), 'rfc2231': strict, 'rfc2047': words,
+                       'dispositions': len(q.get_all('content-disposition')),
+                       'continued': 'filename*1*=' in raw, 'bytes': p.get_payload(decode=True).decode()})
+print(json.dumps(r))
+)PY"),
+                                            {}, {file});
+    if (!out)
+        return std::nullopt;
+    return QJsonDocument::fromJson(*out).object();
+}
+
+TEST_F(MailTest, AttachmentNamesEncodedForEveryReader)
+{
+    SmtpServer server;
+    ASSERT_TRUE(server.Start(m_dir.path(), m_certs, false));
+    const struct
+    {
+        const char *what;
+        const char16_t *name;
+        bool ascii;
+        bool continued;
+    } cases[] = {
+        {"turkish_letters", u"Fatura Ağustos çğüşİı.txt", false, true},
+        {"short_turkish_name_on_one_line", u"Ağustos.txt", false, false},
+        {"long_name_continued", u"Şirket yıllık faaliyet raporu ve bağımsız denetçi görüşü İstanbul Ağustos 2026.txt",
+         false, true},
+        {"outside_the_basic_plane", u"özet 📎.csv", false, false},
+        {"separators_and_percent", u"ağ;%'=\"x\".txt", false, false},
+        {"ascii_with_quotes", u"rapor \"son\" 1;2.txt", true, false},
+    };
+    QStringList files;
+    for (const auto &c : cases) {
+        files << m_dir.filePath(QString::fromUtf16(c.name));
+        ASSERT_TRUE(testsupport::WriteFileBytes(files.last(), c.what));
+    }
+    const QString subject = QString::fromUtf16(u"Ağustos faturası");
+    ASSERT_EQ(Send(server.Port(), false, subject, QStringLiteral("ekler"), files), QString());
+
+    const auto mail = AttachmentNames(server.MessageFile());
+    ASSERT_TRUE(mail);
+    EXPECT_TRUE(mail->value(QStringLiteral("ascii")).toBool()) << "every header and part is 7-bit";
+    EXPECT_TRUE(mail->value(QStringLiteral("subject")).toString().startsWith(QStringLiteral("=?UTF-8?B?")));
+    EXPECT_TRUE(mail->value(QStringLiteral("from")).toString().startsWith(QStringLiteral("=?UTF-8?B?")));
+    const QJsonArray found = mail->value(QStringLiteral("files")).toArray();
+    ASSERT_EQ(found.size(), std::size(cases));
+    for (qsizetype i = 0; i < found.size(); ++i) {
+        const auto &c = cases[i];
+        SCOPED_TRACE(c.what);
+        const QString name = QString::fromUtf16(c.name);
+        const QJsonObject got = found.at(i).toObject();
+        EXPECT_EQ(got.value(QStringLiteral("bytes")).toString(), QLatin1String(c.what));
+        EXPECT_EQ(got.value(QStringLiteral("dispositions")).toInt(), 1);
+        EXPECT_EQ(got.value(QStringLiteral("parsed")).toString(), name);
+        EXPECT_EQ(got.value(QStringLiteral("rfc2047")).toString(), name);
+        if (c.ascii)
+            EXPECT_TRUE(got.value(QStringLiteral("rfc2231")).isNull()) << "a plain name needs no extended form";
+        else
+            EXPECT_EQ(got.value(QStringLiteral("rfc2231")).toString(), name);
+        EXPECT_EQ(got.value(QStringLiteral("continued")).toBool(), c.continued);
+    }
+}
+
 TEST_F(MailTest, HtmlMessageAndNoHeaderInjection)
 {
     SmtpServer server;
@@ -417,6 +502,21 @@ TEST_F(SmsSendTest, EachAnswerOfTheSender)
         EXPECT_FALSE(QFileInfo::exists(m_tools + QStringLiteral("SMS/smsok.txt")));
         EXPECT_FALSE(QFileInfo::exists(m_tools + QStringLiteral("SMS/smserror.txt")));
     }
+}
+
+TEST_F(SmsSendTest, SenderStartedThroughALinkWorksBesideTheLink)
+{
+    // As the demo sets it up: the tool folder holds a link to a sender built elsewhere,
+    // whose own folder says "error" and has no requests.
+    const QString built = m_dir.filePath(QStringLiteral("build/"));
+    ASSERT_TRUE(QDir().mkpath(built));
+    ASSERT_TRUE(QFile::rename(m_tools + QStringLiteral("smsserver"), built + QStringLiteral("smsserver")));
+    ASSERT_TRUE(QFile::link(built + QStringLiteral("smsserver"), m_tools + QStringLiteral("smsserver")));
+    Mode("error:wrong folder", built);
+    Mode("ok");
+    EXPECT_EQ(genel.OtomatikSMSGonder(m_tools, QStringLiteral("0532 123 45 67"), QStringLiteral("Selam")), QString());
+    EXPECT_EQ(Requests().size(), 1);
+    EXPECT_FALSE(QFileInfo::exists(built + QStringLiteral("SMS"))) << "nothing is looked for beside the target";
 }
 
 TEST_F(SmsSendTest, RequestBytesInCodePage1254)

@@ -7,9 +7,12 @@
 #include "HelperOyUtils.h"
 #include "IniFile.h"
 #include "K_DSA_MesajU.h"
+#include "MainForm.h"
 #include "MemTable.h"
 #include "OyDebugViewerLib.h"
 #include "OyCustomDialogsU.h"
+#include "OyLangComboBox.h"
+#include "OyMdiForms.h"
 #include "OyStorage.h"
 
 #include <QAbstractButton>
@@ -17,9 +20,15 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QLineEdit>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -966,6 +975,178 @@ TEST_F(OyGenelTest, ControlExitMessageRunsTheEditorsExitValidation)
     genel.ControlExitMessage();
     EXPECT_EQ(finished, 1);
     EXPECT_EQ(QApplication::focusWidget(), edit);
+}
+
+// --- the translators' collecting tools ----------------------------------------------
+
+// A form with the sort frame's second combo holding these field origins (entry 0 is the
+// empty choice); inside the frame "FR_FilterSort1" or, without it, on the form itself.
+// For each preparation message of the bulk collection it logs what the component's
+// flag said then.
+class CollectedForm : public QWidget
+{
+public:
+    CollectedForm(const QStringList &origins, bool inFrame, const TOyGenelCmp *genel = nullptr,
+                  QList<bool> *preparedLog = nullptr)
+        : m_genel(genel), m_preparedLog(preparedLog)
+    {
+        QWidget *holder = this;
+        if (inFrame) {
+            holder = new QWidget(this);
+            holder->setObjectName(QStringLiteral("FR_FilterSort1"));
+            // A combo of the same name beside the frame is not the frame's.
+            auto *decoy = new TOyLangComboBox(this);
+            decoy->setObjectName(QStringLiteral("ComboSIRA2"));
+            decoy->SetFieldList({QString(), QStringLiteral("YANLIS.ALAN")});
+        }
+        auto *combo = new TOyLangComboBox(holder);
+        combo->setObjectName(QStringLiteral("ComboSIRA2"));
+        combo->SetFieldList(QStringList{QString()} + origins);
+    }
+
+protected:
+    bool event(QEvent *e) override
+    {
+        if (e->type() == QEvent::User + 5120 && m_genel && m_preparedLog)
+            m_preparedLog->append(m_genel->VeritabaniDilIslemi);
+        return QWidget::event(e);
+    }
+
+private:
+    const TOyGenelCmp *m_genel;
+    QList<bool> *m_preparedLog;
+};
+
+class LanguageCollectionTest : public OyGenelTest
+{
+protected:
+    void SetUp() override
+    {
+        OyGenelTest::SetUp();
+        m_file = m_dir.filePath(QStringLiteral("Database.lng"));
+    }
+    void MarkTranslatorsComputer()
+    {
+        ASSERT_TRUE(testsupport::WriteFileBytes(m_dir.filePath(QStringLiteral("root/programci_dil_dosyasi.txt")), ""));
+    }
+    QStringList Lines(const QString &file) const
+    {
+        QStringList lines = TUtils::FileToStr(file).split(QStringLiteral("\r\n"));
+        lines.removeLast();
+        return lines;
+    }
+    QString WorkList() const { return m_dir.filePath(QStringLiteral("root/dil_dosyasi_menuler.txt")); }
+
+    QString m_file;
+    TOyGenelCmp genel;
+};
+
+TEST_F(LanguageCollectionTest, CollectAFormEditATextAndSeeItTranslated)
+{
+    const QStringList origins{QStringLiteral("CARI.ADI"), QStringLiteral("CARI.KODU"), QStringLiteral("FATURA.TARIH"),
+                              QStringLiteral("CARI.OZELALANTANIM_3"), QStringLiteral("TUTAR"), QStringLiteral(" ")};
+    CollectedForm form(origins, true);
+    genel.VeritabaniDilDosyasiCikarTek(m_file, &form);
+    EXPECT_FALSE(QFileInfo::exists(m_file)) << "only on a translator's computer";
+
+    MarkTranslatorsComputer();
+    const QStringList collected{QStringLiteral("Database"),     QStringLiteral("CARI.ADI= "),
+                                QStringLiteral("CARI= "),       QStringLiteral("CARI.KODU= "),
+                                QStringLiteral("FATURA.TARIH= "), QStringLiteral("FATURA= "),
+                                QStringLiteral("TUTAR= ")};
+    genel.VeritabaniDilDosyasiCikarTek(m_file, &form);
+    EXPECT_EQ(Lines(m_file), collected);
+    genel.VeritabaniDilDosyasiCikarTek(m_file, &form);
+    EXPECT_EQ(Lines(m_file), collected) << "what the file has is not added again";
+
+    // A form without the frame: its own combo.
+    CollectedForm plain({QStringLiteral("STOK.ADI")}, false);
+    genel.VeritabaniDilDosyasiCikarTek(m_file, &plain);
+    EXPECT_EQ(Lines(m_file), collected + QStringList({QStringLiteral("STOK.ADI= "), QStringLiteral("STOK= ")}));
+
+    // The translator fills in two texts; the collected file is then the language file.
+    QString text = TUtils::FileToStr(m_file);
+    text.replace(QStringLiteral("\r\nCARI.ADI= \r\n"), QString::fromUtf16(u"\r\nCARI.ADI=Customer name\r\n"));
+    text.replace(QStringLiteral("\r\nCARI= \r\n"), QStringLiteral("\r\nCARI=Customer\r\n"));
+    TUtils::StrToFile(m_file, text);
+    TFileSearch search;
+    search.SetFilename(m_file);
+    genel.SetFileSearch(&search);
+    EXPECT_EQ(genel._(QStringLiteral("CARI.ADI")), QStringLiteral("Customer name"));
+    EXPECT_EQ(genel._(QStringLiteral("CARI")), QStringLiteral("Customer"));
+    EXPECT_EQ(genel._(QStringLiteral("Database")), QStringLiteral("Database")) << "the first line is no entry";
+    genel.SetFileSearch(nullptr);
+}
+
+TEST_F(LanguageCollectionTest, BulkCollectionOpensEachCommandsFormAndResumes)
+{
+    NoDialog noDialog;
+    MarkTranslatorsComputer();
+    QMainWindow main;
+    auto *area = new QMdiArea;
+    main.setCentralWidget(area);
+    main.resize(800, 600);
+    platform::SetMainForm(&main);
+    const auto noMain = qScopeGuard([] { platform::SetMainForm(nullptr); });
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+
+    QMenu *cards = main.menuBar()->addMenu(QStringLiteral("Kartlar"));
+    QList<QPointer<CollectedForm>> opened;
+    QList<bool> prepared;
+    const auto command = [&](const char *name, const QStringList &origins) {
+        QAction *action = cards->addAction(QString::fromLatin1(name));
+        action->setObjectName(QString::fromLatin1(name));
+        QObject::connect(action, &QAction::triggered, &main, [&, origins] {
+            auto *form = new CollectedForm(origins, true, &genel, &prepared);
+            form->setAttribute(Qt::WA_DeleteOnClose);
+            opened << form;
+            QMdiSubWindow *sub = oymdi::AddMdiForm(form);
+            form->show();
+            area->setActiveSubWindow(sub);
+        });
+        return action;
+    };
+    command("MCari", {QStringLiteral("CARI.ADI")});
+    command("MFatura", {QStringLiteral("FATURA.NO")});
+    int parcalama = 0;
+    QObject::connect(cards->addAction(QStringLiteral("Parçalama")), &QAction::triggered, [&] { ++parcalama; });
+    cards->actions().last()->setObjectName(QStringLiteral("YYeniUretimYapParcalama1"));
+    cards->addAction(QStringLiteral("Boş"))->setObjectName(QStringLiteral("MBos"));
+
+    ASSERT_TRUE(testsupport::WriteFileBytes(m_dir.filePath(QStringLiteral("Database_Ekler.lng")), "EK.ALAN=Extra\r\n"));
+    ASSERT_TRUE(testsupport::WriteFileBytes(m_file, "eski\r\nESKI= \r\n"));
+    RecordingHook hook;
+    hook.accepts = {mhtMesajBilgi};
+    genel.SetOnMessageHook(hook.Hook());
+
+    genel.VeritabaniDilDosyasiCikarToplu(m_file);
+    EXPECT_EQ(Lines(m_file), (QStringList{QStringLiteral("Database"), QStringLiteral("CARI.ADI= "),
+                                          QStringLiteral("CARI= "), QStringLiteral("FATURA.NO= "),
+                                          QStringLiteral("FATURA= "), QStringLiteral("EK.ALAN=Extra")}))
+        << "a new run starts the file afresh";
+    ASSERT_EQ(opened.size(), 2);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    for (const QPointer<CollectedForm> &form : opened) {
+        EXPECT_TRUE(form.isNull()) << "each form is closed again";
+    }
+    EXPECT_EQ(prepared, (QList<bool>{true, true})) << "each form is told, while the flag is set";
+    EXPECT_EQ(parcalama, 0);
+    EXPECT_FALSE(genel.VeritabaniDilIslemi);
+    EXPECT_FALSE(QFileInfo::exists(WorkList()));
+    ASSERT_EQ(hook.calls.size(), 1);
+    EXPECT_EQ(hook.calls.first().text, QString::fromUtf16(u"İşlem tamamlandı."));
+
+    // An interrupted run left the fatura command to do: only it is opened.
+    opened.clear();
+    ASSERT_TRUE(testsupport::WriteFileBytes(WorkList(), "MFatura\r\n"));
+    ASSERT_TRUE(testsupport::WriteFileBytes(m_file, "Database\r\nCARI.ADI= \r\n"));
+    genel.VeritabaniDilDosyasiCikarToplu(m_file);
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(Lines(m_file), (QStringList{QStringLiteral("Database"), QStringLiteral("CARI.ADI= "),
+                                          QStringLiteral("FATURA.NO= "), QStringLiteral("FATURA= "),
+                                          QStringLiteral("EK.ALAN=Extra")}));
+    EXPECT_FALSE(QFileInfo::exists(WorkList()));
 }
 
 } // namespace

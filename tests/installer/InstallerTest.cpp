@@ -2,6 +2,7 @@
 // 127.0.0.1, with the demo setups run as child processes.
 #include "InstallerTestSupport.h"
 
+#include "EnvironmentTestSupport.h"
 #include "PeFixture.h"
 #include "Process.h"
 
@@ -12,6 +13,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <atomic>
@@ -102,6 +104,22 @@ TEST_F(InstallerRows, SetupTargetOfInstalledAndNewProducts)
     };
     for (const Case &c : cases)
         EXPECT_EQ(SetupTarget(*c.product, c.windows, QString::fromLatin1(c.drive)), c.expected) << c.what;
+
+    // A product a Windows setup installed on drive C of wine's prefix: its next setup
+    // goes to the same family folder, on the same drive.
+    const QString prefix = m_dir.path() + QStringLiteral("/wineprefix");
+    ASSERT_TRUE(QDir().mkpath(prefix + QStringLiteral("/dosdevices")));
+    ASSERT_TRUE(QFile::link(QStringLiteral("../drive_c"), prefix + QStringLiteral("/dosdevices/c:")));
+    const QString installed = prefix + QStringLiteral("/drive_c/VELMORAN/Nuvato9/Restaurant/nrestaurant.exe");
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(installed).path()));
+    ASSERT_TRUE(testsupport::WriteFileBytes(installed, "MZ"));
+    const auto refreshAfter = qScopeGuard([&] { restaurant->Refresh(); });
+    const testsupport::ScopedEnvironmentVariable winePrefix("WINEPREFIX", prefix.toUtf8());
+    restaurant->Refresh();
+    ASSERT_TRUE(restaurant->IsInstall());
+    EXPECT_EQ(SetupTarget(*restaurant, true, QStringLiteral("D")), QStringLiteral("C:\\VELMORAN\\Nuvato9\\"));
+    EXPECT_EQ(QFileInfo(SetupTarget(*restaurant, false, QStringLiteral("D"))).canonicalFilePath(),
+              QFileInfo(prefix + QStringLiteral("/drive_c/VELMORAN/Nuvato9")).canonicalFilePath());
 }
 
 // What a row offers to do, by what is installed and what the server offers.

@@ -1,7 +1,8 @@
 // The install road with a Windows setup program, run for real through wine in a private
 // wine prefix: the demo's setup (built with mingw-w64, tools/windemosetup) writes the
 // product's executable with its version resource, and the installer reads that version
-// back from the PE file.
+// back from the PE file: at once, and after a restart, also for a new product installed
+// on a drive of the prefix.
 #include "InstallerTestSupport.h"
 
 #include "Process.h"
@@ -133,11 +134,28 @@ TEST_P(WineRoad, TheWindowsSetupRunsAndItsVersionIsReadBack)
     ASSERT_TRUE(QFileInfo::exists(product)) << qPrintable(product);
     EXPECT_TRUE(platform::isPeFile(product));
     EXPECT_EQ(TUtils::ExeVersion(product, QStringLiteral("ProductVersion")), version);
-    if (run.installed) {
-        // The row read the new version back from the product's executable.
-        EXPECT_EQ(row->LabelInstalled->text(), QStringLiteral("s") + version);
-        EXPECT_EQ(InstallerList().FTotalInstall, 1);
-    }
+    // The row read the new version back from the executable where the setup put it.
+    EXPECT_EQ(row->LabelInstalled->text(), QStringLiteral("s") + version);
+    EXPECT_EQ(InstallerList().FTotalInstall, 1);
+    EXPECT_FALSE(row->CheckProcess->isVisible()) << "nothing left to do for the row";
+
+    // After a restart the product is found again and its version read afresh: the row
+    // offers no install, and a next update goes to the same place.
+    m_window.reset();
+    const TAppInfoPtr erp = InstallerList().Find(QStringLiteral("QCR"));
+    ASSERT_TRUE(erp);
+    ClearVersiyon(*erp->vInstalled());
+    OpenWindow();
+    ASSERT_TRUE(WaitForRows());
+    row = Row(QStringLiteral("QCR"));
+    ASSERT_TRUE(row);
+    EXPECT_TRUE(erp->IsInstall());
+    EXPECT_EQ(row->LabelInstalled->text(), QStringLiteral("s") + version);
+    EXPECT_NE(row->CheckProcess->text(), QStringLiteral("Yükle"));
+    EXPECT_FALSE(row->CheckProcess->isChecked());
+    EXPECT_EQ(QFileInfo(erp->ExeFile()).canonicalFilePath(), QFileInfo(product).canonicalFilePath());
+    const QString familyTarget = run.installed ? target : QStringLiteral("C:\\VELMORAN\\Nuvato9\\");
+    EXPECT_EQ(SetupTarget(*erp, true, QStringLiteral("D")), familyTarget);
 #endif
 }
 

@@ -4,9 +4,12 @@
 #include "ShortCuts.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWidget>
@@ -153,6 +156,44 @@ TEST(ActionListTest, ADialogDoesNotRunItsOwnersActions)
     EXPECT_EQ(runs, 0) << "the walk stops at the dialog's window";
     QTest::keyClick(form.edit, Qt::Key_S, Qt::ControlModifier);
     EXPECT_EQ(runs, 1);
+}
+
+TEST(ActionListTest, HasTriggerHandlerLooksPastTheMenusShowingACommand)
+{
+    testsupport::Application();
+    QMenuBar bar;
+    QMenu *menu = bar.addMenu(QStringLiteral("Kartlar"));
+    QMenu *other = bar.addMenu(QStringLiteral("Raporlar"));
+    QActionGroup group(&bar);
+    QObject listener;
+    const struct
+    {
+        const char *what;
+        bool inMenu, inBar, inGroup, ownedByMenu, handled;
+    } cases[] = {
+        {"alone, no handler", false, false, false, false, false},
+        {"alone, a handler", false, false, false, false, true},
+        {"in a menu and the bar, in a group, no handler", true, true, true, false, false},
+        {"in a menu and the bar, in a group, a handler", true, true, true, false, true},
+        {"in a menu, a handler", true, false, false, false, true},
+        {"in two menus, no handler", true, false, false, false, false},
+        {"made by its menu, no handler", true, false, false, true, false},
+        {"made by its menu, a handler", true, false, false, true, true},
+    };
+    for (const auto &c : cases) {
+        auto *action = new QAction(QString::fromLatin1(c.what), c.ownedByMenu ? static_cast<QObject *>(menu) : &bar);
+        if (c.inMenu)
+            menu->addAction(action);
+        if (c.inMenu && !c.inBar && !c.handled && !c.ownedByMenu)
+            other->addAction(action);
+        if (c.inBar)
+            bar.addAction(action);
+        if (c.inGroup)
+            group.addAction(action);
+        if (c.handled)
+            QObject::connect(action, &QAction::triggered, &listener, [] {});
+        EXPECT_EQ(platform::HasTriggerHandler(action), c.handled) << c.what;
+    }
 }
 
 } // namespace

@@ -21,17 +21,18 @@ struct DemoCase
     const char *program;
     bool firebird;       // makes its Firebird database below --data first
     const char *picture; // the first window's picture
+    const char *says;    // a line its output holds, when it reports one
 };
 
 std::ostream &operator<<(std::ostream &os, const DemoCase &c) { return os << c.name; }
 
 const DemoCase kDemos[] = {
-    {"controlsdemo", CONTROLSDEMO_PROGRAM, false, "form"},
-    {"tabsdemo", TABSDEMO_PROGRAM, false, "tabsdemo-strips"},
-    {"skindemo", SKINDEMO_PROGRAM, false, "card-form"},
-    {"generaldemo", GENERALDEMO_PROGRAM, false, "generaldemo"},
-    {"griddemo", GRIDDEMO_PROGRAM, true, "griddemo-list"},
-    {"listformdemo", LISTFORMDEMO_PROGRAM, true, "listformdemo-list-form"},
+    {"controlsdemo", CONTROLSDEMO_PROGRAM, false, "form", nullptr},
+    {"tabsdemo", TABSDEMO_PROGRAM, false, "tabsdemo-strips", nullptr},
+    {"skindemo", SKINDEMO_PROGRAM, false, "card-form", nullptr},
+    {"generaldemo", GENERALDEMO_PROGRAM, false, "generaldemo", "SMS: SMS gönderildi."},
+    {"griddemo", GRIDDEMO_PROGRAM, true, "griddemo-list", nullptr},
+    {"listformdemo", LISTFORMDEMO_PROGRAM, true, "listformdemo-list-form", nullptr},
 };
 
 // How many colours a picture has, up to limit: a window with rows has many.
@@ -82,6 +83,8 @@ TEST_P(DemoSmoke, StartsShowsItsFirstWindowAndEnds)
     EXPECT_EQ(demo.exitStatus(), QProcess::NormalExit) << output.toStdString();
     EXPECT_EQ(demo.exitCode(), 0) << output.toStdString();
     EXPECT_FALSE(output.contains(QLatin1String("illegal line"))) << output.toStdString();
+    if (c.says)
+        EXPECT_TRUE(output.contains(QString::fromUtf8(c.says))) << output.toStdString();
     const QImage first(QDir(shots).filePath(QString::fromUtf8(c.picture) + QStringLiteral(".png")));
     ASSERT_FALSE(first.isNull()) << c.picture << ".png was not written\n" << output.toStdString();
     EXPECT_GT(Colours(first, 64), 16) << "the first window shows more than a plain background";

@@ -2,8 +2,9 @@
 //
 // Amounts in words as they are typed, a picture scaled and shown full size, badges
 // on a tool bar, a bar code, a mail to an SMTP server (a local aiosmtpd by default)
-// and an SMS through the smsserver built beside this program. With --screenshot the
-// window and the full-size picture are saved as PNG files and the program ends.
+// and an SMS through the smsserver built beside this program. With --screenshot an SMS
+// is sent, the window and the full-size picture are saved as PNG files and the program
+// ends.
 
 #include "ImageList.h"
 #include "OyGenelU.h"
@@ -26,6 +27,8 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <cstdio>
 
 namespace {
 
@@ -194,6 +197,10 @@ int main(int argc, char **argv)
     if (!shotFolder.isEmpty()) {
         QDir().mkpath(shotFolder);
         QTimer::singleShot(300, [&] {
+            // The SMS road as a click takes it: its answer shows in the picture and the output.
+            smsButton->click();
+            std::printf("SMS: %s\n", status->text().toUtf8().constData());
+            std::fflush(stdout);
             window.grab().save(QDir(shotFolder).filePath(QStringLiteral("generaldemo.png")));
             QTimer::singleShot(300, [&] {
                 if (QWidget *modal = QApplication::activeModalWidget()) {

@@ -1,8 +1,9 @@
 // smsserver TOPLUSMS_SILENT <request file name>
 //
-// Reads the request from "SMS/<name>" beside the program, appends it to
-// "SMS/requests.log" and answers by the markers the general services look for. The
-// file "smsserver.mode" beside the program picks the answer:
+// Reads the request from "SMS/<name>" beside the program (beside the link it was started
+// through, when it was), appends it to "SMS/requests.log" and answers by the markers the
+// general services look for. The file "smsserver.mode" beside the program picks the
+// answer:
 //   ok (or no file)  "SMS/smsok.txt"
 //   error:<text>     "SMS/smserror.txt" with DESCRIPTION=<text>
 //   hang             never ends (the caller must stop it)
@@ -27,6 +28,18 @@ bool WriteMarker(const QString &path, const QByteArray &content)
     return file.open(QIODevice::WriteOnly) && file.write(content) == content.size() && file.commit();
 }
 
+// The folder the program was started from, as its caller sees it: through a link that
+// is the link's folder (where the caller put the request), not the folder of its target
+// that applicationDirPath() answers. Started by a bare name found on PATH, only the
+// target's folder is known.
+QString ProgramFolder(const char *argv0)
+{
+    const QString started = QFile::decodeName(argv0);
+    if (started.contains(u'/'))
+        return QFileInfo(started).absolutePath();
+    return QCoreApplication::applicationDirPath();
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -37,7 +50,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "usage: smsserver TOPLUSMS_SILENT <request file name>\n");
         return 1;
     }
-    const QDir home(QCoreApplication::applicationDirPath());
+    const QDir home(ProgramFolder(argv[0]));
     const QString folder = home.filePath(QStringLiteral("SMS"));
     QFile request(QDir(folder).filePath(QFileInfo(args.at(2)).fileName()));
     if (!request.open(QIODevice::ReadOnly)) {

@@ -5,6 +5,7 @@
 #include "PeFixture.h"
 #include "RegistryStore.h"
 
+#include "EnvironmentTestSupport.h"
 #include "FileTestSupport.h"
 #include "HttpTestSupport.h"
 #include "UDownThread.h"
@@ -190,6 +191,47 @@ TEST_F(OyAppInfoTest, InstalledVersionComesFromTheExecutable)
     EXPECT_TRUE(erp->Refresh());
     EXPECT_EQ(erp->vMin()->FVersiyonInt, 260201u);
     EXPECT_EQ(erp->IsUsable(), -1);
+}
+
+TEST_F(OyAppInfoTest, AProductInstalledThroughWineIsFoundOnADriveOfThePrefix)
+{
+    // The prefix's drives C and D; the product is on D, where a setup was once told to go.
+    const QString prefix = m_dir.path() + QStringLiteral("/prefix");
+    for (const char *drive : {"c", "d"}) {
+        ASSERT_TRUE(QDir().mkpath(prefix + QStringLiteral("/drive_") + QLatin1String(drive)));
+        ASSERT_TRUE(QDir().mkpath(prefix + QStringLiteral("/dosdevices")));
+        ASSERT_TRUE(QFile::link(QStringLiteral("../drive_") + QLatin1String(drive),
+                                prefix + QStringLiteral("/dosdevices/") + QLatin1String(drive) + u':'));
+    }
+    const testsupport::ScopedEnvironmentVariable winePrefix("WINEPREFIX", prefix.toUtf8());
+
+    const TAppInfoPtr erp = TAppInfo::News(QStringLiteral("QCR"), 9);
+    ASSERT_TRUE(erp);
+    EXPECT_FALSE(erp->Refresh());
+    EXPECT_FALSE(erp->IsInstall());
+    EXPECT_EQ(erp->AppFolder(), family() + QStringLiteral("Erp/")) << "not installed: beside the installer";
+
+    // Wine keeps the case a folder was first made with, and finds names in any case.
+    const QString wineFolder = prefix + QStringLiteral("/dosdevices/d:/velmoran/NUVATO9/erp/");
+    writeExe(wineFolder + QStringLiteral("NerpApp.exe"), QStringLiteral("26.03.01"));
+    EXPECT_TRUE(erp->Refresh());
+    EXPECT_TRUE(erp->IsInstall());
+    EXPECT_EQ(erp->vInstalled()->FVersiyonInt, 260301u);
+    EXPECT_EQ(erp->AppFolder(), wineFolder);
+    EXPECT_EQ(erp->ExeFile(), wineFolder + QStringLiteral("NerpApp.exe"));
+    EXPECT_EQ(erp->ExeName(), QStringLiteral("NerpApp.exe"));
+
+    // A copy beside the installer is the one in use.
+    writeExe(family() + QStringLiteral("Erp/nerpapp.exe"), QStringLiteral("26.02.01"));
+    EXPECT_TRUE(erp->Refresh());
+    EXPECT_EQ(erp->vInstalled()->FVersiyonInt, 260201u);
+    EXPECT_EQ(erp->AppFolder(), family() + QStringLiteral("Erp/"));
+
+    ASSERT_TRUE(QFile::remove(family() + QStringLiteral("Erp/nerpapp.exe")));
+    ASSERT_TRUE(QFile::remove(wineFolder + QStringLiteral("NerpApp.exe")));
+    EXPECT_FALSE(erp->Refresh());
+    EXPECT_FALSE(erp->IsInstall());
+    EXPECT_EQ(erp->AppFolder(), family() + QStringLiteral("Erp/"));
 }
 
 TEST_F(OyAppInfoTest, ProductWithoutExecutableReadsTheUninstallEntry)
