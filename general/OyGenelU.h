@@ -697,10 +697,12 @@ public:
     /// and first DESC line. Answers the new text.
     Q_INVOKABLE QString QueryMathAyarlaBase(QStringList &SQLList) const;
     void QueryMathAyarla(platform::TADQuery *Query) const;
+    void QueryMathAyarlaIB(TOyIBQuery *Query) const;
     /// SumQ runs FilterQ's query and parameters summed: SelectSQL as its first line,
-    /// EkSQL added when not blank; then opened.
+    /// EkSQL added when not blank; then opened. Raises what opening raises.
     void SQLSUM(platform::TADQuery *SumQ, platform::TADQuery *FilterQ, const QString &SelectSQL,
                 const QString &EkSQL) const;
+    void SQLSUMIB(TOyIBQuery *SumQ, TOyIBQuery *FilterQ, const QString &SelectSQL, const QString &EkSQL) const;
     /// The select list of the query's data fields that have an origin ("S.ADI AS
     /// STOK_ADI" where the name differs).
     static QString GetQuerySelectSQL(const platform::TDataSet *aQuery);
