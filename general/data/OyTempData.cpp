@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -427,17 +429,18 @@ void TOyTempData::DoBeforePost()
     if (!key || FKeyIsRowId)
         return;
     const QString table = UpdateTable();
+    qint64 next = FAdConnection->ExecSQLScalar(
+                                   QStringLiteral("SELECT COALESCE(MAX(%1),0)+1 FROM %2").arg(key->FieldName(), table))
+                      .toLongLong();
     try {
-        const QVariant next = FAdConnection->ExecSQLScalar(
-            QStringLiteral("SELECT MAX(COALESCE((SELECT seq FROM sqlite_sequence WHERE name=:N),0),"
-                           " COALESCE((SELECT MAX(%1) FROM %2),0))+1")
-                .arg(key->FieldName(), table),
-            {table});
-        if (next.isValid())
-            key->SetAsLargeInt(next.toLongLong());
+        // A number handed out before and deleted since is not given again.
+        next = std::max(next, FAdConnection->ExecSQLScalar(
+                                  QStringLiteral("SELECT seq+1 FROM sqlite_sequence WHERE name=:N"), {table})
+                                  .toLongLong());
     } catch (const EDatabaseError &) {
-        // A table made elsewhere without a counter: SQLite still numbers the row.
+        // No table of the file has a counter: there is no sqlite_sequence.
     }
+    key->SetAsLargeInt(next);
 }
 
 void TOyTempData::InternalApply(const TRecordChange &change)
