@@ -1042,9 +1042,11 @@ public:
     /// Reopens DataSet with SQLStr; whether it has a record.
     bool SQLCalistirIB4(platform::TFbDataSet *DataSet, const QString &SQLStr);
     /// Runs every line of the lists, each ended by CommandEndChar, as one script in the
-    /// connection's transaction, rewritten for its engine; the lists are emptied. Stops
-    /// at the first failing statement and throws its message followed by its line and
-    /// text; commits with Commit. False when not connected or without lists.
+    /// connection's transaction, rewritten for its engine; the lists are emptied. Each
+    /// statement goes to the server on its own; on SQL Server each declares the
+    /// rewriting's variables it uses. Stops at the first failing statement and throws
+    /// its message followed by its line and text; commits with Commit. False when not
+    /// connected or without lists.
     Q_INVOKABLE bool SQLCalistirScr(platform::TADConnection *Connection, const QList<QStringList *> &List, bool Commit,
                                     const QString &CommandEndChar, bool CursorChange);
     /// The same on a Firebird transaction, without rewriting; rolls back (retaining)
