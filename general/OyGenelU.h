@@ -714,10 +714,12 @@ public:
     /// and first DESC line. Answers the new text.
     Q_INVOKABLE QString QueryMathAyarlaBase(QStringList &SQLList) const;
     void QueryMathAyarla(platform::TADQuery *Query) const;
+    void QueryMathAyarlaIB(TOyIBQuery *Query) const;
     /// SumQ runs FilterQ's query and parameters summed: SelectSQL as its first line,
-    /// EkSQL added when not blank; then opened.
+    /// EkSQL added when not blank; then opened. Raises what opening raises.
     void SQLSUM(platform::TADQuery *SumQ, platform::TADQuery *FilterQ, const QString &SelectSQL,
                 const QString &EkSQL) const;
+    void SQLSUMIB(TOyIBQuery *SumQ, TOyIBQuery *FilterQ, const QString &SelectSQL, const QString &EkSQL) const;
     /// The select list of the query's data fields that have an origin ("S.ADI AS
     /// STOK_ADI" where the name differs).
     static QString GetQuerySelectSQL(const platform::TDataSet *aQuery);
@@ -1058,9 +1060,11 @@ public:
     /// Reopens DataSet with SQLStr; whether it has a record.
     bool SQLCalistirIB4(platform::TFbDataSet *DataSet, const QString &SQLStr);
     /// Runs every line of the lists, each ended by CommandEndChar, as one script in the
-    /// connection's transaction, rewritten for its engine; the lists are emptied. Stops
-    /// at the first failing statement and throws its message followed by its line and
-    /// text; commits with Commit. False when not connected or without lists.
+    /// connection's transaction, rewritten for its engine; the lists are emptied. Each
+    /// statement goes to the server on its own; on SQL Server each declares the
+    /// rewriting's variables it uses. Stops at the first failing statement and throws
+    /// its message followed by its line and text; commits with Commit. False when not
+    /// connected or without lists.
     Q_INVOKABLE bool SQLCalistirScr(platform::TADConnection *Connection, const QList<QStringList *> &List, bool Commit,
                                     const QString &CommandEndChar, bool CursorChange);
     /// The same on a Firebird transaction, without rewriting; rolls back (retaining)

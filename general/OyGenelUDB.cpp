@@ -6,6 +6,7 @@
 #include "FbClientScript.h"
 #include "OyAdConnection.h"
 #include "OyAdQuery.h"
+#include "OyAdQueryDialect.h"
 #include "OyDebugViewerLib.h"
 #include "OyIBQuery.h"
 #include "SerialDate.h"
@@ -351,7 +352,12 @@ bool TOyGenelCmp::SQLCalistirScr(TADConnection *Connection, const QList<QStringL
     FUpdateError.clear();
     if (OySqlEcho::SwitchOn())
         OySqlEcho::Write(QStringLiteral("sqlquery2.txt"), OySqlEcho::LocalBytes(script), false);
-    for (const FbScriptStatement &statement : SplitSqlScript(script, terminator)) {
+    // Each statement goes to the server as a batch of its own, and a variable of the
+    // rewriting lives only in its batch: each batch declares what it uses.
+    const bool sqlServer = Connection->DriverName() == QLatin1String("MSSQL");
+    for (FbScriptStatement statement : SplitSqlScript(script, terminator)) {
+        if (sqlServer)
+            statement.text = OyAdQueryDialect::DeclareBatchVariables(statement.text);
         try {
             Connection->ExecSQL(statement.text);
         } catch (const std::exception &e) {

@@ -112,13 +112,18 @@ QString TOyGenelCmp::ExplainDatabaseError(platform::TADConnection *MasterDB, con
 {
     const QString upper = Mesaj.toUpper();
     QString result;
-    if (upper.contains(QLatin1String("UNABLE TO COMPLETE NETWORK REQUEST TO HOST"))) {
+    // FreeTDS words a SQL Server that refuses or cannot be reached this way; the
+    // firewall note then names SQL Server's port instead of Firebird's.
+    const bool sqlServerUnreachable = upper.contains(QLatin1String("UNABLE TO CONNECT: ADAPTOR SERVER IS UNAVAILABLE"));
+    if (upper.contains(QLatin1String("UNABLE TO COMPLETE NETWORK REQUEST TO HOST")) || sqlServerUnreachable) {
+        QString note = _(QStringLiteral("NOT : Eğer herhangi bir firewall programı kullanıyorsanız,^M3050 nolu portu "
+                                        "açmanız gerekir."));
+        if (sqlServerUnreachable)
+            note.replace(QLatin1String("3050"), QLatin1String("1433"));
         result = _(QStringLiteral("Problem  :^M   Server bilgisayar ile bağlantı kurulamadı...")) + kCrLf2
             + _(QStringLiteral("Çözüm  :^M   Ağ komşularından Server bilgisayarın göründüğünden^Memin olduktan sonra "
                                "yeniden deneyiniz."))
-            + kCrLf2
-            + _(QStringLiteral("NOT : Eğer herhangi bir firewall programı kullanıyorsanız,^M3050 nolu portu açmanız "
-                               "gerekir."));
+            + kCrLf2 + note;
         CloseConnection(*this, MasterDB);
         CloseMainForm();
     } else if (ServerGone(upper)) {

@@ -11,6 +11,7 @@
 #include "HelperOyUtils.h"
 #include "NumberText.h"
 #include "OyAdQueryDialect.h"
+#include "OyIBQuery.h"
 #include "SqlConnection.h"
 
 #include <QRegularExpression>
@@ -216,19 +217,23 @@ QString TOyGenelCmp::QueryMathAyarlaBase(QStringList &SQLList) const
     return result;
 }
 
-void TOyGenelCmp::QueryMathAyarla(platform::TADQuery *Query) const
+namespace {
+
+// The summing rewrite of a query's text, for either query class.
+template <class Query>
+void QueryMath(const TOyGenelCmp &genel, Query *query)
 {
-    QStringList lines = Query->SQL();
-    QueryMathAyarlaBase(lines);
-    Query->SetSQL(lines);
+    QStringList lines = query->SQL();
+    genel.QueryMathAyarlaBase(lines);
+    query->SetSQL(lines);
 }
 
-void TOyGenelCmp::SQLSUM(platform::TADQuery *SumQ, platform::TADQuery *FilterQ, const QString &SelectSQL,
-                         const QString &EkSQL) const
+template <class Query>
+void SumQuery(const TOyGenelCmp &genel, Query *SumQ, Query *FilterQ, const QString &SelectSQL, const QString &EkSQL)
 {
     SumQ->Close();
     SumQ->SetSQL(FilterQ->SQL());
-    QueryMathAyarla(SumQ);
+    QueryMath(genel, SumQ);
     QStringList lines = SumQ->SQL();
     if (lines.isEmpty())
         lines << SelectSQL;
@@ -239,6 +244,29 @@ void TOyGenelCmp::SQLSUM(platform::TADQuery *SumQ, platform::TADQuery *FilterQ, 
     SumQ->SetSQL(lines);
     SumQ->Params().AssignValues(FilterQ->Params());
     SumQ->Open();
+}
+
+} // namespace
+
+void TOyGenelCmp::QueryMathAyarla(platform::TADQuery *Query) const
+{
+    QueryMath(*this, Query);
+}
+
+void TOyGenelCmp::QueryMathAyarlaIB(TOyIBQuery *Query) const
+{
+    QueryMath(*this, Query);
+}
+
+void TOyGenelCmp::SQLSUM(platform::TADQuery *SumQ, platform::TADQuery *FilterQ, const QString &SelectSQL,
+                         const QString &EkSQL) const
+{
+    SumQuery(*this, SumQ, FilterQ, SelectSQL, EkSQL);
+}
+
+void TOyGenelCmp::SQLSUMIB(TOyIBQuery *SumQ, TOyIBQuery *FilterQ, const QString &SelectSQL, const QString &EkSQL) const
+{
+    SumQuery(*this, SumQ, FilterQ, SelectSQL, EkSQL);
 }
 
 QString TOyGenelCmp::GetQuerySelectSQL(const platform::TDataSet *aQuery)

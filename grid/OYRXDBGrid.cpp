@@ -1,5 +1,6 @@
 #include "OYRXDBGrid.h"
 
+#include "Decimal.h"
 #include "K_OyRXDBGridTamEkranU.h"
 #include "K_OyRxDBGridGenelU.h"
 #include "OyLangComboBox.h"
@@ -39,6 +40,9 @@ QString KeyLiteral(const TField *field)
         case QMetaType::ULongLong: case QMetaType::UShort: case QMetaType::Char: case QMetaType::UChar:
             return QString::number(v.toLongLong());
         default:
+            // An exact decimal keeps its digits; a double its shortest ones.
+            if (platform::IsDecimal(v))
+                return v.toString();
             return QString::number(field->AsFloat(), 'g', QLocale::FloatingPointShortest);
         }
     }

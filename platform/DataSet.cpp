@@ -52,6 +52,12 @@ int compareValues(const QVariant &a, const QVariant &b, bool noCase)
     const bool na = isNull(a), nb = isNull(b);
     if (na || nb)
         return na == nb ? 0 : (na ? -1 : 1);
+    if (IsDecimal(a) || IsDecimal(b)) {
+        // Exact against the other side's own digits (a double's shortest ones).
+        const std::optional<Decimal> x = Decimal::FromVariant(a), y = Decimal::FromVariant(b);
+        if (x && y)
+            return Decimal::Compare(*x, *y);
+    }
     if (isNumber(a) && isNumber(b)) {
         const double x = a.toDouble(), y = b.toDouble();
         return x < y ? -1 : (x > y ? 1 : 0);
@@ -70,6 +76,10 @@ bool matchValue(const QVariant &have, const QVariant &want, TLocateOptions optio
     const bool noCase = options & loCaseInsensitive;
     if ((options & loPartialKey) && !isNumber(have)) {
         return have.toString().startsWith(want.toString(), noCase ? Qt::CaseInsensitive : Qt::CaseSensitive);
+    }
+    if (IsDecimal(have) && !isNumber(want)) {
+        const std::optional<Decimal> w = Decimal::FromText(want.toString());
+        return w && *w == have.value<Decimal>();
     }
     if (isNumber(have) && !isNumber(want)) {
         bool ok = false;
@@ -314,7 +324,11 @@ void TDataSet::BindFields()
             const TFieldDef &def = m_fieldDefs[i];
             TField *f = CreateFieldOfClass(DefaultFieldClass(def.DataType), this);
             f->SetFieldName(def.Name);
-            if (def.Size > 0)
+            // A BCD field's size is its number of decimals.
+            const bool bcd = def.DataType == ftBCD || def.DataType == ftFMTBcd;
+            if (bcd && def.Size <= 0 && def.Scale > 0)
+                f->SetSize(def.Scale);
+            else if (def.Size > 0)
                 f->SetSize(def.Size);
             if (auto *ff = qobject_cast<TFloatField *>(f); ff && def.Precision > 0)
                 ff->SetPrecision(def.Precision);

@@ -477,21 +477,28 @@ public:
 protected:
     TSingleField(TFieldType type, QObject *owner) : TFloatField(type, owner) {}
 };
+/// Exact decimals (NUMERIC, DECIMAL): the value is a Decimal (Decimal.h) rounded to
+/// Size decimals, its text the exact digits; AsFloat makes a double only when asked.
 class TBCDField : public TFloatField
 {
     Q_OBJECT
 public:
-    Q_INVOKABLE explicit TBCDField(QObject *owner = nullptr) : TFloatField(ftBCD, owner) {}
+    Q_INVOKABLE explicit TBCDField(QObject *owner = nullptr) : TFloatField(ftBCD, owner) { SetSize(4); }
 protected:
-    TBCDField(TFieldType type, QObject *owner) : TFloatField(type, owner) {}
+    TBCDField(TFieldType type, QObject *owner) : TFloatField(type, owner) { SetSize(4); }
+    QVariant Coerce(const QVariant &v) const override;
+    QString FormatText(const QVariant &v, bool display) const override;
 };
+/// The same with up to 18 decimals (Size 8 unless the column says otherwise).
 class TFMTBCDField : public TFloatField
 {
     Q_OBJECT
 public:
-    Q_INVOKABLE explicit TFMTBCDField(QObject *owner = nullptr) : TFloatField(ftFMTBcd, owner) {}
+    Q_INVOKABLE explicit TFMTBCDField(QObject *owner = nullptr) : TFloatField(ftFMTBcd, owner) { SetSize(8); }
 protected:
-    TFMTBCDField(TFieldType type, QObject *owner) : TFloatField(type, owner) {}
+    TFMTBCDField(TFieldType type, QObject *owner) : TFloatField(type, owner) { SetSize(8); }
+    QVariant Coerce(const QVariant &v) const override;
+    QString FormatText(const QVariant &v, bool display) const override;
 };
 
 class TBooleanField : public TField

@@ -378,6 +378,79 @@ QVariant TFloatField::Coerce(const QVariant &v) const
     return toFloat(v, FieldName(), DisplayLabel());
 }
 
+namespace {
+
+// A value as an exact decimal at scale decimals (scale < 0: as it comes): a Decimal
+// or an integer as it is, a double by its shortest digits, text a person typed with
+// the locale's decimal separator (or "."), thousands separators allowed.
+QVariant toDecimal(const QVariant &v, int scale, const QString &name, QString label = {})
+{
+    if (label.isEmpty())
+        label = name;
+    std::optional<Decimal> d;
+    QString text;
+    if (v.typeId() == QMetaType::QString || v.typeId() == QMetaType::QByteArray) {
+        text = v.toString().trimmed();
+        if (text.isEmpty())
+            return {};
+        d = Decimal::FromText(text, DefaultFormatSettings().DecimalSeparator);
+        if (!d)
+            d = Decimal::FromText(text);
+        double r = 0;
+        if (!d && TryStrToFloat(text, r))
+            d = Decimal::FromDouble(r);
+    } else {
+        d = Decimal::FromVariant(v);
+        text = v.toString();
+    }
+    if (d && scale >= 0)
+        d = d->Rescaled(scale);
+    if (!d)
+        NotValid(QStringLiteral("'%1' is not a valid BCD value for field '%2'"),
+                 QStringLiteral("'%1', '%2' alanı için geçerli bir sayı değil."), text, name, label);
+    return DecimalVariant(*d);
+}
+
+// The exact digits of a decimal without trailing zeros of the fraction, with the
+// locale's decimal separator; a display or edit format formats its double.
+QString decimalText(const TNumericField &field, const QVariant &v, bool display)
+{
+    const QString fmt = (display || field.EditFormat().isEmpty()) ? field.DisplayFormat() : field.EditFormat();
+    if (!fmt.isEmpty() || !IsDecimal(v))
+        return FormatFloat(fmt, v.toDouble());
+    QString text = v.value<Decimal>().ToText();
+    if (text.contains(u'.')) {
+        while (text.endsWith(u'0'))
+            text.chop(1);
+        if (text.endsWith(u'.'))
+            text.chop(1);
+        text.replace(u'.', DefaultFormatSettings().DecimalSeparator);
+    }
+    return text;
+}
+
+} // namespace
+
+QVariant TBCDField::Coerce(const QVariant &v) const
+{
+    return toDecimal(v, Size(), FieldName(), DisplayLabel());
+}
+
+QString TBCDField::FormatText(const QVariant &v, bool display) const
+{
+    return decimalText(*this, v, display);
+}
+
+QVariant TFMTBCDField::Coerce(const QVariant &v) const
+{
+    return toDecimal(v, Size(), FieldName(), DisplayLabel());
+}
+
+QString TFMTBCDField::FormatText(const QVariant &v, bool display) const
+{
+    return decimalText(*this, v, display);
+}
+
 QVariant TBooleanField::Coerce(const QVariant &v) const
 {
     if (isNumber(v))
@@ -651,7 +724,7 @@ TFieldType typeOfValue(const QVariant &v)
     case QMetaType::QDate: return ftDate;
     case QMetaType::QTime: return ftTime;
     case QMetaType::QDateTime: return ftDateTime;
-    default: return ftUnknown;
+    default: return IsDecimal(v) ? ftFMTBcd : ftUnknown;
     }
 }
 
@@ -666,7 +739,9 @@ QVariant convertForType(const QVariant &v, TFieldType t)
     case ftSmallint: case ftInteger: case ftWord: case ftShortint: case ftByte: case ftAutoInc:
     case ftLargeint: case ftLongWord:
         return toInteger(v, QString());
-    case ftFloat: case ftCurrency: case ftBCD: case ftFMTBcd: case ftExtended: case ftSingle:
+    case ftBCD: case ftFMTBcd:
+        return toDecimal(v, -1, QString());
+    case ftFloat: case ftCurrency: case ftExtended: case ftSingle:
         return toFloat(v, QString());
     case ftDate: case ftTime: case ftDateTime: case ftTimeStamp:
         if (v.typeId() == QMetaType::QDateTime)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Decimal.h"
+
 #include <QMetaType>
 #include <QVariant>
 
@@ -22,7 +24,7 @@ inline bool isNumber(const QVariant &v)
     case QMetaType::UChar: case QMetaType::Bool:
         return true;
     default:
-        return false;
+        return IsDecimal(v);
     }
 }
 

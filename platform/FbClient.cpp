@@ -1,6 +1,7 @@
 #include "FbClient.h"
 
 #include "CodePage.h"
+#include "Decimal.h"
 #include "NeutralCLocale.h"
 #include "SerialDate.h"
 
@@ -632,12 +633,14 @@ TFieldType FbColumn::FieldType() const
         return CharsetId() == 1 ? ftBytes : ftString;
     case SQL_VARYING:
         return CharsetId() == 1 ? ftVarBytes : ftString;
+    // Scaled NUMERIC and DECIMAL: exact, as the pack's BCD fields (up to four decimals)
+    // and formatted BCD fields (more).
     case SQL_SHORT:
-        return scale < 0 ? ftFloat : ftSmallint;
+        return scale < -4 ? ftFMTBcd : scale < 0 ? ftBCD : ftSmallint;
     case SQL_LONG:
-        return scale < 0 ? ftFloat : ftInteger;
+        return scale < -4 ? ftFMTBcd : scale < 0 ? ftBCD : ftInteger;
     case SQL_INT64:
-        return scale < 0 ? ftFloat : ftLargeint;
+        return scale < -4 ? ftFMTBcd : scale < 0 ? ftBCD : ftLargeint;
     case SQL_FLOAT:
     case SQL_DOUBLE:
     case SQL_D_FLOAT:
@@ -1150,8 +1153,13 @@ void TFbSQL::BindParams()
                 break;
             }
             qint64 x;
-            if (v.sqlscale < 0)
-                x = std::llround(value.toDouble() * double(Pow10(-v.sqlscale)));
+            if (v.sqlscale < 0) {
+                // The exact digits of a decimal, or a double's shortest ones, at the
+                // column's scale; a double too large for 18 digits as it rounds.
+                const std::optional<Decimal> d = Decimal::FromVariant(value);
+                const std::optional<Decimal> at = d ? d->Rescaled(-v.sqlscale) : std::nullopt;
+                x = at ? at->units : std::llround(value.toDouble() * double(Pow10(-v.sqlscale)));
+            }
             else if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float)
                 x = std::llround(value.toDouble());
             else
@@ -1313,19 +1321,19 @@ void TFbSQL::FetchRow()
         case SQL_SHORT: {
             short x;
             std::memcpy(&x, data, 2);
-            value = v.sqlscale < 0 ? QVariant(double(x) / double(Pow10(-v.sqlscale))) : QVariant(int(x));
+            value = v.sqlscale < 0 ? DecimalVariant(Decimal{qint64(x), -v.sqlscale}) : QVariant(int(x));
             break;
         }
         case SQL_LONG: {
             ISC_LONG x;
             std::memcpy(&x, data, 4);
-            value = v.sqlscale < 0 ? QVariant(double(x) / double(Pow10(-v.sqlscale))) : QVariant(int(x));
+            value = v.sqlscale < 0 ? DecimalVariant(Decimal{qint64(x), -v.sqlscale}) : QVariant(int(x));
             break;
         }
         case SQL_INT64: {
             ISC_INT64 x;
             std::memcpy(&x, data, 8);
-            value = v.sqlscale < 0 ? QVariant(double(x) / double(Pow10(-v.sqlscale))) : QVariant(qint64(x));
+            value = v.sqlscale < 0 ? DecimalVariant(Decimal{qint64(x), -v.sqlscale}) : QVariant(qint64(x));
             break;
         }
         case SQL_FLOAT: {

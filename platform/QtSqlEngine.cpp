@@ -1,5 +1,6 @@
 #include "QtSqlEngine.h"
 
+#include "Decimal.h"
 #include "NeutralCLocale.h"
 
 #include "SerialDate.h"
@@ -128,7 +129,7 @@ TFieldType FieldTypeOfDeclared(const QString &declared, int *size, int *scale)
         if (scale)
             *scale = n2;
         if (n2 > 0)
-            return ftFloat;
+            return n2 > 4 ? ftFMTBcd : ftBCD;
         return integerBySize(n1 == 0 ? 18 : n1);
     }
     if (name == QLatin1String("REAL") || name == QLatin1String("FLOAT") || name == QLatin1String("DOUBLE") ||
@@ -180,6 +181,23 @@ QString FreeTdsConnectionString(const QStringList &params)
 
 namespace {
 
+// An exact decimal for the driver. ODBC gets its text, which the server reads exactly.
+// SQLite keeps what it is given unless the column's affinity converts it: a whole
+// number goes as an integer, one of up to 15 digits as the double that reads back
+// as the same digits, a longer one as its text.
+QVariant decimalBindValue(const Decimal &d, bool sqlite)
+{
+    if (!sqlite)
+        return d.ToText();
+    if (const std::optional<Decimal> whole = d.Rescaled(0); whole && *whole == d)
+        return whole->units;
+    qint64 magnitude = d.units < 0 ? -d.units : d.units;
+    int digits = 0;
+    for (; magnitude > 0; magnitude /= 10)
+        ++digits;
+    return digits <= 15 ? QVariant(d.ToDouble()) : QVariant(d.ToText());
+}
+
 // Values bound for a marker, as the driver takes them.
 QVariant bindValue(const TSqlValue &v, bool sqlite)
 {
@@ -197,6 +215,8 @@ QVariant bindValue(const TSqlValue &v, bool sqlite)
             return QVariant(QMetaType::fromType<QString>());
         }
     }
+    if (IsDecimal(v.Value))
+        return decimalBindValue(v.Value.value<Decimal>(), sqlite);
     const double serial = v.Value.toDouble();
     switch (v.DataType) {
     case ftDate:
@@ -299,11 +319,19 @@ double serialOfText(const QString &text, TFieldType type, bool &ok)
 }
 
 // A fetched value in the data layer's form for the column's type.
-QVariant columnValue(const QVariant &raw, TFieldType type)
+QVariant columnValue(const QVariant &raw, TFieldType type, int scale)
 {
     if (!raw.isValid() || raw.isNull())
         return {};
     switch (type) {
+    case ftBCD: case ftFMTBcd: {
+        // ODBC hands decimals over as text (high precision), SQLite as an integer, a
+        // text or a double, whichever it stored: each read exactly at the column's scale.
+        std::optional<Decimal> d = Decimal::FromVariant(raw);
+        if (d)
+            d = d->Rescaled(scale);
+        return d ? DecimalVariant(*d) : QVariant(raw.toDouble());
+    }
     case ftDate: case ftTime: case ftDateTime: case ftTimeStamp: case ftTimeStampOffset: {
         double serial = 0;
         if (raw.typeId() == QMetaType::QDateTime)
@@ -334,7 +362,7 @@ QVariant columnValue(const QVariant &raw, TFieldType type)
         return raw.toInt();
     case ftLargeint: case ftAutoInc: case ftLongWord:
         return raw.toLongLong();
-    case ftFloat: case ftCurrency: case ftBCD: case ftFMTBcd: case ftExtended: case ftSingle:
+    case ftFloat: case ftCurrency: case ftExtended: case ftSingle:
         return raw.toDouble();
     case ftBlob: case ftGraphic: case ftBytes: case ftVarBytes:
         return raw.toByteArray();
@@ -366,7 +394,7 @@ TFieldType typeOfOdbc(const QSqlField &f, int &size, int &scale)
     case odbcBigint: return ftLargeint;
     case odbcNumeric: case odbcDecimal:
         scale = std::max(0, f.precision());
-        return scale > 0 ? ftFloat : integerBySize(f.length());
+        return scale > 4 ? ftFMTBcd : scale > 0 ? ftBCD : integerBySize(f.length());
     case odbcFloat: case odbcReal: case odbcDouble: return ftFloat;
     case odbcDate: case odbcOldDate: return ftDate;
     case odbcTime: case odbcOldTime: return ftTime;
@@ -399,6 +427,7 @@ public:
     QVector<TSqlColumn> Columns() const override { return m_columns; }
     bool Fetch(int count, std::vector<QVector<QVariant>> &rows) override;
     qint64 RowsAffected() const override { return m_rowsAffected; }
+    qint64 LastInsertRowId() const override;
     void CloseCursor() override { m_query.finish(); }
 
 private:
@@ -595,6 +624,9 @@ QtSqlStatement::QtSqlStatement(QtSqlEngine &engine, const QString &sql)
     : m_engine(engine), m_query(engine.Database()), m_sql(sql)
 {
     m_query.setForwardOnly(true);
+    // ODBC then hands NUMERIC and DECIMAL over as their text, not as doubles.
+    if (!engine.IsSqlite())
+        m_query.setNumericalPrecisionPolicy(QSql::HighPrecision);
     if (!m_query.prepare(sql))
         m_engine.Fail(m_query.lastError());
 }
@@ -608,6 +640,18 @@ void QtSqlStatement::Execute(const std::vector<TSqlValue> &values)
         m_engine.Fail(m_query.lastError());
     m_rowsAffected = m_query.isSelect() ? -1 : m_query.numRowsAffected();
     ReadColumns();
+}
+
+qint64 QtSqlStatement::LastInsertRowId() const
+{
+    if (!m_engine.IsSqlite())
+        return 0;
+    // The C library's counter of the connection: no statement runs for it.
+    const QVariant h = m_query.driver() ? m_query.driver()->handle() : QVariant();
+    if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3*") != 0)
+        return 0;
+    sqlite3 *db = *static_cast<sqlite3 *const *>(h.constData());
+    return db ? sqlite3_last_insert_rowid(db) : 0;
 }
 
 void QtSqlStatement::ReadColumns()
@@ -670,7 +714,7 @@ bool QtSqlStatement::Fetch(int count, std::vector<QVector<QVariant>> &rows)
         }
         QVector<QVariant> row(n);
         for (int i = 0; i < n; ++i)
-            row[i] = columnValue(m_query.value(i), m_columns[i].DataType);
+            row[i] = columnValue(m_query.value(i), m_columns[i].DataType, m_columns[i].Scale);
         rows.push_back(std::move(row));
     }
     return true;

@@ -484,6 +484,7 @@ TADQuery::~TADQuery()
         qWarning("Closing a query failed: %s", e.what());
     }
     m_statement.reset();
+    m_changeStatements.clear();
     if (m_connection)
         m_connection->DetachDataSet(this);
 }
@@ -586,6 +587,7 @@ void TADQuery::Unprepare()
 {
     m_statement.reset();
     m_preparedText.clear();
+    m_changeStatements.clear();
 }
 
 QString TADQuery::UpdateTable() const
@@ -801,10 +803,24 @@ void TADQuery::InternalApply(const TRecordChange &change)
         sql += where();
     }
 
-    std::unique_ptr<TSqlStatement> st = m_connection->Engine().Prepare(sql);
-    st->SetParamNames(paramNames);
-    st->Execute(values);
+    // Texts differ only by which columns a change sets: a handful per dataset.
+    constexpr size_t kMaxChangeStatements = 64;
+    if (m_changeStatements.size() >= kMaxChangeStatements && !m_changeStatements.count(sql))
+        m_changeStatements.clear();
+    std::unique_ptr<TSqlStatement> &st = m_changeStatements[sql];
+    try {
+        if (!st)
+            st = m_connection->Engine().Prepare(sql);
+        st->SetParamNames(paramNames);
+        st->Execute(values);
+    } catch (...) {
+        // A statement that failed is prepared afresh next time.
+        m_changeStatements.erase(sql);
+        throw;
+    }
     m_rowsAffected = st->RowsAffected();
+    if (change.Kind == ukInsert)
+        m_lastInsertRowId = st->LastInsertRowId();
     st->CloseCursor();
     // A change that reached no row was lost: someone else changed or deleted it.
     if (m_rowsAffected == 0)

@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <mutex>
+#include <unordered_map>
 
 // Connections, transactions and queries of the data-access pack the family's programs
 // use, over our engines (SqlEngine.h): TADConnection picks its engine by DriverName
@@ -250,6 +251,9 @@ public:
     using TDataSet::Open;
     /// Rows changed by the last ExecSQL or stored change.
     qint64 RowsAffected() const { return m_rowsAffected; }
+    /// The rowid SQLite gave the row of the last stored insert; 0 when none (or on
+    /// another engine).
+    qint64 LastInsertRowId() const { return m_lastInsertRowId; }
     /// The table posted changes go to.
     QString UpdateTable() const;
 
@@ -289,7 +293,12 @@ private:
     bool m_macroExpand = false;
     std::unique_ptr<TSqlStatement> m_statement;
     QString m_preparedText;
+    // The INSERT, UPDATE and DELETE statements of posted changes, prepared once per
+    // text and run again for every change of the same columns; let go with the
+    // select's statement (Unprepare), before the engine goes.
+    std::unordered_map<QString, std::unique_ptr<TSqlStatement>> m_changeStatements;
     qint64 m_rowsAffected = -1;
+    qint64 m_lastInsertRowId = 0;
     TDataSetNotifyEvent m_beforeExecute, m_afterExecute;
     TExecuteErrorEvent m_onExecuteError;
     TUpdateErrorEvent m_onReconcileError;

@@ -81,6 +81,9 @@ public:
     virtual bool Fetch(int count, std::vector<QVector<QVariant>> &rows) = 0;
     /// Rows changed by the last INSERT, UPDATE or DELETE; -1 when unknown.
     virtual qint64 RowsAffected() const = 0;
+    /// The rowid SQLite gave the row the last INSERT made (read before CloseCursor);
+    /// 0 when there is none or the engine keeps no such number.
+    virtual qint64 LastInsertRowId() const { return 0; }
     /// Frees the result set; the statement can be executed again.
     virtual void CloseCursor() = 0;
     /// Names the parameters in marker order (the columns they store), for the engine's

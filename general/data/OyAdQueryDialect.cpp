@@ -1,6 +1,7 @@
 #include "OyAdQueryDialect.h"
 
 #include <QList>
+#include <QRegularExpression>
 #include <QStringList>
 
 #include <atomic>
@@ -391,6 +392,37 @@ QString AddUnicodePrefix(const QString &Sql)
     return out;
 }
 
+QString DeclareBatchVariables(const QString &Batch)
+{
+    // "@GEN_VALUE=" alone is SP_GEN_ID's parameter, not a variable: a digit must follow.
+    static const QRegularExpression used(QStringLiteral("@(?:GEN_VALUE[0-9]+|GM_FISNO)(?![A-Za-z0-9_@#$])"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    // A DECLARE list up to and including one name: "DECLARE @A BIGINT, @B INT, @NAME".
+    static const QRegularExpression declared(
+        QStringLiteral("\\bDECLARE\\s+(?:@[A-Za-z0-9_@#$]+\\s+(?:AS\\s+)?[A-Za-z]+(?:\\s*\\([^)]*\\))?\\s*,\\s*)*"
+                       "(@[A-Za-z0-9_@#$]+)(?![A-Za-z0-9_@#$])"),
+        QRegularExpression::CaseInsensitiveOption);
+    QStringList have;
+    for (auto it = declared.globalMatch(Batch); it.hasNext();) {
+        // Every name of each DECLARE list counts, not only the last one matched.
+        const QRegularExpressionMatch m = it.next();
+        static const QRegularExpression name(QStringLiteral("@[A-Za-z0-9_@#$]+"));
+        for (auto n = name.globalMatch(m.captured(0)); n.hasNext();)
+            have << n.next().captured(0).toUpper();
+    }
+    QStringList missing;
+    for (auto it = used.globalMatch(Batch); it.hasNext();) {
+        const QString variable = it.next().captured(0).toUpper();
+        if (!have.contains(variable) && !missing.contains(variable))
+            missing << variable;
+    }
+    if (missing.isEmpty())
+        return Batch;
+    for (QString &variable : missing)
+        variable += QStringLiteral(" BIGINT");
+    return QStringLiteral("DECLARE ") + missing.join(u',') + QStringLiteral("\r\n") + Batch;
+}
+
 QString ConvertSQLDialect(const QString &DriverName, const QString &Sql, bool Unicode)
 {
     QString s = Sql;
@@ -444,7 +476,8 @@ QString QueryOpenSQL(const QString &DriverName, const QString &Sql, bool Unicode
     QString s = Sql;
     if (DriverName != kMSSQL)
         s.remove(QStringLiteral("#003"));
-    return ConvertSQLDialect(DriverName, s, Unicode);
+    s = ConvertSQLDialect(DriverName, s, Unicode);
+    return DriverName == kMSSQL ? DeclareBatchVariables(s) : s;
 }
 
 QString QueryOpenSQL(const QString &DriverName, const QString &Sql)

@@ -28,9 +28,18 @@ QString ConvertSQLDialect(const QString &DriverName, const QString &Sql);
 
 /// The text a query runs on opening or executing: on Firebird (and SQLite) every
 /// "#003" is dropped first, so that "#003" blocks keep their content there, then the
-/// text is rewritten as above.
+/// text is rewritten as above; on SQL Server the text, one batch, then declares every
+/// variable of the rewriting it uses (DeclareBatchVariables).
 QString QueryOpenSQL(const QString &DriverName, const QString &Sql, bool Unicode);
 QString QueryOpenSQL(const QString &DriverName, const QString &Sql);
+
+/// One SQL Server batch with the rewriting's own variables (@GEN_VALUE2, @GEN_VALUE3,
+/// ... and @GM_FISNO) that it uses but does not declare itself declared at its start.
+/// The rewriting declares them once, at the head of the text; a script split into
+/// batches, or a "#4GEN_ID(" the head's line does not name, would otherwise use a
+/// variable SQL Server has never seen. A variable already declared stays as it is, so
+/// a second pass changes nothing.
+QString DeclareBatchVariables(const QString &Batch);
 
 /// The marker cleaning of the Firebird-only query: each block "#001" .. "#004" (both
 /// markers and what stands between them) is removed, kind by kind; a marker without a

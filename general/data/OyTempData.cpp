@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -385,6 +387,7 @@ void TOyTempData::SetActive(bool Value)
     } else if (!exists) {
         return;
     }
+    FKeyIsRowId = KeyIsRowId();
     SetConnection(FAdConnection);
     if (!FOy_SQL.join(u'\n').trimmed().isEmpty())
         SetSQL(FOy_SQL);
@@ -394,29 +397,58 @@ void TOyTempData::SetActive(bool Value)
     TOyAdQuery::SetActive(true);
 }
 
-void TOyTempData::DoBeforePost()
+TField *TOyTempData::EmptyKeyField() const
 {
-    TOyAdQuery::DoBeforePost();
-    // The table's first column is its AUTOINCREMENT key: a new row gets its value now,
-    // so that the row can be found again to change or delete it after the post.
     if (State() != dsInsert || FieldCount() == 0 || !FAdConnection || !FAdConnection->Connected())
-        return;
+        return nullptr;
     TField *key = Fields()[0];
     if (key->FieldKind() != fkData || !key->IsNull()
         || !(qobject_cast<TIntegerField *>(key) || qobject_cast<TLargeintField *>(key)))
+        return nullptr;
+    return key;
+}
+
+bool TOyTempData::KeyIsRowId()
+{
+    if (FieldCount() == 0 || Fields()[0]->FieldKind() != fkData)
+        return false;
+    const QString table = quoted(FTableName);
+    return LookUpWork(QStringLiteral("SELECT 1 FROM pragma_table_info(%1) WHERE pk=1 AND name=%2 COLLATE NOCASE"
+                                     " AND upper(type)='INTEGER' AND (SELECT COUNT(*) FROM pragma_table_info(%1)"
+                                     " WHERE pk>0)=1")
+                          .arg(table, quoted(Fields()[0]->FieldName())));
+}
+
+void TOyTempData::DoBeforePost()
+{
+    TOyAdQuery::DoBeforePost();
+    // A new row must be found again to change or delete it after the post. A rowid
+    // key is read back after the insert (InternalApply); any other first column
+    // gets the next number now.
+    TField *key = EmptyKeyField();
+    if (!key || FKeyIsRowId)
         return;
     const QString table = UpdateTable();
+    qint64 next = FAdConnection->ExecSQLScalar(
+                                   QStringLiteral("SELECT COALESCE(MAX(%1),0)+1 FROM %2").arg(key->FieldName(), table))
+                      .toLongLong();
     try {
-        const QVariant next = FAdConnection->ExecSQLScalar(
-            QStringLiteral("SELECT MAX(COALESCE((SELECT seq FROM sqlite_sequence WHERE name=:N),0),"
-                           " COALESCE((SELECT MAX(%1) FROM %2),0))+1")
-                .arg(key->FieldName(), table),
-            {table});
-        if (next.isValid())
-            key->SetAsLargeInt(next.toLongLong());
+        // A number handed out before and deleted since is not given again.
+        next = std::max(next, FAdConnection->ExecSQLScalar(
+                                  QStringLiteral("SELECT seq+1 FROM sqlite_sequence WHERE name=:N"), {table})
+                                  .toLongLong());
     } catch (const EDatabaseError &) {
-        // A table made elsewhere without a counter: SQLite still numbers the row.
+        // No table of the file has a counter: there is no sqlite_sequence.
     }
+    key->SetAsLargeInt(next);
+}
+
+void TOyTempData::InternalApply(const TRecordChange &change)
+{
+    TField *key = change.Kind == ukInsert && FKeyIsRowId ? EmptyKeyField() : nullptr;
+    TOyAdQuery::InternalApply(change);
+    if (key && LastInsertRowId() > 0)
+        key->SetAsLargeInt(LastInsertRowId());
 }
 
 void TOyTempData::DoAfterPost()

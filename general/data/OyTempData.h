@@ -74,6 +74,7 @@ public:
 
 protected:
     void DoBeforePost() override;
+    void InternalApply(const platform::TRecordChange &change) override;
     void DoAfterPost() override;
     void DoAfterDelete() override;
     void DoAfterClose() override;
@@ -93,6 +94,12 @@ private:
     bool LookUpWork(const QString &sql);
     bool TableExists();
     bool HasDataField() const;
+    // The first field when it is an integer data field still empty in the record
+    // being inserted: the key SQLite numbers.
+    platform::TField *EmptyKeyField() const;
+    // Whether the table's key is its first field declared INTEGER PRIMARY KEY, that
+    // is SQLite's rowid, which the connection reports after an insert.
+    bool KeyIsRowId();
 
     platform::TADConnection *FAdConnection = nullptr;
     platform::TADQuery *FAdTempQuery = nullptr;
@@ -102,4 +109,5 @@ private:
     QString FTableName;
     bool FTableDelete = true;
     QStringList FOy_SQL;
+    bool FKeyIsRowId = false;
 };

@@ -130,6 +130,11 @@ void variantFromQ(Executor &exec, Variant *v, const QVariant &q)
         varFromInt(v, exec.HandleOf(q.value<ObjectRef>()), varInteger);
         return;
     }
+    // A host's own number type (the data layer's exact decimals) is a number here.
+    if (QMetaType::hasRegisteredConverterFunction(q.metaType(), QMetaType::fromType<double>())) {
+        varFromFloat(v, q.toDouble());
+        return;
+    }
     if (q.canConvert<QString>()) {
         StrRec *r = wideMake(u16(q.toString()));
         varFromWide(v, r);

@@ -55,6 +55,10 @@ const MessageCase kMessageCases[] = {
     {"firebird_host_unreachable",
      u"Unable to complete network request to host \"127.0.0.1\".\r\n-Failed to establish a connection.", kServer,
      ConnectionAndForm},
+    {"freetds_server_refused",
+     u"[FreeTDS][SQL Server]Unable to connect: Adaptor Server is unavailable or does not exist\r\n"
+     u"[FreeTDS][SQL Server]Unable to connect to data source",
+     kServer, ConnectionAndForm},
     {"connection_lost", u"connection lost to database", kLost, ConnectionAndForm},
     {"firebird_linux_read", u"Error reading data from the connection.", kLost, ConnectionAndForm},
     {"firebird_linux_write", u"Error writing data to the connection.\r\n-Broken pipe", kLost, ConnectionAndForm},
@@ -140,6 +144,16 @@ TEST(HataMesajBul, WholeTexts)
               QString::fromUtf16(kNoDelete) + kCrLf2 + QStringLiteral("Çözüm  :\r\n   Program yöneticinize başvurunuz."));
     EXPECT_EQ(genel.HataMesajBul(nullptr, QStringLiteral("sqlite database is locked")),
               QString::fromUtf16(kLocalLocked) + QStringLiteral("\r\nLütfen daha sonra tekrar deneyiniz."));
+    // A SQL Server that refuses: the firewall note names its port.
+    const QString server = QString::fromUtf16(kServer) + kCrLf2
+        + QStringLiteral("Çözüm  :\r\n   Ağ komşularından Server bilgisayarın göründüğünden\r\nemin olduktan sonra yeniden "
+                         "deneyiniz.")
+        + kCrLf2 + QStringLiteral("NOT : Eğer herhangi bir firewall programı kullanıyorsanız,\r\n%1 nolu portu açmanız gerekir.");
+    EXPECT_EQ(genel.HataMesajBul(nullptr, QStringLiteral("[FreeTDS][SQL Server]Unable to connect: Adaptor Server is "
+                                                         "unavailable or does not exist")),
+              server.arg(1433));
+    EXPECT_EQ(genel.HataMesajBul(nullptr, QStringLiteral("Unable to complete network request to host \"x\".")),
+              server.arg(3050));
 }
 
 TEST(HataMesajBul, UniqueViolationWithoutCatalogueNamesNothing)

@@ -4,6 +4,7 @@
 #include "FbClient.h"
 #include "FirebirdTestSupport.h"
 #include "data/DataTestSupport.h"
+#include "data/SqlServerTestSupport.h"
 #include "OyAdConnection.h"
 #include "OyAdQuery.h"
 #include "OyIBQuery.h"
@@ -20,6 +21,7 @@
 #include <QTimer>
 
 #include <memory>
+#include <vector>
 
 using namespace platform;
 using testsupport::FirebirdTestDatabase;
@@ -108,6 +110,103 @@ TEST_F(DBTest, ScriptWithoutListsOrConnectionAnswersFalse)
     EXPECT_FALSE(genel.SQLCalistirScr(&closed, {&lines}, true, QStringLiteral(";"), false));
     EXPECT_EQ(lines.size(), 1);
 }
+
+// --- scripts on SQL Server: each statement is a batch of its own -----------------------
+
+struct SqlServerScriptCase
+{
+    const char *what;
+    std::vector<const char16_t *> lines;
+    std::vector<const char16_t *> batches; // what the server is sent, in order
+};
+
+std::ostream &operator<<(std::ostream &os, const SqlServerScriptCase &c) { return os << c.what; }
+
+#define GEN_HEAD u"DECLARE @GEN_VALUE2 BIGINT,@GEN_VALUE3 BIGINT\r\n"
+#define ROW_WISE u"ROW_NUMBER() OVER (ORDER BY (SELECT TOP 1 DATABASE_ID FROM SYS.DATABASES)) + "
+
+const SqlServerScriptCase kSqlServerScripts[] = {
+    {"no_variables",
+     {u"UPDATE T SET A=1", u"DELETE FROM T WHERE A=2"},
+     {u"SET NOCOUNT ON", u"UPDATE T SET A=1", u"DELETE FROM T WHERE A=2"}},
+    {"two_generator_inserts",
+     {u"INSERT INTO T (A) VALUES (GEN_ID(GEN_T,1))", u"INSERT INTO T (A) VALUES (GEN_ID(GEN_T,1))"},
+     {u"SET NOCOUNT ON",
+      GEN_HEAD u"EXECUTE SP_GEN_ID @GEN_NAME=GEN_T,@INCREMENT=1,@GEN_VALUE=@GEN_VALUE2 OUTPUT\r\n"
+               u"INSERT INTO T (A) VALUES (@GEN_VALUE2)",
+      u"DECLARE @GEN_VALUE2 BIGINT\r\nEXECUTE SP_GEN_ID @GEN_NAME=GEN_T,@INCREMENT=1,@GEN_VALUE=@GEN_VALUE2 OUTPUT\r\n"
+      u"INSERT INTO T (A) VALUES (@GEN_VALUE2)"}},
+    {"every_generator_and_marker_form",
+     {u"INSERT INTO T (A, B) VALUES (GEN_ID(GEN_A,1), #3GEN_ID(GEN_B,1))",
+      u"INSERT INTO T2 (A, D) SELECT !GEN_ID(GEN_C,1), #001X.TARIH#001 FROM X",
+      u"INSERT INTO T3 (A, B) VALUES (#4GEN_ID(GEN_D,1), #3GEN_ID(GEN_E,2))",
+      u"UPDATE T SET B='#004 #004' WHERE A STARTING WITH 'A#004 #004' AND #005D#005 > '10:00'"},
+     {u"SET NOCOUNT ON",
+      GEN_HEAD u"EXECUTE SP_GEN_ID @GEN_NAME=GEN_B,@INCREMENT=1,@GEN_VALUE=@GEN_VALUE3 OUTPUT\r\n"
+               u"EXECUTE SP_GEN_ID @GEN_NAME=GEN_A,@INCREMENT=1,@GEN_VALUE=@GEN_VALUE2 OUTPUT\r\n"
+               u"INSERT INTO T (A, B) VALUES (@GEN_VALUE2, @GEN_VALUE3)",
+      u"DECLARE @GEN_VALUE2 BIGINT\r\nEXECUTE SP_GEN_ID @GEN_NAME=GEN_C,@INCREMENT=1,@GEN_VALUE=@GEN_VALUE2 OUTPUT\r\n"
+      u"INSERT INTO T2 (A, D) SELECT " ROW_WISE u"@GEN_VALUE2, DATEADD(DAY,DATEDIFF(DAY,0,X.TARIH),0) FROM X",
+      u"DECLARE @GEN_VALUE3 BIGINT,@GEN_VALUE4 BIGINT\r\n"
+      u"EXECUTE SP_GEN_ID @GEN_NAME=GEN_E,@INCREMENT=2,@GEN_VALUE=@GEN_VALUE3 OUTPUT\r\n"
+      u"EXECUTE SP_GEN_ID @GEN_NAME=GEN_D,@INCREMENT=1,@GEN_VALUE=@GEN_VALUE4 OUTPUT\r\n"
+      u"INSERT INTO T3 (A, B) VALUES (@GEN_VALUE4, @GEN_VALUE3)",
+      u"UPDATE T SET B='%' WHERE A LIKE 'A%' AND CAST(D AS TIME) > '10:00'"}},
+    {"document_numbers_in_two_statements",
+     {u"INSERT INTO FIS (NO) VALUES (GM_FISNOURET(7))", u"UPDATE SAYAC SET SON=GM_FISNOURET(7)"},
+     {u"SET NOCOUNT ON", u"DECLARE @GM_FISNO BIGINT",
+      u"DECLARE @GM_FISNO BIGINT\r\n" GEN_HEAD u"EXECUTE FISNO_URET @FISTIPI=7,@FIS_NO=@GM_FISNO OUTPUT\r\n"
+      u"INSERT INTO FIS (NO) VALUES (@GM_FISNO)",
+      u"DECLARE @GM_FISNO BIGINT\r\nEXECUTE FISNO_URET @FISTIPI=7,@FIS_NO=@GM_FISNO OUTPUT\r\n"
+      u"UPDATE SAYAC SET SON=@GM_FISNO"}},
+    {"document_numbers_and_generators",
+     {u"INSERT INTO FIS (BLKODU, NO) VALUES (GEN_ID(GEN_FIS,1), GM_FISNOURET(3))",
+      u"INSERT INTO FISHR (BLKODU, NO) VALUES (GEN_ID(GEN_FISHR,1), GM_FISNOURET(3))"},
+     {u"SET NOCOUNT ON", u"DECLARE @GM_FISNO BIGINT",
+      u"DECLARE @GM_FISNO BIGINT\r\n" GEN_HEAD
+      u"EXECUTE SP_GEN_ID @GEN_NAME=GEN_FIS,@INCREMENT=1,@GEN_VALUE=@GEN_VALUE2 OUTPUT\r\n"
+      u"EXECUTE FISNO_URET @FISTIPI=3,@FIS_NO=@GM_FISNO OUTPUT\r\n"
+      u"INSERT INTO FIS (BLKODU, NO) VALUES (@GEN_VALUE2, @GM_FISNO)",
+      u"DECLARE @GEN_VALUE2 BIGINT,@GM_FISNO BIGINT\r\n"
+      u"EXECUTE SP_GEN_ID @GEN_NAME=GEN_FISHR,@INCREMENT=1,@GEN_VALUE=@GEN_VALUE2 OUTPUT\r\n"
+      u"EXECUTE FISNO_URET @FISTIPI=3,@FIS_NO=@GM_FISNO OUTPUT\r\n"
+      u"INSERT INTO FISHR (BLKODU, NO) VALUES (@GEN_VALUE2, @GM_FISNO)"}},
+};
+
+#undef GEN_HEAD
+#undef ROW_WISE
+
+class SqlServerScripts : public testing::TestWithParam<SqlServerScriptCase>
+{
+protected:
+    void SetUp() override
+    {
+        testsupport::Application();
+        connection.SetDriverName(QStringLiteral("MSSQL"));
+        connection.Open();
+        genel.SetDatabaseType(dbtSQLServer);
+    }
+
+    testsupport::RecordingSqlServer server;
+    TADConnection connection;
+    TOyGenelCmp genel;
+};
+
+TEST_P(SqlServerScripts, EveryBatchDeclaresWhatItUses)
+{
+    QStringList lines;
+    for (const char16_t *line : GetParam().lines)
+        lines << QString::fromUtf16(line);
+    ASSERT_TRUE(genel.SQLCalistirScr(&connection, {&lines}, true, QStringLiteral(";"), false));
+    QStringList expected;
+    for (const char16_t *batch : GetParam().batches)
+        expected << QString::fromUtf16(batch);
+    EXPECT_EQ(testsupport::RecordingSqlServer::Statements(), expected);
+    EXPECT_TRUE(lines.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SqlServerScripts, testing::ValuesIn(kSqlServerScripts),
+                         [](const auto &info) { return std::string(info.param.what); });
 
 // --- reachable by name ------------------------------------------------------------
 

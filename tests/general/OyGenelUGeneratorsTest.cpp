@@ -10,6 +10,7 @@
 #include "OyAdConnection.h"
 #include "OyAdQuery.h"
 #include "data/DataTestSupport.h"
+#include "data/SqlServerTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -192,75 +193,6 @@ INSTANTIATE_TEST_SUITE_P(
 
 // --- SQL Server, through a stand-in engine that records every statement -------------
 
-struct Recorder
-{
-    QStringList statements;
-    QString version = QStringLiteral("10.50.1600.1");
-    QVariant answer = Q_INT64_C(3000000000);
-};
-
-Recorder &recorder()
-{
-    static Recorder r;
-    return r;
-}
-
-class RecordingStatement : public TSqlStatement
-{
-public:
-    explicit RecordingStatement(QString sql) : m_sql(std::move(sql)) {}
-    void Execute(const std::vector<TSqlValue> &) override
-    {
-        recorder().statements << m_sql;
-        m_done = false;
-    }
-    bool HasResultSet() const override { return m_sql.contains(QLatin1String("SELECT"), Qt::CaseInsensitive); }
-    QVector<TSqlColumn> Columns() const override
-    {
-        TSqlColumn c;
-        c.Name = QStringLiteral("V");
-        c.DataType = m_sql.contains(QLatin1String("SERVERPROPERTY")) ? ftWideString : ftLargeint;
-        c.Size = 100;
-        return {c};
-    }
-    bool Fetch(int, std::vector<QVector<QVariant>> &rows) override
-    {
-        if (!m_done && HasResultSet())
-            rows.push_back({m_sql.contains(QLatin1String("SERVERPROPERTY")) ? QVariant(recorder().version)
-                                                                              : recorder().answer});
-        m_done = true;
-        return false;
-    }
-    qint64 RowsAffected() const override { return 0; }
-    void CloseCursor() override {}
-
-private:
-    QString m_sql;
-    bool m_done = false;
-};
-
-class RecordingEngine : public TSqlEngine
-{
-public:
-    QString DriverName() const override { return QStringLiteral("MSSQL"); }
-    void Open(const QStringList &) override { m_open = true; }
-    void Close() override { m_open = false; }
-    bool IsOpen() const override { return m_open; }
-    std::unique_ptr<TSqlStatement> Prepare(const QString &sql) override { return std::make_unique<RecordingStatement>(sql); }
-    void StartTransaction() override { m_tr = true; }
-    bool InTransaction() const override { return m_tr; }
-    void Commit() override { m_tr = false; }
-    void Rollback() override { m_tr = false; }
-    void CommitRetaining() override {}
-    void RollbackRetaining() override {}
-    void SetIsolation(TSqlIsolation) override {}
-    QStringList PrimaryKeyColumns(const QString &) override { return {}; }
-    QString LastErrorText() const override { return {}; }
-
-private:
-    bool m_open = false, m_tr = false;
-};
-
 struct SqlServerCase
 {
     const char *name;
@@ -274,39 +206,18 @@ protected:
     void SetUp() override
     {
         testsupport::Application();
-        RegisterSqlEngine(QStringLiteral("MSSQL"), [] { return std::make_unique<RecordingEngine>(); });
-        recorder() = Recorder();
-        recorder().version = QString::fromLatin1(GetParam().version);
+        testsupport::SqlServerRecorded().version = QString::fromLatin1(GetParam().version);
         connection.SetDriverName(QStringLiteral("MSSQL"));
         connection.Open();
         genel.SetDatabaseType(dbtSQLServer);
     }
-    void TearDown() override { RegisterSqlEngine(QStringLiteral("MSSQL"), [] { return CreateQtSqlEngineForTests(); }); }
-    static std::unique_ptr<TSqlEngine> CreateQtSqlEngineForTests();
 
-    QStringList Recorded() const
-    {
-        QStringList out;
-        for (const QString &s : recorder().statements)
-            if (!s.contains(QLatin1String("SERVERPROPERTY")) && !s.startsWith(QLatin1String("SET TRANSACTION")))
-                out << s;
-        return out;
-    }
+    static QStringList Recorded() { return testsupport::RecordingSqlServer::Statements(); }
 
+    testsupport::RecordingSqlServer server;
     TOyAdConnection connection;
     TOyGenelCmp genel;
 };
-
-} // namespace
-
-#include "QtSqlEngine.h"
-
-namespace {
-
-std::unique_ptr<TSqlEngine> SqlServerGenerators::CreateQtSqlEngineForTests()
-{
-    return CreateQtSqlEngine(QStringLiteral("MSSQL"));
-}
 
 TEST_P(SqlServerGenerators, ValuesAndSettingsFollowTheEngineGeneration)
 {

@@ -8,6 +8,9 @@
 #include "HelperOyUtils.h"
 #include "MemTable.h"
 #include "OyAdQueryDialect.h"
+#include "OyIBQuery.h"
+#include "FbClient.h"
+#include "FirebirdTestSupport.h"
 #include "SqlConnection.h"
 
 #include <QDir>
@@ -409,6 +412,24 @@ TEST_P(SQLBuilders, GetQuerySelectSQL)
 
 // --- queries on a real database -------------------------------------------------------
 
+// Sums over table T (A 1..4, B = 10 A) through sumOf, which is SQLSUM or SQLSUMIB:
+// the filter's parameters and conditions carry over, its ORDER BY goes, EkSQL adds on.
+template <class Query, class SumOf>
+void ExpectSummed(Query &filter, Query &sum, SumOf sumOf)
+{
+    filter.SetSQL({QStringLiteral("SELECT A, B"), QStringLiteral("FROM T"), QStringLiteral("WHERE A > :ALT"),
+                   QStringLiteral("ORDER BY A DESC")});
+    filter.ParamByName(QStringLiteral("ALT")).SetValue(2);
+    sumOf(&sum, &filter, QStringLiteral("SELECT SUM(B) AS TOPLAM, COUNT(*) AS ADET"), QString());
+    ASSERT_TRUE(sum.Active());
+    EXPECT_EQ(sum.FieldByName(QStringLiteral("TOPLAM"))->AsInteger(), 70);
+    EXPECT_EQ(sum.FieldByName(QStringLiteral("ADET"))->AsInteger(), 2);
+    EXPECT_EQ(sum.SQL(), QStringList({QStringLiteral("SELECT SUM(B) AS TOPLAM, COUNT(*) AS ADET"), QStringLiteral("FROM T"),
+                                      QStringLiteral("WHERE A > :ALT")}));
+    sumOf(&sum, &filter, QStringLiteral("SELECT SUM(B) AS TOPLAM"), QStringLiteral("AND B < 40"));
+    EXPECT_EQ(sum.FieldByName(QStringLiteral("TOPLAM"))->AsInteger(), 30);
+}
+
 // A SQLite file in a temporary folder: the sum query and the parameter lookup run on it.
 class SQLiteQueries : public ::testing::Test
 {
@@ -434,20 +455,10 @@ TEST_F(SQLiteQueries, SQLSUMRunsTheFilterQuerySummed)
 {
     platform::TADQuery filter;
     filter.SetConnection(&connection);
-    filter.SetSQL({QStringLiteral("SELECT A, B"), QStringLiteral("FROM T"), QStringLiteral("WHERE A > :ALT"),
-                   QStringLiteral("ORDER BY A DESC")});
-    filter.ParamByName(QStringLiteral("ALT")).SetValue(2);
     platform::TADQuery sum;
     sum.SetConnection(&connection);
-    genel.SQLSUM(&sum, &filter, QStringLiteral("SELECT SUM(B) AS TOPLAM, COUNT(*) AS ADET"), QString());
-    ASSERT_TRUE(sum.Active());
-    EXPECT_EQ(sum.FieldByName(QStringLiteral("TOPLAM"))->AsInteger(), 70);
-    EXPECT_EQ(sum.FieldByName(QStringLiteral("ADET"))->AsInteger(), 2);
-    EXPECT_EQ(sum.SQL(), QStringList({QStringLiteral("SELECT SUM(B) AS TOPLAM, COUNT(*) AS ADET"), QStringLiteral("FROM T"),
-                                      QStringLiteral("WHERE A > :ALT")}));
-
-    genel.SQLSUM(&sum, &filter, QStringLiteral("SELECT SUM(B) AS TOPLAM"), QStringLiteral("AND B < 40"));
-    EXPECT_EQ(sum.FieldByName(QStringLiteral("TOPLAM"))->AsInteger(), 30);
+    ExpectSummed(filter, sum, [this](platform::TADQuery *s, platform::TADQuery *f, const QString &select,
+                                     const QString &more) { genel.SQLSUM(s, f, select, more); });
 }
 
 TEST_F(SQLiteQueries, ParamByNameByEngine)
@@ -464,6 +475,43 @@ TEST_F(SQLiteQueries, ParamByNameByEngine)
     EXPECT_THROW(genel.ParamByName(&query, QStringLiteral("KOD")), platform::EDatabaseError);
     query.Params().Add(QStringLiteral("@SONUC"));
     EXPECT_EQ(genel.ParamByName(&query, QStringLiteral("SONUC")).Name(), QStringLiteral("@SONUC"));
+}
+
+// The Firebird-only query class sums the same way, parameters and row limit included.
+TEST(FirebirdQueries, SQLSUMIBRunsTheFilterQuerySummed)
+{
+    testsupport::Application();
+    testsupport::FirebirdTestDatabase db({QStringLiteral("CREATE TABLE T (A INTEGER, B INTEGER);"),
+                                          QStringLiteral("INSERT INTO T VALUES (1, 10);"),
+                                          QStringLiteral("INSERT INTO T VALUES (2, 20);"),
+                                          QStringLiteral("INSERT INTO T VALUES (3, 30);"),
+                                          QStringLiteral("INSERT INTO T VALUES (4, 40);")});
+    if (!db.Ok())
+        FIREBIRD_FIXTURE_FAILED(db.Error());
+    platform::TFbDatabase database;
+    database.SetDatabaseName(db.Path());
+    database.SetParams(db.Params());
+    database.Open();
+    platform::TFbTransaction transaction;
+    transaction.SetDefaultDatabase(&database);
+    TOyIBQuery filter, sum;
+    for (TOyIBQuery *q : {&filter, &sum}) {
+        q->SetDatabase(&database);
+        q->SetTransaction(&transaction);
+    }
+    TOyGenelCmp genel;
+    ExpectSummed(filter, sum, [&genel](TOyIBQuery *s, TOyIBQuery *f, const QString &select, const QString &more) {
+        genel.SQLSUMIB(s, f, select, more);
+    });
+
+    // A row-limited list is summed over its limited rows.
+    filter.SetSQL({QStringLiteral("SELECT FIRST 3 A, B FROM T"), QStringLiteral("ORDER BY A")});
+    genel.SQLSUMIB(&sum, &filter, QStringLiteral("SELECT SUM(MTH.B) AS TOPLAM FROM "), QString());
+    EXPECT_EQ(sum.FieldByName(QStringLiteral("TOPLAM"))->AsInteger(), 60);
+    genel.QueryMathAyarlaIB(&filter);
+    EXPECT_EQ(filter.SQL(), QStringList({QStringLiteral("SELECT * FROM "), QStringLiteral("( "),
+                                         QStringLiteral("SELECT FIRST 3 A, B FROM T"), QStringLiteral("ORDER BY A"),
+                                         QStringLiteral(") MTH")}));
 }
 
 TEST(OyGenelUSQLUnicode, DBIsUnicodeSetsTheRewritingSwitch)

@@ -1,4 +1,5 @@
 #include "FbClient.h"
+#include "Decimal.h"
 #include "FbClientDataSet.h"
 #include "FbClientEngine.h"
 #include "FbClientScript.h"
@@ -83,7 +84,9 @@ TEST_F(EmbeddedFixture, ReadsEveryColumnTypeAsTheDataLayerKeepsIt)
     EXPECT_EQ(q.FieldByName("ULKE").toString(), QStringLiteral("TR"));  // CHAR(3) loses its padding
     EXPECT_EQ(q.FieldByName("ADET").typeId(), QMetaType::Int);
     EXPECT_EQ(q.FieldByName("SIRA").toLongLong(), 9000000000LL);
-    EXPECT_EQ(q.FieldByName("BAKIYE").typeId(), QMetaType::Double);
+    // A scaled NUMERIC comes as its exact digits; a double only when asked for.
+    ASSERT_TRUE(IsDecimal(q.FieldByName("BAKIYE")));
+    EXPECT_EQ(q.FieldByName("BAKIYE").toString(), QStringLiteral("1234.56"));
     EXPECT_DOUBLE_EQ(q.FieldByName("BAKIYE").toDouble(), 1234.56);
     EXPECT_DOUBLE_EQ(q.FieldByName("ORAN").toDouble(), 0.125);
     EXPECT_DOUBLE_EQ(q.FieldByName("TARIH").toDouble(), Serial(2024, 2, 29));
@@ -97,7 +100,7 @@ TEST_F(EmbeddedFixture, ReadsEveryColumnTypeAsTheDataLayerKeepsIt)
     struct Expected { const char *name; TFieldType type; int size; };
     const Expected types[] = {
         {"BLKODU", ftInteger, 0}, {"KODU", ftString, 20}, {"ULKE", ftString, 3}, {"ADET", ftSmallint, 0},
-        {"SIRA", ftLargeint, 0}, {"BAKIYE", ftFloat, 0}, {"ORAN", ftFloat, 0}, {"TARIH", ftDate, 0},
+        {"SIRA", ftLargeint, 0}, {"BAKIYE", ftBCD, 0}, {"ORAN", ftFloat, 0}, {"TARIH", ftDate, 0},
         {"SAAT", ftTime, 0}, {"ZAMAN", ftTimeStamp, 0}, {"AKTIF", ftBoolean, 0}, {"NOTLAR", ftMemo, 0},
         {"RESIM", ftBlob, 0},
     };

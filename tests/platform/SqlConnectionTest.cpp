@@ -77,7 +77,7 @@ TEST_F(SqliteFixture, OpensWithTypesOriginsAndKeysFromTheCatalogue)
     EXPECT_STREQ(q.FieldByName("BLKODU")->metaObject()->className(), "platform::TIntegerField");
     EXPECT_STREQ(q.FieldByName("KOD")->metaObject()->className(), "platform::TStringField");
     EXPECT_EQ(q.FieldByName("KOD")->Size(), 20);
-    EXPECT_STREQ(q.FieldByName("BAKIYE")->metaObject()->className(), "platform::TFloatField");
+    EXPECT_STREQ(q.FieldByName("BAKIYE")->metaObject()->className(), "platform::TBCDField");
     EXPECT_STREQ(q.FieldByName("NOTLAR")->metaObject()->className(), "platform::TMemoField");
     EXPECT_STREQ(q.FieldByName("IKI")->metaObject()->className(), "platform::TLargeintField");
     EXPECT_TRUE(q.FieldByName("BLKODU")->ProviderFlags() & pfInKey);

@@ -1,8 +1,9 @@
 // 20,000 rows into a local temporary table: appended and posted one by one through
 // TOyTempData (each post commits), and copied from a 20,000-row memory table with
 // CopyRecord, each beside the sqlite3 C library inserting the same rows with a commit
-// each, all with WAL and synchronous=NORMAL (aim: within 2x). Making the fresh table
-// (or database file) of each run is not timed.
+// each, all with WAL and synchronous=NORMAL (aim: within 1.2x, as the INSERT is
+// prepared once per table and the new key read from the connection, like the C side
+// does). Making the fresh table (or database file) of each run is not timed.
 
 #include "MemTable.h"
 #include "OyTempData.h"

@@ -153,6 +153,65 @@ TEST_P(DialectRules, RewritesAndIsStable)
 INSTANTIATE_TEST_SUITE_P(Cases, DialectRules, ::testing::ValuesIn(kDialectCases),
                          [](const auto &info) { return std::string(info.param.what); });
 
+// --- SQL Server batches declare the rewriting's variables they use ------------------
+
+struct BatchCase
+{
+    const char *what;
+    const char16_t *batch;
+    const char16_t *expected;
+};
+
+std::ostream &operator<<(std::ostream &os, const BatchCase &c) { return os << c.what; }
+
+const BatchCase kBatchCases[] = {
+    {"no_variables", u"INSERT INTO T (A) VALUES (1)", u"INSERT INTO T (A) VALUES (1)"},
+    {"document_number_undeclared",
+     u"EXECUTE FISNO_URET @FISTIPI=7,@FIS_NO=@GM_FISNO OUTPUT\r\nINSERT INTO F (NO) VALUES (@GM_FISNO)",
+     u"DECLARE @GM_FISNO BIGINT\r\nEXECUTE FISNO_URET @FISTIPI=7,@FIS_NO=@GM_FISNO OUTPUT\r\n"
+     u"INSERT INTO F (NO) VALUES (@GM_FISNO)"},
+    {"generator_undeclared",
+     u"EXECUTE SP_GEN_ID @GEN_NAME=G,@INCREMENT=1,@GEN_VALUE=@GEN_VALUE2 OUTPUT\r\nINSERT INTO T (A) VALUES (@GEN_VALUE2)",
+     u"DECLARE @GEN_VALUE2 BIGINT\r\nEXECUTE SP_GEN_ID @GEN_NAME=G,@INCREMENT=1,@GEN_VALUE=@GEN_VALUE2 OUTPUT\r\n"
+     u"INSERT INTO T (A) VALUES (@GEN_VALUE2)"},
+    {"head_line_declares_both",
+     u"DECLARE @GEN_VALUE2 BIGINT,@GEN_VALUE3 BIGINT\r\nINSERT INTO T (A, B) VALUES (@GEN_VALUE2, @GEN_VALUE3)",
+     u"DECLARE @GEN_VALUE2 BIGINT,@GEN_VALUE3 BIGINT\r\nINSERT INTO T (A, B) VALUES (@GEN_VALUE2, @GEN_VALUE3)"},
+    {"fourth_generator_beyond_the_head_line",
+     u"DECLARE @GEN_VALUE2 BIGINT,@GEN_VALUE3 BIGINT\r\nINSERT INTO T (A) VALUES (@GEN_VALUE4)",
+     u"DECLARE @GEN_VALUE4 BIGINT\r\nDECLARE @GEN_VALUE2 BIGINT,@GEN_VALUE3 BIGINT\r\nINSERT INTO T (A) VALUES (@GEN_VALUE4)"},
+    {"several_in_order_of_use", u"SELECT @GEN_VALUE3, @GM_FISNO, @GEN_VALUE2, @GEN_VALUE3",
+     u"DECLARE @GEN_VALUE3 BIGINT,@GM_FISNO BIGINT,@GEN_VALUE2 BIGINT\r\nSELECT @GEN_VALUE3, @GM_FISNO, @GEN_VALUE2, @GEN_VALUE3"},
+    {"procedure_parameter_is_no_variable", u"DECLARE @GEN_VALUE2 BIGINT; EXEC SP_GEN_ID 'G', 0, @GEN_VALUE = @GEN_VALUE2 OUTPUT",
+     u"DECLARE @GEN_VALUE2 BIGINT; EXEC SP_GEN_ID 'G', 0, @GEN_VALUE = @GEN_VALUE2 OUTPUT"},
+    {"longer_names_are_other_variables", u"SELECT @GM_FISNO2, @GEN_VALUE2X, @GEN_VALUES", u"SELECT @GM_FISNO2, @GEN_VALUE2X, @GEN_VALUES"},
+    {"declared_in_lower_case", u"declare @gm_fisno bigint\r\nSELECT @GM_FISNO", u"declare @gm_fisno bigint\r\nSELECT @GM_FISNO"},
+    {"declared_inside_a_list", u"DECLARE @A INT, @GM_FISNO AS BIGINT, @B VARCHAR(10)\r\nSELECT @GM_FISNO, @GEN_VALUE2",
+     u"DECLARE @GEN_VALUE2 BIGINT\r\nDECLARE @A INT, @GM_FISNO AS BIGINT, @B VARCHAR(10)\r\nSELECT @GM_FISNO, @GEN_VALUE2"},
+};
+
+class BatchVariables : public ::testing::TestWithParam<BatchCase>
+{};
+
+TEST_P(BatchVariables, AreDeclaredOnceInTheBatch)
+{
+    const QString once = DeclareBatchVariables(QString::fromUtf16(GetParam().batch));
+    EXPECT_EQ(once, QString::fromUtf16(GetParam().expected));
+    EXPECT_EQ(DeclareBatchVariables(once), once) << "a second pass declared again";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BatchVariables, ::testing::ValuesIn(kBatchCases),
+                         [](const auto &info) { return std::string(info.param.what); });
+
+// A query's text is one batch: a generator the head line does not declare is declared.
+TEST(OyAdQueryDialect, QueryTextOnSqlServerDeclaresEveryVariable)
+{
+    EXPECT_EQ(QueryOpenSQL(QStringLiteral("MSSQL"), QStringLiteral("INSERT INTO T (A) VALUES (#4GEN_ID(G,1))"), false),
+              QStringLiteral("DECLARE @GEN_VALUE4 BIGINT\r\nDECLARE @GEN_VALUE2 BIGINT,@GEN_VALUE3 BIGINT\r\n"
+                             "EXECUTE SP_GEN_ID @GEN_NAME=G,@INCREMENT=1,@GEN_VALUE=@GEN_VALUE4 OUTPUT\r\n"
+                             "INSERT INTO T (A) VALUES (@GEN_VALUE4)"));
+}
+
 TEST(OyAdQueryDialect, UnicodeSwitchIsProcessWide)
 {
     const QString sql = QStringLiteral("SELECT CAST('X' AS VARCHAR(5))");

@@ -173,6 +173,48 @@ TEST_F(OyTempDataTest, AnAppendedRowCanBeChangedAndDeleted)
     EXPECT_EQ(sqlite3(file, QStringLiteral("SELECT ID, NAME FROM T")), QStringLiteral("2|B2"));
 }
 
+// Two components write one table in turn: each new row takes the key SQLite gave it on
+// that component's connection, so each can change its own row afterwards.
+TEST_F(OyTempDataTest, NewRowsTakeTheKeySqliteGaveThemWithTwoWriters)
+{
+    if (!HaveSqlite3())
+        GTEST_SKIP() << "the sqlite3 program is not installed";
+    TOyTempData first, second;
+    // An open starts a transaction that only the first post ends: the second component
+    // opens once the first has posted, so that its reads do not hold an old snapshot.
+    Declare(first, false, false);
+    AddRow(first, QStringLiteral("a"));
+    Declare(second, false, false);
+    AddRow(second, QStringLiteral("b"));
+    AddRow(first, QStringLiteral("c"));
+    EXPECT_EQ(first.FieldByName(QStringLiteral("ID"))->AsInteger(), 3);
+    EXPECT_EQ(second.FieldByName(QStringLiteral("ID"))->AsInteger(), 2);
+    for (TOyTempData *data : {&first, &second}) {
+        data->Edit();
+        data->FieldByName(QStringLiteral("NAME"))->SetAsString(data->FieldByName(QStringLiteral("NAME"))->AsString().toUpper());
+        data->Post();
+    }
+    EXPECT_EQ(sqlite3(file, QStringLiteral("SELECT ID, NAME FROM T ORDER BY ID")), QStringLiteral("1|a\n2|B\n3|C"));
+}
+
+// A kept table whose first column is no rowid (made elsewhere, without AUTOINCREMENT):
+// the key is numbered before the insert, past the highest one.
+TEST_F(OyTempDataTest, AKeyThatIsNoRowIdIsNumberedBeforeTheInsert)
+{
+    if (!HaveSqlite3())
+        GTEST_SKIP() << "the sqlite3 program is not installed";
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    sqlite3(file, QStringLiteral("CREATE TABLE T (ID BIGINT PRIMARY KEY, NAME VARCHAR(20)); INSERT INTO T VALUES (7, 'x')"));
+    TOyTempData data;
+    Declare(data, false, false);
+    AddRow(data, QStringLiteral("y"));
+    EXPECT_EQ(data.FieldByName(QStringLiteral("ID"))->AsInteger(), 8);
+    data.Edit();
+    data.FieldByName(QStringLiteral("NAME"))->SetAsString(QStringLiteral("Y"));
+    data.Post();
+    EXPECT_EQ(sqlite3(file, QStringLiteral("SELECT ID, NAME FROM T ORDER BY ID")), QStringLiteral("7|x\n8|Y"));
+}
+
 struct SwitchCase
 {
     const char *name;

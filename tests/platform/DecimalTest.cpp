@@ -1,0 +1,300 @@
+#include "Decimal.h"
+
+#include "AppTestSupport.h"
+#include "DataSet.h"
+#include "FirebirdTestSupport.h"
+#include "MemTable.h"
+#include "NumberText.h"
+#include "SqlConnection.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include <cmath>
+#include <vector>
+
+using namespace platform;
+
+namespace {
+
+// --- the value ------------------------------------------------------------------------
+
+struct TextCase
+{
+    const char *what;
+    const char *text;
+    bool valid;
+    qint64 units;
+    int scale;
+    const char *back; // ToText of the result
+};
+
+std::ostream &operator<<(std::ostream &os, const TextCase &c) { return os << c.what; }
+
+const TextCase kTextCases[] = {
+    {"eighteen_digits", "12345678901234.5678", true, 123456789012345678LL, 4, "12345678901234.5678"},
+    {"negative", "-12345678901234.5678", true, -123456789012345678LL, 4, "-12345678901234.5678"},
+    {"plus_sign_and_blanks", "  +1.50 ", true, 150, 2, "1.50"},
+    {"fraction_only", "-.5", true, -5, 1, "-0.5"},
+    {"small_fraction", "0.0001", true, 1, 4, "0.0001"},
+    {"whole", "42", true, 42, 0, "42"},
+    {"leading_zeros_do_not_count", "000000000000000000001.25", true, 125, 2, "1.25"},
+    {"decimals_past_eighteen_round_half_up", "12345678901234.56785", true, 123456789012345679LL, 4, "12345678901234.5679"},
+    {"decimals_past_eighteen_round_down", "1.2345678901234567891", true, 123456789012345679LL, 17, "1.23456789012345679"},
+    {"nineteen_whole_digits", "1234567890123456789", false, 0, 0, ""},
+    {"rounding_overflows", "999999999999999999.5", false, 0, 0, ""},
+    {"two_points", "1.2.3", false, 0, 0, ""},
+    {"letters", "12a", false, 0, 0, ""},
+    {"empty", "", false, 0, 0, ""},
+    {"sign_only", "-", false, 0, 0, ""},
+    {"exponent", "1e5", false, 0, 0, ""},
+};
+
+class DecimalText : public ::testing::TestWithParam<TextCase>
+{};
+
+TEST_P(DecimalText, ReadsExactlyAndWritesBack)
+{
+    const TextCase &c = GetParam();
+    const std::optional<Decimal> d = Decimal::FromText(QString::fromLatin1(c.text));
+    ASSERT_EQ(d.has_value(), c.valid);
+    if (!d)
+        return;
+    EXPECT_EQ(d->units, c.units);
+    EXPECT_EQ(d->scale, c.scale);
+    EXPECT_EQ(d->ToText(), QString::fromLatin1(c.back));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DecimalText, ::testing::ValuesIn(kTextCases),
+                         [](const auto &info) { return std::string(info.param.what); });
+
+TEST(Decimal, SeparatorRescalingComparisonAndDoubles)
+{
+    EXPECT_EQ(Decimal::FromText(QStringLiteral("12,5"), u',')->ToText(), QStringLiteral("12.5"));
+    EXPECT_FALSE(Decimal::FromText(QStringLiteral("12,5")));
+
+    const Decimal d{123456789012345678LL, 4};
+    EXPECT_EQ(d.Rescaled(2)->ToText(), QStringLiteral("12345678901234.57"));
+    EXPECT_EQ(d.Rescaled(0)->ToText(), QStringLiteral("12345678901235"));
+    EXPECT_FALSE(d.Rescaled(5)) << "nineteen digits do not fit";
+    EXPECT_EQ(Decimal({-25, 1}).Rescaled(0)->units, -3) << "half away from zero";
+    EXPECT_EQ(Decimal({15, 1}).Rescaled(3)->ToText(), QStringLiteral("1.500"));
+
+    EXPECT_EQ(Decimal({15, 1}), Decimal({1500, 3}));
+    EXPECT_LT(Decimal({-1, 0}), Decimal({-5, 1}));
+    EXPECT_NE(Decimal({123456789012345678LL, 4}), Decimal({123456789012345680LL, 4}));
+
+    // A double gives its shortest digits, not its binary expansion.
+    EXPECT_EQ(Decimal::FromDouble(0.1)->ToText(), QStringLiteral("0.1"));
+    EXPECT_EQ(Decimal::FromDouble(-1234.5)->ToText(), QStringLiteral("-1234.5"));
+    EXPECT_FALSE(Decimal::FromDouble(std::nan("")));
+    EXPECT_FALSE(Decimal::FromDouble(1e20));
+    EXPECT_DOUBLE_EQ(d.ToDouble(), 12345678901234.5678);
+    EXPECT_EQ(Decimal({1, 4}).ToDouble(), 0.0001);
+}
+
+TEST(Decimal, InAVariantConvertsWhenAsked)
+{
+    const QVariant v = DecimalVariant({-123456789012345678LL, 4});
+    EXPECT_TRUE(IsDecimal(v));
+    EXPECT_FALSE(IsDecimal(QVariant(1.5)));
+    EXPECT_EQ(v.toString(), QStringLiteral("-12345678901234.5678"));
+    EXPECT_DOUBLE_EQ(v.toDouble(), -12345678901234.5678);
+    EXPECT_EQ(v.toLongLong(), -12345678901235LL);
+    EXPECT_EQ(Decimal::FromVariant(v)->units, -123456789012345678LL);
+    EXPECT_EQ(Decimal::FromVariant(QVariant(qint64(7)))->ToText(), QStringLiteral("7"));
+    EXPECT_EQ(Decimal::FromVariant(QVariant(QStringLiteral("3.25")))->ToText(), QStringLiteral("3.25"));
+    EXPECT_FALSE(Decimal::FromVariant(QVariant()));
+}
+
+// --- the field classes -------------------------------------------------------------------
+
+QString Localised(QString text)
+{
+    return text.replace(u'.', DefaultFormatSettings().DecimalSeparator);
+}
+
+TEST(ExactDecimalFields, KeepTheDigitsAndGiveADoubleWhenAsked)
+{
+    testsupport::Application();
+    TMemTable table;
+    table.FieldDefs().Add(QStringLiteral("TUTAR"), ftBCD, 4);
+    table.FieldDefs().Add(QStringLiteral("ORAN"), ftFMTBcd, 8);
+    table.CreateDataSet();
+    TField *tutar = table.FieldByName(QStringLiteral("TUTAR"));
+    TField *oran = table.FieldByName(QStringLiteral("ORAN"));
+    EXPECT_STREQ(tutar->metaObject()->className(), "platform::TBCDField");
+    EXPECT_STREQ(oran->metaObject()->className(), "platform::TFMTBCDField");
+
+    table.Append();
+    tutar->SetValue(DecimalVariant({123456789012345678LL, 4}));
+    oran->SetAsString(Localised(QStringLiteral("1234567890.123456789")));
+    table.Post();
+    EXPECT_EQ(tutar->AsString(), Localised(QStringLiteral("12345678901234.5678")));
+    EXPECT_EQ(tutar->Value().value<Decimal>().units, 123456789012345678LL);
+    EXPECT_DOUBLE_EQ(tutar->AsFloat(), 12345678901234.5678);
+    EXPECT_EQ(oran->Value().toString(), QStringLiteral("1234567890.12345679")) << "rounded to the field's 8 decimals";
+
+    table.Edit();
+    tutar->SetAsFloat(0.1);
+    oran->SetAsString(QStringLiteral("2.50"));
+    table.Post();
+    EXPECT_EQ(tutar->Value().toString(), QStringLiteral("0.1000"));
+    EXPECT_EQ(tutar->AsString(), Localised(QStringLiteral("0.1"))) << "trailing zeros are not shown";
+    EXPECT_EQ(oran->AsString(), Localised(QStringLiteral("2.5")));
+    qobject_cast<TNumericField *>(tutar)->SetDisplayFormat(QStringLiteral("0.00"));
+    EXPECT_EQ(tutar->DisplayText(), Localised(QStringLiteral("0.10")));
+
+    table.Edit();
+    EXPECT_THROW(tutar->SetAsString(QStringLiteral("on iki")), EDatabaseError);
+    table.Cancel();
+}
+
+TEST(ExactDecimalFields, LocateMatchesTheExactValue)
+{
+    testsupport::Application();
+    TMemTable table;
+    table.FieldDefs().Add(QStringLiteral("TUTAR"), ftBCD, 4);
+    table.FieldDefs().Add(QStringLiteral("ADI"), ftString, 10);
+    table.CreateDataSet();
+    table.AppendRecord({DecimalVariant({123456789012345678LL, 4}), QStringLiteral("bir")});
+    table.AppendRecord({DecimalVariant({123456789012345680LL, 4}), QStringLiteral("iki")});
+    table.AppendRecord({DecimalVariant({15, 1}), QStringLiteral("üç")});
+    struct
+    {
+        QVariant want;
+        const char *found; // nullptr: none
+    } const cases[] = {
+        {DecimalVariant({123456789012345680LL, 4}), "iki"},
+        {QStringLiteral("12345678901234.5678"), "bir"},
+        {QStringLiteral("12345678901234.5679"), nullptr},
+        {1.5, "üç"},
+        {DecimalVariant({150, 2}), "üç"},
+    };
+    for (const auto &c : cases) {
+        table.First();
+        const bool found = table.Locate(QStringLiteral("TUTAR"), c.want, {});
+        EXPECT_EQ(found, c.found != nullptr) << c.want.toString().toStdString();
+        if (found && c.found)
+            EXPECT_EQ(table.FieldByName(QStringLiteral("ADI"))->AsString(), QString::fromUtf8(c.found));
+    }
+}
+
+// --- every engine ---------------------------------------------------------------------------
+
+struct AmountCase
+{
+    const char *text;  // the exact value of column A, NUMERIC(18,4)
+    const char *ratio; // column B, NUMERIC(18,8)
+    const char *small; // column C, NUMERIC(4,2)
+    bool fifteenDigits; // each value has at most 15 significant digits
+};
+
+const AmountCase kAmounts[] = {
+    {"12345678901234.5678", "1234567890.12345678", "12.34", false},
+    {"-12345678901234.5678", "-0.00000001", "-99.99", false},
+    {"99999999999999.9999", "9999999999.99999999", "0.01", false},
+    {"12345678901.2345", "1234567.12345678", "-0.07", true},
+    {"-0.0003", "0.10000001", "99.99", true},
+    {"0.0001", "0.00000000", "0.00", true},
+};
+
+// One table without a primary key: rows are found again by every old value, the
+// amounts among them, so an inexact amount would not find its row. Amounts are bound
+// as decimals, ratios as text, the small ones as doubles.
+void ExactDecimalsRoundTrip(TADConnection &connection, bool fullDigits)
+{
+    std::vector<AmountCase> amounts;
+    for (const AmountCase &c : kAmounts)
+        if (fullDigits || c.fifteenDigits)
+            amounts.push_back(c);
+    connection.ExecSQL(QStringLiteral("CREATE TABLE TUTARLAR (ADI VARCHAR(10), A NUMERIC(18,4), B NUMERIC(18,8), "
+                                      "C NUMERIC(4,2))"));
+    for (size_t i = 0; i < amounts.size(); ++i) {
+        const AmountCase &c = amounts[i];
+        connection.ExecSQL(QStringLiteral("INSERT INTO TUTARLAR VALUES (:ADI, :A, :B, :C)"),
+                           {QString::number(i), DecimalVariant(*Decimal::FromText(QString::fromLatin1(c.text))),
+                            QString::fromLatin1(c.ratio), QString::fromLatin1(c.small).toDouble()});
+    }
+    if (connection.InTransaction())
+        connection.Commit();
+
+    TADQuery query;
+    query.SetConnection(&connection);
+    query.SetSQLText(QStringLiteral("SELECT ADI, A, B, C FROM TUTARLAR ORDER BY ADI"));
+    query.Open();
+    ASSERT_STREQ(query.FieldByName(QStringLiteral("A"))->metaObject()->className(), "platform::TBCDField");
+    ASSERT_STREQ(query.FieldByName(QStringLiteral("B"))->metaObject()->className(), "platform::TFMTBCDField");
+    ASSERT_EQ(query.FieldByName(QStringLiteral("A"))->Size(), 4);
+    for (size_t i = 0; i < amounts.size(); ++i) {
+        const AmountCase &c = amounts[i];
+        SCOPED_TRACE(c.text);
+        ASSERT_FALSE(query.Eof());
+        EXPECT_EQ(query.FieldByName(QStringLiteral("A"))->Value().toString(), QString::fromLatin1(c.text));
+        EXPECT_EQ(query.FieldByName(QStringLiteral("B"))->Value().toString(), QString::fromLatin1(c.ratio));
+        EXPECT_EQ(query.FieldByName(QStringLiteral("C"))->Value().toString(), QString::fromLatin1(c.small));
+        // Another column changes: the row is found by its exact amounts.
+        query.Edit();
+        query.FieldByName(QStringLiteral("ADI"))->SetAsString(QStringLiteral("x") + QString::number(i));
+        query.Post();
+        query.Next();
+    }
+    query.First();
+    EXPECT_TRUE(query.Locate(QStringLiteral("A"), QString::fromLatin1(amounts.front().text), {}));
+    EXPECT_EQ(query.FieldByName(QStringLiteral("ADI"))->AsString(), QStringLiteral("x0"));
+    query.Close();
+    if (connection.InTransaction())
+        connection.Commit();
+    // What the table holds now, read afresh: the amounts unchanged, the names new.
+    query.Open();
+    for (size_t i = 0; i < amounts.size(); ++i) {
+        EXPECT_EQ(query.FieldByName(QStringLiteral("ADI"))->AsString(), QStringLiteral("x") + QString::number(i));
+        EXPECT_EQ(query.FieldByName(QStringLiteral("A"))->Value().toString(), QString::fromLatin1(amounts[i].text));
+        query.Next();
+    }
+    EXPECT_TRUE(query.Eof());
+}
+
+TEST(ExactDecimals, Firebird)
+{
+    testsupport::Application();
+    testsupport::FirebirdTestDatabase db;
+    if (!db.Ok())
+        FIREBIRD_FIXTURE_FAILED(db.Error());
+    TADConnection connection;
+    connection.SetParams(db.EngineParams());
+    connection.Open();
+    ExactDecimalsRoundTrip(connection, true);
+    connection.Close();
+    QStringList stored;
+    for (const AmountCase &c : kAmounts)
+        stored << QString::fromLatin1(c.text);
+    EXPECT_EQ(db.IsqlValues(QStringLiteral("SELECT A FROM TUTARLAR ORDER BY ADI;")), stored);
+}
+
+TEST(ExactDecimals, SQLite)
+{
+    testsupport::Application();
+    QTemporaryDir dir;
+    TADConnection connection;
+    connection.SetParams({QStringLiteral("DriverId=SQLite"), QStringLiteral("Database=") + dir.filePath(QStringLiteral("t.db"))});
+    connection.Open();
+    ExactDecimalsRoundTrip(connection, false);
+    // A whole amount is stored as an integer, a fraction of up to 15 digits as the
+    // double that reads back as the same digits.
+    connection.ExecSQL(QStringLiteral("DELETE FROM TUTARLAR"));
+    connection.ExecSQL(QStringLiteral("INSERT INTO TUTARLAR (ADI, A) VALUES ('t', :A)"), {DecimalVariant({1234567890120000LL, 4})});
+    connection.ExecSQL(QStringLiteral("INSERT INTO TUTARLAR (ADI, A) VALUES ('u', :A)"), {DecimalVariant({12345678901234LL, 4})});
+    EXPECT_EQ(connection.ExecSQLScalar(QStringLiteral("SELECT typeof(A) FROM TUTARLAR WHERE ADI='t'")).toString(),
+              QStringLiteral("integer"));
+    TADQuery query;
+    query.SetConnection(&connection);
+    query.SetSQLText(QStringLiteral("SELECT A FROM TUTARLAR ORDER BY ADI"));
+    query.Open();
+    EXPECT_EQ(query.FieldByName(QStringLiteral("A"))->Value().toString(), QStringLiteral("123456789012.0000"));
+    query.Next();
+    EXPECT_EQ(query.FieldByName(QStringLiteral("A"))->Value().toString(), QStringLiteral("1234567890.1234"));
+}
+
+} // namespace
