@@ -423,6 +423,10 @@ private:
                 continue;
             if (auto note = findNote(*offset, *size, *alignment))
                 return note;
+            // Some linkers (mold) put 4-aligned notes into the one 8-aligned segment too.
+            if (*alignment == 8)
+                if (auto note = findNote(*offset, *size, 4))
+                    return note;
         }
         return std::nullopt;
     }
