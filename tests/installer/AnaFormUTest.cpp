@@ -614,6 +614,7 @@ TEST_P(AnaFormOnASmallScreen, EveryWindowFits)
 {
     if (!qEnvironmentVariableIsEmpty("NUVATO_TEST_SCREEN_PERCENT") || !qEnvironmentVariableIsEmpty("NUVATO_TEST_FONT_DPI"))
         GTEST_SKIP() << "this run is itself on a small screen";
+    testsupport::Application();  // the child is this program again, found through the application
     EXPECT_EQ(RunOnSmallScreen(GetParam(), QStringLiteral("SmallScreen.*")), QString());
 }
 
