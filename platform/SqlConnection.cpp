@@ -141,6 +141,7 @@ public:
         return m_watch([&] { return m_inner->Fetch(count, rows); });
     }
     qint64 RowsAffected() const override { return m_inner->RowsAffected(); }
+    qint64 LastInsertRowId() const override { return m_inner->LastInsertRowId(); }
     void CloseCursor() override { m_watch([&] { m_inner->CloseCursor(); }); }
     void SetParamNames(const QStringList &names) override { m_inner->SetParamNames(names); }
 

@@ -229,6 +229,9 @@ TEST_F(AdminEditorTest, ThePopupsOverTheModalEditorTakeClicksAndKeys)
 {
     OpenEditor([&](TK_AdminUserStoreListF *editor) {
         ASSERT_EQ(QApplication::activeModalWidget(), editor);
+        // The first window a program shows becomes active a moment later: keys before it
+        // would go nowhere.
+        ASSERT_TRUE(QTest::qWaitForWindowActive(editor));
         GoTo(editor, QStringLiteral("LOGACIK"));
         QTest::keyClick(editor->windowHandle(), Qt::Key_Return);
         ASSERT_TRUE(WaitFor([&] { return editor->PanelBoolean->isVisible(); }));
