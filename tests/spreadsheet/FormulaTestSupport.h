@@ -279,7 +279,9 @@ inline FodsContent ReadFods(const QString &path)
             const int count = repeat.isEmpty() ? 1 : repeat.toInt();
             const QString formula = attributes.value(table, QStringLiteral("formula")).toString();
             const QString validationName = attributes.value(table, QStringLiteral("content-validation-name")).toString();
-            for (int r = 0; r < rowRepeat; ++r) {
+            // An empty cell repeated over a whole sheet (a million rows, a thousand
+            // columns) records nothing: walk the repeats only for a cell that has content.
+            for (int r = 0; r < rowRepeat && (!formula.isEmpty() || !validationName.isEmpty()); ++r) {
                 for (int c = 0; c < count; ++c) {
                     if (!formula.isEmpty())
                         content.formulas[{sheet, row + r, column + c}] = formula;
