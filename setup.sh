@@ -8,6 +8,8 @@ here=$(pwd)
 
 packages=(
   cmake ninja-build g++ pkg-config git
+  # the linker of every program (several times faster than ld)
+  mold
   qt6-base-dev libqt6sql6-sqlite
   libcurl4-openssl-dev libssl-dev
   nlohmann-json3-dev libpugixml-dev libzip-dev zlib1g-dev
