@@ -21,8 +21,8 @@
 
 namespace {
 
-constexpr qint32 kClWindow = qint32(0xFF000005);
-constexpr qint32 kClWindowText = qint32(0xFF000008);
+using platform::kClWindow;
+using platform::kClWindowText;
 const char *const kColorProperty = "OyColor";
 const char *const kFontColorProperty = "OyFontColor";
 

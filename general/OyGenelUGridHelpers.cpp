@@ -31,8 +31,8 @@
 
 namespace {
 
-constexpr qint32 kClWindow = qint32(0xFF000005);
-constexpr qint32 kClBtnFace = qint32(0xFF00000F);
+using platform::kClWindow;
+using platform::kClBtnFace;
 
 // The actions of an action list: a widget's own, else the object's QAction children.
 QList<QAction *> ActionsOf(QObject *list)

@@ -44,12 +44,7 @@ Qt::Alignment FieldAlignment(const TField *field)
 
 namespace {
 
-constexpr qint32 kClNone = 0x1FFFFFFF;
-
-bool Editing(const TDataSet *ds)
-{
-    return ds && (ds->State() == platform::dsEdit || ds->State() == platform::dsInsert);
-}
+using platform::kClNone;
 
 // Keys the in-place editor leaves to the grid: they move to another cell, store or
 // throw away what was typed.
@@ -1456,7 +1451,7 @@ void TDBGridBase::EditorTextEdited()
     m_enteringEdit = false;
     if (!m_editor)
         return;
-    if (!Editing(ds)) {
+    if (!platform::IsEditing(ds)) {
         ReloadEditor();
         return;
     }
@@ -1477,7 +1472,7 @@ bool TDBGridBase::WriteFieldText(const QModelIndex &index, const QString &text)
         return false;
     if (ds->State() == platform::dsBrowse && m_dataSource)
         m_dataSource->Edit();
-    if (!Editing(ds))
+    if (!platform::IsEditing(ds))
         return false;
     const bool wasWriting = m_writingField;
     m_writingField = true;
@@ -1532,7 +1527,7 @@ bool TDBGridBase::EscapePressed()
         handled = true;
     }
     TDataSet *ds = DataSet();
-    if (ds && ds->Active() && Editing(ds)) {
+    if (ds && ds->Active() && platform::IsEditing(ds)) {
         try {
             ds->Cancel();
         } catch (const platform::EAbort &) {
@@ -1552,7 +1547,7 @@ bool TDBGridBase::PrepareMove(const QModelIndex &target)
     if (!CommitEditor())
         return false;
     TDataSet *ds = DataSet();
-    if (target.row() == current.row() || !ds || !ds->Active() || !Editing(ds))
+    if (target.row() == current.row() || !ds || !ds->Active() || !platform::IsEditing(ds))
         return true;
     try {
         ds->CheckBrowseMode();
@@ -1691,7 +1686,7 @@ void TDBGridBase::keyPressEvent(QKeyEvent *event)
         default: return std::nullopt;
         }
     };
-    if (const auto action = actionOf(event->key()); action && (m_editor || Editing(DataSet()))) {
+    if (const auto action = actionOf(event->key()); action && (m_editor || platform::IsEditing(DataSet()))) {
         const QModelIndex target = moveCursor(*action, event->modifiers());
         if (!PrepareMove(target)) {
             event->accept();

@@ -39,11 +39,11 @@ using namespace platform;
 namespace {
 
 constexpr int kMaxExportFileNumber = 999;
-constexpr qint32 kClWhite = 0x00FFFFFF;
-constexpr qint32 kClWindow = qint32(0xFF000005);
-constexpr qint32 kClBtnFace = qint32(0xFF00000F);
-constexpr qint32 kClNone = 0x1FFFFFFF;
-constexpr qint32 kClDefault = 0x20000000;
+using platform::kClWhite;
+using platform::kClWindow;
+using platform::kClBtnFace;
+using platform::kClNone;
+using platform::kClDefault;
 constexpr qsizetype kIntegerFormat = 1;  // the built-in "0"
 
 const QString kIniSection;

@@ -1,4 +1,5 @@
 #include "OYRXDBGrid.h"
+#include "FamilyColor.h"
 
 #include "Decimal.h"
 #include "K_OyRXDBGridTamEkranU.h"
@@ -19,10 +20,10 @@ using platform::TField;
 
 namespace {
 
-constexpr qint32 kClNone = 0x1FFFFFFF;
-constexpr qint32 kClWindow = qint32(0xFF000005);
-constexpr qint32 kClHighlight = qint32(0xFF00000D);
-constexpr qint32 kClHighlightText = qint32(0xFF00000E);
+using platform::kClNone;
+using platform::kClWindow;
+using platform::kClHighlight;
+using platform::kClHighlightText;
 
 bool IsNumericKey(const TField *field)
 {

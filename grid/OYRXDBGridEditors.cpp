@@ -32,7 +32,7 @@ bool InList(const QStringList &list, const QString &name)
 }
 
 // The value of a name=value entry (names in any case); nullopt without such entry.
-std::optional<QString> ListValue(const QStringList &list, const QString &name)
+std::optional<QString> EntryValue(const QStringList &list, const QString &name)
 {
     for (const QString &entry : list) {
         const qsizetype eq = entry.indexOf(u'=');
@@ -51,11 +51,6 @@ template<class Editor>
 bool Bound(const Editor *editor, const QString &fieldName)
 {
     return editor && editor->DataField() == fieldName && CanFocus(editor);
-}
-
-bool Editing(const TDataSet *ds)
-{
-    return ds->State() == platform::dsEdit || ds->State() == platform::dsInsert;
 }
 
 // Colours of the column on an editor; set only when they differ, as placing runs
@@ -211,7 +206,7 @@ void TOYRXDBGrid::FillComboEditor(const QString &fieldName)
     TOyDGComboBox *combo = DGComboBox();
     if (combo->DataField() == fieldName && combo->DataSource() == DataSource())
         return;
-    const QStringList parts = ListValue(m_oyComboList, fieldName).value_or(QString()).split(u'|');
+    const QStringList parts = EntryValue(m_oyComboList, fieldName).value_or(QString()).split(u'|');
     QStringList items, values;
     for (qsizetype i = 0; i < parts.size(); ++i)
         (i % 2 == 0 ? items : values).append(parts.at(i));
@@ -239,7 +234,7 @@ TOYRXDBGrid::TOverlayEditor TOYRXDBGrid::OverlayEditorOf(const TColumn *column) 
         return TOverlayEditor::Time;
     if (InList(m_boolControlsList, column->FieldName()))
         return TOverlayEditor::Check;
-    if (ListValue(m_oyComboList, column->FieldName()))
+    if (EntryValue(m_oyComboList, column->FieldName()))
         return TOverlayEditor::Combo;
     return TOverlayEditor::None;
 }
@@ -385,7 +380,7 @@ bool TOYRXDBGrid::KeyDown(QKeyEvent *event)
 
     if ((event->modifiers() & Qt::KeypadModifier) && (mods & Qt::ControlModifier)
         && (key == Qt::Key_Minus || key == Qt::Key_Plus) && ReadOnly() && ds && ds->Active() && selected
-        && !Editing(ds)) {
+        && !platform::IsEditing(ds)) {
         if (key == Qt::Key_Minus)
             Columns().Items(SelectedIndex())->SetWidth(50);
         else
@@ -475,7 +470,7 @@ void TOYRXDBGrid::ShowTimeStampPanel()
     const double old = field->IsNull() ? 0 : field->AsDateTime();
     if (day == std::floor(old))
         return;
-    if (!Editing(ds))
+    if (!platform::IsEditing(ds))
         ds->Edit();
     if (day == 0)
         field->Clear();
@@ -526,8 +521,8 @@ void TOYRXDBGrid::ShowMemoPanel(TField *field)
         genel->IniDizini() + owner + u'_' + objectName() + u'_' + field->FieldName() + QStringLiteral(".ini");
     const QStringList lines = TUtils::FileToStr(sizeFile).split(QStringLiteral("\r\n"));
     bool okW = false, okH = false;
-    const int w = ListValue(lines, QStringLiteral("PANELBLOB_W")).value_or(QString()).toInt(&okW);
-    const int h = ListValue(lines, QStringLiteral("PANELBLOB_H")).value_or(QString()).toInt(&okH);
+    const int w = EntryValue(lines, QStringLiteral("PANELBLOB_W")).value_or(QString()).toInt(&okW);
+    const int h = EntryValue(lines, QStringLiteral("PANELBLOB_H")).value_or(QString()).toInt(&okH);
     panel->resize(okW ? w : panel->width(), okH ? h : panel->height());
 
     const QString title = Columns().Count() > SelectedIndex() && SelectedIndex() >= 0
@@ -538,7 +533,7 @@ void TOYRXDBGrid::ShowMemoPanel(TField *field)
     // The memo is no data-aware control: a changed text goes into the field here.
     TDataSet *ds = DataSet();
     if (result == QDialog::Accepted && !readOnly && ds && ds->Active() && memo->toPlainText() != field->AsString()) {
-        if (!Editing(ds))
+        if (!platform::IsEditing(ds))
             ds->Edit();
         field->SetAsString(memo->toPlainText());
     }

@@ -26,7 +26,7 @@ using platform::IniFile;
 
 namespace {
 
-constexpr qint32 kClWindow = qint32(0xFF000005);
+using platform::kClWindow;
 
 // Where each short string of a record starts and how many bytes its area has (the
 // length byte included).

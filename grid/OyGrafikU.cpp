@@ -265,17 +265,6 @@ QString BoolText(bool on)
     return on ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
 }
 
-// A settings file name part from text a user typed (a report name): no folder steps.
-QString FileNamePart(QString text)
-{
-    for (QChar &c : text)
-        if (c == u'/' || c == u'\\' || c == QChar(0))
-            c = u'_';
-    if (text == QLatin1String(".") || text == QLatin1String(".."))
-        text.fill(u'_');
-    return text;
-}
-
 } // namespace
 
 TOyGrafikF::TOyGrafikF(QWidget *parent) : TOyFormBaseF(parent)
@@ -1223,7 +1212,7 @@ void TOyGrafikF::StorageKontrolAyarla(const QString &ARaporAdi, TOYRXDBGrid *AGr
         return;
     QString name = platform::FormClassName(AGrid->window()) + u'_' + AGrid->objectName();
     if (!ARaporAdi.trimmed().isEmpty())
-        name += u'_' + FileNamePart(ARaporAdi.trimmed());
+        name += u'_' + platform::FileNamePart(ARaporAdi.trimmed());
     SetSettingsFile(genel->IniDizini() + name + QStringLiteral(".ini"));
 }
 

@@ -1,4 +1,5 @@
 #include "OySummaryFooter.h"
+#include "IniFile.h"
 
 #include "ImageList.h"
 #include "K_OyRxDBGridGenelU.h"
@@ -38,15 +39,6 @@ int GlyphOf(TMathType kind)
     return glyphs[kind];
 }
 
-
-/// A part of a settings file name that stays a plain name inside its folder.
-QString FileNamePart(QString part)
-{
-    for (QChar &c : part)
-        if (c == u'/' || c == u'\\' || c == u'\0')
-            c = u'_';
-    return part;
-}
 
 /// The dataset events the footer recalculates on; each but AfterClose asks for a new pass.
 struct HookedEvent
@@ -198,8 +190,8 @@ void TOyFooterCalcEdit::OpenSettings()
         DebugTrace(QStringLiteral("Folder cannot be created: ") + folder, QStringLiteral("TOyFooterCalcEdit"));
         return;
     }
-    const QString name = FileNamePart(FOYRXDBGrid->SummaryFooterFormClass()) + u'_'
-                         + FileNamePart(FOYRXDBGrid->objectName()) + u'_' + FileNamePart(m_fieldName);
+    const QString name = platform::FileNamePart(FOYRXDBGrid->SummaryFooterFormClass()) + u'_'
+                         + platform::FileNamePart(FOYRXDBGrid->objectName()) + u'_' + platform::FileNamePart(m_fieldName);
     try {
         FIniFile = std::make_unique<platform::IniFile>(folder + name + QStringLiteral(".ini"));
     } catch (const std::exception &e) {

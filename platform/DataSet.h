@@ -1255,4 +1255,10 @@ private:
 /// Splits "A;B" (also "A,B") into trimmed names.
 QStringList SplitFieldNames(const QString &names);
 
+/// Whether ds holds a record being edited or inserted (false without a dataset).
+inline bool IsEditing(const TDataSet *ds)
+{
+    return ds && (ds->State() == dsEdit || ds->State() == dsInsert);
+}
+
 } // namespace platform

@@ -10,6 +10,16 @@
 
 namespace platform {
 
+// The colours the code names.
+inline constexpr qint32 kClNone = 0x1FFFFFFF;
+inline constexpr qint32 kClDefault = 0x20000000;
+inline constexpr qint32 kClWhite = 0x00FFFFFF;
+inline constexpr qint32 kClWindow = qint32(0xFF000005);
+inline constexpr qint32 kClWindowText = qint32(0xFF000008);
+inline constexpr qint32 kClHighlight = qint32(0xFF00000D);
+inline constexpr qint32 kClHighlightText = qint32(0xFF00000E);
+inline constexpr qint32 kClBtnFace = qint32(0xFF00000F);
+
 /// The QColor of a family colour; a system colour is the application palette's colour
 /// for it now. Invalid for clNone, clDefault and an unknown system colour number.
 QColor FamilyColorToQColor(qint32 value);

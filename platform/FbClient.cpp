@@ -777,7 +777,7 @@ double DayCountOf(const QVariant &value)
     }
 }
 
-qint64 Pow10(int n)
+qint64 ScaleFactor(int n)
 {
     qint64 r = 1;
     while (n-- > 0)
@@ -1145,7 +1145,7 @@ void TFbSQL::BindParams()
             if (isText || value.typeId() == QMetaType::Bool) {
                 if (value.typeId() == QMetaType::Bool) {
                     v.sqltype = SQL_INT64 | 1;
-                    const qint64 x = value.toBool() ? Pow10(-v.sqlscale) : 0;
+                    const qint64 x = value.toBool() ? ScaleFactor(-v.sqlscale) : 0;
                     std::memcpy(buf.data(), &x, 8);
                 } else {
                     bindText(textOf());
@@ -1158,7 +1158,7 @@ void TFbSQL::BindParams()
                 // column's scale; a double too large for 18 digits as it rounds.
                 const std::optional<Decimal> d = Decimal::FromVariant(value);
                 const std::optional<Decimal> at = d ? d->Rescaled(-v.sqlscale) : std::nullopt;
-                x = at ? at->units : std::llround(value.toDouble() * double(Pow10(-v.sqlscale)));
+                x = at ? at->units : std::llround(value.toDouble() * double(ScaleFactor(-v.sqlscale)));
             }
             else if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float)
                 x = std::llround(value.toDouble());

@@ -405,4 +405,14 @@ bool IniFile::readsBackUnchanged(QStringView value)
     return canWriteValue(value) && trimmed(value).size() == value.size();
 }
 
+QString FileNamePart(QString text)
+{
+    for (QChar &c : text)
+        if (c == u'/' || c == u'\\' || c == QChar(0))
+            c = u'_';
+    if (text == QLatin1String(".") || text == QLatin1String(".."))
+        text.fill(u'_');
+    return text;
+}
+
 } // namespace platform

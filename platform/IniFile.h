@@ -152,4 +152,9 @@ private:
     bool m_newLinesCrLf = true;
 };
 
+/// A part of a settings file name made from text a user or a form gave (a report name,
+/// a field name): it stays a plain name inside its folder ("/", "\\" and NUL become
+/// "_", and so does a part that is "." or "..").
+QString FileNamePart(QString text);
+
 } // namespace platform

@@ -225,7 +225,7 @@ constexpr char kPasswordCipherVersion = 1;
 constexpr int kSaltSize = 16;
 constexpr int kNonceSize = 12;
 constexpr int kTagSize = 16;
-constexpr int kKeySize = 32;
+constexpr int kCipherKeySize = 32;
 constexpr int kKeyIterations = 200000;
 constexpr size_t kMaxCachedKeys = 64;
 
@@ -271,10 +271,10 @@ private:
     {
         if (const auto it = m_keys.find({password, salt}); it != m_keys.end())
             return it->second;
-        QByteArray key(kKeySize, Qt::Uninitialized);
+        QByteArray key(kCipherKeySize, Qt::Uninitialized);
         if (PKCS5_PBKDF2_HMAC(password.constData(), int(password.size()),
                               reinterpret_cast<const unsigned char *>(salt.constData()), int(salt.size()),
-                              kKeyIterations, EVP_sha256(), kKeySize, reinterpret_cast<unsigned char *>(key.data()))
+                              kKeyIterations, EVP_sha256(), kCipherKeySize, reinterpret_cast<unsigned char *>(key.data()))
             != 1)
             return std::nullopt;
         if (m_keys.size() >= kMaxCachedKeys) {

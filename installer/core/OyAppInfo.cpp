@@ -41,7 +41,7 @@ QString fileNameOf(const QString &path)
 
 // A JSON value as the text a loader stores: strings as they are, numbers and
 // Booleans written out, anything else empty.
-QString jsonText(const nlohmann::ordered_json &value)
+QString appInfoText(const nlohmann::ordered_json &value)
 {
     if (value.is_string())
         return QString::fromStdString(value.get<std::string>());
@@ -504,7 +504,7 @@ bool TAppInfoList::ApplyKPVersiyon(const QString &baseUrl, const QString &setupF
         const TAppInfoPtr record = Global().FindSetup(setupName + QStringLiteral(".exe"));
         if (!record)
             continue;
-        SetVersiyon(*record->vKpSetup(), jsonText(value), baseUrl + QLatin1Char('/') + setupName + QStringLiteral(".exe"));
+        SetVersiyon(*record->vKpSetup(), appInfoText(value), baseUrl + QLatin1Char('/') + setupName + QStringLiteral(".exe"));
         // Each product takes its place in the server's order, once.
         std::erase(List, record);
         List.push_back(record);
@@ -526,7 +526,7 @@ bool TAppInfoList::ApplyWebLastVersiyon(const nlohmann::ordered_json &reply)
             if (!element.is_object())
                 continue;
             const auto text = [&element](const char *key) {
-                return element.contains(key) ? jsonText(element[key]) : QString();
+                return element.contains(key) ? appInfoText(element[key]) : QString();
             };
             if (TAppInfoPtr record = global.AddOrGet(text("PROG_KODU")))
                 SetVersiyon(*record->vWeb(), text("VERSIYON"), text("DOWNLOAD_URL"));

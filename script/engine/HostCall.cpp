@@ -15,16 +15,6 @@ namespace pas {
 
 namespace {
 
-template <class T> inline T rd(const void *p)
-{
-    T v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-template <class T> inline void wr(void *p, T v)
-{
-    std::memcpy(p, &v, sizeof v);
-}
 
 QString qstr(const std::u16string &w)
 {

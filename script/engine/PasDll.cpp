@@ -27,12 +27,6 @@ DllState &dllState()
     return s;
 }
 
-template <class T> inline T rd(const void *p)
-{
-    T v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
 
 ffi_type *ffiTypeOf(const Type *t, bool byRef)
 {

@@ -37,16 +37,6 @@ private:
     int64_t m_saved;
 };
 
-template <class T> inline T rd(const uint8_t *p)
-{
-    T v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-template <class T> inline void wr(uint8_t *p, T v)
-{
-    std::memcpy(p, &v, sizeof v);
-}
 
 thread_local ExternalCallInfo g_currentCall;
 thread_local bool g_reportHostErrors = true;

@@ -5,6 +5,7 @@
 #include "ScriptEngine.h"
 
 #include <atomic>
+#include <cstring>
 #include <condition_variable>
 #include <exception>
 #include <functional>
@@ -14,6 +15,18 @@
 #include <vector>
 
 namespace pas {
+
+// Values in frames and records sit at any alignment: read and written byte-wise.
+template <class T> inline T rd(const void *p)
+{
+    T v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+template <class T> inline void wr(void *p, T v)
+{
+    std::memcpy(p, &v, sizeof v);
+}
 
 /// The object behind every exception that scripts see.
 struct ExceptionObject {
