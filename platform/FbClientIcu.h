@@ -8,11 +8,11 @@
 // loader for "libicuuc.so.<version>" under some 470 version spellings (5.2, then 4.19
 // down to 4.0, 5.19 down, 6.19 down, ...) until one loads, 72 on Debian 12. Each bare
 // name the loader cannot find costs a search of four library folders and a mapping and
-// unmapping of the loader's cache, and an unmapping in a process with threads stops
-// every other core: two thirds of a demo's start went there. From the first attachment
-// on, the engine's ICU names are looked up in the one folder of the ICU this program
-// already uses (Qt's), so an absent version fails at a single file look-up and the
-// installed one is found as before.
+// unmapping of the loader's cache (/etc/ld.so.cache), and an unmapping in a process
+// with threads interrupts every core that runs one of them: about half of a demo's
+// start went there. From the first attachment on, the engine's ICU names are looked up
+// in the one folder of the ICU this program already uses (Qt's), so an absent version
+// fails at a single file look-up and the installed one is found as before.
 
 namespace platform {
 
