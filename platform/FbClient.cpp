@@ -2,6 +2,7 @@
 
 #include "CodePage.h"
 #include "Decimal.h"
+#include "FbClientIcu.h"
 #include "NeutralCLocale.h"
 #include "SerialDate.h"
 
@@ -143,6 +144,7 @@ void FbExecuteImmediate(const QString &sql, int dialect)
 {
     // The client reads its configuration on its first call of a process.
     EnsureNeutralCLocale();
+    EnsureFbClientFindsIcu();
     ISC_STATUS_ARRAY status;
     isc_db_handle db = 0;
     isc_tr_handle tr = 0;
@@ -278,6 +280,7 @@ void TFbDatabase::Open()
     // Whichever program attaches first, fbclient must never parse its configuration
     // or the engine format numbers with the user's Turkish C locale.
     EnsureNeutralCLocale();
+    EnsureFbClientFindsIcu();
     const QByteArray name = ConnectionString().toUtf8();
     const QByteArray dpb = BuildDpb();
     ISC_STATUS_ARRAY status;

@@ -1,5 +1,6 @@
 #include "FbClientServices.h"
 
+#include "FbClientIcu.h"
 #include "NeutralCLocale.h"
 
 #include <ibase.h>
@@ -80,6 +81,7 @@ void TFbServerProperties::Attach()
     add(char(isc_spb_password), ParamValue(m_params, QStringLiteral("password")));
     const QByteArray name = service.toUtf8();
     EnsureNeutralCLocale();
+    EnsureFbClientFindsIcu();
     ISC_STATUS_ARRAY status;
     isc_service_attach(status, static_cast<unsigned short>(name.size()), name.constData(), &m_handle,
                        static_cast<unsigned short>(spb.size()), spb.constData());

@@ -13,6 +13,9 @@
 #include <QSet>
 #include <QTemporaryDir>
 
+#include <utility>
+#include <vector>
+
 namespace {
 
 struct DemoCase
@@ -91,4 +94,65 @@ TEST_P(DemoSmoke, StartsShowsItsFirstWindowAndEnds)
 }
 
 INSTANTIATE_TEST_SUITE_P(Demos, DemoSmoke, ::testing::ValuesIn(kDemos),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// "--exit-after-first-rows", which the start benchmark times: the demo shows its list
+// and ends with 0 on its own, on the first start (the database made) and on a later one;
+// its help names the option.
+namespace {
+
+class DemoFirstRows : public ::testing::TestWithParam<DemoCase>
+{
+};
+
+// The demos with a list over their database.
+std::vector<DemoCase> ListDemos()
+{
+    std::vector<DemoCase> demos;
+    for (const DemoCase &c : kDemos)
+        if (c.firebird)
+            demos.push_back(c);
+    return demos;
+}
+
+} // namespace
+
+TEST_P(DemoFirstRows, EndsOnceItsFirstRowsArePainted)
+{
+    const DemoCase &c = GetParam();
+    if (!testsupport::FirebirdMissing().isEmpty())
+        GTEST_SKIP() << testsupport::FirebirdMissing().toStdString();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("HOME"), dir.path());
+    const auto run = [&](const QStringList &arguments) {
+        QProcess demo;
+        demo.setProcessEnvironment(env);
+        demo.setProcessChannelMode(QProcess::MergedChannels);
+        demo.setWorkingDirectory(dir.path());
+        demo.start(QString::fromUtf8(c.program), arguments);
+        if (!demo.waitForStarted(10000))
+            return std::make_pair(-1, demo.errorString());
+        if (!demo.waitForFinished(240000)) {
+            demo.kill();
+            demo.waitForFinished();
+            return std::make_pair(-1, QStringLiteral("did not end"));
+        }
+        const int code = demo.exitStatus() == QProcess::NormalExit ? demo.exitCode() : -1;
+        return std::make_pair(code, QString::fromUtf8(demo.readAll()));
+    };
+    const QStringList arguments{QStringLiteral("--data"), dir.filePath(QStringLiteral("data")),
+                                QStringLiteral("--exit-after-first-rows")};
+    for (const char *start : {"first start", "later start"}) {
+        const auto [code, output] = run(arguments);
+        EXPECT_EQ(code, 0) << c.name << ", " << start << ": " << output.toStdString();
+    }
+    const auto [code, help] = run({QStringLiteral("--help")});
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(help.contains(QLatin1String("--exit-after-first-rows"))) << help.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Demos, DemoFirstRows, ::testing::ValuesIn(ListDemos()),
                          [](const auto &info) { return std::string(info.param.name); });

@@ -1,5 +1,6 @@
 #include "DemoProgram.h"
 
+#include <QAbstractItemView>
 #include <QCoreApplication>
 #include <QDir>
 #include <QImage>
@@ -25,7 +26,52 @@ void OnTerminationSignal(int)
     [[maybe_unused]] const ssize_t written = ::write(g_signalPipe[1], &byte, 1);
 }
 
+// Watches a view's viewport for the first paint with rows.
+class FirstRowsWatcher : public QObject
+{
+public:
+    FirstRowsWatcher(QAbstractItemView *view, std::function<void()> then)
+        : QObject(view), m_view(view), m_then(std::move(then))
+    {
+        view->viewport()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && m_view->model() && m_view->model()->rowCount() > 0) {
+            watched->removeEventFilter(this);
+            // After this paint, which is delivered once the filter has seen it.
+            QMetaObject::invokeMethod(
+                this, [this] {
+                    const std::function<void()> then = std::move(m_then);
+                    deleteLater();
+                    then();
+                },
+                Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    QAbstractItemView *m_view;
+    std::function<void()> m_then;
+};
+
 } // namespace
+
+void WhenFirstRowsPainted(QAbstractItemView *view, std::function<void()> then)
+{
+    new FirstRowsWatcher(view, std::move(then));
+}
+
+bool ExitAfterFirstRowsWhenAsked(const QStringList &arguments, QAbstractItemView *view)
+{
+    if (!arguments.contains(QStringLiteral("--exit-after-first-rows")))
+        return false;
+    WhenFirstRowsPainted(view, [] { QCoreApplication::exit(0); });
+    return true;
+}
 
 bool PrintUsageWhenAsked(const QStringList &arguments, const char *usage)
 {

@@ -3,6 +3,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
+class QAbstractItemView;
 class QImage;
 class QWidget;
 
@@ -26,6 +29,15 @@ bool PrintUsageWhenAsked(const QStringList &arguments, const char *usage);
 /// SIGTERM and SIGINT close window as its close button does (its close handling runs),
 /// from the event loop; a second signal while it stays open ends the event loop.
 void CloseOnTerminationSignals(QWidget *window);
+
+/// Calls then once, right after the first paint of view's rows: the first paint of its
+/// viewport while its model holds a row. A paint of an empty view does not count.
+void WhenFirstRowsPainted(QAbstractItemView *view, std::function<void()> then);
+
+/// The option "--exit-after-first-rows": the program ends (status 0) as soon as view
+/// has painted its first rows, so that its start can be timed from outside. Answers
+/// whether arguments asked for it.
+bool ExitAfterFirstRowsWhenAsked(const QStringList &arguments, QAbstractItemView *view);
 
 /// Lets pending paints and queued steps run (bounded, so a step that posts itself again
 /// cannot hold it).

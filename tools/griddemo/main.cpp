@@ -8,6 +8,8 @@
 //   griddemo [--data DIR] --make-database  only makes the database and the workbook (prints their paths)
 //   griddemo [--data DIR] --screenshot OUT saves pictures of the form, its menu, the
 //                                          grid's dialogs and its charts to OUT and ends
+//   griddemo [--data DIR] --exit-after-first-rows
+//                                          ends once the grid has painted its first rows
 
 #include "DemoDatabase.h"
 #include "DemoProgram.h"
@@ -263,12 +265,14 @@ bool GraphShots(InvoiceListForm &form, TOyRxDBGridPopup &gridPopup, const QStrin
 } // namespace
 
 const char kUsage[] =
-    "Usage: griddemo [--data DIR] [--make-database | --screenshot OUT]\n"
+    "Usage: griddemo [--data DIR] [--make-database | --screenshot OUT | --exit-after-first-rows]\n"
     "  A list form of invoices in the data grid over an embedded Firebird database,\n"
     "  made in DIR (default ~/.local/share/nuvato/griddemo/) on the first start.\n"
     "  --data DIR        the folder of the database, the sample workbook and the settings\n"
     "  --make-database   only makes the database and the workbook (prints their paths)\n"
     "  --screenshot OUT  saves pictures of the form, its menu, dialogs and charts to OUT\n"
+    "  --exit-after-first-rows\n"
+    "                    ends as soon as the grid has painted its first rows (to time the start)\n"
     "  --help            prints this text\n";
 
 int main(int argc, char **argv)
@@ -345,6 +349,7 @@ int main(int argc, char **argv)
                 result = 1;
             return result;
         }
+        ExitAfterFirstRowsWhenAsked(arguments, form.Grid());
         form.Open();
         form.show();
         CloseOnTerminationSignals(&form);

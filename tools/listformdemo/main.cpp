@@ -5,6 +5,8 @@
 // are kept below that folder, per login user.
 //   listformdemo [--data DIR]                  the main window with the order list
 //   listformdemo [--data DIR] --screenshot OUT saves pictures of every piece to OUT
+//   listformdemo [--data DIR] --exit-after-first-rows
+//                                              ends once the order list has painted its first rows
 
 #include "DemoDatabase.h"
 #include "DemoProgram.h"
@@ -248,11 +250,13 @@ int Screenshots(ListFormWindow &window, const QString &folder)
 } // namespace
 
 const char kUsage[] =
-    "Usage: listformdemo [--data DIR] [--screenshot OUT]\n"
+    "Usage: listformdemo [--data DIR] [--screenshot OUT | --exit-after-first-rows]\n"
     "  A list form of orders in an MDI main window over an embedded Firebird database,\n"
     "  made in DIR (default ~/.local/share/nuvato/listformdemo/) on the first start.\n"
     "  --data DIR        the folder of the database and the user's settings\n"
     "  --screenshot OUT  saves pictures of every piece to OUT and ends\n"
+    "  --exit-after-first-rows\n"
+    "                    ends as soon as the order list has painted its first rows (to time the start)\n"
     "  --help            prints this text\n";
 
 int main(int argc, char **argv)
@@ -289,7 +293,9 @@ int main(int argc, char **argv)
             return Screenshots(window, shots);
         window.show();
         griddemo::CloseOnTerminationSignals(&window);
-        window.OpenOrderList();
+        Tf_SiparisListeF *list = window.OpenOrderList();
+        if (list)
+            griddemo::ExitAfterFirstRowsWhenAsked(arguments, list->Grid);
         return app.exec();
     } catch (const std::exception &e) {
         return fail(QString::fromUtf8(e.what()), 1);

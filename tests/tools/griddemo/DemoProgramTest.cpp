@@ -9,7 +9,10 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
+#include <QStandardItemModel>
+#include <QTableView>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 namespace {
@@ -75,6 +78,52 @@ TEST(DemoProgramTest, SavePictureWritesAPngOrAnswersFalse)
     EXPECT_FALSE(griddemo::SavePicture(QImage(), dir.path(), "empty"));
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("empty.png"))));
     EXPECT_FALSE(griddemo::SavePicture(image, dir.filePath(QStringLiteral("no/such/folder")), "lost"));
+}
+
+// The start benchmark times a demo up to its first rows: a paint of the empty grid does
+// not count, the first paint with rows does, once, after that paint.
+TEST(DemoProgramTest, WhenFirstRowsPaintedWaitsForAPaintWithRows)
+{
+    testsupport::Application();
+    QStandardItemModel model(0, 2);
+    QTableView view;
+    view.setModel(&model);
+    int calls = 0;
+    int rowsAtCall = -1;
+    griddemo::WhenFirstRowsPainted(&view, [&] {
+        ++calls;
+        rowsAtCall = model.rowCount();
+    });
+    view.resize(300, 200);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    view.viewport()->repaint();
+    griddemo::Settle();
+    EXPECT_EQ(calls, 0) << "an empty view has painted no rows";
+
+    model.appendRow({new QStandardItem(QStringLiteral("1")), new QStandardItem(QStringLiteral("Sahil"))});
+    view.viewport()->repaint();
+    EXPECT_EQ(calls, 0) << "called after the paint, not from inside it";
+    griddemo::Settle();
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(rowsAtCall, 1);
+
+    model.appendRow({new QStandardItem(QStringLiteral("2")), new QStandardItem(QStringLiteral("Toros"))});
+    view.viewport()->repaint();
+    griddemo::Settle();
+    EXPECT_EQ(calls, 1) << "only the first paint with rows";
+}
+
+// Whether the option was given; the demos' smoke test runs them with it to the end.
+TEST(DemoProgramTest, ExitAfterFirstRowsOnlyWhenAsked)
+{
+    testsupport::Application();
+    QStandardItemModel model(1, 1);
+    QTableView view;
+    view.setModel(&model);
+    EXPECT_FALSE(griddemo::ExitAfterFirstRowsWhenAsked({"demo", "--data", "/tmp/x"}, &view));
+    EXPECT_FALSE(griddemo::ExitAfterFirstRowsWhenAsked({"demo", "--exit-after-first"}, &view));
+    EXPECT_TRUE(griddemo::ExitAfterFirstRowsWhenAsked({"demo", "--data", "/tmp/x", "--exit-after-first-rows"}, &view));
 }
 
 } // namespace

@@ -1,0 +1,68 @@
+// The least a Qt program does to show rows of a SQLite file: a QTableView over a
+// QSqlQueryModel. It ends (status 0) once its first rows are painted, which makes it the
+// anchor of the demos' start benchmark.
+//   sqlitetableview FILE SELECT
+
+#include <QApplication>
+#include <QEvent>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQueryModel>
+#include <QTableView>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace {
+
+// Ends the program after the first paint of the view's rows.
+class FirstRowsExit : public QObject
+{
+public:
+    explicit FirstRowsExit(QTableView *view) : QObject(view), m_view(view)
+    {
+        view->viewport()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && m_view->model()->rowCount() > 0) {
+            watched->removeEventFilter(this);
+            QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+        }
+        return false;
+    }
+
+private:
+    QTableView *m_view;
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    if (argc != 3) {
+        std::fputs("Usage: sqlitetableview FILE SELECT\n", stderr);
+        return 2;
+    }
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"));
+    db.setDatabaseName(QString::fromLocal8Bit(argv[1]));
+    if (!db.open()) {
+        std::fprintf(stderr, "sqlitetableview: %s\n", qPrintable(db.lastError().text()));
+        return 1;
+    }
+    QSqlQueryModel model;
+    model.setQuery(QString::fromUtf8(argv[2]), db);
+    if (model.lastError().isValid()) {
+        std::fprintf(stderr, "sqlitetableview: %s\n", qPrintable(model.lastError().text()));
+        return 1;
+    }
+    QTableView view;
+    view.setModel(&model);
+    new FirstRowsExit(&view);
+    view.resize(800, 500);
+    view.show();
+    return app.exec();
+}
