@@ -23,26 +23,54 @@ void TSharedStrings::Reserve(qsizetype count)
         m_strings.reserve(count);
 }
 
+namespace {
+
+// Whether UTF-8 carries the text as it is: it can't carry a surrogate without its pair.
+bool Utf8Carries(const QString &text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t ch = text[i].unicode();
+        if (!QChar::isSurrogate(ch))
+            continue;
+        if (!QChar::isHighSurrogate(ch) || i + 1 == text.size() || !QChar::isLowSurrogate(text[i + 1].unicode()))
+            return false;
+        ++i;
+    }
+    return true;
+}
+
+} // namespace
+
 void TSharedStrings::Append(const QString &text)
 {
-    if (!m_pooled) {
-        m_strings.append(text);
-        return;
+    if (m_pooled) {
+        const QByteArray utf8 = Utf8Carries(text) ? text.toUtf8() : QByteArray();
+        if (utf8.size() == 0 && !text.isEmpty()) {
+            Shared();
+        } else if (quint64(m_text.size()) + quint64(utf8.size()) > std::numeric_limits<quint32>::max()) {
+            Shared(); // past what the buffer's positions can tell: strings of their own from here
+        } else {
+            m_text.append(utf8);
+            m_ends.append(quint32(m_text.size()));
+            return;
+        }
     }
-    if (quint64(m_text.size()) + quint64(text.size()) > std::numeric_limits<quint32>::max()) {
-        Shared(); // past what the buffer's positions can tell: strings of their own from here
-        m_strings.append(text);
-        return;
-    }
-    m_text.append(text);
-    m_ends.append(quint32(m_text.size()));
+    m_strings.append(text);
 }
 
 qsizetype TSharedStrings::Length(qsizetype index) const
 {
     if (!m_pooled)
         return m_strings.at(index).size();
-    return qsizetype(m_ends.at(index)) - (index > 0 ? qsizetype(m_ends.at(index - 1)) : 0);
+    // A UTF-16 unit for each character, two for one of four bytes.
+    qsizetype length = 0;
+    const qsizetype end = qsizetype(m_ends.at(index));
+    for (qsizetype i = index > 0 ? qsizetype(m_ends.at(index - 1)) : 0; i < end; ++i) {
+        const uchar byte = uchar(m_text.at(i));
+        length += (byte & 0xC0) != 0x80;
+        length += byte >= 0xF0;
+    }
+    return length;
 }
 
 QString TSharedStrings::At(qsizetype index) const
@@ -50,7 +78,7 @@ QString TSharedStrings::At(qsizetype index) const
     if (!m_pooled)
         return m_strings.at(index);
     const qsizetype start = index > 0 ? qsizetype(m_ends.at(index - 1)) : 0;
-    return m_text.mid(start, qsizetype(m_ends.at(index)) - start);
+    return QString::fromUtf8(m_text.constData() + start, qsizetype(m_ends.at(index)) - start);
 }
 
 const QList<QString> &TSharedStrings::Shared()
@@ -60,7 +88,7 @@ const QList<QString> &TSharedStrings::Shared()
         for (qsizetype i = 0; i < m_ends.size(); ++i)
             m_strings.append(At(i));
         m_pooled = false;
-        m_text = QString();
+        m_text = QByteArray();
         m_ends = QList<quint32>();
     }
     return m_strings;

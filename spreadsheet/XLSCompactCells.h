@@ -4,6 +4,7 @@
 // them: a stored cell takes 56 bytes and a place in two indexes, and a million of them
 // cost more to make and free than to print.
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QVariant>
@@ -13,9 +14,10 @@
 
 class TCells;
 
-/// A workbook's shared strings. Read for printing, they sit in one buffer, a few bytes
-/// each besides their text, and each is copied out when asked for; Shared() turns them
-/// into strings of their own once, for cells that keep them (and share them).
+/// A workbook's shared strings. Read for printing, they sit in one buffer as UTF-8, 4
+/// bytes each besides their text, and each is copied out when asked for; Shared() turns
+/// them into strings of their own once, for cells that keep them (and share them). A
+/// text UTF-8 can't carry (a lone surrogate) makes them strings of their own at once.
 class TSharedStrings
 {
 public:
@@ -35,7 +37,7 @@ public:
 
 private:
     bool m_pooled = false;
-    QString m_text; // pooled: the texts one after another
+    QByteArray m_text; // pooled: the texts one after another, in UTF-8
     QList<quint32> m_ends; // pooled: where each text ends in m_text
     QList<QString> m_strings;
 };

@@ -83,9 +83,29 @@ TEST(TCompactSheetCells, KeepsEveryKindOfValue)
 }
 
 // The shared strings as the reader keeps them for printing, in one buffer, give each
-// string back, also once made strings of their own.
+// string back with its length, also once made strings of their own; a lone surrogate,
+// which UTF-8 can't carry, comes back as it was too.
 TEST(TSharedStrings, PooledStringsComeBackWhole)
 {
+    const QString pair = QString::fromUcs4(U"a\U0001F600b");
+    const QString lone = QStringLiteral("x") + QChar(0xD800) + QStringLiteral("y");
+    for (const bool withLone : {false, true}) {
+        SCOPED_TRACE(withLone ? "with a lone surrogate" : "without");
+        QStringList texts{QStringLiteral("bir"), QString(), QStringLiteral("iki \"ığ\""), QString(70000, u'x'),
+                          pair, QStringLiteral("ü")};
+        if (withLone)
+            texts.insert(2, lone);
+        TSharedStrings pooled(true);
+        pooled.Reserve(texts.size());
+        for (const QString &text : texts)
+            pooled.Append(text);
+        ASSERT_EQ(pooled.Count(), texts.size());
+        for (qsizetype i = 0; i < texts.size(); ++i) {
+            EXPECT_EQ(pooled.At(i), texts[i]) << i;
+            EXPECT_EQ(pooled.Length(i), texts[i].size()) << i;
+        }
+        EXPECT_EQ(pooled.Shared(), QList<QString>(texts.begin(), texts.end()));
+    }
     const QStringList texts{QStringLiteral("bir"), QString(), QStringLiteral("iki \"ığ\""), QString(70000, u'x'),
                             QStringLiteral("ü")};
     TSharedStrings pooled(true);
