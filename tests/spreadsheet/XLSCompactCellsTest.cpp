@@ -83,8 +83,9 @@ TEST(TCompactSheetCells, KeepsEveryKindOfValue)
 }
 
 // The shared strings as the reader keeps them for printing, in one buffer, give each
-// string back with its length, also once made strings of their own; a lone surrogate,
-// which UTF-8 can't carry, comes back as it was too.
+// string back with its length, also once made strings of their own (and a copy made
+// before keeps its buffer); a lone surrogate, which UTF-8 can't carry, comes back as it
+// was too.
 TEST(TSharedStrings, PooledStringsComeBackWhole)
 {
     const QString pair = QString::fromUcs4(U"a\U0001F600b");
@@ -104,26 +105,14 @@ TEST(TSharedStrings, PooledStringsComeBackWhole)
             EXPECT_EQ(pooled.At(i), texts[i]) << i;
             EXPECT_EQ(pooled.Length(i), texts[i].size()) << i;
         }
+        const TSharedStrings copy = pooled;
         EXPECT_EQ(pooled.Shared(), QList<QString>(texts.begin(), texts.end()));
+        pooled.Append(QStringLiteral("sonra"));
+        EXPECT_EQ(pooled.At(texts.size()), QStringLiteral("sonra"));
+        EXPECT_EQ(pooled.Count(), texts.size() + 1);
+        EXPECT_EQ(copy.At(3), texts[3]) << "a copy made before keeps its buffer";
+        EXPECT_EQ(copy.Count(), texts.size());
     }
-    const QStringList texts{QStringLiteral("bir"), QString(), QStringLiteral("iki \"ığ\""), QString(70000, u'x'),
-                            QStringLiteral("ü")};
-    TSharedStrings pooled(true);
-    pooled.Reserve(texts.size());
-    for (const QString &text : texts)
-        pooled.Append(text);
-    ASSERT_EQ(pooled.Count(), texts.size());
-    for (qsizetype i = 0; i < texts.size(); ++i) {
-        EXPECT_EQ(pooled.At(i), texts[i]) << i;
-        EXPECT_EQ(pooled.Length(i), texts[i].size()) << i;
-    }
-    const TSharedStrings copy = pooled;
-    EXPECT_EQ(pooled.Shared(), QList<QString>(texts.begin(), texts.end()));
-    pooled.Append(QStringLiteral("sonra"));
-    EXPECT_EQ(pooled.At(5), QStringLiteral("sonra"));
-    EXPECT_EQ(pooled.Count(), 6);
-    EXPECT_EQ(copy.At(2), texts[2]) << "a copy made before keeps its buffer";
-    EXPECT_EQ(copy.Count(), texts.size());
 }
 
 // Only a cell after the last one taken is taken: one before it, or the same one again,
