@@ -45,17 +45,31 @@ void TSharedStrings::Append(const QString &text)
 {
     if (m_pooled) {
         const QByteArray utf8 = Utf8Carries(text) ? text.toUtf8() : QByteArray();
-        if (utf8.size() == 0 && !text.isEmpty()) {
-            Shared();
-        } else if (quint64(m_text.size()) + quint64(utf8.size()) > std::numeric_limits<quint32>::max()) {
-            Shared(); // past what the buffer's positions can tell: strings of their own from here
-        } else {
-            m_text.append(utf8);
-            m_ends.append(quint32(m_text.size()));
+        const bool carried = utf8.size() > 0 || text.isEmpty();
+        // An end must stay below the block's size: a new block when the last one is full.
+        if (carried && (m_blocks.isEmpty() || m_blocks.last().size() + utf8.size() >= blockBytes)
+            && m_blocks.size() < maxBlocks) {
+            m_blocks.append(QByteArray());
+            m_blocks.last().reserve(blockBytes); // untouched until filled: resident as it fills
+        }
+        if (carried && !m_blocks.isEmpty() && m_blocks.last().size() + utf8.size() < blockBytes) {
+            QByteArray &block = m_blocks.last();
+            block.append(utf8);
+            m_ends.append(quint32((m_blocks.size() - 1) << blockBits) | quint32(block.size()));
             return;
         }
+        Shared(); // past what the blocks can hold, or not for UTF-8: strings of their own from here
     }
     m_strings.append(text);
+}
+
+QByteArrayView TSharedStrings::Bytes(qsizetype index) const
+{
+    const quint32 end = m_ends.at(index);
+    const quint32 block = end >> blockBits;
+    const quint32 previous = index > 0 ? m_ends.at(index - 1) : 0;
+    const qsizetype start = index > 0 && previous >> blockBits == block ? qsizetype(previous & (blockBytes - 1)) : 0;
+    return QByteArrayView(m_blocks.at(block)).sliced(start, qsizetype(end & (blockBytes - 1)) - start);
 }
 
 qsizetype TSharedStrings::Length(qsizetype index) const
@@ -64,11 +78,9 @@ qsizetype TSharedStrings::Length(qsizetype index) const
         return m_strings.at(index).size();
     // A UTF-16 unit for each character, two for one of four bytes.
     qsizetype length = 0;
-    const qsizetype end = qsizetype(m_ends.at(index));
-    for (qsizetype i = index > 0 ? qsizetype(m_ends.at(index - 1)) : 0; i < end; ++i) {
-        const uchar byte = uchar(m_text.at(i));
-        length += (byte & 0xC0) != 0x80;
-        length += byte >= 0xF0;
+    for (const char byte : Bytes(index)) {
+        length += (uchar(byte) & 0xC0) != 0x80;
+        length += uchar(byte) >= 0xF0;
     }
     return length;
 }
@@ -77,8 +89,7 @@ QString TSharedStrings::At(qsizetype index) const
 {
     if (!m_pooled)
         return m_strings.at(index);
-    const qsizetype start = index > 0 ? qsizetype(m_ends.at(index - 1)) : 0;
-    return QString::fromUtf8(m_text.constData() + start, qsizetype(m_ends.at(index)) - start);
+    return QString::fromUtf8(Bytes(index));
 }
 
 const QList<QString> &TSharedStrings::Shared()
@@ -88,7 +99,7 @@ const QList<QString> &TSharedStrings::Shared()
         for (qsizetype i = 0; i < m_ends.size(); ++i)
             m_strings.append(At(i));
         m_pooled = false;
-        m_text = QByteArray();
+        m_blocks = QList<QByteArray>();
         m_ends = QList<quint32>();
     }
     return m_strings;

@@ -14,7 +14,7 @@
 
 class TCells;
 
-/// A workbook's shared strings. Read for printing, they sit in one buffer as UTF-8, 4
+/// A workbook's shared strings. Read for printing, they sit in large blocks as UTF-8, 4
 /// bytes each besides their text, and each is copied out when asked for; Shared() turns
 /// them into strings of their own once, for cells that keep them (and share them). A
 /// text UTF-8 can't carry (a lone surrogate) makes them strings of their own at once.
@@ -36,9 +36,17 @@ public:
     const QList<QString> &Shared();
 
 private:
+    QByteArrayView Bytes(qsizetype index) const; // pooled: the UTF-8 of the string at index
+
     bool m_pooled = false;
-    QByteArray m_text; // pooled: the texts one after another, in UTF-8
-    QList<quint32> m_ends; // pooled: where each text ends in m_text
+    // Pooled: the texts one after another, in UTF-8, in blocks of 1 MB that are filled
+    // and never moved (a text, at most 32,767 characters, never spans two), and where
+    // each text ends: its block's number above the low 20 bits, the end in the block below.
+    static constexpr int blockBits = 20;
+    static constexpr qsizetype blockBytes = qsizetype(1) << blockBits;
+    static constexpr qsizetype maxBlocks = qsizetype(1) << (32 - blockBits);
+    QList<QByteArray> m_blocks;
+    QList<quint32> m_ends;
     QList<QString> m_strings;
 };
 

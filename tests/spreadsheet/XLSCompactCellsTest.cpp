@@ -115,6 +115,26 @@ TEST(TSharedStrings, PooledStringsComeBackWhole)
     }
 }
 
+// Texts enough to fill several of the table's blocks, of lengths that leave a block's
+// end just short of a text: each comes back whole, in order.
+TEST(TSharedStrings, TextsAcrossBlocksComeBackWhole)
+{
+    TSharedStrings pooled(true);
+    QStringList texts;
+    for (int i = 0; i < 90; ++i) {
+        texts.append(QString(20000 + i * 7, QChar(u'a' + i % 26)) + QStringLiteral("ğ") + QString::number(i));
+        if (i % 9 == 0)
+            texts.append(QString());
+    }
+    for (const QString &text : texts)
+        pooled.Append(text);
+    ASSERT_EQ(pooled.Count(), texts.size());
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        ASSERT_EQ(pooled.At(i), texts[i]) << i;
+        ASSERT_EQ(pooled.Length(i), texts[i].size()) << i;
+    }
+}
+
 // Only a cell after the last one taken is taken: one before it, or the same one again,
 // is refused and changes nothing.
 TEST(TCompactSheetCells, TakesOnlyCellsInOrder)
