@@ -92,7 +92,7 @@ public:
     {
         m_compactSheet = sheetIndex;
         m_compact = cells;
-        // Printed cells copy their texts out as they go: the table keeps them in one buffer.
+        // Printed cells copy their texts out as they go: the table keeps them in blocks.
         if (m_sst.Count() == 0)
             m_sst = TSharedStrings(cells != nullptr);
     }

@@ -1,8 +1,8 @@
 #pragma once
 
-// The value cells of one sheet held in 16 bytes each, for a reader that only prints
-// them: a stored cell takes 56 bytes and a place in two indexes, and a million of them
-// cost more to make and free than to print.
+// The value cells of one sheet held in a few bytes each, and the shared strings they
+// point into, for a reader that only prints them: a stored cell takes 56 bytes and a
+// place in two indexes, and a million of them cost more to make and free than to print.
 
 #include <QByteArray>
 #include <QList>
@@ -21,7 +21,7 @@ class TCells;
 class TSharedStrings
 {
 public:
-    /// pooled: the texts are kept in one buffer until Shared() is called.
+    /// pooled: the texts are kept in the blocks until Shared() is called.
     explicit TSharedStrings(bool pooled = false) : m_pooled(pooled) {}
     TSharedStrings(const QList<QString> &strings) : m_strings(strings) {}
 
@@ -32,7 +32,7 @@ public:
     qsizetype Length(qsizetype index) const;
     /// A copy of the string at index.
     QString At(qsizetype index) const;
-    /// Every string as a string of its own, made once from the buffer.
+    /// Every string as a string of its own, made once from the blocks.
     const QList<QString> &Shared();
 
 private:
@@ -40,7 +40,7 @@ private:
 
     bool m_pooled = false;
     // Pooled: the texts one after another, in UTF-8, in blocks of 1 MB that are filled
-    // and never moved (a text, at most 32,767 characters, never spans two), and where
+    // and never moved (a text, under 200 kB, never spans two), and where
     // each text ends: its block's number above the low 20 bits, the end in the block below.
     static constexpr int blockBits = 20;
     static constexpr qsizetype blockBytes = qsizetype(1) << blockBits;
@@ -55,7 +55,7 @@ private:
 /// would have (TXLSReader::SetCompactSheet fills it). What it can't hold as a stored
 /// cell would is refused; the reader then moves what it holds into the sheet's cells.
 /// A cell takes a few bytes: the next column of a row, the XF its column had before and
-/// small numbers say themselves in a byte or none (see Take).
+/// small numbers say themselves in a byte or none (see the layout below).
 class TCompactSheetCells
 {
     enum Kind : quint8 { Integer, Single, Number, Date, Bool, Error, SharedString, Other };
