@@ -3,6 +3,8 @@
 #include <QtGlobal>
 
 #include <cerrno>
+#include <cstdlib>
+#include <new>
 #include <map>
 #include <mutex>
 
@@ -125,6 +127,11 @@ std::shared_ptr<const SingleByteCodePage> SingleByteCodePage::Find(int number)
     return registry.built.try_emplace(number, page).first->second;
 }
 
+void SingleByteCodePage::FreeTable::operator()(quint16 *table) const
+{
+    std::free(table);
+}
+
 std::shared_ptr<const SingleByteCodePage> SingleByteCodePage::Build(int number)
 {
     if (number <= 0)
@@ -136,7 +143,9 @@ std::shared_ptr<const SingleByteCodePage> SingleByteCodePage::Build(int number)
 
     std::shared_ptr<SingleByteCodePage> page(new SingleByteCodePage);
     page->m_number = number;
-    page->m_fromUnicode = std::make_unique<quint16[]>(0x10000);
+    page->m_fromUnicode.reset(static_cast<quint16 *>(std::calloc(0x10000, sizeof(quint16))));
+    if (!page->m_fromUnicode)
+        throw std::bad_alloc();
     for (int byte = 0; byte < 256; ++byte) {
         char16_t ch = 0;
         switch (DecodeOneByte(cd, uchar(byte), ch)) {

@@ -37,8 +37,13 @@ private:
 
     int m_number = 0;
     char16_t m_toUnicode[256] = {};
-    // BMP character -> byte + 1 (0: not in the page): a lookup without hashing.
-    std::unique_ptr<quint16[]> m_fromUnicode;
+    struct FreeTable
+    {
+        void operator()(quint16 *table) const;
+    };
+    // BMP character -> byte + 1 (0: not in the page): a lookup without hashing. Zeroed
+    // by the system, only the pages of the page's characters become resident.
+    std::unique_ptr<quint16[], FreeTable> m_fromUnicode;
 };
 
 /// The code page of the family's "ANSI" texts: the one hashes and enciphered texts are

@@ -306,7 +306,7 @@ TWorkbook::TWorkbook(int sheetCount)
     : m_sheets(this)
 {
     for (int i = 1; i <= sheetCount; ++i)
-        m_sheets.Add(QStringLiteral("Sheet%1").arg(i));
+        m_sheets.Add(QStringLiteral("Sheet") + QString::number(i)); // no arg(): it would load locale code for a digit
     if (sheetCount > 0)
         m_sheets.Items(0).SetSelected(true);
 }

@@ -14,7 +14,6 @@
 #include "XLSRichText.h"
 
 #include <QIODevice>
-#include <QRegularExpression>
 #include <QtEndian>
 
 #include <algorithm>
@@ -25,6 +24,35 @@
 #include <vector>
 
 namespace {
+
+/// The letter of a span-of-time code (h, m or s, in either case; the long s reads as s),
+/// else 0.
+char16_t ElapsedLetter(QChar ch)
+{
+    switch (ch.unicode()) {
+    case u'h': case u'H': return u'h';
+    case u'm': case u'M': return u'm';
+    case u's': case u'S': case u'\u017F': return u's';
+    default: return 0;
+    }
+}
+
+/// Whether format holds a code of a span of time: one letter repeated in brackets, as
+/// in [h]:mm:ss, [mm] or [SS].
+bool HasElapsedTimeCode(const QString &format)
+{
+    for (qsizetype open = format.indexOf(u'['); open >= 0; open = format.indexOf(u'[', open + 1)) {
+        const char16_t letter = open + 1 < format.size() ? ElapsedLetter(format.at(open + 1)) : 0;
+        if (!letter)
+            continue;
+        qsizetype at = open + 2;
+        while (at < format.size() && ElapsedLetter(format.at(at)) == letter)
+            ++at;
+        if (at < format.size() && format.at(at) == u']')
+            return true;
+    }
+    return false;
+}
 
 enum : quint16 {
     recFormula = 0x0006,
@@ -817,7 +845,7 @@ void TXLSReader::ReadSST()
     // can hold (a string takes at least 3 bytes)
     const quint32 unique = qFromLittleEndian<quint32>(m_record->Data().Data().constData() + 4);
     const qint64 left = m_workbookStream->Size() - m_workbookStream->Position() + m_record->Size();
-    m_sst.reserve(m_sst.size() + qsizetype(std::min<qint64>(unique, left / 3)));
+    m_sst.Reserve(m_sst.Count() + qsizetype(std::min<qint64>(unique, left / 3)));
     for (;;) {
         if (m_recordProcessed)
             break; // a look-ahead met the end of the stream
@@ -834,9 +862,9 @@ void TXLSReader::ReadSST()
         TBIFFRichString value;
         ReadContinuedString(stream, value);
         if (!value.Runs.isEmpty())
-            m_sstRichFormats.insert(m_sst.size(),
+            m_sstRichFormats.insert(m_sst.Count(),
                                     RunsToRichFormat(value.Runs, 4, int(value.Text.size()), m_workbook));
-        m_sst.append(value.Text);
+        m_sst.Append(value.Text);
     }
     Consume();
 }
@@ -1092,15 +1120,15 @@ void TXLSReader::ReadLabelSST(const QByteArray &body)
     const quint16 column = reader.Word();
     const quint16 xf = reader.Word();
     const quint32 index = reader.DWord();
-    if (index >= quint32(m_sst.size()))
+    if (index >= quint32(m_sst.Count()))
         throw EXLSError(EXLS_BADCELLVALUE);
     // Strings with runs are few: most cells find none here.
     const QString richFormat = m_sstRichFormats.isEmpty() ? QString() : m_sstRichFormats.value(qsizetype(index));
-    if (richFormat.isEmpty() && TakeCompact(row, column, xf, m_sst[qsizetype(index)], qint32(index)))
+    if (richFormat.isEmpty() && TakeCompact(row, column, xf, QVariant(), qint32(index)))
         return;
     if (CompactActive())
         MoveCompactCells();
-    TCell &cell = SetCell(row, column, xf, m_sst[qsizetype(index)]);
+    TCell &cell = SetCell(row, column, xf, m_sst.Shared()[qsizetype(index)]);
     if (!richFormat.isEmpty())
         cell.SetRichFormat(richFormat);
 }
@@ -1284,12 +1312,18 @@ bool TXLSReader::TakeCompact(quint16 row, quint16 column, quint16 xf, const QVar
     // The XF and the value a new stored cell would get from SetCell.
     const TVirtualXFTable &xfs = m_workbook.XFTable();
     const qint32 cellXF = xf < xfs.Count() ? qint32(xf) : qint32(xfs.DefaultIndex());
+    if (sharedString >= 0) { // a text too long is refused: the sheet's cells see to it
+        if (m_sst.Length(sharedString) <= 65535 && m_compact->Take(row, at, cellXF, QVariant(), sharedString))
+            return true;
+        MoveCompactCells();
+        return false;
+    }
     const QVariant cellValue = value.typeId() == QMetaType::Double && IsDateXF(xf) ? SerialToDate(value.toDouble()) : value;
     // A date in a "General" cell changes the cell's format, a text too long is
     // refused: the sheet's cells see to both.
     const bool plain = !(IsDateValue(cellValue) && xfs.FormatIndexOf(cellXF) == 0)
                        && !(cellValue.typeId() == QMetaType::QString && cellValue.toString().size() > 65535);
-    if (plain && m_compact->Take(row, at, cellXF, cellValue, cellValue.typeId() == QMetaType::QString ? sharedString : -1))
+    if (plain && m_compact->Take(row, at, cellXF, cellValue, -1))
         return true;
     MoveCompactCells();
     return false;
@@ -1329,6 +1363,7 @@ void TXLSReader::MoveCompactCells()
 {
     if (!m_compact)
         return;
+    m_sst.Shared(); // once, here: the stored cells share the strings with the rest of the sheets
     m_compact->SetSharedStrings(m_sst);
     if (m_compactSheet >= 0 && m_compactSheet < m_workbook.Sheets().Count())
         m_compact->MoveTo(m_workbook.Sheets().Items(m_compactSheet).Cells());
@@ -1354,9 +1389,7 @@ bool TXLSReader::IsDateXF(quint16 xf)
             kind = FormatKind(format.FormatString);
         // A span of time ([h]:mm:ss) is a number of days, not a day of the calendar:
         // it stays a number, and moves with no change of date system.
-        static const QRegularExpression elapsed(QStringLiteral("\\[(h+|m+|s+)\\]"),
-                                                QRegularExpression::CaseInsensitiveOption);
-        isDate = kind == QLatin1String("date") && !elapsed.match(format.FormatString).hasMatch();
+        isDate = kind == QLatin1String("date") && !HasElapsedTimeCode(format.FormatString);
     }
     if (xf >= m_dateXFs.size())
         m_dateXFs.resize(size_t(xf) + 1, -1);

@@ -5,6 +5,7 @@
 // the default cell format and the drawings once everything is known.
 
 #include "TBIFFStream.h"
+#include "XLSCompactCells.h"
 #include "XLSStrings.h"
 
 #include <QByteArray>
@@ -20,7 +21,6 @@
 class QIODevice;
 class TCFile;
 class TCell;
-class TCompactSheetCells;
 class TMSOData;
 class TPtgParser;
 class TSheet;
@@ -92,6 +92,9 @@ public:
     {
         m_compactSheet = sheetIndex;
         m_compact = cells;
+        // Printed cells copy their texts out as they go: the table keeps them in blocks.
+        if (m_sst.Count() == 0)
+            m_sst = TSharedStrings(cells != nullptr);
     }
 
     /// What the last read left out or could not keep (chart sheets, formulas it
@@ -156,6 +159,7 @@ private:
     TCell &SetCell(quint16 row, quint16 column, quint16 xf, const QVariant &value);
     /// Hands the cell to the compact cells while they take the current sheet's cells;
     /// false when the sheet itself must store it (the compact cells have moved there).
+    /// A shared string is given by its index (sharedString), its value left null.
     bool TakeCompact(quint16 row, quint16 column, quint16 xf, const QVariant &value, qint32 sharedString = -1);
     bool CompactActive() const { return m_compact && m_globalSubstreamRead && m_currentSheetIndex == m_compactSheet; }
     /// Whether the record may touch stored cells of the current sheet.
@@ -220,7 +224,7 @@ private:
 
     std::vector<qint8> m_dateXFs; // by XF index: -1 not yet known, 0 no date format, 1 a date format
 
-    QList<QString> m_sst; // the shared strings' texts
+    TSharedStrings m_sst; // the shared strings' texts
     QHash<qsizetype, QString> m_sstRichFormats; // by position: the few that have runs
     QList<QByteArray> m_formulas;
     std::unique_ptr<TPtgParser> m_ptgParser;

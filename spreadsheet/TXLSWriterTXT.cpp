@@ -83,16 +83,16 @@ void TXLSWriterTXT::SaveToStream(QIODevice &stream, TTXTFileType fileType, const
                                  const TCompactSheetCells &values)
 {
     const TCommonWorkbookCellData &data = m_sheet->Cells().CommonCellData();
-    qsizetype next = 0;
+    TCompactSheetCells::Cursor next(values);
+    bool more = next.Next();
     WriteLines(stream, m_charset, fileType, rect, [&](int row, int column, QString &text) {
         // Cells come in the order the lines are written: the next one is the only one to look at.
-        while (next < values.Count()
-               && (values.Row(next) < row || (values.Row(next) == row && values.Column(next) < column)))
-            ++next;
-        if (next == values.Count() || values.Row(next) != row || values.Column(next) != column)
+        while (more && (next.Row() < row || (next.Row() == row && next.Column() < column)))
+            more = next.Next();
+        if (!more || next.Row() != row || next.Column() != column)
             return false;
-        text = CellValueAsString(data, values.XF(next), values.Value(next));
-        ++next;
+        text = CellValueAsString(data, next.XF(), next.Value());
+        more = next.Next();
         return true;
     });
 }

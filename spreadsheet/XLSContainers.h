@@ -379,7 +379,7 @@ private:
 class TVirtualDataTable
 {
 public:
-    TVirtualDataTable() : m_dataTable(16383) {}
+    TVirtualDataTable() : m_dataTable(255) {} // the table grows with its items
 
     void Clear() { m_dataTable.Clear(); }
     qsizetype Count() const { return m_dataTable.Count(); }

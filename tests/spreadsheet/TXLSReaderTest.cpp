@@ -209,6 +209,18 @@ std::vector<ValueCase> ValueCases()
     cases.push_back({"a 1904 workbook keeps its dates", dates1904, {Number(0, 0, 43889, 1)}, Date(2024, 2, 29)});
     cases.push_back({"a 1904 workbook keeps its times of day", dates1904, {Number(0, 0, 0.25, 1)},
                      Date(1899, 12, 31, 6)});
+    // A number in a format of its own (XF 2): a span of time's code ([h], [mm], [ss] in
+    // either case) keeps it a number, other codes in brackets do not.
+    const auto withFormat = [](const char *format) {
+        Records records = PlainAndDateXFs();
+        records.push_back({0x041E, Bytes({Word(164), Word(quint16(qstrlen(format))), QByteArray(1, '\0'), format})});
+        records.push_back({0x00E0, Bytes({Word(0), Word(164), QByteArray(16, '\0')})});
+        return records;
+    };
+    for (const char *format : {"[h]:mm:ss", "[HH]:MM", "[mm]:ss", "[Ss]", "dd.mm.yyyy [hh]"})
+        cases.push_back({format, withFormat(format), {Number(0, 0, 61, 2)}, 61.0});
+    for (const char *format : {"[Red]yyyy-mm-dd", "[$-41F]dd.mm.yyyy", "[hm]yyyy-mm-dd", "yyyy-mm-dd [h"})
+        cases.push_back({format, withFormat(format), {Number(0, 0, 61, 2)}, Date(1900, 3, 1)});
     const QByteArray stringResult = Bytes({QByteArray(6, '\0'), QByteArray("\xFF\xFF", 2)});
     cases.push_back({"formula string result from STRING",
                      {}, {Cell(0x0006, 0, 0, 0, Bytes({stringResult, Word(2), DWord(0), Word(3), bifftest::Hex("1E0100")})),
