@@ -21,6 +21,8 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QCursor>
+#include <QGuiApplication>
 #include <QDesktopServices>
 #include <QDialog>
 #include <QFile>
@@ -497,6 +499,41 @@ TEST_F(ImportTest, AFailureKeepsThePostedRecordsAndDropsTheHalfFilledOne)
     EXPECT_EQ(Cards(), (QStringList{QStringLiteral("1|A1|Kalem|2.5"), QStringLiteral("|B2|Defter|10")}));
     EXPECT_FALSE(form->OyExcel1()->Active());
     EXPECT_FALSE(cards->ControlsDisabled());
+}
+
+// The busy cursor shows while the rows are read and posted, and is gone for every message:
+// the failure's, the closing one, and after the import.
+TEST_F(ImportTest, TheBusyCursorShowsWhileRowsArePostedAndNotForMessages)
+{
+    QString why;
+    const QString good = SheetFromLibreOffice(dir.path(), QStringLiteral("iyi"),
+                                              {QStringLiteral("B2,Defter,10"), QStringLiteral("C3,Kalem,4")}, &why);
+    const QString bad = SheetFromLibreOffice(dir.path(), QStringLiteral("kotu"), {QStringLiteral("B2,Defter,yüz")}, &why);
+    if (good.isEmpty() || bad.isEmpty())
+        GTEST_SKIP() << qPrintable(why);
+    const auto shape = [] {
+        const QCursor *cursor = QGuiApplication::overrideCursor();
+        return cursor ? int(cursor->shape()) : -1;
+    };
+    QList<int> whilePosting;
+    cards->SetBeforePost([&](TDataSet *) { whilePosting << shape(); });
+    QList<int> atMessages;
+    genel->SetOnMessageHook([&](bool &accept, auto, const QString &text, int &) {
+        messages << text;
+        atMessages << shape();
+        accept = true;
+    });
+    Import([&](int) {
+        Choose(bad, 0, false);
+        QTest::mouseClick(form->sBitBtnOY6(), Qt::LeftButton);
+        Choose(good, 0, false);
+        QTest::mouseClick(form->sBitBtnOY6(), Qt::LeftButton);
+    });
+    ASSERT_EQ(messages.size(), 2) << qPrintable(messages.join(u'|'));
+    EXPECT_EQ(messages[1], QStringLiteral("İşlem tamamlandı."));
+    EXPECT_EQ(atMessages, (QList<int>{-1, -1})) << "messages show the usual cursor";
+    EXPECT_EQ(whilePosting, (QList<int>{int(Qt::WaitCursor), int(Qt::WaitCursor)}));
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "the busy cursor stayed";
 }
 
 TEST_F(ImportTest, ATitleRowAloneImportsNothingAndAGridWithoutImportableColumnsNoPanel)
