@@ -281,7 +281,9 @@ void TK_OyRxDBGridGenelF::BuildGrafikRapor()
         auto *h = new QHBoxLayout(line);
         h->setContentsMargins(0, 0, 0, 0);
         label = new QLabel(QString::fromUtf8(caption), line);
-        label->setFixedWidth(150);
+        // The controls line up at 150 pixels; a caption that needs more (larger text, a
+        // longer translation) takes its width rather than losing letters.
+        label->setMinimumWidth(150);
         control->setParent(line);
         h->addWidget(label);
         h->addWidget(control, 1);

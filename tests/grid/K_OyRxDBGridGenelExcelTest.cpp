@@ -536,6 +536,20 @@ TEST_F(ImportTest, TheBusyCursorShowsWhileRowsArePostedAndNotForMessages)
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "the busy cursor stayed";
 }
 
+// At 100, 125 and 150 % text size the column list of the import shows every caption whole.
+TEST_F(ImportTest, TheColumnListFitsAtEveryScale)
+{
+    grid->Columns().ColumnByFieldName(QStringLiteral("ADI"))->Title().Caption = QStringLiteral("Müşteri Ödeme Şekli");
+    for (const double scale : gridtest::kTextScales) {
+        const gridtest::ScaledFont font(scale);
+        const int shown = Import([&](int) {
+            EXPECT_EQ(gridtest::CutListItems(*form->ListBoxAktarimList()), QStringList()) << "at " << scale;
+            QTest::mouseClick(form->sBitBtnOY3(), Qt::LeftButton);
+        });
+        EXPECT_EQ(shown, 1);
+    }
+}
+
 TEST_F(ImportTest, ATitleRowAloneImportsNothingAndAGridWithoutImportableColumnsNoPanel)
 {
     QString why;
