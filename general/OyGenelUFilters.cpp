@@ -22,6 +22,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QMetaProperty>
+#include <QPointer>
 #include <QMdiSubWindow>
 #include <QRandomGenerator>
 #include <QScrollArea>
@@ -29,8 +30,10 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -62,6 +65,49 @@ void SetTextColor(QWidget *widget, const QColor &color)
     palette.setColor(QPalette::Text, color);
     widget->setPalette(palette);
 }
+
+// Keeps a criterion box's editors at their distance from the box's right edge: a box
+// made before its list form is laid out (restored criteria) gets its real width only
+// later, and its editors follow it.
+class RightAnchors : public QObject
+{
+public:
+    struct Anchor
+    {
+        QPointer<QWidget> editor;
+        int rightGap;  // from the editor's right edge to the box's
+        bool stretches; // the left edge stays (width follows) or the width stays (it moves)
+    };
+
+    explicit RightAnchors(QWidget *box) : QObject(box) { box->installEventFilter(this); }
+    void Add(QWidget *editor, int referenceWidth, bool stretches)
+    {
+        m_anchors.push_back({editor, referenceWidth - editor->geometry().right() - 1, stretches});
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Resize) {
+            const int width = static_cast<QWidget *>(watched)->width();
+            for (const Anchor &a : m_anchors) {
+                if (!a.editor)
+                    continue;
+                QRect r = a.editor->geometry();
+                const int right = width - a.rightGap;
+                if (a.stretches)
+                    r.setRight(std::max(r.left() + 20, right - 1));
+                else
+                    r.moveRight(right - 1);
+                a.editor->setGeometry(r);
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::vector<Anchor> m_anchors;
+};
 
 // Where the criterion boxes stack: the scroll area's contents (made when missing), or
 // the container itself; boxes go one under the other from the top.
@@ -391,11 +437,15 @@ void TOyGenelCmp::FFormOzelFiltreCreate(const QString &GoruntuAdi, const QString
     platform::SetTag(box, kCriterionTag);
     host->layout()->addWidget(box);
 
-    // Every editor: a child of the box at its row, black text, the caller's key handler.
+    // Every editor: a child of the box at its row, black text, the caller's key handler;
+    // placed for the container's width now and following the box's right edge after.
     QList<QWidget *> editors;
-    const auto place = [&](QWidget *editor, const QString &name, int left, int top, int editorWidth, int tag) {
+    auto *anchors = new RightAnchors(box);
+    const auto place = [&](QWidget *editor, const QString &name, int left, int top, int editorWidth, int tag,
+                           bool stretches = true) {
         editor->setObjectName(name);
         editor->setGeometry(left, top, editorWidth, 21);
+        anchors->Add(editor, width, stretches);
         QFont font = editor->font();
         font.setBold(false);
         editor->setFont(font);
@@ -474,7 +524,7 @@ void TOyGenelCmp::FFormOzelFiltreCreate(const QString &GoruntuAdi, const QString
             }
             if (time) {
                 place(time, QStringLiteral("OyFiltreT_") + key + suffix, date ? width - 75 : 10, row.top,
-                      date ? 45 : width - 45, first && !date ? kFirstEditorTag : 0);
+                      date ? 45 : width - 45, first && !date ? kFirstEditorTag : 0, !date);
             }
         }
     }

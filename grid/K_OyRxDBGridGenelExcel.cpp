@@ -20,6 +20,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -447,9 +448,16 @@ void TK_OyRxDBGridGenelF::sBitBtnOY6Click()
     const QList<TColumn *> columns = ImportColumns(grid);
     int r = 0;
     int k = 0;
+    // Reading a workbook and posting its rows takes seconds for a large sheet: the busy
+    // cursor shows meanwhile, as on exports, and goes before any message.
+    const bool busyCursor = qobject_cast<QGuiApplication *>(QCoreApplication::instance()) != nullptr;
     try {
+        if (busyCursor)
+            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
         dataSet->DisableControls();
         const auto finish = qScopeGuard([&] {
+            if (busyCursor)
+                QGuiApplication::restoreOverrideCursor();
             // A record left half-filled by a failure is dropped; those posted stay.
             if (dataSet->State() == dsInsert || dataSet->State() == dsEdit)
                 dataSet->Cancel();

@@ -281,7 +281,9 @@ void TK_OyRxDBGridGenelF::BuildGrafikRapor()
         auto *h = new QHBoxLayout(line);
         h->setContentsMargins(0, 0, 0, 0);
         label = new QLabel(QString::fromUtf8(caption), line);
-        label->setFixedWidth(150);
+        // The controls line up at 150 pixels; a caption that needs more (larger text, a
+        // longer translation) takes its width rather than losing letters.
+        label->setMinimumWidth(150);
         control->setParent(line);
         h->addWidget(label);
         h->addWidget(control, 1);
@@ -563,10 +565,15 @@ bool TK_OyRxDBGridGenelF::GrafikRaporTamamKontrol()
         return fail(genel ? genel->_(QStringLiteral("En az 1 veri alanı giriniz.")) : QString(), d.grid);
     auto *rapor = qobject_cast<TOyGridGrfRapor *>(GccOyGridGrfRapor.data());
     if (rapor) {
-        const QString upper = TOyGenelCmp::OyUpperCase(name);
-        const QString own = TOyGenelCmp::OyUpperCase(rapor->RaporAdi.trimmed());
+        // Names match by the locale's rules, and also where the definition file would keep
+        // them under one key (it folds case without the locale: Turkish "ALIS" is "Alis"
+        // there), so a new name never overwrites another report's definition.
+        const auto sameName = [](const QString &a, const QString &b) {
+            return TOyGenelCmp::OyUpperCase(a) == TOyGenelCmp::OyUpperCase(b) || a.compare(b, Qt::CaseInsensitive) == 0;
+        };
+        const bool ownName = sameName(name, rapor->RaporAdi.trimmed());
         for (const auto &r : rapor->RaporlarList)
-            if (upper != own && TOyGenelCmp::OyUpperCase(r->RaporAdi) == upper)
+            if (!ownName && sameName(r->RaporAdi, name))
                 return fail(genel ? genel->_(QStringLiteral("Bu isimde bir rapor mevcut.")) + QStringLiteral("\r\n")
                                         + genel->_(QStringLiteral("Lütfen rapor adını değiştirin."))
                                   : QString(),

@@ -1338,11 +1338,20 @@ void TOyGrafikF::VarsayilanClick()
 
 void TOyGrafikF::CloseEvent()
 {
-    if (m_pageData->currentWidget() == m_tabVeri)
-        m_grid->setFocus();
-    else
-        m_view->setFocus();
+    // An embedded main panel goes with its host; the options (outside it) are still ours.
+    if (m_mainPanel) {
+        if (m_pageData->currentWidget() == m_tabVeri)
+            m_grid->setFocus();
+        else
+            m_view->setFocus();
+    }
     SaveSettings();
+}
+
+void TOyGrafikF::MainPanelFreed()
+{
+    SaveSettings();
+    m_mainPanel = nullptr;
 }
 
 void TOyGrafikF::closeEvent(QCloseEvent *event)

@@ -172,6 +172,9 @@ public:
     TFieldSeries *FindFieldSeries(const QString &AFieldName);
     /// The closing steps: focus the chart (or the data grid), save the options.
     void CloseEvent();
+    /// The embedded main panel is being freed with its host: the options are saved and
+    /// the panel and its controls are no more reached (the form then only waits to go).
+    void MainPanelFreed();
 
     QString DefaultSeries() const { return FDefaultSeries; }
     /// A new value is stored and its item of the series list ticked.

@@ -96,6 +96,7 @@ TOyGridGrfRapor::~TOyGridGrfRapor()
 
 void TOyGridGrfRapor::ReleaseChart()
 {
+    QObject::disconnect(m_hostWatch);
     if (FOyGrafikF) {
         if (FParentKontrol)
             FOyGrafikF->CloseEvent();
@@ -104,6 +105,17 @@ void TOyGridGrfRapor::ReleaseChart()
             panel->setParent(FOyGrafikF.get());
         FOyGrafikF.reset();
     }
+}
+
+void TOyGridGrfRapor::HostFreed()
+{
+    // The panel is being freed with its host: its controls still stand but are the host's
+    // to finish. The options are saved now; the form goes once they are gone.
+    QObject::disconnect(m_hostWatch);
+    if (!FOyGrafikF)
+        return;
+    FOyGrafikF->MainPanelFreed();
+    FOyGrafikF.release()->deleteLater();
 }
 
 // --- definitions ------------------------------------------------------------------------
@@ -761,6 +773,10 @@ void TOyGridGrfRapor::Onizleme(QWidget *AParentControl)
             }
             AParentControl->layout()->addWidget(panel);
             panel->show();
+            // A host freed before this component frees the panel and every control on it:
+            // the form must go then too, its settings saved, before anything reaches them.
+            QObject::disconnect(m_hostWatch);
+            m_hostWatch = connect(panel, &QObject::destroyed, this, [this] { HostFreed(); });
         }
     } catch (const EAbort &) {
         endWait();

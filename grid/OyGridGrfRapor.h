@@ -210,6 +210,8 @@ private:
     void CaptionDataColumns();
     void ShowFailure();
     void ReleaseChart();
+    /// The embedded chart's host is being freed, and the chart's main panel with it.
+    void HostFreed();
 
     QPointer<QWidget> FOyGrid;
     std::vector<TGrfStnList> FGrfSutunList;
@@ -217,6 +219,8 @@ private:
     bool FParentKontrol = false;
     TGraphForm FAfterGrfForm;
     std::unique_ptr<TOyGrafikF> FOyGrafikF;
+    // Frees the chart when its host goes first and takes the embedded panel with it.
+    QMetaObject::Connection m_hostWatch;
     bool FGroupedByQuery = false;
     QString FLastStatement;
 };

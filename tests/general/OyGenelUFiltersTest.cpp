@@ -24,10 +24,12 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -467,6 +469,68 @@ TEST_P(CriterionTest, BoxAndEditorsByFieldType)
 }
 
 INSTANTIATE_TEST_SUITE_P(FieldTypes, CriterionTest, ::testing::ValuesIn(kCriterionCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// Criteria restored with a list form are made before the form is laid out, in a
+// container that has not its width yet: once shown, their editors stand where those
+// of a criterion the user adds on the shown form stand.
+using CriterionWidthTest = WidgetCaseTest<CriterionCase>;
+
+TEST_P(CriterionWidthTest, EditorsMadeBeforeTheLayoutFollowTheirBox)
+{
+    const CriterionCase &c = GetParam();
+    TOyGenelCmp genel;
+    const auto makeForm = [](QWidget &form) {
+        auto *layout = new QVBoxLayout(&form);
+        auto *scroll = new QScrollArea(&form);
+        scroll->setObjectName(QStringLiteral("SCRL_OZEL"));
+        layout->addWidget(scroll);
+        form.resize(420, 300);
+        return scroll;
+    };
+    const auto shownEditors = [&c](QWidget &form) {
+        std::map<std::string, QRect> rects;
+        for (const EditorFigure &f : c.editors) {
+            auto *editor = form.findChild<QWidget *>(QLatin1String(f.name));
+            if (editor)
+                rects[f.name] = editor->geometry();
+        }
+        return rects;
+    };
+    QWidget userForm;
+    QScrollArea *userScroll = makeForm(userForm);
+    userForm.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&userForm));
+    genel.FFormOzelFiltreCreate(QStringLiteral("Adı"), QStringLiteral("L.AD"), c.type, userScroll, {}, QString());
+    QApplication::processEvents();
+
+    QWidget restoredForm;
+    QScrollArea *restoredScroll = makeForm(restoredForm);
+    genel.FFormOzelFiltreCreate(QStringLiteral("Adı"), QStringLiteral("L.AD"), c.type, restoredScroll, {}, QString());
+    ASSERT_LT(restoredScroll->width(), 200) << "made before the layout gave the container its width";
+    restoredForm.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&restoredForm));
+    QApplication::processEvents();
+
+    const auto expected = shownEditors(userForm);
+    ASSERT_EQ(expected.size(), c.editors.size());
+    EXPECT_EQ(shownEditors(restoredForm), expected);
+    auto *box = restoredForm.findChild<QGroupBox *>();
+    ASSERT_NE(box, nullptr);
+    for (const auto &[name, rect] : shownEditors(restoredForm)) {
+        EXPECT_GT(rect.width(), 40) << name;
+        EXPECT_LE(rect.right(), box->width() - 20) << name << " stays inside its box";
+    }
+
+    // And they keep following it.
+    restoredForm.resize(600, 300);
+    userForm.resize(600, 300);
+    QApplication::processEvents();
+    EXPECT_EQ(shownEditors(restoredForm), shownEditors(userForm));
+}
+
+INSTANTIATE_TEST_SUITE_P(FieldTypes, CriterionWidthTest,
+                         ::testing::ValuesIn(std::begin(kCriterionCases), std::end(kCriterionCases) - 1),
                          [](const auto &info) { return std::string(info.param.name); });
 
 TEST(CriterionFreeTest, AFramesBoxesAndOtherGroupBoxesStay)

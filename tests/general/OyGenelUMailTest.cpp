@@ -595,7 +595,7 @@ TEST(OyGenelUMail, MakeMailSMSSablonFillsPlaceholders)
         const char16_t *expected;
     } cases[] = {
         {"fields_of_two_tables", u"Sayın [CARI.ADI], bakiye [cari.BAKIYE] - [FIRMA.UNVAN]", false,
-         u"Sayın Ali [CARI.ADI] [FIRMA.UNVAN], bakiye 12.5 - Örnek A.Ş."},
+         u"Sayın Ali [CARI.ADI] [FIRMA.UNVAN], bakiye %1 - Örnek A.Ş."},
         {"every_occurrence", u"[FIRMA.UNVAN]/[FIRMA.UNVAN]", false, u"Örnek A.Ş./Örnek A.Ş."},
         {"missing_field_is_empty", u"a[CARI.YOK]b", false, u"ab"},
         {"missing_table_is_removed", u"a[STOK.ADI]b", false, u"ab"},
@@ -603,10 +603,13 @@ TEST(OyGenelUMail, MakeMailSMSSablonFillsPlaceholders)
         {"unclosed_marker_dropped", u"Merhaba [CARI.ADI", false, u"Merhaba CARI.ADI"},
         {"no_markers", u"düz metin", true, u"düz metin"},
     };
+    EXPECT_EQ(cari.FieldByName(QStringLiteral("BAKIYE"))->DisplayText(), QLocale().toString(12.5));
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(genel.MakeMailSMSSablon(QString::fromUtf16(c.sablon), names, sets, c.strict, u'[', u']'),
-                  QString::fromUtf16(c.expected));
+        // A number comes as its field shows it: "12,5" in Turkish.
+        QString expected = QString::fromUtf16(c.expected);
+        expected.replace(QStringLiteral("%1"), cari.FieldByName(QStringLiteral("BAKIYE"))->DisplayText());
+        EXPECT_EQ(genel.MakeMailSMSSablon(QString::fromUtf16(c.sablon), names, sets, c.strict, u'[', u']'), expected);
     }
     EXPECT_THROW(genel.MakeMailSMSSablon(QStringLiteral("[CARI.YOK]"), names, sets, true, u'[', u']'), std::runtime_error);
     EXPECT_THROW(genel.MakeMailSMSSablon(QStringLiteral("[STOK.ADI]"), names, sets, true, u'[', u']'), std::runtime_error);

@@ -110,6 +110,20 @@ TEST_F(CustomizeDialog, ListsTheColumnsWithTheGridsSettings)
     EXPECT_FALSE(form.RxDBGrid1()->isVisible()) << "the working grid stays hidden";
 }
 
+// At 100, 125 and 150 % text size every caption and field name of the list shows whole.
+TEST_F(CustomizeDialog, ListItemsFitAtEveryScale)
+{
+    grid->Columns().ColumnByFieldName(QStringLiteral("ID"))->Title().Caption = QStringLiteral("Fatura No");
+    grid->Columns().ColumnByFieldName(QStringLiteral("ADI"))->Title().Caption = QStringLiteral("Müşteri Ödeme Şekli");
+    for (const double scale : gridtest::kTextScales) {
+        const gridtest::ScaledFont font(scale);
+        TCustomizeForm form(grid.get(), genel.get());
+        form.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+        EXPECT_EQ(gridtest::CutListItems(*form.CheckListBox1()), QStringList()) << "at " << scale;
+    }
+}
+
 TEST_F(CustomizeDialog, UntickReorderAndFixedColumnsReachTheGridOnOk)
 {
     TCustomizeForm form(grid.get(), genel.get());

@@ -199,6 +199,26 @@ TEST_F(GridFixture, ClosingAndReopeningTheDataSetEmptiesAndRefillsTheView)
 namespace {
 
 /// A grid that keeps room under its rows and records the virtual steps it gets.
+// At 100, 125 and 150 % text size every title keeps its letters in its column and in
+// the title row, and every cell of its field's display width its whole text: the columns
+// are made for the font in use.
+TEST(GridTextScale, TitlesAndCellsFitAtEveryScale)
+{
+    testsupport::Application();
+    for (const double scale : gridtest::kTextScales) {
+        const gridtest::ScaledFont font(scale);
+        auto table = gridtest::MakeCards({{100001, "K-1", "Ödeme Çağrısı Şirketi", 1128755.64}, {2, "K2", "İz", -0.5}});
+        table->FieldByName(QStringLiteral("ID"))->SetDisplayLabel(QStringLiteral("Fatura No"));
+        table->FieldByName(QStringLiteral("KOD"))->SetDisplayLabel(QStringLiteral("Ödendi"));
+        table->FieldByName(QStringLiteral("ADI"))->SetDisplayLabel(QStringLiteral("Müşteri"));
+        table->FieldByName(QStringLiteral("TUTAR"))->SetDisplayLabel(QStringLiteral("KDV Tutarı"));
+        TDataSource source;
+        TDBGridBase grid;
+        ASSERT_TRUE(gridtest::ShowGrid(grid, source, table.get()));
+        EXPECT_EQ(gridtest::CutTexts(grid, true), QStringList()) << "at " << scale;
+    }
+}
+
 class StepGrid : public TDBGridBase
 {
 public:

@@ -5,7 +5,12 @@
 #include "HelperOyUtils.h"
 #include "OyMemoryData.h"
 
+#include <QApplication>
+#include <QFont>
+#include <QFontMetrics>
 #include <QHeaderView>
+#include <QListWidget>
+#include <QStyle>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -59,6 +64,74 @@ inline bool ShowGrid(TDBGridBase &grid, platform::TDataSource &source, TOyMemory
     grid.resize(400, 200);
     grid.show();
     return QTest::qWaitForWindowExposed(&grid);
+}
+
+/// The application's font scaled as a desktop's text scaling does (125 % draws every
+/// text 1.25 times as large in the same pixels); the previous font comes back with it.
+class ScaledFont
+{
+public:
+    explicit ScaledFont(double factor) : m_previous(QApplication::font())
+    {
+        QFont font = m_previous;
+        font.setPointSizeF(m_previous.pointSizeF() * factor);
+        QApplication::setFont(font);
+    }
+    ~ScaledFont() { QApplication::setFont(m_previous); }
+    ScaledFont(const ScaledFont &) = delete;
+    ScaledFont &operator=(const ScaledFont &) = delete;
+
+private:
+    QFont m_previous;
+};
+
+/// The scales a test of fitting texts sweeps: 100, 125 and 150 %.
+inline constexpr double kTextScales[] = {1.0, 1.25, 1.5};
+
+/// The titles of grid that their column or the title row cuts, and with cells the
+/// display texts of the current dataset's records cut by their column: "caption" or
+/// "caption: text". Empty when every text fits whole.
+inline QStringList CutTexts(TDBGridBase &grid, bool cells)
+{
+    QStringList cut;
+    const int titleHeight = grid.horizontalHeader()->height();
+    for (int i = 0; i < grid.Columns().Count(); ++i) {
+        TColumn *column = grid.Columns().Items(i);
+        if (!column->Visible())
+            continue;
+        const QString caption = column->Title().Caption.isEmpty() ? column->FieldName() : column->Title().Caption;
+        const QFontMetrics titleMetrics(column->Title().Font.Font);
+        if (titleMetrics.horizontalAdvance(caption) + 4 > column->Width() || titleMetrics.height() > titleHeight)
+            cut << caption;
+        platform::TField *field = column->Field();
+        platform::TDataSet *ds = field ? field->DataSet() : nullptr;
+        if (!cells || !ds || !ds->Active())
+            continue;
+        const QFontMetrics cellMetrics(column->Font().Font);
+        for (ds->First(); !ds->Eof(); ds->Next()) {
+            const QString text = field->DisplayText();
+            if (cellMetrics.horizontalAdvance(text) + 4 > column->Width())
+                cut << caption + QStringLiteral(": ") + text;
+        }
+        ds->First();
+    }
+    return cut;
+}
+
+/// The items of list whose text its shown width cuts (beside a check box when the item
+/// has one).
+inline QStringList CutListItems(const QListWidget &list)
+{
+    QStringList cut;
+    const QFontMetrics metrics(list.font());
+    const int indicator = list.style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, &list);
+    for (int i = 0; i < list.count(); ++i) {
+        const QListWidgetItem *item = list.item(i);
+        const bool checkable = item->flags() & Qt::ItemIsUserCheckable;
+        if (metrics.horizontalAdvance(item->text()) + (checkable ? indicator + 4 : 0) + 4 > list.viewport()->width())
+            cut << item->text();
+    }
+    return cut;
 }
 
 inline void ClickTitle(QTableView &view, int column)

@@ -21,6 +21,8 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QCursor>
+#include <QGuiApplication>
 #include <QDesktopServices>
 #include <QDialog>
 #include <QFile>
@@ -497,6 +499,55 @@ TEST_F(ImportTest, AFailureKeepsThePostedRecordsAndDropsTheHalfFilledOne)
     EXPECT_EQ(Cards(), (QStringList{QStringLiteral("1|A1|Kalem|2.5"), QStringLiteral("|B2|Defter|10")}));
     EXPECT_FALSE(form->OyExcel1()->Active());
     EXPECT_FALSE(cards->ControlsDisabled());
+}
+
+// The busy cursor shows while the rows are read and posted, and is gone for every message:
+// the failure's, the closing one, and after the import.
+TEST_F(ImportTest, TheBusyCursorShowsWhileRowsArePostedAndNotForMessages)
+{
+    QString why;
+    const QString good = SheetFromLibreOffice(dir.path(), QStringLiteral("iyi"),
+                                              {QStringLiteral("B2,Defter,10"), QStringLiteral("C3,Kalem,4")}, &why);
+    const QString bad = SheetFromLibreOffice(dir.path(), QStringLiteral("kotu"), {QStringLiteral("B2,Defter,yüz")}, &why);
+    if (good.isEmpty() || bad.isEmpty())
+        GTEST_SKIP() << qPrintable(why);
+    const auto shape = [] {
+        const QCursor *cursor = QGuiApplication::overrideCursor();
+        return cursor ? int(cursor->shape()) : -1;
+    };
+    QList<int> whilePosting;
+    cards->SetBeforePost([&](TDataSet *) { whilePosting << shape(); });
+    QList<int> atMessages;
+    genel->SetOnMessageHook([&](bool &accept, auto, const QString &text, int &) {
+        messages << text;
+        atMessages << shape();
+        accept = true;
+    });
+    Import([&](int) {
+        Choose(bad, 0, false);
+        QTest::mouseClick(form->sBitBtnOY6(), Qt::LeftButton);
+        Choose(good, 0, false);
+        QTest::mouseClick(form->sBitBtnOY6(), Qt::LeftButton);
+    });
+    ASSERT_EQ(messages.size(), 2) << qPrintable(messages.join(u'|'));
+    EXPECT_EQ(messages[1], QStringLiteral("İşlem tamamlandı."));
+    EXPECT_EQ(atMessages, (QList<int>{-1, -1})) << "messages show the usual cursor";
+    EXPECT_EQ(whilePosting, (QList<int>{int(Qt::WaitCursor), int(Qt::WaitCursor)}));
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "the busy cursor stayed";
+}
+
+// At 100, 125 and 150 % text size the column list of the import shows every caption whole.
+TEST_F(ImportTest, TheColumnListFitsAtEveryScale)
+{
+    grid->Columns().ColumnByFieldName(QStringLiteral("ADI"))->Title().Caption = QStringLiteral("Müşteri Ödeme Şekli");
+    for (const double scale : gridtest::kTextScales) {
+        const gridtest::ScaledFont font(scale);
+        const int shown = Import([&](int) {
+            EXPECT_EQ(gridtest::CutListItems(*form->ListBoxAktarimList()), QStringList()) << "at " << scale;
+            QTest::mouseClick(form->sBitBtnOY3(), Qt::LeftButton);
+        });
+        EXPECT_EQ(shown, 1);
+    }
 }
 
 TEST_F(ImportTest, ATitleRowAloneImportsNothingAndAGridWithoutImportableColumnsNoPanel)

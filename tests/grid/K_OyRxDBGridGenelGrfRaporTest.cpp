@@ -27,6 +27,8 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QLabel>
+#include <QAbstractButton>
 #include <QTimer>
 
 #include <functional>
@@ -252,6 +254,31 @@ TEST_F(GrfDesignerTest, NewReportIsDesignedAndWritten)
     EXPECT_EQ(rapor.AnalizTipi, 2);
     ASSERT_EQ(rapor.VerilerList.size(), 2u);
     EXPECT_EQ(rapor.VerilerList[0]->SourceField, table->FieldByName(QStringLiteral("TUTAR")));
+}
+
+// At 100, 125 and 150 % text size the designer's labels, its grid's titles and the
+// field list's captions show whole.
+TEST_F(GrfDesignerTest, TextsFitAtEveryScale)
+{
+    for (const double scale : gridtest::kTextScales) {
+        const gridtest::ScaledFont font(scale);
+        const int shown = Run("GrfEkle", [&](QWidget *modal, int) {
+            QStringList cut;
+            for (QLabel *label : modal->findChildren<QLabel *>())
+                if (label->isVisible() && label->width() < label->sizeHint().width())
+                    cut << label->text();
+            for (QAbstractButton *button : modal->findChildren<QAbstractButton *>())
+                if (button->isVisible() && button->width() < button->sizeHint().width())
+                    cut << button->text();
+            EXPECT_EQ(cut, QStringList()) << "at " << scale;
+            EXPECT_EQ(gridtest::CutTexts(*form->OYRXDBGrid1(), false), QStringList()) << "at " << scale;
+            QTest::mouseClick(form->GrfKayitEkle(), Qt::LeftButton);
+            EXPECT_EQ(gridtest::CutListItems(*form->ListBoxFieldList()), QStringList()) << "at " << scale;
+            form->OyPopup1()->FormPopupClose();
+            QTest::mouseClick(form->GrfIptal(), Qt::LeftButton);
+        });
+        EXPECT_EQ(shown, 1);
+    }
 }
 
 TEST_F(GrfDesignerTest, OkChecksInOrderAndKeepTheDialogOpen)

@@ -3,6 +3,7 @@
 
 #include "AppTestSupport.h"
 #include "FileTestSupport.h"
+#include "GridTestSupport.h"
 
 #include "CalcEdit.h"
 #include "DataSet.h"
@@ -266,6 +267,21 @@ TEST_F(AdminEditorTest, ThePopupsOverTheModalEditorTakeClicksAndKeys)
     EXPECT_EQ(s.baslik, QStringLiteral("Yeni"));
     EXPECT_TRUE(s.logAcik);
     EXPECT_EQ(s.sayi, 3);
+}
+
+// At 100, 125 and 150 % text size the editor's titles and every setting's name,
+// description and value show whole.
+TEST_F(AdminEditorTest, ColumnsFitTheirTextsAtEveryScale)
+{
+    for (const double scale : gridtest::kTextScales) {
+        const gridtest::ScaledFont font(scale);
+        bool opened = false;
+        OpenEditor([&](TK_AdminUserStoreListF *editor) {
+            opened = true;
+            EXPECT_EQ(gridtest::CutTexts(*editor->Grid(), true), QStringList()) << "at " << scale;
+        });
+        EXPECT_TRUE(opened);
+    }
 }
 
 TEST_F(AdminEditorTest, DefaultsDeleteTheFileAfterYes)

@@ -17,6 +17,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QFile>
+#include <QPointer>
+#include <QFileInfo>
+#include <QTabWidget>
+#include <QComboBox>
 #include <QTemporaryDir>
 #include <QtCharts/QChart>
 #include <QtCharts/QLegend>
@@ -333,6 +339,51 @@ TEST(OyGridGrfRaporMemory, WeekdayLabelsOfEachNumbering)
     table->Close();
     integer.SetDataSet(nullptr);
     small.SetDataSet(nullptr);
+}
+
+// An embedded chart whose host is freed first: the host takes the chart's main panel with
+// it; the report must neither reach the freed controls nor lose the chart's options.
+TEST(OyGridGrfRaporMemory, AHostFreedBeforeTheReportLeavesNoDanglingChart)
+{
+    testsupport::Application();
+    QTemporaryDir dir;
+    const QString previousExe = TUtils::Folder()->ExeFileName();
+    auto genel = gridtest::MakeGenel<TOyGenelCmp>(dir);
+    auto table = OneVisit(*DaySerial::TryEncodeDate(2025, 1, 6));
+    DefinitionFile file;
+    for (const bool dataPage : {false, true}) {
+        auto r = std::make_unique<TOyGridGrfRapor>();
+        r->GrfShowing = false;
+        r->SetComponent(genel.get(), table.get(), nullptr,
+                        file.Write(QStringLiteral("R"), Definition(QStringLiteral("TARIH"), 2, {Item("TUTAR", 1)})));
+        r->IniFileYukle(QStringLiteral("R"));
+        auto host = std::make_unique<QWidget>();
+        host->setObjectName(QStringLiteral("PanelHost"));
+        r->Onizleme(host.get());
+        ASSERT_NE(r->OyGrafikF(), nullptr);
+        r->Filtrele();
+        TOyGrafikF *form = r->OyGrafikF();
+        if (dataPage)
+            form->PageControlData()->setCurrentWidget(form->TabSheetVeri());
+        form->ComboBox_GrafikTuru()->setCurrentIndex(TOyGrafikF::gtPasta);
+        const QString settings = form->SettingsFileName();
+        ASSERT_FALSE(settings.isEmpty());
+        QFile::remove(settings);
+
+        const QPointer<TOyGrafikF> watched = form;
+        host.reset();
+        EXPECT_EQ(r->OyGrafikF(), nullptr) << "the chart goes with its host's panel";
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(watched.isNull()) << "and the form is freed once the panel is";
+        ASSERT_TRUE(QFileInfo::exists(settings)) << "the options were saved as the chart went";
+        IniFile ini(settings);
+        EXPECT_EQ(ini.readInteger(QStringLiteral("OyGrafikF"), QStringLiteral("ComboBox_GrafikTuru.ItemIndex"), -1),
+                  int(TOyGrafikF::gtPasta));
+        r->Filtrele(); // still usable: it groups without a chart
+        EXPECT_EQ(r->DescDs()->RecordCount(), 1);
+        r.reset();
+    }
+    TUtils::Folder()->SetExePath(previousExe);
 }
 
 // --- the user's language order of names, groups and legend -------------------------------------
