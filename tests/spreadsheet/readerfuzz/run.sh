@@ -12,7 +12,7 @@ seconds=${FUZZ_SECONDS:-40}
 
 # FUZZ_BUILD_ONLY=1 only builds; FUZZ_SKIP_BUILD=1 runs what an earlier call built.
 if [ -z "${FUZZ_SKIP_BUILD:-}" ]; then
-  CC=clang CXX=clang++ cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  CC=clang CXX=clang++ cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_UNITY_BUILD=ON \
     -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" >/dev/null
   cmake --build "$build" --target ReaderFuzz -j "$(nproc)"
 fi
