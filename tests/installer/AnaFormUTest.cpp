@@ -566,12 +566,13 @@ INSTANTIATE_TEST_SUITE_P(, WindowLayoutAtTextScale, TextScales(), TextScaleName)
 // On a screen too small for the window at its scale (1280 x 950 pixels at 150 % is
 // 853 x 633) the program's windows fit the work area with their frames when they show,
 // and the window's bars still show their texts whole. Runs in a child on that screen
-// (AnaFormOnASmallScreen), with the fitting that every program's start switches on.
+// (AnaFormOnASmallScreen), with the fitting that every program's start switches on;
+// disabled in the program's own run.
 class SmallScreen : public InstallerFixture
 {
 };
 
-TEST_F(SmallScreen, EveryWindowFitsTheWorkArea)
+TEST_F(SmallScreen, DISABLED_EveryWindowFitsTheWorkArea)
 {
     const int percent = qEnvironmentVariableIntValue("NUVATO_TEST_SCREEN_PERCENT");
     if (percent == 0)
@@ -615,7 +616,7 @@ TEST_P(AnaFormOnASmallScreen, EveryWindowFits)
     if (!qEnvironmentVariableIsEmpty("NUVATO_TEST_SCREEN_PERCENT") || !qEnvironmentVariableIsEmpty("NUVATO_TEST_FONT_DPI"))
         GTEST_SKIP() << "this run is itself on a small screen";
     testsupport::Application();  // the child is this program again, found through the application
-    EXPECT_EQ(RunOnSmallScreen(GetParam(), QStringLiteral("SmallScreen.*")), QString());
+    EXPECT_EQ(RunOnSmallScreen(GetParam(), QStringLiteral("SmallScreen.DISABLED_EveryWindowFitsTheWorkArea")), QString());
 }
 
 INSTANTIATE_TEST_SUITE_P(, AnaFormOnASmallScreen, testing::Values(100, 125, 150),

@@ -263,7 +263,11 @@ inline QString RunOnScreen(const QString &screen, const QProcessEnvironment &env
     childEnvironment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen:configfile=") + screens);
     child.setProcessEnvironment(childEnvironment);
     child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=") + filter});
+    // A test that only makes sense in such a child is disabled in the program's own run.
+    QStringList arguments{QStringLiteral("--gtest_filter=") + filter};
+    if (filter.contains(QLatin1String("DISABLED_")))
+        arguments << QStringLiteral("--gtest_also_run_disabled_tests");
+    child.start(QCoreApplication::applicationFilePath(), arguments);
     if (!child.waitForFinished(120000)) {
         child.kill();
         child.waitForFinished();
@@ -271,7 +275,7 @@ inline QString RunOnScreen(const QString &screen, const QProcessEnvironment &env
     }
     const QString output = QString::fromLocal8Bit(child.readAll());
     if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0 || !output.contains(QLatin1String("[  PASSED  ]"))
-        || (skipsFail && output.contains(QLatin1String("[  SKIPPED ]"))))
+        || output.contains(QLatin1String("[  PASSED  ] 0 tests")) || (skipsFail && output.contains(QLatin1String("[  SKIPPED ]"))))
         return output;
     return QString();
 }
