@@ -17,6 +17,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QGuiApplication>
@@ -150,4 +151,47 @@ TEST(ProgramStart, ALanguageFileBecomesTheProcessWideTranslatorAndQtStaysEnglish
         ok &= Check(StartProgram() == translator, "second start");
         return ok;
     });
+}
+
+TEST(ProgramStart, TheFamilyIconDrawsEverySizeFromItsPictures)
+{
+    testsupport::Application();
+    const QIcon icon = FamilyIcon();
+    auto pixels = [](const QPixmap &pixmap) { return pixmap.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied); };
+    QList<QSize> sides;
+    for (int side : {16, 32, 48, 256}) {
+        sides << QSize(side, side);
+        const QImage picture(QStringLiteral(":/general/FamilyIcon-%1.png").arg(side));
+        ASSERT_FALSE(picture.isNull()) << side;
+        EXPECT_EQ(pixels(icon.pixmap(side, side)), picture.convertToFormat(QImage::Format_ARGB32_Premultiplied)) << side;
+    }
+    EXPECT_EQ(icon.availableSizes(), sides);
+    // Between two pictures: the larger one scaled down; above the largest: the largest.
+    const struct
+    {
+        QSize asked, got;
+    } cases[] = {{{24, 24}, {24, 24}}, {{20, 40}, {20, 20}}, {{100, 100}, {100, 100}}, {{512, 512}, {256, 256}}};
+    for (const auto &c : cases) {
+        EXPECT_EQ(icon.actualSize(c.asked), c.got) << c.asked.width() << "x" << c.asked.height();
+        EXPECT_EQ(icon.pixmap(c.asked).size(), c.got) << c.asked.width() << "x" << c.asked.height();
+    }
+    // A disabled window's icon is drawn by the style from the same picture.
+    const QImage disabled = pixels(icon.pixmap(QSize(32, 32), QIcon::Disabled));
+    EXPECT_EQ(disabled.size(), QSize(32, 32));
+    EXPECT_NE(disabled, pixels(icon.pixmap(32, 32)));
+    // Painting fills the rectangle as the pixmap of its size.
+    QImage painted(48, 48, QImage::Format_ARGB32_Premultiplied);
+    painted.fill(Qt::transparent);
+    {
+        QPainter painter(&painted);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        icon.paint(&painter, painted.rect());
+    }
+    const QImage expected = pixels(icon.pixmap(48, 48));
+    int differ = 0;
+    for (int y = 0; y < expected.height(); ++y)
+        for (int x = 0; x < expected.width(); ++x)
+            differ += painted.pixel(x, y) != expected.pixel(x, y);
+    EXPECT_EQ(painted.size(), expected.size());
+    EXPECT_EQ(differ, 0);
 }
