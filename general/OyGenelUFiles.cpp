@@ -6,11 +6,14 @@
 
 #include "CodePage.h"
 #include "ConvertErrors.h"
+#include "CupsLibrary.h"
 #include "DefaultApplication.h"
 #include "HelperOyUtils.h"
 #include "ImageList.h"
+#include "LazyLibrary.h"
 #include "MainForm.h"
 #include "OyDBDosya.h"
+#include "OyDebugViewerLib.h"
 #include "OyStorage.h"
 #include "Process.h"
 #include "WindowsMetafile.h"
@@ -33,7 +36,6 @@
 #include <QSaveFile>
 #include <QStringDecoder>
 
-#include <cups/cups.h>
 #include <openssl/rand.h>
 #include <zip.h>
 
@@ -611,27 +613,36 @@ int TOyGenelCmp::SpoolFile(const QString &FileName, const QString &PrinterName)
 {
     if (!QFileInfo(FileName).isFile())
         return int(IPP_STATUS_ERROR_NOT_FOUND);
-    http_t *http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 30000, nullptr);
+    const platform::CupsLibrary *loaded = nullptr;
+    try {
+        loaded = &platform::Cups();
+    } catch (const platform::LazyLibraryError &error) {
+        // Without the printing library no queue can be reached: as an absent scheduler.
+        DebugTrace(QStringLiteral("SpoolFile: ") + error.Text(), QStringLiteral("TOyGenelCmp"));
+        return int(IPP_STATUS_ERROR_SERVICE_UNAVAILABLE);
+    }
+    const platform::CupsLibrary &cups = *loaded;
+    http_t *http = cups.HttpConnect2(cups.Server(), cups.IppPort(), nullptr, AF_UNSPEC, cups.Encryption(), 1, 30000, nullptr);
     if (!http)
         return int(IPP_STATUS_ERROR_SERVICE_UNAVAILABLE);
     QByteArray queue = PrinterName.trimmed().toUtf8();
     if (queue.isEmpty()) {
-        cups_dest_t *dest = cupsGetNamedDest(http, nullptr, nullptr);
+        cups_dest_t *dest = cups.GetNamedDest(http, nullptr, nullptr);
         if (!dest) {
-            httpClose(http);
+            cups.HttpClose(http);
             return int(IPP_STATUS_ERROR_NOT_FOUND);
         }
         queue = dest->name;
-        cupsFreeDests(1, dest);
+        cups.FreeDests(1, dest);
     }
     // Raw: the file is already in the printer's language and goes through no filter.
     cups_option_t *options = nullptr;
-    const int count = cupsAddOption("raw", "true", 0, &options);
+    const int count = cups.AddOption("raw", "true", 0, &options);
     const QByteArray path = QFile::encodeName(FileName);
-    const int job = cupsPrintFile2(http, queue.constData(), path.constData(),
-                                   QFileInfo(FileName).fileName().toUtf8().constData(), count, options);
-    const ipp_status_t status = cupsLastError();
-    cupsFreeOptions(count, options);
-    httpClose(http);
+    const int job = cups.PrintFile2(http, queue.constData(), path.constData(),
+                                    QFileInfo(FileName).fileName().toUtf8().constData(), count, options);
+    const ipp_status_t status = cups.LastError();
+    cups.FreeOptions(count, options);
+    cups.HttpClose(http);
     return job > 0 ? 0 : int(status == IPP_STATUS_OK ? IPP_STATUS_ERROR_INTERNAL : status);
 }

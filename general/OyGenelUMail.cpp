@@ -5,8 +5,10 @@
 #include "OyGenelU.h"
 
 #include "CodePage.h"
+#include "CurlLibrary.h"
 #include "DataSet.h"
 #include "HttpClient.h"
+#include "LazyLibrary.h"
 #include "Process.h"
 
 #include <QDateTime>
@@ -17,8 +19,6 @@
 #include <QMimeDatabase>
 #include <QSaveFile>
 #include <QUrl>
-
-#include <curl/curl.h>
 
 #include <cerrno>
 #include <memory>
@@ -40,11 +40,12 @@ QString DigitsOf(const QString &number)
     return digits;
 }
 
+// Frees only what was made through Curl(), which then cannot fail.
 struct CurlFree
 {
-    void operator()(CURL *curl) const { curl_easy_cleanup(curl); }
-    void operator()(curl_mime *mime) const { curl_mime_free(mime); }
-    void operator()(curl_slist *list) const { curl_slist_free_all(list); }
+    void operator()(CURL *curl) const { platform::Curl().easy_cleanup(curl); }
+    void operator()(curl_mime *mime) const { platform::Curl().mime_free(mime); }
+    void operator()(curl_slist *list) const { platform::Curl().slist_free_all(list); }
 };
 
 // A line break in a header value would start a header of its own: it becomes a blank.
@@ -157,10 +158,11 @@ QByteArray CrLfUtf8(const QString &text)
 
 void AddTextPart(curl_mime *container, const QByteArray &data, const char *type)
 {
-    curl_mimepart *part = curl_mime_addpart(container);
-    curl_mime_data(part, data.constData(), size_t(data.size()));
-    curl_mime_type(part, type);
-    curl_mime_encoder(part, "quoted-printable");
+    const platform::CurlLibrary &curl = platform::Curl();
+    curl_mimepart *part = curl.mime_addpart(container);
+    curl.mime_data(part, data.constData(), size_t(data.size()));
+    curl.mime_type(part, type);
+    curl.mime_encoder(part, "quoted-printable");
 }
 
 } // namespace
@@ -193,38 +195,45 @@ QString TOyGenelCmp::OtmMailGonder(const QString &MailSunucu, const QString &Gor
             return failure(_(QStringLiteral("Ek dosya bulunamadı: ")) + file);
     }
 
-    std::unique_ptr<CURL, CurlFree> curl(curl_easy_init());
-    if (!curl)
+    const platform::CurlLibrary *loaded = nullptr;
+    try {
+        loaded = &platform::Curl();
+    } catch (const platform::LazyLibraryError &error) {
+        return failure(QStringLiteral("Cannot start the mail client: ") + error.Text());
+    }
+    const platform::CurlLibrary &curl = *loaded;
+    std::unique_ptr<CURL, CurlFree> handle(curl.easy_init());
+    if (!handle)
         return failure(QStringLiteral("Cannot start the mail client"));
-    CURL *easy = curl.get();
+    CURL *easy = handle.get();
 
     const QByteArray url = QStringLiteral("smtp://%1:%2").arg(MailSunucu.trimmed()).arg(Port).toUtf8();
-    curl_easy_setopt(easy, CURLOPT_URL, url.constData());
+    curl.easy_setopt(easy, CURLOPT_URL, url.constData());
     const QByteArray user = KullaniciAdi.toUtf8();
     const QByteArray password = KullaniciPwd.toUtf8();
     const QByteArray caBundle = QFile::encodeName(platform::HttpClient::CaBundle());
     if (SSL) {
         // STARTTLS is required and the server's certificate verified; only then the login.
-        curl_easy_setopt(easy, CURLOPT_USE_SSL, long(CURLUSESSL_ALL));
-        curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
-        curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+        curl.easy_setopt(easy, CURLOPT_USE_SSL, long(CURLUSESSL_ALL));
+        curl.easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+        curl.easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
         if (!caBundle.isEmpty())
-            curl_easy_setopt(easy, CURLOPT_CAINFO, caBundle.constData());
-        curl_easy_setopt(easy, CURLOPT_USERNAME, user.constData());
-        curl_easy_setopt(easy, CURLOPT_PASSWORD, password.constData());
+            curl.easy_setopt(easy, CURLOPT_CAINFO, caBundle.constData());
+        curl.easy_setopt(easy, CURLOPT_USERNAME, user.constData());
+        curl.easy_setopt(easy, CURLOPT_PASSWORD, password.constData());
     } else {
-        curl_easy_setopt(easy, CURLOPT_USE_SSL, long(CURLUSESSL_NONE));
+        curl.easy_setopt(easy, CURLOPT_USE_SSL, long(CURLUSESSL_NONE));
     }
-    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, 30L);
-    curl_easy_setopt(easy, CURLOPT_TIMEOUT, 300L);
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl.easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, 30L);
+    curl.easy_setopt(easy, CURLOPT_TIMEOUT, 300L);
+    curl.easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
 
     const QByteArray from = "<" + sender.toUtf8() + ">";
-    curl_easy_setopt(easy, CURLOPT_MAIL_FROM, from.constData());
+    curl.easy_setopt(easy, CURLOPT_MAIL_FROM, from.constData());
     std::unique_ptr<curl_slist, CurlFree> rcpt;
     for (const QString &address : recipients)
-        rcpt.reset(curl_slist_append(rcpt.release(), ("<" + address.toUtf8() + ">").constData()));
-    curl_easy_setopt(easy, CURLOPT_MAIL_RCPT, rcpt.get());
+        rcpt.reset(curl.slist_append(rcpt.release(), ("<" + address.toUtf8() + ">").constData()));
+    curl.easy_setopt(easy, CURLOPT_MAIL_RCPT, rcpt.get());
 
     QList<QByteArray> headerLines;
     headerLines << "Date: " + QDateTime::currentDateTime().toString(Qt::RFC2822Date).toLatin1();
@@ -236,12 +245,12 @@ QString TOyGenelCmp::OtmMailGonder(const QString &MailSunucu, const QString &Gor
     headerLines << "X-Priority: 3";
     std::unique_ptr<curl_slist, CurlFree> headers;
     for (const QByteArray &line : headerLines)
-        headers.reset(curl_slist_append(headers.release(), line.constData()));
-    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers.get());
+        headers.reset(curl.slist_append(headers.release(), line.constData()));
+    curl.easy_setopt(easy, CURLOPT_HTTPHEADER, headers.get());
 
     // mixed { related { alternative { text parts } }, attachments }
-    std::unique_ptr<curl_mime, CurlFree> mixed(curl_mime_init(easy));
-    curl_mime *alternative = curl_mime_init(easy);
+    std::unique_ptr<curl_mime, CurlFree> mixed(curl.mime_init(easy));
+    curl_mime *alternative = curl.mime_init(easy);
     const bool html = Mesaj.toLower().contains(QStringLiteral("<html>"));
     if (html) {
         AddTextPart(alternative, "HTML MESSAGE", "text/plain; charset=utf-8");
@@ -249,33 +258,33 @@ QString TOyGenelCmp::OtmMailGonder(const QString &MailSunucu, const QString &Gor
     } else {
         AddTextPart(alternative, CrLfUtf8(Mesaj), "text/plain; charset=utf-8");
     }
-    curl_mime *related = curl_mime_init(easy);
-    curl_mimepart *alternativePart = curl_mime_addpart(related);
-    curl_mime_subparts(alternativePart, alternative); // owned by the part from here
-    curl_mime_type(alternativePart, "multipart/alternative");
-    curl_mimepart *relatedPart = curl_mime_addpart(mixed.get());
-    curl_mime_subparts(relatedPart, related);
-    curl_mime_type(relatedPart, "multipart/related; type=\"multipart/alternative\"");
+    curl_mime *related = curl.mime_init(easy);
+    curl_mimepart *alternativePart = curl.mime_addpart(related);
+    curl.mime_subparts(alternativePart, alternative); // owned by the part from here
+    curl.mime_type(alternativePart, "multipart/alternative");
+    curl_mimepart *relatedPart = curl.mime_addpart(mixed.get());
+    curl.mime_subparts(relatedPart, related);
+    curl.mime_type(relatedPart, "multipart/related; type=\"multipart/alternative\"");
     const QMimeDatabase types;
     for (const QString &file : AAttachments) {
-        curl_mimepart *part = curl_mime_addpart(mixed.get());
-        if (curl_mime_filedata(part, QFile::encodeName(file).constData()) != CURLE_OK)
+        curl_mimepart *part = curl.mime_addpart(mixed.get());
+        if (curl.mime_filedata(part, QFile::encodeName(file).constData()) != CURLE_OK)
             return failure(_(QStringLiteral("Ek dosya bulunamadı: ")) + file);
         // Our own disposition header: libcurl would write the name's raw UTF-8 bytes.
-        curl_mime_filename(part, nullptr);
+        curl.mime_filename(part, nullptr);
         std::unique_ptr<curl_slist, CurlFree> partHeaders(
-            curl_slist_append(nullptr, AttachmentDisposition(QFileInfo(file).fileName()).constData()));
-        curl_mime_headers(part, partHeaders.release(), 1);
-        curl_mime_type(part, types.mimeTypeForFile(file).name().toLatin1().constData());
-        curl_mime_encoder(part, "base64");
+            curl.slist_append(nullptr, AttachmentDisposition(QFileInfo(file).fileName()).constData()));
+        curl.mime_headers(part, partHeaders.release(), 1);
+        curl.mime_type(part, types.mimeTypeForFile(file).name().toLatin1().constData());
+        curl.mime_encoder(part, "base64");
     }
-    curl_easy_setopt(easy, CURLOPT_MIMEPOST, mixed.get());
+    curl.easy_setopt(easy, CURLOPT_MIMEPOST, mixed.get());
 
     char errorText[CURL_ERROR_SIZE] = {};
-    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorText);
-    const CURLcode result = curl_easy_perform(easy);
+    curl.easy_setopt(easy, CURLOPT_ERRORBUFFER, errorText);
+    const CURLcode result = curl.easy_perform(easy);
     if (result != CURLE_OK)
-        return failure(QString::fromUtf8(errorText[0] ? errorText : curl_easy_strerror(result)));
+        return failure(QString::fromUtf8(errorText[0] ? errorText : curl.easy_strerror(result)));
     return QString();
 }
 

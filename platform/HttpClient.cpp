@@ -1,6 +1,7 @@
 #include "HttpClient.h"
 
-#include <curl/curl.h>
+#include "CurlLibrary.h"
+#include "LazyLibrary.h"
 
 #include <exception>
 #include <mutex>
@@ -12,12 +13,6 @@ namespace {
 // Pieces handed to the write callback in one go; larger than curl's default so that a
 // big download costs fewer calls.
 constexpr long kBufferSize = 256 * 1024;
-
-void globalInit()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 std::mutex &caMutex()
 {
@@ -216,13 +211,14 @@ struct HttpClient::Exchange
 
     void fillHead()
     {
+        const CurlLibrary &curl = Curl();
         long status = 0;
-        curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+        curl.easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
         response.status = int(status);
         response.reason = reasonOf(statusLine);
         response.headers = headers;
         char *url = nullptr;
-        if (curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &url) == CURLE_OK && url)
+        if (curl.easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &url) == CURLE_OK && url)
             response.effectiveUrl = QString::fromUtf8(url);
     }
 
@@ -292,23 +288,31 @@ struct HttpClient::Exchange
 
 HttpClient::HttpClient()
 {
-    globalInit();
-    m_easy = curl_easy_init();
-    m_multi = curl_multi_init();
+    const CurlLibrary *loaded = nullptr;
+    try {
+        loaded = &Curl();
+    } catch (const LazyLibraryError &error) {
+        throw HttpError(HttpError::Kind::Other, QStringLiteral("Cannot create an HTTP client: ") + error.Text());
+    }
+    const CurlLibrary &curl = *loaded;
+    m_easy = curl.easy_init();
+    m_multi = curl.multi_init();
     if (!m_easy || !m_multi)
         throw HttpError(HttpError::Kind::Other, QStringLiteral("Cannot create an HTTP client (libcurl)"));
 }
 
+// Curl() cannot fail here or below: the constructor loaded the library.
 HttpClient::~HttpClient()
 {
-    curl_multi_cleanup(static_cast<CURLM *>(m_multi));
-    curl_easy_cleanup(static_cast<CURL *>(m_easy));
+    const CurlLibrary &curl = Curl();
+    curl.multi_cleanup(static_cast<CURLM *>(m_multi));
+    curl.easy_cleanup(static_cast<CURL *>(m_easy));
 }
 
 void HttpClient::Cancel()
 {
     m_cancelled.store(true);
-    curl_multi_wakeup(static_cast<CURLM *>(m_multi));
+    Curl().multi_wakeup(static_cast<CURLM *>(m_multi));
 }
 
 void HttpClient::SetCaBundle(const QString &pemFile)
@@ -354,9 +358,10 @@ HttpResponse HttpClient::Perform(const HttpRequest &request, const HttpBodySink 
     if (m_cancelled.load())
         throw HttpError(HttpError::Kind::Cancelled, QStringLiteral("Cancelled: %1").arg(request.url));
 
+    const CurlLibrary &curl = Curl();
     CURL *easy = static_cast<CURL *>(m_easy);
     CURLM *multi = static_cast<CURLM *>(m_multi);
-    curl_easy_reset(easy);
+    curl.easy_reset(easy);
 
     Exchange exchange;
     exchange.client = this;
@@ -371,59 +376,59 @@ HttpResponse HttpClient::Perform(const HttpRequest &request, const HttpBodySink 
 
     curl_slist *headerList = nullptr;
     for (const auto &[name, value] : request.headers)
-        headerList = curl_slist_append(headerList, (name + ": " + value).constData());
+        headerList = curl.slist_append(headerList, (name + ": " + value).constData());
     // Without this curl waits for "100 Continue" before large bodies, which some
     // servers never send.
-    headerList = curl_slist_append(headerList, "Expect:");
-    const std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> headerOwner(headerList, curl_slist_free_all);
+    headerList = curl.slist_append(headerList, "Expect:");
+    const std::unique_ptr<curl_slist, decltype(curl.slist_free_all)> headerOwner(headerList, curl.slist_free_all);
 
-    curl_easy_setopt(easy, CURLOPT_URL, url.constData());
-    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorText);
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, request.followRedirects ? 1L : 0L);
-    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, long(request.maxRedirects));
-    curl_easy_setopt(easy, CURLOPT_SSLVERSION, long(CURL_SSLVERSION_TLSv1_2));
-    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl.easy_setopt(easy, CURLOPT_URL, url.constData());
+    curl.easy_setopt(easy, CURLOPT_ERRORBUFFER, errorText);
+    curl.easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl.easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl.easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl.easy_setopt(easy, CURLOPT_FOLLOWLOCATION, request.followRedirects ? 1L : 0L);
+    curl.easy_setopt(easy, CURLOPT_MAXREDIRS, long(request.maxRedirects));
+    curl.easy_setopt(easy, CURLOPT_SSLVERSION, long(CURL_SSLVERSION_TLSv1_2));
+    curl.easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl.easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
     if (!caBundle.isEmpty()) {
-        curl_easy_setopt(easy, CURLOPT_CAINFO, caBundle.constData());
-        curl_easy_setopt(easy, CURLOPT_CAPATH, nullptr);
+        curl.easy_setopt(easy, CURLOPT_CAINFO, caBundle.constData());
+        curl.easy_setopt(easy, CURLOPT_CAPATH, nullptr);
     }
-    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, long(request.connectTimeout.count()));
-    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, request.lowSpeedBytes);
-    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, long(qMax<qint64>(1, request.lowSpeedTime.count())));
-    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, long(request.totalTimeout.count()));
-    curl_easy_setopt(easy, CURLOPT_TCP_KEEPALIVE, 1L);
-    curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, kBufferSize);
-    curl_easy_setopt(easy, CURLOPT_USERAGENT, request.userAgent.constData());
-    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headerList);
+    curl.easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, long(request.connectTimeout.count()));
+    curl.easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, request.lowSpeedBytes);
+    curl.easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, long(qMax<qint64>(1, request.lowSpeedTime.count())));
+    curl.easy_setopt(easy, CURLOPT_TIMEOUT_MS, long(request.totalTimeout.count()));
+    curl.easy_setopt(easy, CURLOPT_TCP_KEEPALIVE, 1L);
+    curl.easy_setopt(easy, CURLOPT_BUFFERSIZE, kBufferSize);
+    curl.easy_setopt(easy, CURLOPT_USERAGENT, request.userAgent.constData());
+    curl.easy_setopt(easy, CURLOPT_HTTPHEADER, headerList);
     if (request.identityEncoding)
-        curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "identity");
+        curl.easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "identity");
     if (!range.isEmpty())
-        curl_easy_setopt(easy, CURLOPT_RANGE, range.constData());
+        curl.easy_setopt(easy, CURLOPT_RANGE, range.constData());
 
     if (request.method == "GET") {
-        curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+        curl.easy_setopt(easy, CURLOPT_HTTPGET, 1L);
     } else if (request.method == "HEAD") {
-        curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+        curl.easy_setopt(easy, CURLOPT_NOBODY, 1L);
     } else {
         if (request.method == "POST" || !request.body.isEmpty()) {
-            curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(request.body.size()));
-            curl_easy_setopt(easy, CURLOPT_POSTFIELDS, request.body.constData());
+            curl.easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(request.body.size()));
+            curl.easy_setopt(easy, CURLOPT_POSTFIELDS, request.body.constData());
         }
         if (request.method != "POST")
-            curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, request.method.constData());
+            curl.easy_setopt(easy, CURLOPT_CUSTOMREQUEST, request.method.constData());
     }
 
-    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Exchange::onHeader);
-    curl_easy_setopt(easy, CURLOPT_HEADERDATA, &exchange);
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Exchange::onBody);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &exchange);
+    curl.easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Exchange::onHeader);
+    curl.easy_setopt(easy, CURLOPT_HEADERDATA, &exchange);
+    curl.easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Exchange::onBody);
+    curl.easy_setopt(easy, CURLOPT_WRITEDATA, &exchange);
 
     // The multi interface only so that Cancel can wake the wait at once.
-    curl_multi_add_handle(multi, easy);
+    curl.multi_add_handle(multi, easy);
     CURLcode result = CURLE_OK;
     bool cancelled = false;
     for (;;) {
@@ -432,23 +437,23 @@ HttpResponse HttpClient::Perform(const HttpRequest &request, const HttpBodySink 
             break;
         }
         int running = 0;
-        const CURLMcode performed = curl_multi_perform(multi, &running);
+        const CURLMcode performed = curl.multi_perform(multi, &running);
         if (performed != CURLM_OK) {
             result = CURLE_OUT_OF_MEMORY;
-            qstrncpy(errorText, curl_multi_strerror(performed), sizeof errorText);
+            qstrncpy(errorText, curl.multi_strerror(performed), sizeof errorText);
             break;
         }
         if (running == 0) {
             int left = 0;
-            while (CURLMsg *message = curl_multi_info_read(multi, &left)) {
+            while (CURLMsg *message = curl.multi_info_read(multi, &left)) {
                 if (message->msg == CURLMSG_DONE && message->easy_handle == easy)
                     result = message->data.result;
             }
             break;
         }
-        curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+        curl.multi_poll(multi, nullptr, 0, 1000, nullptr);
     }
-    curl_multi_remove_handle(multi, easy);
+    curl.multi_remove_handle(multi, easy);
 
     if (cancelled || (result != CURLE_OK && m_cancelled.load()))
         throw HttpError(HttpError::Kind::Cancelled, QStringLiteral("Cancelled: %1").arg(request.url));
@@ -461,7 +466,7 @@ HttpResponse HttpClient::Perform(const HttpRequest &request, const HttpBodySink 
                                                     .arg(request.url)
                                                     .arg(request.maxBodyBytes));
     if (result != CURLE_OK) {
-        const QString detail = errorText[0] ? QString::fromUtf8(errorText) : QString::fromUtf8(curl_easy_strerror(result));
+        const QString detail = errorText[0] ? QString::fromUtf8(errorText) : QString::fromUtf8(curl.easy_strerror(result));
         const HttpError::Kind kind = kindOf(result);
         throw HttpError(kind, QStringLiteral("HTTP %1 error for %2: %3")
                                   .arg(QString::fromLatin1(HttpError::KindName(kind)), request.url, detail));

@@ -5,6 +5,7 @@
 #include "ConvertErrors.h"
 #include "FileTestSupport.h"
 #include "HelperOyUtils.h"
+#include "LazyLibraryTestSupport.h"
 #include "PortTestSupport.h"
 #include "PythonTestSupport.h"
 #include "ImageList.h"
@@ -663,6 +664,22 @@ TEST(OyGenelUFiles, UnknownFileKindsHaveNoProgram)
 }
 
 // --- printing --------------------------------------------------------------------------
+
+// Without libcups a file to print gets the status of an unreachable scheduler.
+TEST(OyGenelUFilesWithoutLibcups, SpoolFileAnswersServiceUnavailable)
+{
+    if (!testsupport::InChildWithoutLibraries({QStringLiteral("libcups.so.2")}))
+        return;
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString file = dir.filePath(QStringLiteral("fis.prn"));
+    ASSERT_TRUE(testsupport::WriteFileBytes(file, "raw"));
+    for (int attempt = 0; attempt < 2; ++attempt)
+        EXPECT_EQ(TOyGenelCmp::SpoolFile(file, QStringLiteral("kasa")), 0x0502)
+            << "IPP's service-unavailable";
+    EXPECT_EQ(TOyGenelCmp::SpoolFile(dir.filePath(QStringLiteral("yok.prn")), QStringLiteral("kasa")), 0x0406)
+        << "a missing file is told first";
+}
 
 // A CUPS scheduler of the test's own on 127.0.0.1 (own ServerRoot and spool), with a
 // paused raw queue, so that a spooled job stays in the spool to be looked at.

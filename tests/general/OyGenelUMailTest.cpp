@@ -7,6 +7,7 @@
 #include "HttpClient.h"
 #include "MemTable.h"
 #include "HttpTestSupport.h"
+#include "LazyLibraryTestSupport.h"
 #include "PythonTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -414,6 +415,19 @@ TEST_F(MailTest, FailuresAnswerAnErrorText)
                     .match(missing)
                     .hasMatch())
         << missing.toStdString();
+}
+
+// Without libcurl a mail fails with the component's error text, naming the library.
+TEST(OyGenelUMailWithoutLibcurl, SendingAnswersAnErrorText)
+{
+    if (!testsupport::InChildWithoutLibraries({QStringLiteral("libcurl.so.4")}))
+        return;
+    TOyGenelCmp genel;
+    const QString failed = genel.OtmMailGonder(QStringLiteral("127.0.0.1"), QString(), QStringLiteral("a@example.com"),
+                                               QString(), QString(), QStringLiteral("b@example.com"),
+                                               QStringLiteral("k"), QStringLiteral("m"), 1, false, {});
+    EXPECT_TRUE(failed.startsWith(QStringLiteral("Hata : "))) << failed.toStdString();
+    EXPECT_TRUE(failed.contains(QStringLiteral("Cannot load libcurl.so.4: "))) << failed.toStdString();
 }
 
 TEST_F(MailTest, UntrustedCertificateSendsNothing)

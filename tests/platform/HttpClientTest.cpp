@@ -2,6 +2,7 @@
 
 #include "FileTestSupport.h"
 #include "HttpTestSupport.h"
+#include "LazyLibraryTestSupport.h"
 #include "ThreadTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -258,6 +259,24 @@ TEST_F(HttpClientTest, ConnectionRefusedAndUnknownHost)
               HttpError::Kind::Connect);
     EXPECT_EQ(failureKind(client, HttpRequest::Get(QStringLiteral("http://no-such-host.invalid/"))),
               HttpError::Kind::Resolve);
+}
+
+// On a machine without libcurl the program still starts; a client answers an error that
+// names the library, as for any other failure to make one.
+TEST(HttpClientWithoutLibcurl, MakingAClientFailsNamingTheLibrary)
+{
+    if (!testsupport::InChildWithoutLibraries({QStringLiteral("libcurl.so.4")}))
+        return;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        try {
+            HttpClient client;
+            ADD_FAILURE() << "a client without libcurl";
+        } catch (const HttpError &error) {
+            EXPECT_EQ(error.kind(), HttpError::Kind::Other);
+            EXPECT_TRUE(error.message().contains(QStringLiteral("Cannot load libcurl.so.4: "))) << error.message().toStdString();
+        }
+    }
+    EXPECT_THROW(HttpClient::GetBody(QStringLiteral("http://127.0.0.1:1/")), HttpError);
 }
 
 TEST_F(HttpClientTest, ConnectTimeOut)

@@ -156,3 +156,45 @@ TEST_P(DemoFirstRows, EndsOnceItsFirstRowsArePainted)
 
 INSTANTIATE_TEST_SUITE_P(Demos, DemoFirstRows, ::testing::ValuesIn(ListDemos()),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// A start that sends and prints nothing loads neither libcurl nor libcups (opened on
+// first use): the dynamic loader's own record of every library the demo loaded, until
+// it ended after its first rows, names neither.
+TEST_P(DemoFirstRows, LoadsNoHttpOrPrintingLibrary)
+{
+    const DemoCase &c = GetParam();
+    if (!testsupport::FirebirdMissing().isEmpty())
+        GTEST_SKIP() << testsupport::FirebirdMissing().toStdString();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("HOME"), dir.path());
+    env.insert(QStringLiteral("LD_DEBUG"), QStringLiteral("files"));
+    env.insert(QStringLiteral("LD_DEBUG_OUTPUT"), dir.filePath(QStringLiteral("loader")));
+    QProcess demo;
+    demo.setProcessEnvironment(env);
+    demo.setProcessChannelMode(QProcess::MergedChannels);
+    demo.setWorkingDirectory(dir.path());
+    demo.start(QString::fromUtf8(c.program),
+               {QStringLiteral("--data"), dir.filePath(QStringLiteral("data")), QStringLiteral("--exit-after-first-rows")});
+    ASSERT_TRUE(demo.waitForStarted(10000)) << demo.errorString().toStdString();
+    if (!demo.waitForFinished(240000)) {
+        demo.kill();
+        demo.waitForFinished();
+        FAIL() << c.name << " did not end";
+    }
+    ASSERT_EQ(demo.exitCode(), 0) << demo.readAll().toStdString();
+    // The loader writes one file per process: loader.<pid>.
+    QByteArray record;
+    for (const QString &name : QDir(dir.path()).entryList({QStringLiteral("loader.*")}, QDir::Files)) {
+        QFile file(dir.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        record += file.readAll();
+    }
+    ASSERT_TRUE(record.contains("file=libQt6Widgets.so.6")) << "the loader's record holds the libraries loaded";
+    for (const QByteArray &line : record.split('\n')) {
+        EXPECT_FALSE(line.contains("libcurl")) << c.name << ": " << line.toStdString();
+        EXPECT_FALSE(line.contains("libcups")) << c.name << ": " << line.toStdString();
+    }
+}
