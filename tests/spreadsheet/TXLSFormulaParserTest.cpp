@@ -299,7 +299,10 @@ TEST(TXLSFormulaParser, LibreOfficeReadsTheWrittenFormulas)
         "DAYS360(A1,B1)", "POWER(2,10)", "RADIANS(180)", "ROMAN(12)", "SUMIF(A1:B1,\">1\")",
     };
     QTemporaryDir dir;
+    // The formulas are written as a United States user types them, whatever this
+    // machine's region (a Turkish one reads "0.5" as no number).
     const formulatest::ScopedListSeparator comma(',');
+    const sheettest::ScopedRegionalSettings unitedStates;
     TWorkbook workbook(1);
     TSheet &sheet = workbook.Sheets().Items(0);
     sheet.Cells().Items(0, 0).SetValue(40000.0);
