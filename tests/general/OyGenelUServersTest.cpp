@@ -524,7 +524,9 @@ TEST_F(UdfCopy, TheServiceCommandsStopAndStartTheServer)
                         .arg(server->Pid())
                         .toUtf8()));
     genel.FirebirdStopCommand = QStringLiteral("sh ") + stopScript;
-    genel.FirebirdStartCommand = QStringLiteral("sh -c \"FIREBIRD=%1 FIREBIRD_LOCK=%1/lock setsid %2 >%1/restarted.log "
+    // Started as a service manager starts it: not in the user's language (Firebird 3's
+    // server does not run under a Turkish LC_CTYPE), as the fixture's own server.
+    genel.FirebirdStartCommand = QStringLiteral("sh -c \"LC_ALL=C.UTF-8 FIREBIRD=%1 FIREBIRD_LOCK=%1/lock setsid %2 >%1/restarted.log "
                                                 "2>&1 </dev/null & echo $! >%3\"")
                                      .arg(root, testsupport::FirebirdTestServer::ServerProgram(), pidFile);
     ASSERT_TRUE(testsupport::WriteFileBytes(udf + QStringLiteral("oyudf.so"), Library("1.0.0.0")));
