@@ -464,7 +464,10 @@ TEST_F(ZipTest, ZipFileExtrReadsZipToolArchives)
     EXPECT_TRUE(QFileInfo(tree + QStringLiteral("/sub/empty")).isDir());
 
     const QString wrong = Path(QStringLiteral("wrong"));
-    EXPECT_EQ(genel.ZipFileExtr(archive, wrong, QStringLiteral("yanlis"), true), ZIP_ER_WRONGPASSWD);
+    // The zip tool's encryption checks a password against one byte of a random header:
+    // one wrong password in 256 passes it, and the entry then fails its CRC check.
+    const int wrongPassword = genel.ZipFileExtr(archive, wrong, QStringLiteral("yanlis"), true);
+    EXPECT_TRUE(wrongPassword == ZIP_ER_WRONGPASSWD || wrongPassword == ZIP_ER_CRC) << wrongPassword;
     EXPECT_FALSE(QFileInfo::exists(wrong + QStringLiteral("/a.txt")));
     EXPECT_EQ(genel.ZipFileExtr(archive, wrong, QString(), true), ZIP_ER_NOPASSWD);
     EXPECT_EQ(genel.ZipFileExtr(Path(QStringLiteral("missing.zip")), wrong, QString(), true), ZIP_ER_NOENT);
