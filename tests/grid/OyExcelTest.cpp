@@ -6,6 +6,7 @@
 #include "HelperOyStr.h"
 #include "OyGenelU.h"
 #include "PythonTestSupport.h"
+#include "QStringPrinting.h"
 
 #include <QFileInfo>
 #include <QJsonArray>
@@ -19,12 +20,6 @@
 #include <csignal>
 #include <functional>
 #include <ostream>
-
-// Failures show texts as texts.
-inline void PrintTo(const QString &text, std::ostream *out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
 
 namespace {
 

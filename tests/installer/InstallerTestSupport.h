@@ -9,6 +9,7 @@
 #include "InstallerDemoSupport.h"
 #include "OyGenelU.h"
 #include "UDownThread.h"
+#include "QStringPrinting.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -36,12 +37,6 @@
 #include <functional>
 #include <memory>
 #include <ostream>
-
-/// Readable QStrings in GoogleTest's messages.
-inline void PrintTo(const QString &text, std::ostream *out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
 
 namespace installertest {
 

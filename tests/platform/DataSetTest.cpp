@@ -1,6 +1,7 @@
 #include "DataSet.h"
 #include "MemTable.h"
 #include "SerialDate.h"
+#include "QStringPrinting.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -9,12 +10,6 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-
-// Readable failure messages.
-inline void PrintTo(const QString &text, std::ostream *os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 using namespace platform;
 

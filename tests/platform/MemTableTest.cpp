@@ -1,13 +1,9 @@
 #include "MemTable.h"
 
 #include "CollationTestSupport.h"
+#include "QStringPrinting.h"
 
 #include <gtest/gtest.h>
-
-inline void PrintTo(const QString &text, std::ostream *os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 using namespace platform;
 

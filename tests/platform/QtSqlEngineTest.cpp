@@ -4,6 +4,7 @@
 #include "PythonTestSupport.h"
 #include "SerialDate.h"
 #include "SqlConnection.h"
+#include "QStringPrinting.h"
 
 #include <QFile>
 #include <QLibraryInfo>
@@ -11,11 +12,6 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
-
-inline void PrintTo(const QString &text, std::ostream *os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 using namespace platform;
 

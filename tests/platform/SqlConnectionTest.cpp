@@ -5,6 +5,7 @@
 #include "AppTestSupport.h"
 #include "FirebirdTestSupport.h"
 #include "PythonTestSupport.h"
+#include "QStringPrinting.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -12,11 +13,6 @@
 #include <thread>
 
 #include <gtest/gtest.h>
-
-inline void PrintTo(const QString &text, std::ostream *os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 using namespace platform;
 

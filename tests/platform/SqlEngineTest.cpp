@@ -1,11 +1,7 @@
 #include "SqlEngine.h"
+#include "QStringPrinting.h"
 
 #include <gtest/gtest.h>
-
-inline void PrintTo(const QString &text, std::ostream *os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 using namespace platform;
 

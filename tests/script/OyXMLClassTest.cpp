@@ -5,6 +5,7 @@
 #include "CodePage.h"
 #include "OyXMLClass.h"
 #include "PasRuntime.h"
+#include "QStringPrinting.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -13,12 +14,6 @@
 #include <pugixml.hpp>
 
 #include <ostream>
-
-// readable texts in failure messages
-inline void PrintTo(const QString &s, std::ostream *os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include "TCustomRowCol.h"
 #include "TRegionalSettings.h"
 #include "XLSMetrics.h"
+#include "QStringPrinting.h"
 
 #include <QList>
 #include <QString>
@@ -16,12 +17,6 @@
 #include <memory>
 #include <ostream>
 #include <utility>
-
-/// Failures show texts as text.
-inline void PrintTo(const QString &text, std::ostream *os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 namespace sheettest {
 

@@ -1,6 +1,7 @@
 #include "HelperOyStr.h"
 #include "HelperOyStrConvert.h"
 #include "OyVariant.h"
+#include "QStringPrinting.h"
 
 #include <gtest/gtest.h>
 
@@ -12,14 +13,6 @@
 #include <ostream>
 #include <stdexcept>
 #include <vector>
-
-QT_BEGIN_NAMESPACE
-// Failures show the text, not QString's bytes.
-inline void PrintTo(const QString &text, std::ostream *os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
-QT_END_NAMESPACE
 
 namespace {
 
