@@ -10,18 +10,16 @@
 #include "ConvertErrors.h"
 #include "HelperOyUtils.h"
 #include "HttpClient.h"
+#include "NetworkAddresses.h"
 #include "UThreadStringList.h"
 
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFile>
 #include <QFileInfo>
-#include <QHostAddress>
-#include <QHostInfo>
 #include <QMainWindow>
 #include <QMimeDatabase>
 #include <QMutex>
-#include <QNetworkInterface>
 #include <QRandomGenerator>
 #include <QStringDecoder>
 #include <QSysInfo>
@@ -343,28 +341,24 @@ QString TOyGenelCmp::EDevletEntegratorStr(int AIntegratorIndex, const QString &A
 
 QString TOyGenelCmp::GetLocalIP()
 {
-    QString last;
-    for (const QHostAddress &address : QHostInfo::fromName(QHostInfo::localHostName()).addresses()) {
-        if (address.protocol() == QAbstractSocket::IPv4Protocol)
-            last = address.toString();
-    }
-    return last;
+    const QStringList addresses = platform::HostIPv4Addresses();
+    return addresses.isEmpty() ? QString() : addresses.last();
 }
 
 QString TOyGenelCmp::GetMACAddress()
 {
     // The first wired or wireless adapter in the system's order.
-    const QNetworkInterface *first = nullptr;
-    const QList<QNetworkInterface> interfaces = QNetworkInterface::allInterfaces();
-    for (const QNetworkInterface &adapter : interfaces) {
-        const bool lan = adapter.type() == QNetworkInterface::Ethernet || adapter.type() == QNetworkInterface::Wifi;
-        const QString address = adapter.hardwareAddress();
-        if (!lan || address.isEmpty() || address == u"00:00:00:00:00:00")
+    const platform::NetworkInterfaceInfo *first = nullptr;
+    const QList<platform::NetworkInterfaceInfo> interfaces = platform::NetworkInterfaces();
+    for (const platform::NetworkInterfaceInfo &adapter : interfaces) {
+        const bool lan = adapter.kind == platform::NetworkInterfaceKind::Ethernet
+                         || adapter.kind == platform::NetworkInterfaceKind::Wifi;
+        if (!lan || adapter.hardwareAddress.isEmpty() || adapter.hardwareAddress == u"00:00:00:00:00:00")
             continue;
-        if (!first || adapter.index() < first->index())
+        if (!first || adapter.index < first->index)
             first = &adapter;
     }
-    return first ? first->hardwareAddress().toLower().replace(u':', u'-') : QString();
+    return first ? first->hardwareAddress.toLower().replace(u':', u'-') : QString();
 }
 
 QString TOyGenelCmp::KPServer() const

@@ -4,11 +4,13 @@
 #include "OyGenelU.h"
 
 #include "Abort.h"
+#include "DatagramSocket.h"
 #include "DesktopOpen.h"
 #include "ExeVersionInfo.h"
 #include "FbClient.h"
 #include "FbClientServices.h"
 #include "FbClientVersion.h"
+#include "NetworkAddresses.h"
 #include "OyAdConnection.h"
 #include "OyDebugViewerLib.h"
 #include "Process.h"
@@ -19,11 +21,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QHostAddress>
-#include <QNetworkInterface>
 #include <QPointer>
 #include <QProcess>
-#include <QUdpSocket>
 
 #include <filesystem>
 #include <memory>
@@ -102,48 +101,36 @@ void addBrowserReply(QStringList &list, const QByteArray &datagram, bool fromThi
     }
 }
 
-bool isThisMachine(const QHostAddress &address)
-{
-    if (address.isLoopback())
-        return true;
-    const QHostAddress plain(address.toIPv4Address());
-    for (const QHostAddress &own : QNetworkInterface::allAddresses())
-        if (own.isEqual(address, QHostAddress::ConvertV4MappedToIPv4) || own == plain)
-            return true;
-    return false;
-}
-
 } // namespace
 
 void TOyGenelCmp::FindSQLServers(QStringList &aList, bool OnlyLocalMachine)
 {
     aList.clear();
-    QUdpSocket socket;
-    if (!socket.bind(QHostAddress::AnyIPv4, 0)) {
-        DebugTrace(socket.errorString(), QStringLiteral("FindSQLServers"));
+    DatagramSocket socket;
+    if (!socket.Bind()) {
+        DebugTrace(socket.ErrorString(), QStringLiteral("FindSQLServers"));
         return;
     }
-    QHostAddress target;
+    QString target;
     if (!SQLBrowserHost.isEmpty())
-        target = QHostAddress(SQLBrowserHost);
+        target = SQLBrowserHost;
     else
-        target = OnlyLocalMachine ? QHostAddress(GetLocalIP()) : QHostAddress::Broadcast;
-    const char probe = 0x02;
-    if (socket.writeDatagram(&probe, 1, target, SQLBrowserPort) != 1) {
-        DebugTrace(socket.errorString(), QStringLiteral("FindSQLServers"));
+        target = OnlyLocalMachine ? GetLocalIP() : QStringLiteral("255.255.255.255");
+    if (!socket.SendTo(QByteArray(1, '\x02'), target, SQLBrowserPort)) {
+        DebugTrace(socket.ErrorString(), QStringLiteral("FindSQLServers"));
         return;
     }
     // Each reply is waited for with the full time-out; the first silence ends the search.
     for (;;) {
-        if (!socket.hasPendingDatagrams() && !socket.waitForReadyRead(SQLBrowserTimeoutMs))
+        const std::optional<ReceivedDatagram> reply = socket.Receive(SQLBrowserTimeoutMs);
+        if (!reply) {
+            if (!socket.ErrorString().isEmpty())
+                DebugTrace(socket.ErrorString(), QStringLiteral("FindSQLServers"));
             return;
-        QByteArray datagram(int(socket.pendingDatagramSize()), '\0');
-        QHostAddress sender;
-        const qint64 n = socket.readDatagram(datagram.data(), datagram.size(), &sender);
-        if (n <= 0)
+        }
+        if (reply->data.isEmpty())
             return;
-        datagram.truncate(int(n));
-        addBrowserReply(aList, datagram, isThisMachine(sender));
+        addBrowserReply(aList, reply->data, IsOwnIPv4Address(reply->sender));
         if (OnlyLocalMachine)
             return;
     }

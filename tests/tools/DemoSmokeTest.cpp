@@ -157,10 +157,15 @@ TEST_P(DemoFirstRows, EndsOnceItsFirstRowsArePainted)
 INSTANTIATE_TEST_SUITE_P(Demos, DemoFirstRows, ::testing::ValuesIn(ListDemos()),
                          [](const auto &info) { return std::string(info.param.name); });
 
-// A start that sends and prints nothing loads neither libcurl nor libcups (opened on
-// first use): the dynamic loader's own record of every library the demo loaded, until
-// it ended after its first rows, names neither.
-TEST_P(DemoFirstRows, LoadsNoHttpOrPrintingLibrary)
+// The libraries a demo's start must not load: HTTP and printing (libcurl, libcups,
+// opened on first use) and Qt's network module, with the Kerberos and proxy libraries it
+// pulls in (only the installer's time servers and message socket use it).
+const char *const kLoadedOnlyWhenUsed[] = {"libcurl", "libcups", "libQt6Network"};
+
+// A start that sends and prints nothing loads none of them: the dynamic loader's own
+// record of every library the demo loaded, until it ended after its first rows, names
+// none.
+TEST_P(DemoFirstRows, LoadsNoNetworkHttpOrPrintingLibrary)
 {
     const DemoCase &c = GetParam();
     if (!testsupport::FirebirdMissing().isEmpty())
@@ -193,8 +198,28 @@ TEST_P(DemoFirstRows, LoadsNoHttpOrPrintingLibrary)
         record += file.readAll();
     }
     ASSERT_TRUE(record.contains("file=libQt6Widgets.so.6")) << "the loader's record holds the libraries loaded";
-    for (const QByteArray &line : record.split('\n')) {
-        EXPECT_FALSE(line.contains("libcurl")) << c.name << ": " << line.toStdString();
-        EXPECT_FALSE(line.contains("libcups")) << c.name << ": " << line.toStdString();
-    }
+    for (const QByteArray &line : record.split('\n'))
+        for (const char *library : kLoadedOnlyWhenUsed)
+            EXPECT_FALSE(line.contains(library)) << c.name << ": " << line.toStdString();
+}
+
+// No demo, list or not, even records one of them as needed: the loader's list of what
+// the program would load (LD_TRACE_LOADED_OBJECTS, the loader alone, no main) has the Qt
+// libraries the demo does use and none of the ones above.
+TEST_P(DemoSmoke, NeedsNoNetworkHttpOrPrintingLibrary)
+{
+    const DemoCase &c = GetParam();
+    QProcess loader;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LD_TRACE_LOADED_OBJECTS"), QStringLiteral("1"));
+    loader.setProcessEnvironment(env);
+    loader.setProcessChannelMode(QProcess::MergedChannels);
+    loader.start(QString::fromUtf8(c.program), {});
+    ASSERT_TRUE(loader.waitForStarted(10000)) << loader.errorString().toStdString();
+    ASSERT_TRUE(loader.waitForFinished(60000)) << c.name << " did not end";
+    const QByteArray list = loader.readAll();
+    ASSERT_EQ(loader.exitCode(), 0) << list.toStdString();
+    ASSERT_TRUE(list.contains("libQt6Widgets.so.6")) << list.toStdString();
+    for (const char *library : kLoadedOnlyWhenUsed)
+        EXPECT_FALSE(list.contains(library)) << c.name << " loads " << library << ":\n" << list.toStdString();
 }
