@@ -26,7 +26,8 @@
 namespace {
 
 // The ten navigator pictures (first, prior, next, last, insert, delete, edit, post,
-// cancel, refresh) drawn at size: arrows as shapes, the rest as plain signs.
+// cancel, refresh) drawn at size as shapes: no text, so that no bold face is loaded
+// at the start for them.
 void DrawNavigatorImages(TImageList &images, int size)
 {
     const double u = size / 16.0;
@@ -34,13 +35,13 @@ void DrawNavigatorImages(TImageList &images, int size)
         const double tip = left ? x : x + 6 * u, back = left ? x + 6 * u : x;
         p.drawPolygon(QPolygonF{QPointF(tip, 8 * u), QPointF(back, 3 * u), QPointF(back, 13 * u)});
     };
-    const char16_t *const signs[] = {u"+", u"\u2212", u"\u270E", u"\u2714", u"\u2716", u"\u21BB"};
+    const QColor ink(0x1f, 0x4e, 0x8c);
+    QPen stroke(ink, 2 * u, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
     for (int i = 0; i < 10; ++i) {
         QPixmap pixmap(size, size);
         pixmap.fill(Qt::transparent);
         QPainter painter(&pixmap);
         painter.setRenderHint(QPainter::Antialiasing);
-        const QColor ink(0x1f, 0x4e, 0x8c);
         painter.setPen(Qt::NoPen);
         painter.setBrush(ink);
         switch (i) {
@@ -48,13 +49,34 @@ void DrawNavigatorImages(TImageList &images, int size)
         case 1: arrow(painter, true, 5 * u); break;
         case 2: arrow(painter, false, 5 * u); break;
         case 3: arrow(painter, false, 4 * u); painter.drawRect(QRectF(11 * u, 3 * u, 2 * u, 10 * u)); break;
-        default: {
-            QFont font = painter.font();
-            font.setPixelSize(size * 3 / 4);
-            font.setBold(true);
-            painter.setFont(font);
-            painter.setPen(ink);
-            painter.drawText(pixmap.rect(), Qt::AlignCenter, QString::fromUtf16(signs[i - 4]));
+        case 4: // insert: a plus
+            painter.drawRect(QRectF(3 * u, 7 * u, 10 * u, 2 * u));
+            painter.drawRect(QRectF(7 * u, 3 * u, 2 * u, 10 * u));
+            break;
+        case 5: // delete: a minus
+            painter.drawRect(QRectF(3 * u, 7 * u, 10 * u, 2 * u));
+            break;
+        case 6: // edit: a pencil, its point down to the left
+            painter.drawPolygon(QPolygonF{QPointF(3 * u, 13 * u), QPointF(4 * u, 9.5 * u), QPointF(11 * u, 2.5 * u),
+                                          QPointF(13.5 * u, 5 * u), QPointF(6.5 * u, 12 * u)});
+            break;
+        case 7: // post: a tick
+            painter.setPen(stroke);
+            painter.setBrush(Qt::NoBrush);
+            painter.drawPolyline(QPolygonF{QPointF(3 * u, 8.5 * u), QPointF(6.5 * u, 12 * u), QPointF(13 * u, 4 * u)});
+            break;
+        case 8: // cancel: a cross
+            painter.setPen(stroke);
+            painter.drawLine(QPointF(4 * u, 4 * u), QPointF(12 * u, 12 * u));
+            painter.drawLine(QPointF(12 * u, 4 * u), QPointF(4 * u, 12 * u));
+            break;
+        default: { // refresh: three quarters of a circle with an arrow head
+            painter.setPen(stroke);
+            painter.setBrush(Qt::NoBrush);
+            painter.drawArc(QRectF(3.5 * u, 3.5 * u, 9 * u, 9 * u), 90 * 16, -270 * 16);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(ink);
+            painter.drawPolygon(QPolygonF{QPointF(8 * u, 1 * u), QPointF(11.5 * u, 3.5 * u), QPointF(8 * u, 6 * u)});
         }
         }
         painter.end();
