@@ -1,8 +1,10 @@
 // Start to first rows: griddemo (10,000 invoices) and listformdemo (2,000 orders) over
 // their embedded Firebird databases, each beside sqlitetableview, the least Qt program
-// that shows the same rows from a SQLite file in a QTableView. Every side is a whole
-// process that ends once its first rows are painted ("--exit-after-first-rows"), run
-// offscreen; the demos' databases and settings are made by a first start beforehand.
+// that shows the same rows from a SQLite file in a QTableView, and beside fbtableview,
+// the same program reading the demo's own database through Qt's Firebird driver (what
+// the embedded engine alone adds). Every side is a whole process that ends once its
+// first rows are painted ("--exit-after-first-rows"), run offscreen; the demos'
+// databases and settings are made by a first start beforehand.
 
 #include "BenchSupport.h"
 
@@ -117,6 +119,31 @@ int CopyToSqlite(const Demo &demo, const QString &folder, const QString &sqliteF
     return copied;
 }
 
+const char *const kSqliteAnchor = "QTableView over SQLite";
+const char *const kFirebirdAnchor = "QTableView over its Firebird database (QIBASE)";
+
+// The embedded Firebird root of a child started while it lives: the demo's own.
+class ScopedFirebirdRoot
+{
+public:
+    explicit ScopedFirebirdRoot(const QString &root)
+        : m_root(qgetenv("FIREBIRD")), m_lock(qgetenv("FIREBIRD_LOCK"))
+    {
+        qputenv("FIREBIRD", QFile::encodeName(root));
+        qputenv("FIREBIRD_LOCK", QFile::encodeName(root + QStringLiteral("/lock")));
+    }
+    ~ScopedFirebirdRoot()
+    {
+        qputenv("FIREBIRD", m_root);
+        qputenv("FIREBIRD_LOCK", m_lock);
+    }
+    ScopedFirebirdRoot(const ScopedFirebirdRoot &) = delete;
+    ScopedFirebirdRoot &operator=(const ScopedFirebirdRoot &) = delete;
+
+private:
+    const QByteArray m_root, m_lock;
+};
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -130,8 +157,9 @@ int main(int argc, char **argv)
     if (const QString missing = griddemo::PrepareEmbeddedFirebird(dir.path() + QStringLiteral("/bench/"));
         !dir.isValid() || !missing.isEmpty()) {
         for (const Demo &demo : kDemos)
-            Skip(demo.work, QFileInfo(QString::fromUtf8(demo.program)).fileName().toStdString(), "QTableView over SQLite",
-                 missing.isEmpty() ? "no temporary folder" : missing.toStdString());
+            for (const char *anchor : {kSqliteAnchor, kFirebirdAnchor})
+                Skip(demo.work, QFileInfo(QString::fromUtf8(demo.program)).fileName().toStdString(), anchor,
+                     missing.isEmpty() ? "no temporary folder" : missing.toStdString());
         return 0;
     }
     for (const Demo &demo : kDemos) {
@@ -154,21 +182,26 @@ int main(int argc, char **argv)
         }
         if (why.isEmpty() && copied != demo.rows)
             why = QStringLiteral("%1 rows copied, not %2").arg(copied).arg(demo.rows);
-        const QStringList anchorArgs{sqliteFile, QStringLiteral("SELECT %1 FROM %2").arg(QLatin1String(demo.columns),
-                                                                                          QLatin1String(demo.table))};
-        Compare(
-            demo.work, name,
-            [&](Run &run) {
-                if (!why.isEmpty())
-                    return run.Fail(why.toStdString());
-                RunProcess(run, program, args);
-            },
-            "QTableView over SQLite",
-            [&](Run &run) {
-                if (!why.isEmpty())
-                    return run.Fail(why.toStdString());
-                RunProcess(run, QStringLiteral(TABLE_PROGRAM), anchorArgs);
-            });
+        const QString select =
+            QStringLiteral("SELECT %1 FROM %2").arg(QLatin1String(demo.columns), QLatin1String(demo.table));
+        const QStringList anchorArgs{sqliteFile, select};
+        const auto runDemo = [&](Run &run) {
+            if (!why.isEmpty())
+                return run.Fail(why.toStdString());
+            RunProcess(run, program, args);
+        };
+        Compare(demo.work, name, runDemo, kSqliteAnchor, [&](Run &run) {
+            if (!why.isEmpty())
+                return run.Fail(why.toStdString());
+            RunProcess(run, QStringLiteral(TABLE_PROGRAM), anchorArgs);
+        });
+        const QStringList firebirdArgs{demo.databasePath(folder), select};
+        Compare(demo.work, name, runDemo, kFirebirdAnchor, [&](Run &run) {
+            if (!why.isEmpty())
+                return run.Fail(why.toStdString());
+            const ScopedFirebirdRoot root(QDir(folder).filePath(QStringLiteral("firebird")));
+            RunProcess(run, QStringLiteral(FIREBIRD_TABLE_PROGRAM), firebirdArgs);
+        });
     }
     return ExitCode();
 }

@@ -2,6 +2,10 @@
 // QSqlQueryModel. It ends (status 0) once its first rows are painted, which makes it the
 // anchor of the demos' start benchmark.
 //   sqlitetableview FILE SELECT
+// Built as fbtableview (TABLE_VIEW_FIREBIRD), the same program reads an embedded
+// Firebird database through Qt's own driver (QIBASE), as user SYSDBA in UTF8, with the
+// engine's ICU found as our programs find it: what showing the rows costs when they
+// come from the engine the demos use.
 
 #include <QApplication>
 #include <QEvent>
@@ -12,6 +16,13 @@
 #include <QTimer>
 
 #include <cstdio>
+
+#ifdef TABLE_VIEW_FIREBIRD
+#include "FbClientIcu.h"
+#define TABLE_VIEW_NAME "fbtableview"
+#else
+#define TABLE_VIEW_NAME "sqlitetableview"
+#endif
 
 namespace {
 
@@ -44,19 +55,26 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     if (argc != 3) {
-        std::fputs("Usage: sqlitetableview FILE SELECT\n", stderr);
+        std::fputs("Usage: " TABLE_VIEW_NAME " FILE SELECT\n", stderr);
         return 2;
     }
+#ifdef TABLE_VIEW_FIREBIRD
+    platform::EnsureFbClientFindsIcu();
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"));
+    db.setUserName(QStringLiteral("SYSDBA"));
+    db.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF8"));
+#else
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"));
+#endif
     db.setDatabaseName(QString::fromLocal8Bit(argv[1]));
     if (!db.open()) {
-        std::fprintf(stderr, "sqlitetableview: %s\n", qPrintable(db.lastError().text()));
+        std::fprintf(stderr, TABLE_VIEW_NAME ": %s\n", qPrintable(db.lastError().text()));
         return 1;
     }
     QSqlQueryModel model;
     model.setQuery(QString::fromUtf8(argv[2]), db);
     if (model.lastError().isValid()) {
-        std::fprintf(stderr, "sqlitetableview: %s\n", qPrintable(model.lastError().text()));
+        std::fprintf(stderr, TABLE_VIEW_NAME ": %s\n", qPrintable(model.lastError().text()));
         return 1;
     }
     QTableView view;
