@@ -9,6 +9,7 @@
 #include <ibase.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 
@@ -140,6 +141,11 @@ int TextLength(const QByteArray &bytes, bool characters)
 
 } // namespace
 
+void ClearErrnoForEngine()
+{
+    errno = 0;
+}
+
 void FbExecuteImmediate(const QString &sql, int dialect)
 {
     // The client reads its configuration on its first call of a process.
@@ -149,10 +155,12 @@ void FbExecuteImmediate(const QString &sql, int dialect)
     isc_db_handle db = 0;
     isc_tr_handle tr = 0;
     const QByteArray text = sql.toUtf8();
+    ClearErrnoForEngine();
     isc_dsql_execute_immediate(status, &db, &tr, 0, text.constData(), static_cast<unsigned short>(dialect), nullptr);
     Check(status);
     if (db) {
         ISC_STATUS_ARRAY ignored;
+        ClearErrnoForEngine();
         isc_detach_database(ignored, &db);
     }
 }
@@ -284,6 +292,7 @@ void TFbDatabase::Open()
     const QByteArray name = ConnectionString().toUtf8();
     const QByteArray dpb = BuildDpb();
     ISC_STATUS_ARRAY status;
+    ClearErrnoForEngine();
     isc_attach_database(status, static_cast<short>(name.size()), name.constData(), &m_handle,
                         static_cast<short>(dpb.size()), dpb.constData());
     if (Failed(status)) {
@@ -324,6 +333,7 @@ void TFbDatabase::DropDatabase()
             t->Rollback();
     ISC_STATUS_ARRAY status;
     m_linkHandle = 0;
+    ClearErrnoForEngine();
     isc_drop_database(status, &m_handle);
     Check(status);
     m_handle = 0;
@@ -346,6 +356,7 @@ void TFbDatabase::Close()
     }
     ISC_STATUS_ARRAY status;
     m_linkHandle = 0;
+    ClearErrnoForEngine();
     isc_detach_database(status, &m_handle);
     // A dropped connection cannot be detached cleanly; the handle is gone either way.
     m_handle = 0;

@@ -336,6 +336,15 @@ private:
     std::unique_ptr<Impl> d;
 };
 
+/// Sets the calling thread's errno to 0 before a call into the client library that may
+/// open or remove the engine's shared files (attach, create, detach, drop, a service).
+/// The embedded engine opens those files in a loop that retries an fstat for as long as
+/// errno says EINTR, without looking at whether the fstat failed; an EINTR left over from
+/// a system call a signal interrupted earlier on this thread (the event loop's poll,
+/// woken by SIGTERM) makes that loop spin for ever. Only an error of the call itself may
+/// count.
+void ClearErrnoForEngine();
+
 /// Runs a statement that needs no database handle: CREATE DATABASE. Raises EFbError.
 void FbExecuteImmediate(const QString &sql, int dialect = 3);
 

@@ -83,6 +83,7 @@ void TFbServerProperties::Attach()
     EnsureNeutralCLocale();
     EnsureFbClientFindsIcu();
     ISC_STATUS_ARRAY status;
+    ClearErrnoForEngine();
     isc_service_attach(status, static_cast<unsigned short>(name.size()), name.constData(), &m_handle,
                        static_cast<unsigned short>(spb.size()), spb.constData());
     if (status[0] == 1 && status[1] != 0) {
@@ -96,6 +97,7 @@ void TFbServerProperties::Detach()
     if (!Active())
         return;
     ISC_STATUS_ARRAY status;
+    ClearErrnoForEngine();
     isc_service_detach(status, &m_handle);
     m_handle = 0;
 }

@@ -7,12 +7,16 @@
 
 #include <gtest/gtest.h>
 
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QDirIterator>
 #include <QImage>
 #include <QProcess>
 #include <QSet>
 #include <QTemporaryDir>
 
+#include <csignal>
+#include <sys/syscall.h>
 #include <utility>
 #include <vector>
 
@@ -48,6 +52,24 @@ int Colours(const QImage &image, int limit)
     return int(seen.size());
 }
 
+// The files called name anywhere below folder.
+QStringList FilesNamed(const QString &folder, const QString &name)
+{
+    QStringList found;
+    for (QDirIterator it(folder, {name}, QDir::Files, QDirIterator::Subdirectories); it.hasNext();)
+        found << it.next();
+    return found;
+}
+
+// The environment a demo runs in: offscreen, the user's settings below dir.
+QProcessEnvironment DemoEnvironment(const QTemporaryDir &dir)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("HOME"), dir.path());
+    return env;
+}
+
 class DemoSmoke : public ::testing::TestWithParam<DemoCase>
 {
 };
@@ -68,11 +90,7 @@ TEST_P(DemoSmoke, StartsShowsItsFirstWindowAndEnds)
     arguments << QStringLiteral("--screenshot") << shots;
 
     QProcess demo;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    // The user's settings go below the temporary folder.
-    env.insert(QStringLiteral("HOME"), dir.path());
-    demo.setProcessEnvironment(env);
+    demo.setProcessEnvironment(DemoEnvironment(dir));
     demo.setProcessChannelMode(QProcess::MergedChannels);
     demo.setWorkingDirectory(dir.path());
     demo.start(QString::fromUtf8(c.program), arguments);
@@ -124,9 +142,7 @@ TEST_P(DemoFirstRows, EndsOnceItsFirstRowsArePainted)
         GTEST_SKIP() << testsupport::FirebirdMissing().toStdString();
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("HOME"), dir.path());
+    QProcessEnvironment env = DemoEnvironment(dir);
     const auto run = [&](const QStringList &arguments) {
         QProcess demo;
         demo.setProcessEnvironment(env);
@@ -157,6 +173,90 @@ TEST_P(DemoFirstRows, EndsOnceItsFirstRowsArePainted)
 INSTANTIATE_TEST_SUITE_P(Demos, DemoFirstRows, ::testing::ValuesIn(ListDemos()),
                          [](const auto &info) { return std::string(info.param.name); });
 
+// A demo told to end by SIGTERM, as a session's end or a service manager tells it, once
+// its list shows its first rows: its window closes as by its close button (the close
+// writes what the window saves) and the program ends with 0 within a few seconds, on the
+// first start, which made the database in the same process, as on a later one. The first
+// start once hung for ever in the database's detach: the signal left EINTR in the main
+// thread's errno, and the embedded engine's file opening loops while errno says so.
+namespace {
+
+// The file a demo's close writes below its data folder, when it writes one there.
+const char *FileTheCloseWrites(const DemoCase &c)
+{
+    return QByteArray(c.name) == "griddemo" ? "InvoiceListForm_grdFatura.agr" : nullptr;
+}
+
+// Whether the main thread of process pid waits in poll, the system call the kernel
+// reports for it; true as well where the kernel does not tell (then the wait is only
+// less likely to meet the poll).
+bool WaitsInPoll(qint64 pid)
+{
+    QFile file(QStringLiteral("/proc/%1/syscall").arg(pid));
+    if (!file.open(QIODevice::ReadOnly))
+        return true;
+    bool number = false;
+    const long call = file.readLine().split(' ').value(0).trimmed().toLong(&number);
+    if (!number)
+        return false;
+#ifdef SYS_poll
+    if (call == SYS_poll)
+        return true;
+#endif
+    return call == SYS_ppoll;
+}
+
+} // namespace
+
+TEST_P(DemoFirstRows, EndsAtSigtermOnItsFirstStartAndLater)
+{
+    const DemoCase &c = GetParam();
+    if (!testsupport::FirebirdMissing().isEmpty())
+        GTEST_SKIP() << testsupport::FirebirdMissing().toStdString();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QProcessEnvironment env = DemoEnvironment(dir);
+    const QString data = dir.filePath(QStringLiteral("data"));
+    for (const char *start : {"first start", "later start"}) {
+        SCOPED_TRACE(std::string(c.name) + ", " + start);
+        if (const char *saved = FileTheCloseWrites(c))
+            for (const QString &file : FilesNamed(data, QString::fromLatin1(saved)))
+                ASSERT_TRUE(QFile::remove(file));
+        QProcess demo;
+        demo.setProcessEnvironment(env);
+        demo.setWorkingDirectory(dir.path());
+        demo.start(QString::fromUtf8(c.program), {QStringLiteral("--data"), data, QStringLiteral("--say-first-rows")});
+        ASSERT_TRUE(demo.waitForStarted(10000)) << demo.errorString().toStdString();
+        // The first start makes the database first: a generous limit for the rows.
+        QByteArray said;
+        QDeadlineTimer rows(240000);
+        while (!said.contains("first rows shown\n") && demo.state() == QProcess::Running && !rows.hasExpired())
+            if (demo.waitForReadyRead(int(qMin<qint64>(rows.remainingTime(), 1000))))
+                said += demo.readAllStandardOutput();
+        if (!said.contains("first rows shown\n")) {
+            demo.kill();
+            demo.waitForFinished();
+            FAIL() << "no first rows: " << said.toStdString() << demo.readAllStandardError().toStdString();
+        }
+        // The signal meets the main thread where a user's close meets it: idle in the
+        // event loop's poll (right after the paint it is often still busy).
+        QDeadlineTimer idle(20000);
+        while (!WaitsInPoll(demo.processId()) && !idle.hasExpired())
+            ASSERT_FALSE(demo.waitForFinished(1)) << "ended before it was told to";
+        ASSERT_EQ(::kill(pid_t(demo.processId()), SIGTERM), 0);
+        const bool ended = demo.waitForFinished(20000);
+        if (!ended) {
+            demo.kill();
+            demo.waitForFinished();
+        }
+        ASSERT_TRUE(ended) << "still running 20 s after SIGTERM";
+        EXPECT_EQ(demo.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(demo.exitCode(), 0) << demo.readAllStandardError().toStdString();
+        if (const char *saved = FileTheCloseWrites(c))
+            EXPECT_EQ(FilesNamed(data, QString::fromLatin1(saved)).size(), 1) << saved << " written by the close";
+    }
+}
+
 // The libraries a demo's start must not load: HTTP and printing (libcurl, libcups,
 // opened on first use) and Qt's network module, with the Kerberos and proxy libraries it
 // pulls in (only the installer's time servers and message socket use it).
@@ -172,9 +272,7 @@ TEST_P(DemoFirstRows, LoadsNoNetworkHttpOrPrintingLibrary)
         GTEST_SKIP() << testsupport::FirebirdMissing().toStdString();
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("HOME"), dir.path());
+    QProcessEnvironment env = DemoEnvironment(dir);
     env.insert(QStringLiteral("LD_DEBUG"), QStringLiteral("files"));
     env.insert(QStringLiteral("LD_DEBUG_OUTPUT"), dir.filePath(QStringLiteral("loader")));
     QProcess demo;

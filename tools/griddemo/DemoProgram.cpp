@@ -73,6 +73,17 @@ bool ExitAfterFirstRowsWhenAsked(const QStringList &arguments, QAbstractItemView
     return true;
 }
 
+bool SayFirstRowsWhenAsked(const QStringList &arguments, QAbstractItemView *view)
+{
+    if (!arguments.contains(QStringLiteral("--say-first-rows")))
+        return false;
+    WhenFirstRowsPainted(view, [] {
+        std::fputs("first rows shown\n", stdout);
+        std::fflush(stdout);
+    });
+    return true;
+}
+
 bool PrintUsageWhenAsked(const QStringList &arguments, const char *usage)
 {
     if (!arguments.contains(QStringLiteral("--help")) && !arguments.contains(QStringLiteral("-h")))

@@ -28,6 +28,10 @@ bool PrintUsageWhenAsked(const QStringList &arguments, const char *usage);
 
 /// SIGTERM and SIGINT close window as its close button does (its close handling runs),
 /// from the event loop; a second signal while it stays open ends the event loop.
+/// Call it once the first database connection is open: the Firebird client puts its own
+/// handler for both signals in front of one set before it, which shuts the engine down
+/// from a thread of its own while the window closes (and the program ends) on the main
+/// one; set after it, this one replaces it.
 void CloseOnTerminationSignals(QWidget *window);
 
 /// Calls then once, right after the first paint of view's rows: the first paint of its
@@ -38,6 +42,11 @@ void WhenFirstRowsPainted(QAbstractItemView *view, std::function<void()> then);
 /// has painted its first rows, so that its start can be timed from outside. Answers
 /// whether arguments asked for it.
 bool ExitAfterFirstRowsWhenAsked(const QStringList &arguments, QAbstractItemView *view);
+
+/// The option "--say-first-rows": the program prints "first rows shown" on stdout as
+/// soon as view has painted its first rows, and runs on, so that a program driving it
+/// knows when its list is up. Answers whether arguments asked for it.
+bool SayFirstRowsWhenAsked(const QStringList &arguments, QAbstractItemView *view);
 
 /// Lets pending paints and queued steps run (bounded, so a step that posts itself again
 /// cannot hold it).

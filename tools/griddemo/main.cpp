@@ -10,6 +10,7 @@
 //                                          grid's dialogs and its charts to OUT and ends
 //   griddemo [--data DIR] --exit-after-first-rows
 //                                          ends once the grid has painted its first rows
+//   griddemo [--data DIR] --say-first-rows says so on stdout once the grid has painted its first rows
 
 #include "DemoDatabase.h"
 #include "DemoProgram.h"
@@ -266,6 +267,7 @@ bool GraphShots(InvoiceListForm &form, TOyRxDBGridPopup &gridPopup, const QStrin
 
 const char kUsage[] =
     "Usage: griddemo [--data DIR] [--make-database | --screenshot OUT | --exit-after-first-rows]\n"
+    "                [--say-first-rows]\n"
     "  A list form of invoices in the data grid over an embedded Firebird database,\n"
     "  made in DIR (default ~/.local/share/nuvato/griddemo/) on the first start.\n"
     "  --data DIR        the folder of the database, the sample workbook and the settings\n"
@@ -273,6 +275,7 @@ const char kUsage[] =
     "  --screenshot OUT  saves pictures of the form, its menu, dialogs and charts to OUT\n"
     "  --exit-after-first-rows\n"
     "                    ends as soon as the grid has painted its first rows (to time the start)\n"
+    "  --say-first-rows  prints \"first rows shown\" once the grid has painted its first rows\n"
     "  --help            prints this text\n";
 
 int main(int argc, char **argv)
@@ -350,6 +353,7 @@ int main(int argc, char **argv)
             return result;
         }
         ExitAfterFirstRowsWhenAsked(arguments, form.Grid());
+        SayFirstRowsWhenAsked(arguments, form.Grid());
         form.Open();
         form.show();
         CloseOnTerminationSignals(&form);

@@ -7,6 +7,7 @@
 //   listformdemo [--data DIR] --screenshot OUT saves pictures of every piece to OUT
 //   listformdemo [--data DIR] --exit-after-first-rows
 //                                              ends once the order list has painted its first rows
+//   listformdemo [--data DIR] --say-first-rows says so on stdout once the order list has painted its first rows
 
 #include "DemoDatabase.h"
 #include "DemoProgram.h"
@@ -250,13 +251,14 @@ int Screenshots(ListFormWindow &window, const QString &folder)
 } // namespace
 
 const char kUsage[] =
-    "Usage: listformdemo [--data DIR] [--screenshot OUT | --exit-after-first-rows]\n"
+    "Usage: listformdemo [--data DIR] [--screenshot OUT | --exit-after-first-rows] [--say-first-rows]\n"
     "  A list form of orders in an MDI main window over an embedded Firebird database,\n"
     "  made in DIR (default ~/.local/share/nuvato/listformdemo/) on the first start.\n"
     "  --data DIR        the folder of the database and the user's settings\n"
     "  --screenshot OUT  saves pictures of every piece to OUT and ends\n"
     "  --exit-after-first-rows\n"
     "                    ends as soon as the order list has painted its first rows (to time the start)\n"
+    "  --say-first-rows  prints \"first rows shown\" once the order list has painted its first rows\n"
     "  --help            prints this text\n";
 
 int main(int argc, char **argv)
@@ -292,10 +294,14 @@ int main(int argc, char **argv)
         if (!shots.isEmpty())
             return Screenshots(window, shots);
         window.show();
-        griddemo::CloseOnTerminationSignals(&window);
         Tf_SiparisListeF *list = window.OpenOrderList();
-        if (list)
+        if (list) {
             griddemo::ExitAfterFirstRowsWhenAsked(arguments, list->Grid);
+            griddemo::SayFirstRowsWhenAsked(arguments, list->Grid);
+        }
+        // After the list's connection is open, so that the window's close alone answers
+        // the signals (see CloseOnTerminationSignals).
+        griddemo::CloseOnTerminationSignals(&window);
         return app.exec();
     } catch (const std::exception &e) {
         return fail(QString::fromUtf8(e.what()), 1);
