@@ -613,12 +613,11 @@ int TOyGenelCmp::SpoolFile(const QString &FileName, const QString &PrinterName)
 {
     if (!QFileInfo(FileName).isFile())
         return int(IPP_STATUS_ERROR_NOT_FOUND);
-    const platform::CupsLibrary *loaded = nullptr;
-    try {
-        loaded = &platform::Cups();
-    } catch (const platform::LazyLibraryError &error) {
+    QString why;
+    const platform::CupsLibrary *loaded = platform::LoadedOrWhy(platform::Cups, &why);
+    if (!loaded) {
         // Without the printing library no queue can be reached: as an absent scheduler.
-        DebugTrace(QStringLiteral("SpoolFile: ") + error.Text(), QStringLiteral("TOyGenelCmp"));
+        DebugTrace(QStringLiteral("SpoolFile: ") + why, QStringLiteral("TOyGenelCmp"));
         return int(IPP_STATUS_ERROR_SERVICE_UNAVAILABLE);
     }
     const platform::CupsLibrary &cups = *loaded;

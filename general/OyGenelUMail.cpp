@@ -195,12 +195,10 @@ QString TOyGenelCmp::OtmMailGonder(const QString &MailSunucu, const QString &Gor
             return failure(_(QStringLiteral("Ek dosya bulunamadı: ")) + file);
     }
 
-    const platform::CurlLibrary *loaded = nullptr;
-    try {
-        loaded = &platform::Curl();
-    } catch (const platform::LazyLibraryError &error) {
-        return failure(QStringLiteral("Cannot start the mail client: ") + error.Text());
-    }
+    QString why;
+    const platform::CurlLibrary *loaded = platform::LoadedOrWhy(platform::Curl, &why);
+    if (!loaded)
+        return failure(QStringLiteral("Cannot start the mail client: ") + why);
     const platform::CurlLibrary &curl = *loaded;
     std::unique_ptr<CURL, CurlFree> handle(curl.easy_init());
     if (!handle)

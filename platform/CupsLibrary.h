@@ -28,7 +28,8 @@ struct CupsLibrary
 
 /// libcups' functions, the library opened by the first call (thread-safe). Throws
 /// LazyLibraryError naming libcups, or the function missing from it, when the library
-/// cannot serve; a later call tries again.
+/// cannot serve; a later call asks again, but a library that could not be opened is
+/// not opened again.
 const CupsLibrary &Cups();
 
 } // namespace platform

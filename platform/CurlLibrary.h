@@ -46,7 +46,8 @@ struct CurlLibrary
 
 /// libcurl's functions, the library opened and curl_global_init run by the first call
 /// (thread-safe). Throws LazyLibraryError naming libcurl, or the function missing from
-/// it, when the library cannot serve; a later call tries again.
+/// it, when the library cannot serve; a later call asks again, but a library that could
+/// not be opened is not opened again.
 const CurlLibrary &Curl();
 
 } // namespace platform

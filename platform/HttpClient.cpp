@@ -288,12 +288,10 @@ struct HttpClient::Exchange
 
 HttpClient::HttpClient()
 {
-    const CurlLibrary *loaded = nullptr;
-    try {
-        loaded = &Curl();
-    } catch (const LazyLibraryError &error) {
-        throw HttpError(HttpError::Kind::Other, QStringLiteral("Cannot create an HTTP client: ") + error.Text());
-    }
+    QString why;
+    const CurlLibrary *loaded = LoadedOrWhy(Curl, &why);
+    if (!loaded)
+        throw HttpError(HttpError::Kind::Other, QStringLiteral("Cannot create an HTTP client: ") + why);
     const CurlLibrary &curl = *loaded;
     m_easy = curl.easy_init();
     m_multi = curl.multi_init();

@@ -67,4 +67,18 @@ private:
     QString m_loadError;
 };
 
+/// The function table that accessor (Curl, Cups) answers, or nullptr with *why set to
+/// the reason its library cannot serve: for a caller that reports that as a failure of
+/// its own operation.
+template<typename Functions>
+const Functions *LoadedOrWhy(const Functions &(*accessor)(), QString *why)
+{
+    try {
+        return &accessor();
+    } catch (const LazyLibraryError &error) {
+        *why = error.Text();
+        return nullptr;
+    }
+}
+
 } // namespace platform
