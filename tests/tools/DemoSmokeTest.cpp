@@ -70,6 +70,43 @@ QProcessEnvironment DemoEnvironment(const QTemporaryDir &dir)
     return env;
 }
 
+// A demo run to its end: empty failure when it started and ended within four minutes
+// (the first start of a Firebird demo makes its database), with how it ended and its
+// output, standard error merged in.
+struct DemoRun
+{
+    QString failure;
+    QProcess::ExitStatus status = QProcess::CrashExit;
+    int code = -1;
+    QByteArray output;
+};
+
+DemoRun RunDemo(const DemoCase &c, const QStringList &arguments, const QProcessEnvironment &env,
+                const QString &folder = QString())
+{
+    QProcess demo;
+    demo.setProcessEnvironment(env);
+    demo.setProcessChannelMode(QProcess::MergedChannels);
+    if (!folder.isEmpty())
+        demo.setWorkingDirectory(folder);
+    demo.start(QString::fromUtf8(c.program), arguments);
+    DemoRun run;
+    if (!demo.waitForStarted(10000)) {
+        run.failure = demo.errorString();
+        return run;
+    }
+    if (!demo.waitForFinished(240000)) {
+        demo.kill();
+        demo.waitForFinished();
+        run.failure = QStringLiteral("%1 did not end").arg(QString::fromUtf8(c.name));
+        return run;
+    }
+    run.status = demo.exitStatus();
+    run.code = demo.exitCode();
+    run.output = demo.readAll();
+    return run;
+}
+
 class DemoSmoke : public ::testing::TestWithParam<DemoCase>
 {
 };
@@ -89,20 +126,11 @@ TEST_P(DemoSmoke, StartsShowsItsFirstWindowAndEnds)
         arguments << QStringLiteral("--data") << dir.filePath(QStringLiteral("data"));
     arguments << QStringLiteral("--screenshot") << shots;
 
-    QProcess demo;
-    demo.setProcessEnvironment(DemoEnvironment(dir));
-    demo.setProcessChannelMode(QProcess::MergedChannels);
-    demo.setWorkingDirectory(dir.path());
-    demo.start(QString::fromUtf8(c.program), arguments);
-    ASSERT_TRUE(demo.waitForStarted(10000)) << demo.errorString().toStdString();
-    if (!demo.waitForFinished(240000)) {
-        demo.kill();
-        demo.waitForFinished();
-        FAIL() << c.name << " did not end";
-    }
-    const QString output = QString::fromUtf8(demo.readAll());
-    EXPECT_EQ(demo.exitStatus(), QProcess::NormalExit) << output.toStdString();
-    EXPECT_EQ(demo.exitCode(), 0) << output.toStdString();
+    const DemoRun demo = RunDemo(c, arguments, DemoEnvironment(dir), dir.path());
+    ASSERT_TRUE(demo.failure.isEmpty()) << demo.failure.toStdString();
+    const QString output = QString::fromUtf8(demo.output);
+    EXPECT_EQ(demo.status, QProcess::NormalExit) << output.toStdString();
+    EXPECT_EQ(demo.code, 0) << output.toStdString();
     EXPECT_FALSE(output.contains(QLatin1String("illegal line"))) << output.toStdString();
     if (c.says)
         EXPECT_TRUE(output.contains(QString::fromUtf8(c.says))) << output.toStdString();
@@ -142,22 +170,12 @@ TEST_P(DemoFirstRows, EndsOnceItsFirstRowsArePainted)
         GTEST_SKIP() << testsupport::FirebirdMissing().toStdString();
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    QProcessEnvironment env = DemoEnvironment(dir);
+    const QProcessEnvironment env = DemoEnvironment(dir);
     const auto run = [&](const QStringList &arguments) {
-        QProcess demo;
-        demo.setProcessEnvironment(env);
-        demo.setProcessChannelMode(QProcess::MergedChannels);
-        demo.setWorkingDirectory(dir.path());
-        demo.start(QString::fromUtf8(c.program), arguments);
-        if (!demo.waitForStarted(10000))
-            return std::make_pair(-1, demo.errorString());
-        if (!demo.waitForFinished(240000)) {
-            demo.kill();
-            demo.waitForFinished();
-            return std::make_pair(-1, QStringLiteral("did not end"));
-        }
-        const int code = demo.exitStatus() == QProcess::NormalExit ? demo.exitCode() : -1;
-        return std::make_pair(code, QString::fromUtf8(demo.readAll()));
+        const DemoRun demo = RunDemo(c, arguments, env, dir.path());
+        if (!demo.failure.isEmpty())
+            return std::make_pair(-1, demo.failure);
+        return std::make_pair(demo.status == QProcess::NormalExit ? demo.code : -1, QString::fromUtf8(demo.output));
     };
     const QStringList arguments{QStringLiteral("--data"), dir.filePath(QStringLiteral("data")),
                                 QStringLiteral("--exit-after-first-rows")};
@@ -275,19 +293,11 @@ TEST_P(DemoFirstRows, LoadsNoNetworkHttpOrPrintingLibrary)
     QProcessEnvironment env = DemoEnvironment(dir);
     env.insert(QStringLiteral("LD_DEBUG"), QStringLiteral("files"));
     env.insert(QStringLiteral("LD_DEBUG_OUTPUT"), dir.filePath(QStringLiteral("loader")));
-    QProcess demo;
-    demo.setProcessEnvironment(env);
-    demo.setProcessChannelMode(QProcess::MergedChannels);
-    demo.setWorkingDirectory(dir.path());
-    demo.start(QString::fromUtf8(c.program),
-               {QStringLiteral("--data"), dir.filePath(QStringLiteral("data")), QStringLiteral("--exit-after-first-rows")});
-    ASSERT_TRUE(demo.waitForStarted(10000)) << demo.errorString().toStdString();
-    if (!demo.waitForFinished(240000)) {
-        demo.kill();
-        demo.waitForFinished();
-        FAIL() << c.name << " did not end";
-    }
-    ASSERT_EQ(demo.exitCode(), 0) << demo.readAll().toStdString();
+    const DemoRun demo = RunDemo(
+        c, {QStringLiteral("--data"), dir.filePath(QStringLiteral("data")), QStringLiteral("--exit-after-first-rows")},
+        env, dir.path());
+    ASSERT_TRUE(demo.failure.isEmpty()) << demo.failure.toStdString();
+    ASSERT_EQ(demo.code, 0) << demo.output.toStdString();
     // The loader writes one file per process: loader.<pid>.
     QByteArray record;
     for (const QString &name : QDir(dir.path()).entryList({QStringLiteral("loader.*")}, QDir::Files)) {
@@ -307,16 +317,12 @@ TEST_P(DemoFirstRows, LoadsNoNetworkHttpOrPrintingLibrary)
 TEST_P(DemoSmoke, NeedsNoNetworkHttpOrPrintingLibrary)
 {
     const DemoCase &c = GetParam();
-    QProcess loader;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("LD_TRACE_LOADED_OBJECTS"), QStringLiteral("1"));
-    loader.setProcessEnvironment(env);
-    loader.setProcessChannelMode(QProcess::MergedChannels);
-    loader.start(QString::fromUtf8(c.program), {});
-    ASSERT_TRUE(loader.waitForStarted(10000)) << loader.errorString().toStdString();
-    ASSERT_TRUE(loader.waitForFinished(60000)) << c.name << " did not end";
-    const QByteArray list = loader.readAll();
-    ASSERT_EQ(loader.exitCode(), 0) << list.toStdString();
+    const DemoRun loader = RunDemo(c, {}, env);
+    ASSERT_TRUE(loader.failure.isEmpty()) << loader.failure.toStdString();
+    const QByteArray list = loader.output;
+    ASSERT_EQ(loader.code, 0) << list.toStdString();
     ASSERT_TRUE(list.contains("libQt6Widgets.so.6")) << list.toStdString();
     for (const char *library : kLoadedOnlyWhenUsed)
         EXPECT_FALSE(list.contains(library)) << c.name << " loads " << library << ":\n" << list.toStdString();
