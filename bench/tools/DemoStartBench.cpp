@@ -9,6 +9,7 @@
 #include "BenchSupport.h"
 
 #include "DemoDatabase.h"
+#include "EnvironmentTestSupport.h"
 #include "FbClient.h"
 #include "OrderDatabase.h"
 #include "SerialDate.h"
@@ -122,28 +123,6 @@ int CopyToSqlite(const Demo &demo, const QString &folder, const QString &sqliteF
 const char *const kSqliteAnchor = "QTableView over SQLite";
 const char *const kFirebirdAnchor = "QTableView over its Firebird database (QIBASE)";
 
-// The embedded Firebird root of a child started while it lives: the demo's own.
-class ScopedFirebirdRoot
-{
-public:
-    explicit ScopedFirebirdRoot(const QString &root)
-        : m_root(qgetenv("FIREBIRD")), m_lock(qgetenv("FIREBIRD_LOCK"))
-    {
-        qputenv("FIREBIRD", QFile::encodeName(root));
-        qputenv("FIREBIRD_LOCK", QFile::encodeName(root + QStringLiteral("/lock")));
-    }
-    ~ScopedFirebirdRoot()
-    {
-        qputenv("FIREBIRD", m_root);
-        qputenv("FIREBIRD_LOCK", m_lock);
-    }
-    ScopedFirebirdRoot(const ScopedFirebirdRoot &) = delete;
-    ScopedFirebirdRoot &operator=(const ScopedFirebirdRoot &) = delete;
-
-private:
-    const QByteArray m_root, m_lock;
-};
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -199,7 +178,11 @@ int main(int argc, char **argv)
         Compare(demo.work, name, runDemo, kFirebirdAnchor, [&](Run &run) {
             if (!why.isEmpty())
                 return run.Fail(why.toStdString());
-            const ScopedFirebirdRoot root(QDir(folder).filePath(QStringLiteral("firebird")));
+            // The demo's own embedded root, for the child started meanwhile.
+            const QString root = QDir(folder).filePath(QStringLiteral("firebird"));
+            const testsupport::ScopedEnvironmentVariable rootVariable("FIREBIRD", QFile::encodeName(root));
+            const testsupport::ScopedEnvironmentVariable lockVariable(
+                "FIREBIRD_LOCK", QFile::encodeName(root + QStringLiteral("/lock")));
             RunProcess(run, QStringLiteral(FIREBIRD_TABLE_PROGRAM), firebirdArgs);
         });
     }
