@@ -6,7 +6,9 @@
 #include "XLSError.h"
 #include "XLSStrings.h"
 
+#include <array>
 #include <stdexcept>
+#include <vector>
 
 namespace {
 
@@ -46,6 +48,72 @@ QString ReadText(TBodyReader &reader)
     const QString text = BIFFCharsToWide(reader.Bytes(qint64(length) * (wide ? 2 : 1)), wide);
     // the NUL that stands for an empty text ends it
     return text.left(text.indexOf(QChar(u'\0')));
+}
+
+// Size of the token at tokens[at] after its id byte; -1 for a token this walk does
+// not know.
+qsizetype TokenSize(const QByteArray &tokens, qsizetype at)
+{
+    const quint8 ptg = quint8(tokens[at]);
+    if (ptg >= 0x20) {
+        switch ((ptg & 0x1F) | 0x20) {
+        case 0x21: case 0x29: return 2;
+        case 0x22: return 3;
+        case 0x23: case 0x24: case 0x2A: case 0x2C: return 4;
+        case 0x26: case 0x27: case 0x28: case 0x39: case 0x3A: case 0x3C: return 6;
+        case 0x20: return 7;
+        case 0x25: case 0x2B: case 0x2D: return 8;
+        case 0x3B: case 0x3D: return 10;
+        default: return -1;
+        }
+    }
+    switch (ptg) {
+    case 0x01: case 0x02: return 4;
+    case 0x17:
+        if (at + 2 >= tokens.size())
+            return -1;
+        return 2 + quint8(tokens[at + 1]) * ((tokens[at + 2] & BIFFStrUnicode) ? 2 : 1);
+    case 0x19: {
+        if (at + 3 >= tokens.size())
+            return -1;
+        const bool choose = tokens[at + 1] & 0x04;
+        const quint16 count = quint16(quint8(tokens[at + 2]) | quint8(tokens[at + 3]) << 8);
+        return choose ? 3 + 2 * (qsizetype(count) + 1) : 3;
+    }
+    case 0x1C: case 0x1D: return 1;
+    case 0x1E: return 2;
+    case 0x1F: return 8;
+    default:
+        return ptg >= 0x03 && ptg <= 0x16 ? 0 : -1;
+    }
+}
+
+// A formula's tokens may be followed by data of their own: the values of each array
+// constant and the rectangles of each memory-area token, in token order. Reads past
+// them; where a token is not known, nothing more is taken as the formula's.
+void SkipFormulaExtraData(const QByteArray &tokens, TBodyReader &reader)
+{
+    for (qsizetype at = 0; at < tokens.size();) {
+        const quint8 ptg = quint8(tokens[at]);
+        const qsizetype size = TokenSize(tokens, at);
+        if (size < 0)
+            return;
+        if (ptg >= 0x20 && (ptg & 0x1F) == 0x00) {
+            const qint64 columns = qint64(reader.Byte()) + 1;
+            const qint64 rows = qint64(reader.Word()) + 1;
+            for (qint64 i = 0; i < columns * rows; ++i) {
+                if (reader.Byte() == 0x02) {
+                    const quint16 length = reader.Word();
+                    reader.Skip(qint64(length) * ((reader.Byte() & BIFFStrUnicode) ? 2 : 1));
+                } else {
+                    reader.Skip(8);
+                }
+            }
+        } else if (ptg >= 0x20 && (ptg & 0x1F) == 0x06) {
+            reader.Skip(qint64(reader.Word()) * 8);
+        }
+        at += 1 + size;
+    }
 }
 
 bool IsQuoted(const QString &text)
@@ -240,21 +308,45 @@ void RecordToValidation(const QByteArray &body, TCellValidation &validation, TPt
     validation.SetInputMessage(ReadText(reader));
     validation.SetErrorMessage(ReadText(reader));
 
+    // The formulas, then the cells. Where array constants' values follow a formula's
+    // tokens they are passed over; a body that does not hold together that way is read
+    // once more as tokens alone, and taken only when that fills it exactly.
     QByteArray formulas[2];
-    for (QByteArray &formula : formulas) {
-        const quint16 size = reader.Word();
-        reader.Skip(2);
-        formula = reader.Bytes(size);
+    std::vector<std::array<quint16, 4>> rects;
+    const qint64 formulasAt = reader.Position();
+    auto readFormulasAndCells = [&](bool withExtraData) {
+        reader.Seek(formulasAt);
+        for (QByteArray &formula : formulas) {
+            const quint16 size = reader.Word();
+            reader.Skip(2);
+            formula = reader.Bytes(size);
+            if (withExtraData)
+                SkipFormulaExtraData(formula, reader);
+        }
+        const quint16 count = reader.Word();
+        rects.clear();
+        for (quint16 i = 0; i < count; ++i) {
+            const quint16 rowFrom = reader.Word();
+            const quint16 rowTo = reader.Word();
+            const quint16 columnFrom = reader.Word();
+            const quint16 columnTo = reader.Word();
+            rects.push_back({rowFrom, rowTo, columnFrom, columnTo});
+        }
+    };
+    try {
+        readFormulasAndCells(true);
+    } catch (const EXLSError &) {
+        try {
+            readFormulasAndCells(false);
+        } catch (const EXLSError &) {
+            reader.Fail();
+        }
+        if (!reader.AtEnd())
+            reader.Fail();
     }
-
-    const quint16 count = reader.Word();
-    for (quint16 i = 0; i < count; ++i) {
-        const quint16 rowFrom = reader.Word();
-        const quint16 rowTo = reader.Word();
-        const quint16 columnFrom = reader.Word();
-        const quint16 columnTo = reader.Word();
+    for (const auto &[rowFrom, rowTo, columnFrom, columnTo] : rects)
         validation.Rects().AddRect(rowFrom, rowTo, quint8(columnFrom), quint8(columnTo));
-    }
+    const qsizetype count = qsizetype(rects.size());
     const TRangeRect base = count > 0 ? validation.Rects().Rects(0) : TRangeRect();
 
     validation.SetExpression1(DecodeFormula(formulas[0], validation, base.RowFrom, base.ColumnFrom, decoder,

@@ -222,14 +222,19 @@ struct SheetGrid
     }
 };
 
-bool ValidAnchor(const TMSOClientAnchor &a)
+// Brings an anchor's cells and offsets into their ranges: Excel itself writes offsets
+// beyond a cell's 1024 (columns) or 256 (rows) parts, and a shape placed a little
+// off is better than a comment lost with its text.
+void ClampAnchor(TMSOClientAnchor &a)
 {
-    auto row = [](qint32 r) { return r >= 0 && r <= 65535; };
-    auto column = [](qint32 c) { return c >= 0 && c <= 255; };
-    auto fraction = [](qint32 f, qint32 limit) { return f >= 0 && f <= limit; };
-    return row(a.RowFrom) && row(a.RowTo) && column(a.ColumnFrom) && column(a.ColumnTo)
-           && fraction(a.ColumnFromAddition, 1024) && fraction(a.ColumnToAddition, 1024)
-           && fraction(a.RowFromAddition, 256) && fraction(a.RowToAddition, 256);
+    for (qint32 *row : {&a.RowFrom, &a.RowTo})
+        *row = std::clamp(*row, 0, 65535);
+    for (qint32 *column : {&a.ColumnFrom, &a.ColumnTo})
+        *column = std::clamp(*column, 0, 255);
+    for (qint32 *fraction : {&a.ColumnFromAddition, &a.ColumnToAddition})
+        *fraction = std::clamp(*fraction, 0, 1024);
+    for (qint32 *fraction : {&a.RowFromAddition, &a.RowToAddition})
+        *fraction = std::clamp(*fraction, 0, 256);
 }
 
 } // namespace
@@ -934,11 +939,28 @@ void TXLSReader::ReadTextObject()
         m_msoData->AddTextObjectData(stream, m_currentSheetIndex, 0);
     });
     // The text and then its formatting runs follow in CONTINUE records; a text longer
-    // than one record takes several.
+    // than one record takes several. Once the characters and run bytes the TXO announced
+    // are all read, a further CONTINUE holds the next shape's drawing data (Excel writes
+    // it so when a sheet's drawing outgrows one record) and is handed back as such; a
+    // piece shorter than a drawing record's header still belongs to the TXO (an empty
+    // text's flag byte and empty runs).
+    const QByteArray &header = m_record->Data().Data();
+    const bool announced = header.size() >= 14;
+    qint64 charsLeft = announced ? qFromLittleEndian<quint16>(header.constData() + 10) : 0;
+    qint64 runBytesLeft = announced ? qFromLittleEndian<quint16>(header.constData() + 12) : 0;
+    constexpr qint64 drawingRecordHeader = 8;
     for (int part = 1; FetchNextRecord() && m_record->RecNum() == recContinue; ++part) {
-        if (part > maxTextObjectParts) {
+        const QByteArray &piece = m_record->Data().Data();
+        const bool complete = announced && charsLeft <= 0 && runBytesLeft <= 0;
+        if (part > maxTextObjectParts || (complete && piece.size() >= drawingRecordHeader)) {
             m_record->SetRecNum(recMSODrawing);
             return;
+        }
+        if (charsLeft > 0 && !piece.isEmpty()) {
+            const bool wide = piece[0] != 0;
+            charsLeft -= wide ? (piece.size() - 1) / 2 : piece.size() - 1;
+        } else if (charsLeft <= 0 && part > 1) {
+            runBytesLeft -= piece.size();
         }
         ReadDrawingPart(m_currentSheetIndex, [&] {
             TEasyStream continued(m_record->Data().Data());
@@ -955,7 +977,10 @@ void TXLSReader::ReadHeaderFooter(const QByteArray &body, bool header)
     if (!sheet || body.isEmpty())
         return;
     TBodyReader reader(body, EXLS_NOTENOUGHBUFFER);
-    const QString text = reader.BIFFString(2);
+    // Some writers (Quattro Pro) give an empty text as a bare zero count, without the
+    // option byte.
+    const bool bareZeroCount = body.size() < 3 && body.size() >= 2 && qFromLittleEndian<quint16>(body.constData()) == 0;
+    const QString text = bareZeroCount ? QString() : reader.BIFFString(2);
     TPageSetup &setup = sheet->PageSetup();
     const bool sectioned = text.contains(QLatin1String("&L")) || text.contains(QLatin1String("&C"))
                            || text.contains(QLatin1String("&R"));
@@ -1282,8 +1307,18 @@ void TXLSReader::ReadValidation(const QByteArray &body)
     if (!sheet)
         return;
     auto validation = std::make_unique<TCellValidation>();
-    RecordToValidation(body, *validation, *m_ptgParser, m_options.RaiseErrorOnReadUnknownFormula,
-                       quint16(m_currentSheetIndex));
+    try {
+        RecordToValidation(body, *validation, *m_ptgParser, m_options.RaiseErrorOnReadUnknownFormula,
+                           quint16(m_currentSheetIndex));
+    } catch (const EXLSError &e) {
+        if (e.ErrorCode() == EXLS_UNKNOWNFORMULA)
+            throw;
+        // One validation that cannot be followed does not cost the workbook.
+        m_log.append(QStringLiteral("A data validation of the sheet \"%1\" was left out: its record could not be "
+                                    "read (%2).")
+                         .arg(sheet->Name(), QString::fromUtf8(e.what())));
+        return;
+    }
     sheet->CellValidations().AddItem(std::move(validation));
 }
 
@@ -1546,10 +1581,11 @@ void TXLSReader::PlaceDrawings()
     };
     for (qint32 i = 0; i < m_msoData->ShapesCount(); ++i) {
         TMSOShape &shape = m_msoData->Shapes(i);
-        if (shape.SheetIndex < 0 || shape.SheetIndex >= sheets.Count() || !ValidAnchor(shape.Anchor)) {
+        if (shape.SheetIndex < 0 || shape.SheetIndex >= sheets.Count()) {
             leaveOut(shape);
             continue;
         }
+        ClampAnchor(shape.Anchor);
         TSheet &sheet = sheets.Items(shape.SheetIndex);
         qint32 left, top, width, height;
         gridOf(shape.SheetIndex).Place(shape.Anchor, left, top, width, height);

@@ -1502,3 +1502,163 @@ TEST_F(ReaderTest, CompactSheetPrintsAsTheStoredCellsDo)
 }
 
 } // namespace
+
+// --- records as other writers lay them out ---------------------------------------------
+
+namespace {
+
+constexpr quint16 recordObj = 0x005D;
+constexpr quint16 recordTxo = 0x01B6;
+constexpr quint16 recordContinue = 0x003C;
+constexpr quint16 recordDrawing = 0x00EC;
+
+/// Comments at (row, column) with their texts and authors, written by our writer.
+Records CommentBook(const QString &path, int count)
+{
+    TWorkbook source(1);
+    TSheet &out = source.Sheets().Items(0);
+    out.Cells().Items(0, 0).SetValue(1.0);
+    for (int i = 0; i < count; ++i)
+        out.CellComments().Items(quint16(2 * i + 1), quint16(i % 5))
+            .Assign(QStringLiteral("Not %1: ğüş").arg(i), QStringLiteral("Yazar %1").arg(i), QString(), false);
+    TXLSWriter(source, false).SaveAs(path);
+    return formulatest::ReadWorkbookRecords(path);
+}
+
+void ExpectComments(TWorkbook &book, int count)
+{
+    const TCellComments &comments = book.Sheets().Items(0).CellComments();
+    ASSERT_EQ(comments.Count(), count);
+    for (int i = 0; i < count; ++i) {
+        const TCellComment &got = const_cast<TCellComments &>(comments).Items(quint16(2 * i + 1), quint16(i % 5));
+        EXPECT_EQ(got.Text(), QStringLiteral("Not %1: ğüş").arg(i));
+        EXPECT_EQ(got.Author(), QStringLiteral("Yazar %1").arg(i));
+    }
+}
+
+// Excel puts the drawing data that follows an OBJ, or a TXO with its text and runs, in
+// CONTINUE records once a sheet's drawing outgrows one record. Every comment is read,
+// and saved again.
+TEST_F(ReaderTest, DrawingDataInContinueRecordsKeepsEveryComment)
+{
+    constexpr int count = 12;
+    Records records = CommentBook(PathOf(QStringLiteral("ours.xls")), count);
+    int moved = 0;
+    for (size_t i = 3; i < records.size(); ++i) {
+        const bool afterObj = records[i - 1].num == recordObj;
+        const bool afterText = records[i - 3].num == recordTxo && records[i - 2].num == recordContinue
+                               && records[i - 1].num == recordContinue;
+        if (records[i].num == recordDrawing && (afterObj || afterText)) {
+            records[i].num = recordContinue;
+            ++moved;
+        }
+    }
+    ASSERT_EQ(moved, 2 * count - 1) << "each comment's text box, and each shape after the first, moved";
+    const QString excel = PathOf(QStringLiteral("excel.xls"));
+    WriteBook(excel, records);
+
+    TXLSReader reader(workbook);
+    ASSERT_NO_THROW(reader.ReadFromFile(excel, {}, {}));
+    EXPECT_TRUE(reader.Log().isEmpty()) << reader.Log().join(u'\n').toStdString();
+    ExpectComments(workbook, count);
+
+    const QString saved = PathOf(QStringLiteral("saved.xls"));
+    TXLSWriter(workbook, true).SaveAs(saved);
+    TWorkbook again;
+    TXLSReader(again).ReadFromFile(saved, {}, {});
+    ExpectComments(again, count);
+}
+
+// Excel writes anchor offsets beyond a cell's 1024 parts (1473 seen); the comment,
+// its text and author stay, its box placed within the cell.
+TEST_F(ReaderTest, AnchorOffsetsBeyondTheirRangeKeepTheComment)
+{
+    Records records = CommentBook(PathOf(QStringLiteral("ours.xls")), 2);
+    int patched = 0;
+    for (BiffRecord &record : records) {
+        if (record.num != recordDrawing)
+            continue;
+        for (const drawingtest::ArtRecord &art : drawingtest::ArtRecords(record.body))
+            if (art.type == 0xF010) {
+                // flags, then column from and its offset, row from and its offset ...
+                qToLittleEndian<quint16>(1473, record.body.data() + art.offset + 8 + 4);
+                qToLittleEndian<quint16>(300, record.body.data() + art.offset + 8 + 8);
+                ++patched;
+            }
+    }
+    ASSERT_EQ(patched, 2);
+    const QString path = PathOf(QStringLiteral("offsets.xls"));
+    WriteBook(path, records);
+    TXLSReader reader(workbook);
+    reader.ReadFromFile(path, {}, {});
+    EXPECT_TRUE(reader.Log().isEmpty()) << reader.Log().join(u'\n').toStdString();
+    ExpectComments(workbook, 2);
+    const QString saved = PathOf(QStringLiteral("saved.xls"));
+    TXLSWriter(workbook, true).SaveAs(saved);
+    TWorkbook again;
+    TXLSReader(again).ReadFromFile(saved, {}, {});
+    ExpectComments(again, 2);
+}
+
+QByteArray DvText() { return Bytes({Word(1), QByteArray(1, '\0'), QByteArray(1, '\0')}); }
+
+/// A list validation over A1:A10 whose formula is an array constant {"Yes","No"}, its
+/// values after the tokens as Gnumeric writes them; cut short by cut bytes.
+BiffRecord ArrayListValidation(int cut = 0)
+{
+    const QByteArray tokens = Bytes({QByteArray(1, char(0x60)), QByteArray(7, '\0')});
+    const QByteArray values = Bytes({QByteArray(1, '\x01'), Word(0), // two columns, one row
+                                     QByteArray(1, '\x02'), Word(3), QByteArray(1, '\0'), "Yes",
+                                     QByteArray(1, '\x02'), Word(2), QByteArray(1, '\0'), "No"});
+    QByteArray body = Bytes({DWord(0x00000103), DvText(), DvText(), DvText(), DvText(),
+                             Word(quint16(tokens.size())), Word(0), tokens, values,
+                             Word(0), Word(0),
+                             Word(1), Word(0), Word(9), Word(0), Word(0)});
+    body.chop(cut);
+    return {0x01BE, body};
+}
+
+// A validation whose array constant follows its tokens reads with its cells and type
+// (the constant itself is no formula of ours and reads as empty); a validation record
+// that cannot be read is left out with a note, the workbook opened.
+TEST_F(ReaderTest, ValidationsWithArrayConstantsOpenTheWorkbook)
+{
+    {
+        TWorkbook book;
+        TXLSReader reader(book);
+        const QString path = PathOf(QStringLiteral("array.xls"));
+        WriteBook(path, Book({}, {Number(0, 0, 5), {0x01B2, QByteArray(18, '\0')}, ArrayListValidation(),
+                                  Number(11, 0, 6)}));
+        ASSERT_NO_THROW(reader.ReadFromFile(path, {}, {}));
+        ASSERT_EQ(book.Sheets().Items(0).CellValidations().Count(), 1);
+        const TCellValidation &v = book.Sheets().Items(0).CellValidations().Items(0);
+        EXPECT_EQ(v.ValidationType(), cvtInList);
+        ASSERT_EQ(v.Rects().RectsCount(), 1);
+        EXPECT_EQ(v.Rects().Rects(0), (TRangeRect{0, 9, 0, 0, 0}));
+        EXPECT_TRUE(v.Expression1().isEmpty());
+        EXPECT_TRUE(reader.Log().isEmpty()) << reader.Log().join(u'\n').toStdString();
+        EXPECT_EQ(book.Sheets().Items(0).Cells().FindCell(11, 0)->Value(), QVariant(6.0));
+    }
+    {
+        TWorkbook book;
+        TXLSReader reader(book);
+        const QString path = PathOf(QStringLiteral("cut.xls"));
+        WriteBook(path, Book({}, {Number(0, 0, 5), ArrayListValidation(12), Number(11, 0, 6)}));
+        ASSERT_NO_THROW(reader.ReadFromFile(path, {}, {}));
+        EXPECT_EQ(book.Sheets().Items(0).CellValidations().Count(), 0);
+        ASSERT_EQ(reader.Log().size(), 1);
+        EXPECT_TRUE(reader.Log().first().contains(QStringLiteral("validation"))) << reader.Log().first().toStdString();
+        EXPECT_EQ(book.Sheets().Items(0).Cells().FindCell(11, 0)->Value(), QVariant(6.0));
+    }
+}
+
+// Quattro Pro writes an empty header or footer as a bare zero count.
+TEST_F(ReaderTest, HeaderAndFooterOfABareZeroCountReadEmpty)
+{
+    ReadRecords(Book({}, {{0x0014, Word(0)}, {0x0015, Word(0)}, Number(0, 0, 5)}));
+    EXPECT_TRUE(workbook.Sheets().Items(0).PageSetup().HeaderText.isEmpty());
+    EXPECT_TRUE(workbook.Sheets().Items(0).PageSetup().FooterText.isEmpty());
+    EXPECT_EQ(ValueAt(0, 0), QVariant(5.0));
+}
+
+} // namespace
