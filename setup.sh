@@ -58,9 +58,14 @@ packages=(
 )
 
 install_packages() {
-  local missing=()
+  local missing=() status name
+  # One query for the whole list: a query per package takes seconds on a busy machine.
+  local -A installed=()
+  while read -r status name; do
+    if [ "$status" = installed ]; then installed[$name]=1; fi
+  done < <(dpkg-query -W -f='${db:Status-Status} ${Package}\n' "${packages[@]}" 2>/dev/null || true)
   for p in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+    [ -n "${installed[$p]:-}" ] || missing+=("$p")
   done
   if [ ${#missing[@]} -gt 0 ]; then
     export DEBIAN_FRONTEND=noninteractive
