@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # One-step set-up for a fresh Debian 12 machine (run as root; safe to run again).
 #   ./setup.sh run    install packages, build, start the installer window
+#   ./setup.sh run wine   the same, with the demo's "Nuvato ERP" setup a Windows program
+#                         that the installer runs through wine
 #   ./setup.sh test   install packages, build, run every test through CTest
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -58,9 +60,14 @@ packages=(
 )
 
 install_packages() {
-  local missing=()
+  local missing=() status name
+  # One query for the whole list: a query per package takes seconds on a busy machine.
+  local -A installed=()
+  while read -r status name; do
+    if [ "$status" = installed ]; then installed[$name]=1; fi
+  done < <(dpkg-query -W -f='${db:Status-Status} ${Package}\n' "${packages[@]}" 2>/dev/null || true)
   for p in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+    [ -n "${installed[$p]:-}" ] || missing+=("$p")
   done
   if [ ${#missing[@]} -gt 0 ]; then
     export DEBIAN_FRONTEND=noninteractive
@@ -149,6 +156,26 @@ case "${1:-}" in
     # Replaced, not written over: a copy may still be running from an earlier start.
     cp -f "$exe" "$demo/Nuvato9/Installer/ninstl.new" && mv -f "$demo/Nuvato9/Installer/ninstl.new" "$demo/Nuvato9/Installer/ninstl"
     cp -f "$here/build/installer/QAL.oyz" "$demo/Nuvato9/Installer/"
+    if [ "${2:-}" = wine ]; then
+      # The Windows road: the control-panel server offers the Windows demo setup (built
+      # with mingw-w64) for QCR, at the version of the plain one it replaces. wine runs
+      # it in a prefix of the demo's own, made here on first use (about 700 MB).
+      windows_setup="$here/build/tools/windemosetup/qcrsetup.exe"
+      if [ ! -f "$windows_setup" ]; then
+        echo "The Windows demo setup was not built (no mingw-w64 cross compiler when configuring)." >&2
+        exit 1
+      fi
+      cp -f "$windows_setup" "$demo/packages/cp/qcrsetup.exe"
+      export WINEPREFIX="${WINEPREFIX:-$demo/wine}" WINEDEBUG="${WINEDEBUG:--all}"
+      # No offer to download Mono or Gecko: the demo setup needs neither.
+      export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
+      if [ ! -d "$WINEPREFIX/drive_c" ]; then
+        echo "Making the wine prefix $WINEPREFIX (about 700 MB, a minute or so)..."
+        # Debian's wine says that wine32 is missing: only 32-bit Windows programs need it.
+        wineboot -i 2>&1 | grep -v -e 'wine32' -e 'multiarch' -e 'dpkg --add-architecture' -e 'apt-get install wine32' -e 'syswow64' || true
+        [ -d "$WINEPREFIX/drive_c" ] || { echo "wineboot could not make $WINEPREFIX" >&2; exit 1; }
+      fi
+    fi
     echo "Control-panel server: http://127.0.0.1:$cp_port   web service: http://127.0.0.1:$port"
     NUVATO_WEBAPI_URL="http://127.0.0.1:$port" "$demo/Nuvato9/Installer/ninstl"
     ;;
@@ -171,7 +198,7 @@ case "${1:-}" in
     ctest --preset default -j "$jobs"
     ;;
   *)
-    echo "usage: $0 run|test" >&2
+    echo "usage: $0 run [wine] | test" >&2
     exit 64
     ;;
 esac

@@ -5,6 +5,7 @@
 #include "App.Global.h"
 #include "HelperOyCache.h"
 #include "ProgramStart.h"
+#include "WindowSystem.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -63,6 +64,9 @@ int RunInstallerProgram(int argc, char *argv[], const std::function<void(TAnaFor
     // it. It is saved when released at the end of the program block.
     SettingsCache()->LoadFile();
 
+    // Without a display the program still checks its version (the message goes to
+    // standard error), then says what it needs and ends.
+    platform::PrepareWindowSystem(argc, argv);
     platform::AbortCatchingApplication application(argc, argv);
     // The window quits the program itself once its close has gone through, also when
     // it was hidden first while a step ended.
@@ -73,6 +77,12 @@ int RunInstallerProgram(int argc, char *argv[], const std::function<void(TAnaFor
 
     QString version;
     TNuvatoApp::SetDefaultApp(QStringLiteral("QAL"), version, 9);
+    if (platform::ReportMissingDisplay("ninstl")) {
+        // Nothing changed: the settings file beside the program stays as it was.
+        SettingsCache()->SetAutoSave(false);
+        ReleaseSettingsCache();
+        return platform::kExitNoDisplay;
+    }
 
     int exitCode = 0;
     {

@@ -379,10 +379,10 @@ private:
             socket.connectToHost(QHostAddress::LocalHost, quint16(m_port));
             if (socket.waitForConnected(500))
                 return true;
-            if (m_process->state() == QProcess::NotRunning)
+            // Refused: the server has not bound yet. Until the next try the wait is for
+            // the server's end (which state() alone would not see without an event loop).
+            if (m_process->waitForFinished(20))
                 return false;
-            // Refused: the server has not bound yet; ask again shortly.
-            QThread::msleep(20);
         }
         return false;
     }

@@ -722,11 +722,13 @@ protected:
         m_cupsd.start(QStringLiteral("cupsd"), {QStringLiteral("-f"), QStringLiteral("-c"), root + QStringLiteral("/root/cupsd.conf"),
                                                  QStringLiteral("-s"), root + QStringLiteral("/root/cups-files.conf")});
         ASSERT_TRUE(m_cupsd.waitForStarted());
-        // The scheduler answers once it listens.
-        const QDeadlineTimer deadline(20000);
-        while (!Run(QStringLiteral("lpstat"), {QStringLiteral("-h"), m_server, QStringLiteral("-r")})) {
-            ASSERT_FALSE(deadline.hasExpired()) << "cupsd did not start";
-            ASSERT_EQ(m_cupsd.state(), QProcess::Running) << m_cupsd.readAllStandardError().toStdString();
+        // Ready once it answers a request: "lpstat -o" (its job list) ends with 0 only
+        // then ("lpstat -r" ends with 0 also when nothing listens yet). Between two asks
+        // the wait is for the scheduler's own end, which fails the test at once.
+        const QDeadlineTimer deadline(60000);
+        while (!Run(QStringLiteral("lpstat"), {QStringLiteral("-h"), m_server, QStringLiteral("-o")})) {
+            ASSERT_FALSE(deadline.hasExpired()) << "cupsd did not answer within a minute";
+            ASSERT_FALSE(m_cupsd.waitForFinished(50)) << "cupsd ended: " << m_cupsd.readAllStandardError().toStdString();
         }
         ASSERT_TRUE(Run(QStringLiteral("lpadmin"), {QStringLiteral("-h"), m_server, QStringLiteral("-p"), QStringLiteral("kasa"),
                                                     QStringLiteral("-v"), QStringLiteral("file:/dev/null"), QStringLiteral("-E")}));

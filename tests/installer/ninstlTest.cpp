@@ -1,7 +1,10 @@
 #include "App.Global.h"
+#include "DisplayTestSupport.h"
+#include "FileTestSupport.h"
 #include "HelperOyUtils.h"
 #include "InstallerDemoSupport.h"
 #include "ReleaseVersion.h"
+#include "WindowSystem.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,14 +22,13 @@
 
 namespace {
 
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
+using testsupport::ReadFileBytes;
+
+// A settings file as an earlier run left it beside the program.
+const QByteArray kStoredSettings = "\xEF\xBB\xBF{\"debug\":true,\"a\":{\"b\":\"x\"}}\r\n";
 
 // Copies a built program into a fresh folder under the name ninstl, as a user would
-// find it, and runs it there without a display.
+// find it, and runs it there on the offscreen platform, or in the environment given.
 struct ProgramRun
 {
     int exitCode = -1;
@@ -34,14 +36,20 @@ struct ProgramRun
     QByteArray standardError;
 };
 
-ProgramRun runCopy(const QString &builtProgram, const QString &folder)
+QProcessEnvironment offscreenEnvironment()
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    return environment;
+}
+
+ProgramRun runCopy(const QString &builtProgram, const QString &folder,
+                   const QProcessEnvironment &environment = offscreenEnvironment())
 {
     const QString copy = folder + QStringLiteral("/ninstl");
     EXPECT_TRUE(QFile::copy(builtProgram, copy));
     EXPECT_TRUE(QFile::setPermissions(copy, QFile::permissions(builtProgram)));
     QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     process.setProcessEnvironment(environment);
     process.setWorkingDirectory(folder);
     process.start(copy, {});
@@ -78,16 +86,60 @@ TEST(ninstl, VersionMismatchLeavesAnExistingSettingsFileAlone)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString settings = dir.path() + QStringLiteral("/ninstl.json");
-    const QByteArray content = "\xEF\xBB\xBF{\"debug\":true,\"a\":{\"b\":\"x\"}}\r\n";
-    {
-        QFile file(settings);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(content);
-    }
+    ASSERT_TRUE(testsupport::WriteFileBytes(settings, kStoredSettings));
     const ProgramRun run = runCopy(QStringLiteral(NINSTL_MISMATCH_PATH), dir.path());
     EXPECT_EQ(run.exitCode, TNuvatoApp::kExitVersionMismatch);
-    EXPECT_EQ(readAll(settings), content);
+    EXPECT_EQ(ReadFileBytes(settings), kStoredSettings);
 }
+
+// Started where there is no display, without a platform named: the version check still
+// runs, its message going to standard error; a copy that passes it says that it needs a
+// display. Either way the program ends by itself with its status, not in Qt's abort,
+// and leaves the settings file beside it as it was.
+struct NoDisplayCase
+{
+    const char *name;
+    const char *program;
+    bool unservedDisplay; // DISPLAY names a display nobody serves; unset otherwise
+    int exitCode;
+    const char *says;
+};
+
+std::ostream &operator<<(std::ostream &os, const NoDisplayCase &c) { return os << c.name; }
+
+const NoDisplayCase kNoDisplayCases[] = {
+    {"MismatchWithoutDisplay", NINSTL_MISMATCH_PATH, false, TNuvatoApp::kExitVersionMismatch, "Exe versiyonunu kontrol et"},
+    {"MismatchOnAnUnservedDisplay", NINSTL_MISMATCH_PATH, true, TNuvatoApp::kExitVersionMismatch,
+     "Exe versiyonunu kontrol et"},
+    {"ReleaseWithoutDisplay", NINSTL_PATH, false, platform::kExitNoDisplay, "ninstl: there is no display"},
+    {"ReleaseOnAnUnservedDisplay", NINSTL_PATH, true, platform::kExitNoDisplay, "ninstl: cannot open the display"},
+};
+
+class NoDisplay : public ::testing::TestWithParam<NoDisplayCase>
+{
+};
+
+TEST_P(NoDisplay, SaysWhyOnStandardErrorAndEndsWithItsStatus)
+{
+    const NoDisplayCase &c = GetParam();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString settings = dir.path() + QStringLiteral("/ninstl.json");
+    ASSERT_TRUE(testsupport::WriteFileBytes(settings, kStoredSettings));
+    const std::optional<QString> display =
+        c.unservedDisplay ? std::optional(testsupport::UnservedXDisplay()) : std::nullopt;
+    const ProgramRun run =
+        runCopy(QString::fromUtf8(c.program), dir.path(), testsupport::NoDisplayEnvironment(dir.path(), display));
+    EXPECT_EQ(run.status, QProcess::NormalExit) << run.standardError.constData();
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.standardError.constData();
+    EXPECT_TRUE(run.standardError.contains(c.says)) << run.standardError.constData();
+    EXPECT_EQ(ReadFileBytes(settings), kStoredSettings);
+    EXPECT_EQ(testsupport::FolderEntries(dir.path()), (QStringList{QStringLiteral("ninstl"), QStringLiteral("ninstl.json")}))
+        << "nothing may be written beside the program";
+}
+
+INSTANTIATE_TEST_SUITE_P(ninstl, NoDisplay, ::testing::ValuesIn(kNoDisplayCases),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST(ninstl, ReleaseAndBetaBuildsPassTheCheck)
 {
@@ -156,7 +208,7 @@ TEST(ninstl, TerminatedWhileASilentServerHoldsTheListEndsAndSavesTheCache)
     ASSERT_TRUE(ended) << "the program did not end: " << process.readAllStandardError().constData();
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(process.exitCode(), 0);
-    EXPECT_EQ(readAll(cache), QByteArray("\xEF\xBB\xBF{\"debug\":false}\r\n")) << "the settings cache was saved";
+    EXPECT_EQ(ReadFileBytes(cache), QByteArray("\xEF\xBB\xBF{\"debug\":false}\r\n")) << "the settings cache was saved";
     EXPECT_EQ(asked.load(), 1);
 }
 

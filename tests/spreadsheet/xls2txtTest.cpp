@@ -162,6 +162,9 @@ TEST_F(Xls2txtTest, BadInputGivesAMessageAndAFailingExit)
         {"encrypted, no password", {encrypted}, encrypted},
         {"encrypted, wrong password", {encrypted, QStringLiteral("--password"), QStringLiteral("yanlış")}, encrypted},
         {"sheet not a number", {source, QStringLiteral("first")}, QStringLiteral("usage: xls2txt")},
+        {"sheet by its name: the usage says what SHEET is", {source, QStringLiteral("Sheet1")},
+         QStringLiteral("SHEET  the sheet to print, by its 0-based index")},
+        {"negative sheet", {source, QStringLiteral("-1")}, QStringLiteral("usage: xls2txt")},
         {"no file", {}, QStringLiteral("usage: xls2txt")},
     };
     for (const Case &c : cases) {

@@ -3,19 +3,23 @@
 // with 0. The tr_TR label runs this under LANG=tr_TR.UTF-8, where the Firebird demos
 // once ended at once ("plugins.conf: illegal line").
 
+#include "DisplayTestSupport.h"
 #include "FirebirdTestSupport.h"
+#include "WindowSystem.h"
 
 #include <gtest/gtest.h>
 
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
+#include <QFileInfo>
 #include <QImage>
 #include <QProcess>
 #include <QSet>
 #include <QTemporaryDir>
 
 #include <csignal>
+#include <optional>
 #include <sys/syscall.h>
 #include <utility>
 #include <vector>
@@ -137,6 +141,40 @@ TEST_P(DemoSmoke, StartsShowsItsFirstWindowAndEnds)
     const QImage first(QDir(shots).filePath(QString::fromUtf8(c.picture) + QStringLiteral(".png")));
     ASSERT_FALSE(first.isNull()) << c.picture << ".png was not written\n" << output.toStdString();
     EXPECT_GT(Colours(first, 64), 16) << "the first window shows more than a plain background";
+}
+
+// Started where there is no display and no platform is named (an environment holding
+// only HOME), or on an X display nobody serves: the demo says on standard error that it
+// needs a display and ends with its status, instead of in Qt's abort; it makes nothing
+// (no database) first.
+TEST_P(DemoSmoke, WithoutADisplaySaysSoAndEnds)
+{
+    const DemoCase &c = GetParam();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString data = dir.filePath(QStringLiteral("data"));
+    const struct
+    {
+        std::optional<QString> display;
+        QString says;
+    } kDisplays[] = {
+        {std::nullopt, QStringLiteral("%1: there is no display").arg(QString::fromUtf8(c.name))},
+        {testsupport::UnservedXDisplay(), QStringLiteral("%1: cannot open the display").arg(QString::fromUtf8(c.name))},
+    };
+    for (const auto &display : kDisplays) {
+        SCOPED_TRACE(display.display.value_or(QStringLiteral("DISPLAY unset")).toStdString());
+        QStringList arguments;
+        if (c.firebird)
+            arguments << QStringLiteral("--data") << data;
+        const DemoRun demo =
+            RunDemo(c, arguments, testsupport::NoDisplayEnvironment(dir.path(), display.display), dir.path());
+        ASSERT_TRUE(demo.failure.isEmpty()) << demo.failure.toStdString();
+        const QString output = QString::fromUtf8(demo.output);
+        EXPECT_EQ(demo.status, QProcess::NormalExit) << output.toStdString();
+        EXPECT_EQ(demo.code, platform::kExitNoDisplay) << output.toStdString();
+        EXPECT_TRUE(output.contains(display.says)) << output.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(data)) << "made its data before asking for a display";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Demos, DemoSmoke, ::testing::ValuesIn(kDemos),

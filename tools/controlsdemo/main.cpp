@@ -14,6 +14,7 @@
 #include "SkinManager.h"
 #include "sToolEdit.h"
 #include "ProgramStart.h"
+#include "WindowSystem.h"
 
 #include <QAction>
 #include <QApplication>
@@ -309,7 +310,10 @@ int Screenshots(const QString &target)
 
 int main(int argc, char **argv)
 {
+    platform::PrepareWindowSystem(argc, argv);
     QApplication application(argc, argv);
+    if (platform::ReportMissingDisplay("controlsdemo"))
+        return platform::kExitNoDisplay;
     StartProgram();
     QApplication::setApplicationDisplayName(QStringLiteral("Kontrol örnekleri"));
     const QStringList arguments = QApplication::arguments();

@@ -10,6 +10,7 @@
 #include "OyGenelU.h"
 #include "StBarCode.h"
 #include "ProgramStart.h"
+#include "WindowSystem.h"
 
 #include <QApplication>
 #include <QDir>
@@ -68,7 +69,10 @@ QPixmap FolderIcon()
 
 int main(int argc, char **argv)
 {
+    platform::PrepareWindowSystem(argc, argv);
     QApplication app(argc, argv);
+    if (platform::ReportMissingDisplay("generaldemo"))
+        return platform::kExitNoDisplay;
     StartProgram();
     QApplication::setApplicationDisplayName(QStringLiteral("Genel Servisler"));
     const QStringList args = app.arguments();

@@ -30,6 +30,7 @@
 #include "PopupFormU.h"
 #include "OyRxDBGridPopup.h"
 #include "ProgramStart.h"
+#include "WindowSystem.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -287,10 +288,14 @@ int main(int argc, char **argv)
         return 0;
     const bool makeOnly = arguments.contains(QStringLiteral("--make-database"));
     std::unique_ptr<QCoreApplication> app;
-    if (makeOnly)
+    if (makeOnly) {
         app = std::make_unique<QCoreApplication>(argc, argv);
-    else
+    } else {
+        platform::PrepareWindowSystem(argc, argv);
         app = std::make_unique<QApplication>(argc, argv);
+        if (platform::ReportMissingDisplay("griddemo"))
+            return platform::kExitNoDisplay;
+    }
     StartProgram();
     const QString folder = DataFolderArgument(arguments, DefaultDataFolder());
 

@@ -25,6 +25,7 @@
 #include "SerialDate.h"
 #include "TsDBNavigator.h"
 #include "ProgramStart.h"
+#include "WindowSystem.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -270,7 +271,10 @@ int main(int argc, char **argv)
         if (griddemo::PrintUsageWhenAsked(plain, kUsage))
             return 0;
     }
+    platform::PrepareWindowSystem(argc, argv);
     QApplication app(argc, argv);
+    if (platform::ReportMissingDisplay("listformdemo"))
+        return platform::kExitNoDisplay;
     StartProgram();
     const QStringList arguments = QCoreApplication::arguments();
     const QString folder = griddemo::DataFolderArgument(arguments, listformdemo::DefaultDataFolder());

@@ -12,6 +12,7 @@
 #include "OySkinSetting.h"
 #include "OyGenelU.h"
 #include "ProgramStart.h"
+#include "WindowSystem.h"
 #include "sSkinManagerOY.h"
 
 #include <QApplication>
@@ -190,7 +191,10 @@ int Screenshots(const QString &dirName, TOyGenelCmp &genel, TsSkinManagerOY &man
 
 int main(int argc, char **argv)
 {
+    platform::PrepareWindowSystem(argc, argv);
     QApplication app(argc, argv);
+    if (platform::ReportMissingDisplay("skindemo"))
+        return platform::kExitNoDisplay;
     StartProgram();
     TOyGenelCmp genel;
     genel.SetFileSearch(ProgramTranslator());

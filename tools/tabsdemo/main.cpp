@@ -11,6 +11,7 @@
 #include "OyJvTabMenu.h"
 #include "OySmartTabsU.h"
 #include "ProgramStart.h"
+#include "WindowSystem.h"
 
 #include <QAction>
 #include <QApplication>
@@ -198,7 +199,10 @@ int Screenshots(const QString &folder)
 
 int main(int argc, char **argv)
 {
+    platform::PrepareWindowSystem(argc, argv);
     QApplication app(argc, argv);
+    if (platform::ReportMissingDisplay("tabsdemo"))
+        return platform::kExitNoDisplay;
     StartProgram();
     const QStringList arguments = app.arguments();
     const qsizetype screenshot = arguments.indexOf(QStringLiteral("--screenshot"));

@@ -1,6 +1,6 @@
 // xls2txt FILE.xls [SHEET] [--password PW] [--resave OUT.xls] [--verbose]
 //
-// Opens FILE.xls and writes sheet SHEET (an index, 0 by default) to standard output
+// Opens FILE.xls and writes sheet SHEET (its 0-based index, 0 by default) to standard output
 // as comma-separated text, or with --resave saves the opened workbook to OUT.xls and
 // names on standard error each formula or record it could not carry over.
 // --verbose also tells what the library says of its surroundings (no screen, ...).
@@ -26,7 +26,9 @@ namespace {
 
 int Usage()
 {
-    std::fputs("usage: xls2txt FILE.xls [SHEET] [--password PW] [--resave OUT.xls] [--verbose]\n", stderr);
+    std::fputs("usage: xls2txt FILE.xls [SHEET] [--password PW] [--resave OUT.xls] [--verbose]\n"
+               "  SHEET  the sheet to print, by its 0-based index in the workbook (0, the first, by default)\n",
+               stderr);
     return 2;
 }
 
