@@ -22,6 +22,7 @@
 
 #include <QByteArray>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QString>
 #include <QStringList>
@@ -340,6 +341,15 @@ inline void RunProcess(Run &run, const QString &program, const QStringList &args
     }
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         run.Fail(name + " failed");
+}
+
+/// Runs this program again with args as a whole process, as RunProcess does: how our side
+/// stands beside an outside program on the same terms, its start and its own memory
+/// only. The program's main answers those args in a mode of its own.
+inline void RunThisProgram(Run &run, const QStringList &args, const QString &folder = {})
+{
+    static const QString self = QFile::symLinkTarget(QStringLiteral("/proc/self/exe"));
+    RunProcess(run, self, args, folder);
 }
 
 /// Runs program as RunProcess does, but the run's time is the seconds the program prints

@@ -176,7 +176,7 @@ public:
         m_client.setArguments({QStringLiteral("-c"), QString::fromUtf8(kUnoConverter), pipe, tsv, xls});
         m_client.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_client.start();
-        if (Answer(300000) != "ready")
+        if (!m_client.waitForStarted(60000) || Answer(300000) != "ready")
             m_error = QStringLiteral("the python3-uno client did not reach the office");
     }
 
