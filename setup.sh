@@ -25,6 +25,8 @@ packages=(
   libreoffice-calc-nogui libreoffice-script-provider-python clang libclang-rt-14-dev
   # the grid's office automation drives Calc through UNO with the office's C++ SDK
   libreoffice-dev
+  # the workbook export benchmark asks an office started before its runs through UNO
+  python3-uno
   # version resources: an independent PE reader that checks our PE fixtures
   python3-pefile
   # Turkish locale for the locale tests; Python's codecs and hashes as test oracles

@@ -5,19 +5,24 @@
 // per comparison that bench/run gathers into its table:
 //
 //   BENCH <work> <ours> <anchor> <runs> <our median ms> <anchor's median ms> <ratio>
-//         <our peak kB> <anchor's peak kB> <check>
+//         <our peak kB> <anchor's peak kB> <check> <how ours ran> <how the anchor ran>
 //
 // the fields separated by tabs; a number that is not known is "-"; check is "ok",
 // "failed: <what>" (a side's own check of its result) or "skipped: <why>" (a side that
-// cannot run here). Peak memory is the resident high-water mark while a side ran: the
-// process's, reset before each run, or, for a side run as a whole process, the child's
-// as /usr/bin/time reports it ("-" without that program).
+// cannot run here). How a side ran says what its time covers (Measured below): in this
+// process, a whole process with its start, a process by its own clock, or a process
+// started before the runs. Peak memory is the resident high-water mark while a side ran:
+// the process's, reset before each run, or, for a side run as a process, the child's as
+// /usr/bin/time reports it ("-" without that program). Both peaks are printed only when
+// both sides ran the same way: this process holds the benchmark's fixtures, which a
+// child does not, and a process started before the runs is not measured at all.
 //
 // A program's main builds its fixtures, calls Compare once per comparison and returns
 // ExitCode().
 
 #include <QByteArray>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QString>
 #include <QStringList>
@@ -69,6 +74,26 @@ inline int Runs()
     return std::max(5, text ? std::atoi(text) : 0);
 }
 
+/// What a side's time and peak memory cover.
+enum class Measured {
+    InThisProcess,    // the body (or its Time parts) on this process's clock
+    WholeProcess,     // a child's wall time, its start included; the child's peak
+    ProcessOwnClock,  // the seconds a child printed by its own clock; the child's peak
+    RunningProcess,   // work asked of a process started before the runs (a warm server)
+};
+
+/// The words bench/run shows for how a side ran.
+inline const char *MeasuredText(Measured how)
+{
+    switch (how) {
+    case Measured::InThisProcess: return "in this process";
+    case Measured::WholeProcess: return "whole process, start included";
+    case Measured::ProcessOwnClock: return "own process, its own clock (start left out)";
+    case Measured::RunningProcess: return "process started before the runs";
+    }
+    return "-";
+}
+
 /// One run of one side: a side marks a wrong result with Fail, and may time only a part
 /// of its body with Time (the whole body is timed otherwise).
 class Run
@@ -100,9 +125,14 @@ public:
     /// The peak resident memory of a child process this run started, in kB.
     void AddChildPeakKb(long kb) { childPeakKb = std::max(childPeakKb, kb); }
 
+    /// Says how this run was measured, when not in this process (RunProcess and
+    /// RunSelfTimedProcess say it themselves).
+    void SetMeasured(Measured how) { measured = how; }
+
     bool timed = false;
     double seconds = 0;
     long childPeakKb = -1;
+    Measured measured = Measured::InThisProcess;
     std::string failure;
 };
 
@@ -157,8 +187,22 @@ struct SideRuns
 {
     std::vector<double> ms;
     long peakKb = -1;
+    Measured measured = Measured::InThisProcess;
     std::string failure;
 };
+
+// Which peaks may stand side by side: this process's with this process's, a child's
+// with a child's.
+inline int MemoryKind(Measured how)
+{
+    switch (how) {
+    case Measured::InThisProcess: return 1;
+    case Measured::WholeProcess:
+    case Measured::ProcessOwnClock: return 2;
+    case Measured::RunningProcess: break;
+    }
+    return 0;
+}
 
 inline void RunOnce(const Side &side, SideRuns &runs)
 {
@@ -174,18 +218,24 @@ inline void RunOnce(const Side &side, SideRuns &runs)
     }
     const double whole = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     runs.ms.push_back((run.timed ? run.seconds : whole) * 1000);
-    runs.peakKb = std::max(runs.peakKb, run.childPeakKb >= 0 ? run.childPeakKb : PeakMemoryKb());
+    runs.measured = run.measured;
+    if (run.measured == Measured::InThisProcess)
+        runs.peakKb = std::max(runs.peakKb, PeakMemoryKb());
+    else if (run.measured != Measured::RunningProcess)
+        runs.peakKb = std::max(runs.peakKb, run.childPeakKb);
     if (runs.failure.empty() && !run.failure.empty())
         runs.failure = run.failure;
 }
 
 inline void PrintLine(const std::string &work, const std::string &ours, const std::string &anchor, int runs,
                       const std::string &oursMs, const std::string &anchorMs, const std::string &ratio,
-                      const std::string &oursKb, const std::string &anchorKb, const std::string &check)
+                      const std::string &oursKb, const std::string &anchorKb, const std::string &check,
+                      const std::string &oursHow, const std::string &anchorHow)
 {
-    std::printf("BENCH\t%s\t%s\t%s\t%d\t%s\t%s\t%s\t%s\t%s\t%s\n", Field(work).c_str(), Field(ours).c_str(),
-                Field(anchor).c_str(), runs, oursMs.c_str(), anchorMs.c_str(), ratio.c_str(), oursKb.c_str(),
-                anchorKb.c_str(), Field(check).c_str());
+    std::printf("BENCH\t%s\t%s\t%s\t%d\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n", Field(work).c_str(),
+                Field(ours).c_str(), Field(anchor).c_str(), runs, oursMs.c_str(), anchorMs.c_str(), ratio.c_str(),
+                oursKb.c_str(), anchorKb.c_str(), Field(check).c_str(), Field(oursHow).c_str(),
+                Field(anchorHow).c_str());
     std::fflush(stdout);
 }
 
@@ -215,11 +265,16 @@ inline Result Compare(const std::string &work, const std::string &oursName, cons
         result.check = "failed: " + anchorName + ": " + their.failure;
     if (result.check != "ok")
         AnyFailed() = true;
-    const auto kb = [](long value) { return value < 0 ? std::string("-") : std::to_string(value); };
+    const int memoryKind = detail::MemoryKind(our.measured);
+    const bool samePeaks = memoryKind != 0 && memoryKind == detail::MemoryKind(their.measured);
+    const auto kb = [samePeaks](long value) {
+        return value < 0 || !samePeaks ? std::string("-") : std::to_string(value);
+    };
     detail::PrintLine(work, oursName, anchorName, runs, detail::Number(result.oursMs, "%.3f"),
                       detail::Number(result.anchorMs, "%.3f"),
                       result.anchorMs > 0 ? detail::Number(result.oursMs / result.anchorMs, "%.3f") : "-",
-                      kb(our.peakKb), kb(their.peakKb), result.check);
+                      kb(our.peakKb), kb(their.peakKb), result.check, MeasuredText(our.measured),
+                      MeasuredText(their.measured));
     return result;
 }
 
@@ -228,7 +283,7 @@ inline Result Compare(const std::string &work, const std::string &oursName, cons
 inline void Skip(const std::string &work, const std::string &oursName, const std::string &anchorName,
                  const std::string &why)
 {
-    detail::PrintLine(work, oursName, anchorName, 0, "-", "-", "-", "-", "-", "skipped: " + why);
+    detail::PrintLine(work, oursName, anchorName, 0, "-", "-", "-", "-", "-", "skipped: " + why, "-", "-");
 }
 
 /// Runs program with args as a whole process, its output sent to /dev/null (or to
@@ -275,6 +330,7 @@ inline void RunProcess(Run &run, const QString &program, const QStringList &args
         return;
     }
     run.AddSeconds(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    run.SetMeasured(Measured::WholeProcess);
     if (peakFile.isOpen()) {
         // The last line is the peak; a line before it may say how the program ended.
         const QList<QByteArray> lines = peakFile.readAll().trimmed().split('\n');
@@ -285,6 +341,15 @@ inline void RunProcess(Run &run, const QString &program, const QStringList &args
     }
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         run.Fail(name + " failed");
+}
+
+/// Runs this program again with args as a whole process, as RunProcess does: how our side
+/// stands beside an outside program on the same terms, its start and its own memory
+/// only. The program's main answers those args in a mode of its own.
+inline void RunThisProgram(Run &run, const QStringList &args, const QString &folder = {})
+{
+    static const QString self = QFile::symLinkTarget(QStringLiteral("/proc/self/exe"));
+    RunProcess(run, self, args, folder);
 }
 
 /// Runs program as RunProcess does, but the run's time is the seconds the program prints
@@ -300,6 +365,7 @@ inline QByteArray RunSelfTimedProcess(Run &run, const QString &program, const QS
     Run process;
     RunProcess(process, program, args, {}, output.fileName());
     run.AddChildPeakKb(process.childPeakKb);
+    run.SetMeasured(Measured::ProcessOwnClock);
     if (!process.failure.empty()) {
         run.Fail(process.failure);
         return {};

@@ -1,7 +1,9 @@
 // Pictures and archives: SaveScaledImage of a 4000 × 3000 JPEG beside ImageMagick's
 // `convert -resize`, and ZipFiles / ZipFileExtr of 200 MB beside `zip -q` and
-// `unzip -q` (the outside programs as whole processes; a comparison whose program is
-// absent is skipped).
+// `unzip -q`; every side a whole process (ours this program run again in one of its
+// working modes); a comparison whose program is absent is skipped.
+//   OyGenelUFilesBench
+//   OyGenelUFilesBench --scale JPEG OUT | --zip FOLDER ZIP | --unzip ZIP FOLDER   (a child)
 
 #include "OyGenelU.h"
 
@@ -16,6 +18,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <cstring>
 #include <random>
 
 namespace {
@@ -65,22 +68,47 @@ bool Installed(const char *program, const char *work, const char *ours, const ch
     return false;
 }
 
+// The work of one child, named by its first argument; answers the exit status, or -1
+// when the arguments name no work.
+int ChildWork(int argc, char **argv)
+{
+    if (argc != 4)
+        return -1;
+    const QString a = QString::fromLocal8Bit(argv[2]), b = QString::fromLocal8Bit(argv[3]);
+    TOyGenelCmp genel;
+    if (std::strcmp(argv[1], "--scale") == 0) {
+        genel.SaveScaledImage(800, 800, a, b, nullptr, false);
+        return QImage(b).width() == 800 ? 0 : 1;
+    }
+    if (std::strcmp(argv[1], "--zip") == 0) {
+        genel.ZipFiles({a}, b, QString(), true);
+        return QFileInfo(b).size() >= kDataBytes / 4 ? 0 : 1;
+    }
+    if (std::strcmp(argv[1], "--unzip") == 0) {
+        genel.ZipFileExtr(a, b, QString(), true);
+        return 0;
+    }
+    return -1;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv); // Qt's picture plug-ins
+    if (const int status = ChildWork(argc, argv); status >= 0)
+        return status;
     Fixture f;
     TOyGenelCmp genel;
 
     const char *scale = "scale a 4000 x 3000 JPEG into 800 x 800";
-    if (Installed("convert", scale, "TOyGenelCmp::SaveScaledImage", "convert -resize")) {
+    if (Installed("convert", scale, "TOyGenelCmp::SaveScaledImage, this program scaling", "convert -resize")) {
         const QString ours = f.Path("scaled.jpg"), theirs = f.Path("convert.jpg");
         benchsupport::Compare(
-            scale, "TOyGenelCmp::SaveScaledImage",
+            scale, "TOyGenelCmp::SaveScaledImage, this program scaling",
             [&](Run &run) {
                 QFile::remove(ours);
-                run.Time([&] { genel.SaveScaledImage(800, 800, f.jpeg, ours, nullptr, false); });
+                benchsupport::RunThisProgram(run, {QStringLiteral("--scale"), f.jpeg, ours});
                 if (QImage(ours).width() != 800)
                     run.Fail("the picture was not scaled to 800 wide");
             },
@@ -93,12 +121,12 @@ int main(int argc, char **argv)
 
     const char *pack = "zip 200 MB in 20 files";
     const QString ourZip = f.Path("ours.zip"), toolZip = f.Path("tool.zip");
-    if (Installed("zip", pack, "TOyGenelCmp::ZipFiles", "zip -q -r")) {
+    if (Installed("zip", pack, "TOyGenelCmp::ZipFiles, this program zipping", "zip -q -r")) {
         benchsupport::Compare(
-            pack, "TOyGenelCmp::ZipFiles",
+            pack, "TOyGenelCmp::ZipFiles, this program zipping",
             [&](Run &run) {
                 QFile::remove(ourZip);
-                run.Time([&] { genel.ZipFiles({f.Path("data")}, ourZip, QString(), true); });
+                benchsupport::RunThisProgram(run, {QStringLiteral("--zip"), f.Path("data"), ourZip});
                 if (QFileInfo(ourZip).size() < kDataBytes / 4)
                     run.Fail("the archive is too small");
             },
@@ -111,15 +139,15 @@ int main(int argc, char **argv)
     }
 
     const char *unpack = "unzip 200 MB in 20 files";
-    if (Installed("unzip", unpack, "TOyGenelCmp::ZipFileExtr", "unzip -q")) {
+    if (Installed("unzip", unpack, "TOyGenelCmp::ZipFileExtr, this program unzipping", "unzip -q")) {
         if (!QFile::exists(ourZip))
             genel.ZipFiles({f.Path("data")}, ourZip, QString(), true);
         const QString ours = f.Path("ours"), theirs = f.Path("tool");
         benchsupport::Compare(
-            unpack, "TOyGenelCmp::ZipFileExtr",
+            unpack, "TOyGenelCmp::ZipFileExtr, this program unzipping",
             [&](Run &run) {
                 QDir(ours).removeRecursively();
-                run.Time([&] { genel.ZipFileExtr(ourZip, ours, QString(), true); });
+                benchsupport::RunThisProgram(run, {QStringLiteral("--unzip"), ourZip, ours});
                 if (benchsupport::FolderBytes(ours) != kDataBytes)
                     run.Fail("files missing after extraction");
             },

@@ -1,8 +1,10 @@
 // A graph report over 100,000 invoice rows grouped by month and by weekday, summing the
 // amount and counting the notes: as the Firebird grouped query the report sends (the
 // rows copied into its memory table), as the memory grouping over the same rows already
-// in a memory table, each beside the same GROUP BY statement run by isql-fb (a whole
-// process, its start included). Writing the report's definition is not timed.
+// in a memory table, each beside the same GROUP BY statement run through Qt's QIBASE
+// driver on a connection opened before (every value of its rows read). Both sides run
+// in this process on the same embedded database; writing the report's definition is
+// not timed.
 
 #include "BenchSupport.h"
 #include "FirebirdTestSupport.h"
@@ -14,7 +16,10 @@
 #include "SqlConnection.h"
 
 #include <QApplication>
-#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -79,6 +84,12 @@ struct Fixture
     }
 };
 
+// The groups a report of type must at least have.
+int LeastGroups(int type)
+{
+    return type == 7 ? 7 : 2;
+}
+
 // Our side: the report over source grouped by type, only its preparation timed.
 benchsupport::Side ReportSide(Fixture &f, TDataSet *source, int type, bool byQuery)
 {
@@ -87,7 +98,7 @@ benchsupport::Side ReportSide(Fixture &f, TDataSet *source, int type, bool byQue
         run.Time([&] { r->VeriHazirla(); });
         if (byQuery && !r->GroupedByQuery())
             run.Fail("the report did not group in the database");
-        if (r->DescDs()->RecordCount() < (type == 7 ? 7 : 2))
+        if (r->DescDs()->RecordCount() < LeastGroups(type))
             run.Fail("groups missing");
     };
 }
@@ -98,37 +109,59 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    Fixture f;
-    const struct
     {
-        int type;
-        const char *work;
-    } types[] = {{2, "group 100,000 invoices by month"}, {7, "group 100,000 invoices by weekday"}};
-    const char *const anchor = "isql-fb GROUP BY";
-    for (const auto &t : types) {
-        const std::string query = "TOyGridGrfRapor, grouped query", memory = "TOyGridGrfRapor, memory grouping";
-        if (!f.db.Ok()) {
-            benchsupport::Skip(t.work, query, anchor, f.db.Error().toStdString());
-            benchsupport::Skip(t.work, memory, anchor, f.db.Error().toStdString());
-            continue;
-        }
-        // isql-fb runs the statement the report sends, from a file.
-        const QString statementFile = f.dir.filePath(QStringLiteral("group-%1.sql").arg(t.type));
+        Fixture f;
+        const struct
         {
-            auto r = f.Report(&f.query, t.type);
-            r->VeriHazirla();
-            QFile file(statementFile);
-            file.open(QIODevice::WriteOnly);
-            file.write((r->LastStatement() + QStringLiteral(";\n")).toUtf8());
+            int type;
+            const char *work;
+        } types[] = {{2, "group 100,000 invoices by month"}, {7, "group 100,000 invoices by weekday"}};
+        const char *const anchor = "the same GROUP BY through QIBASE, connection open";
+        const std::string query = "TOyGridGrfRapor, grouped query", memory = "TOyGridGrfRapor, memory grouping";
+        QString why = f.db.Ok() ? QString() : f.db.Error();
+        if (why.isEmpty() && !QSqlDatabase::isDriverAvailable(QStringLiteral("QIBASE")))
+            why = QStringLiteral("Qt's QIBASE driver is not installed (libqt6sql6-ibase)");
+        QSqlDatabase qdb;
+        if (why.isEmpty()) {
+            qdb = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), QStringLiteral("anchor"));
+            qdb.setDatabaseName(f.db.Path());
+            qdb.setUserName(QStringLiteral("SYSDBA"));
+            qdb.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF8"));
+            if (!qdb.open())
+                why = qdb.lastError().text();
         }
-        const benchsupport::Side isql = [&](Run &run) {
-            benchsupport::RunProcess(run, testsupport::IsqlProgram(),
-                                     {QStringLiteral("-q"), QStringLiteral("-b"), QStringLiteral("-ch"),
-                                      QStringLiteral("UTF8"), QStringLiteral("-user"), QStringLiteral("SYSDBA"),
-                                      QStringLiteral("-i"), statementFile, f.db.Path()});
-        };
-        benchsupport::Compare(t.work, query, ReportSide(f, &f.query, t.type, true), anchor, isql);
-        benchsupport::Compare(t.work, memory, ReportSide(f, &f.memory, t.type, false), anchor, isql);
+        for (const auto &t : types) {
+            if (!why.isEmpty()) {
+                benchsupport::Skip(t.work, query, anchor, why.toStdString());
+                benchsupport::Skip(t.work, memory, anchor, why.toStdString());
+                continue;
+            }
+            // The anchor runs the statement the report sends.
+            QString statement;
+            {
+                auto r = f.Report(&f.query, t.type);
+                r->VeriHazirla();
+                statement = r->LastStatement();
+            }
+            const benchsupport::Side qibase = [&qdb, &statement, type = t.type](Run &run) {
+                QSqlQuery q(qdb);
+                q.setForwardOnly(true);
+                if (!q.exec(statement))
+                    return run.Fail(q.lastError().text().toStdString());
+                int groups = 0;
+                while (q.next()) {
+                    for (int i = 0; i < q.record().count(); ++i)
+                        benchsupport::KeepValue(q.value(i));
+                    ++groups;
+                }
+                if (groups < LeastGroups(type))
+                    run.Fail("groups missing");
+            };
+            benchsupport::Compare(t.work, query, ReportSide(f, &f.query, t.type, true), anchor, qibase);
+            benchsupport::Compare(t.work, memory, ReportSide(f, &f.memory, t.type, false), anchor, qibase);
+        }
+        qdb.close();
     }
+    QSqlDatabase::removeDatabase(QStringLiteral("anchor"));
     return benchsupport::ExitCode();
 }

@@ -6,7 +6,8 @@
 //   QSqlQueryModel fetched to the end;
 // - sort by a title click (the sorter re-runs the query ORDER BY the column) until the
 //   first screen is painted, and until the last row is; against
-//   QSortFilterProxyModel::sort over the fetched model, then scrolled to the end;
+//   QSortFilterProxyModel::sort over the fetched model, its first screen painted, and
+//   then scrolled to the end;
 // - footer totals (TOySummaryFooter::Calc over every record, boxes on ID, AMOUNT and
 //   VAT) against SQLite's SUM/AVG/COUNT/MAX/MIN of the three columns in one query.
 // Every run checks its result (rows shown, the order the marker asks for, the sum).
@@ -33,6 +34,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 
 using namespace platform;
 using benchsupport::Run;
@@ -216,6 +218,12 @@ struct AnchorView
         view.scrollToBottom();
         view.viewport()->repaint();
     }
+
+    void ShowTheFirstScreen()
+    {
+        view.scrollToTop();
+        view.viewport()->repaint();
+    }
 };
 
 // The anchor of opening and scrolling: the model cleared, the query run and fetched to
@@ -307,15 +315,42 @@ benchsupport::Side SortByTitleClick(GridForm &form, bool toTheEnd)
     };
 }
 
+// The proxy sorts the fetched rows by AMOUNT, ascending and descending in turn, and the
+// view shows the first screen or scrolls to the last row.
+benchsupport::Side SortByProxy(AnchorView &anchor, QSortFilterProxyModel &proxy, bool toTheEnd)
+{
+    return [&anchor, &proxy, toTheEnd, order = Qt::AscendingOrder](Run &run) mutable {
+        run.Time([&] {
+            proxy.sort(3, order);
+            if (toTheEnd)
+                anchor.ScrollToTheEnd();
+            else
+                anchor.ShowTheFirstScreen();
+        });
+        const bool ascending = order == Qt::AscendingOrder;
+        if (proxy.index(0, 3).data().toDouble() != (ascending ? Invoices().minAmount : Invoices().maxAmount)
+            || proxy.index(kRows - 1, 3).data().toDouble() != (ascending ? Invoices().maxAmount : Invoices().minAmount))
+            run.Fail("the proxy did not sort the rows");
+        order = ascending ? Qt::DescendingOrder : Qt::AscendingOrder;
+    };
+}
+
 void CompareSorting()
 {
     const char *const work = "sort 100,000 rows by a column";
-    const char *const anchorName = "QSortFilterProxyModel::sort, to the last row";
+    const struct
+    {
+        const char *ours, *anchor;
+        bool toTheEnd;
+    } rows[] = {
+        {"TOYRXDBGrid title click, first screen", "QSortFilterProxyModel::sort, first screen", false},
+        {"TOYRXDBGrid title click, to the last row", "QSortFilterProxyModel::sort, to the last row", true},
+    };
     GridForm firstScreen, toTheEnd;
     AnchorView anchor;
     if (!firstScreen.shown || !toTheEnd.shown || !anchor.shown) {
-        for (const char *ours : {"TOYRXDBGrid title click, first screen", "TOYRXDBGrid title click, to the last row"})
-            benchsupport::Skip(work, ours, anchorName, "the windows never showed");
+        for (const auto &row : rows)
+            benchsupport::Skip(work, row.ours, row.anchor, "the windows never showed");
         return;
     }
     firstScreen.query.Open();
@@ -324,22 +359,10 @@ void CompareSorting()
     QSortFilterProxyModel proxy;
     proxy.setSourceModel(&anchor.model);
     anchor.view.setModel(&proxy);
-    Qt::SortOrder order = Qt::AscendingOrder;
-    const benchsupport::Side plain = [&](Run &run) {
-        run.Time([&] {
-            proxy.sort(3, order);
-            anchor.ScrollToTheEnd();
-        });
-        const bool ascending = order == Qt::AscendingOrder;
-        if (proxy.index(0, 3).data().toDouble() != (ascending ? Invoices().minAmount : Invoices().maxAmount)
-            || proxy.index(kRows - 1, 3).data().toDouble() != (ascending ? Invoices().maxAmount : Invoices().minAmount))
-            run.Fail("the proxy did not sort the rows");
-        order = ascending ? Qt::DescendingOrder : Qt::AscendingOrder;
-    };
-    benchsupport::Compare(work, "TOYRXDBGrid title click, first screen", SortByTitleClick(firstScreen, false),
-                          anchorName, plain);
-    benchsupport::Compare(work, "TOYRXDBGrid title click, to the last row", SortByTitleClick(toTheEnd, true),
-                          anchorName, plain);
+    GridForm *forms[] = {&firstScreen, &toTheEnd};
+    for (size_t i = 0; i < std::size(rows); ++i)
+        benchsupport::Compare(work, rows[i].ours, SortByTitleClick(*forms[i], rows[i].toTheEnd), rows[i].anchor,
+                              SortByProxy(anchor, proxy, rows[i].toTheEnd));
     firstScreen.Close();
     toTheEnd.Close();
 }

@@ -1,5 +1,8 @@
 // Reading a 100 MB compound file: every stream through TCFile, against `gsf cat` of
-// the same streams (a whole process, its output sent to /dev/null).
+// the same streams, both whole processes writing the streams to /dev/null (ours this
+// program run again in its reading mode).
+//   TCFileBench
+//   TCFileBench --cat FILE BYTES   (the reading child: fails unless it read BYTES)
 
 #include "TCFile.h"
 
@@ -9,6 +12,10 @@
 #include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -50,33 +57,41 @@ Fixture &TheFixture()
     return f;
 }
 
+/// Writes every stream of the compound file at path to standard output; answers the
+/// bytes written.
+qint64 CatEveryStream(const QString &path)
+{
+    QByteArray buffer(1 << 20, '\0');
+    TCFile file(cfCreateFromFile, path);
+    qint64 total = 0;
+    for (int i = 0; i < file.Root()->Count(); ++i) {
+        auto *stream = static_cast<TCFileStream *>(file.Root()->Items(i));
+        stream->SetPosition(0);
+        for (qint64 got; (got = stream->Read(buffer.data(), buffer.size())) > 0;)
+            total += qint64(std::fwrite(buffer.constData(), 1, size_t(got), stdout));
+    }
+    return total;
+}
+
 } // namespace
 
-int main()
+int main(int argc, char **argv)
 {
+    if (argc == 4 && std::strcmp(argv[1], "--cat") == 0)
+        return CatEveryStream(QString::fromLocal8Bit(argv[2])) == std::atoll(argv[3]) ? 0 : 1;
     using benchsupport::Run;
     const char *const work = "read every stream of a 100 MB compound file";
-    const char *const ours = "TCFile", *const anchor = "gsf cat";
+    const char *const ours = "TCFile, this program reading", *const anchor = "gsf cat";
     const QString gsf = QStandardPaths::findExecutable(QStringLiteral("gsf"));
     if (gsf.isEmpty()) {
         benchsupport::Skip(work, ours, anchor, "gsf (Debian libgsf-bin) is not installed");
         return 0;
     }
     Fixture &f = TheFixture();
-    QByteArray buffer(1 << 20, '\0');
     benchsupport::Compare(
         work, ours,
         [&](Run &run) {
-            TCFile file(cfCreateFromFile, f.path);
-            qint64 total = 0;
-            for (int i = 0; i < file.Root()->Count(); ++i) {
-                auto *stream = static_cast<TCFileStream *>(file.Root()->Items(i));
-                stream->SetPosition(0);
-                for (qint64 got; (got = stream->Read(buffer.data(), buffer.size())) > 0;)
-                    total += got;
-            }
-            if (total != f.bytes)
-                run.Fail("short read");
+            benchsupport::RunThisProgram(run, {QStringLiteral("--cat"), f.path, QString::number(f.bytes)});
         },
         anchor,
         [&](Run &run) { benchsupport::RunProcess(run, gsf, QStringList{QStringLiteral("cat"), f.path} + f.streams); });

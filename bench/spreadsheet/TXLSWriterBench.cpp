@@ -1,7 +1,8 @@
 // Writing 100,000 and 1,000,000 cells (numbers, texts, dates, a repeated text in 16
-// columns) as an Excel 97-2003 file through TXLSFile, against libxlsxwriter writing
-// the same cells as .xlsx and python3-xlwt writing them as .xls, each writer as a whole
-// process (this program run again in its writing mode for ours and for libxlsxwriter).
+// columns) as an Excel 97-2003 file through TXLSFile, against python3-xlwt writing them
+// in the same format and libxlsxwriter writing them as .xlsx (zipped XML: another
+// format, which its row says), each writer as a whole process (this program run again
+// in its writing mode for ours and for libxlsxwriter).
 //   TXLSWriterBench
 //   TXLSWriterBench --write ours|xlsxwriter CELLS FILE   (the writing child)
 
@@ -95,6 +96,9 @@ int WriteXlsxwriter(int cells, const QString &path)
 }
 #endif
 
+const char *const kXlsxAnchor = "libxlsxwriter, .xlsx (another format, not .xls)";
+const char *const kXlwtAnchor = "python3-xlwt, .xls (the same format)";
+
 const char *const kXlwtScript = R"PY(
 import sys, datetime, xlwt
 wb = xlwt.Workbook(encoding="utf-8")
@@ -143,25 +147,25 @@ int main(int argc, char **argv)
     for (const int cells : {smallCells, largeCells}) {
         const QString count = QString::number(cells);
         const std::string work = "write " + QLocale(QLocale::English).toString(cells).toStdString() + " cells";
-        const char *const ours = "TXLSFile as .xls";
+        const char *const ours = "TXLSFile, .xls";
         const QString oursFile = Dir().filePath(QStringLiteral("ours.xls"));
         const benchsupport::Side oursSide =
             Writer(self, {QStringLiteral("--write"), QStringLiteral("ours"), count, oursFile}, oursFile);
 #if HAVE_XLSXWRITER
         const QString xlsxFile = Dir().filePath(QStringLiteral("xlsxwriter.xlsx"));
-        benchsupport::Compare(work, ours, oursSide, "libxlsxwriter as .xlsx",
+        benchsupport::Compare(work, ours, oursSide, kXlsxAnchor,
                               Writer(self, {QStringLiteral("--write"), QStringLiteral("xlsxwriter"), count, xlsxFile},
                                      xlsxFile));
 #else
-        benchsupport::Skip(work, ours, "libxlsxwriter as .xlsx",
+        benchsupport::Skip(work, ours, kXlsxAnchor,
                            "libxlsxwriter (Debian libxlsxwriter-dev) was not found when building");
 #endif
         if (!QFileInfo::exists(python)) {
-            benchsupport::Skip(work, ours, "python3-xlwt as .xls", "/usr/bin/python3 is not installed");
+            benchsupport::Skip(work, ours, kXlwtAnchor, "/usr/bin/python3 is not installed");
             continue;
         }
         const QString xlwtFile = Dir().filePath(QStringLiteral("xlwt.xls"));
-        benchsupport::Compare(work, ours, oursSide, "python3-xlwt as .xls",
+        benchsupport::Compare(work, ours, oursSide, kXlwtAnchor,
                               Writer(python,
                                      {QStringLiteral("-c"), QString::fromUtf8(kXlwtScript), xlwtFile, count,
                                       QString::number(columnCount)},

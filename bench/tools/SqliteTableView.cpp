@@ -4,8 +4,10 @@
 //   sqlitetableview FILE SELECT
 // Built as fbtableview (TABLE_VIEW_FIREBIRD), the same program reads an embedded
 // Firebird database through Qt's own driver (QIBASE), as user SYSDBA in UTF8, with the
-// engine's ICU found as our programs find it: what showing the rows costs when they
-// come from the engine the demos use.
+// engine's ICU found as our programs find it and the C library's case mapping made
+// neutral as our programs make it (the client reads its configuration with toupper,
+// which a Turkish locale breaks): what showing the rows costs when they come from the
+// engine the demos use.
 
 #include <QApplication>
 #include <QEvent>
@@ -19,6 +21,7 @@
 
 #ifdef TABLE_VIEW_FIREBIRD
 #include "FbClientIcu.h"
+#include "NeutralCLocale.h"
 #define TABLE_VIEW_NAME "fbtableview"
 #else
 #define TABLE_VIEW_NAME "sqlitetableview"
@@ -60,6 +63,7 @@ int main(int argc, char **argv)
     }
 #ifdef TABLE_VIEW_FIREBIRD
     platform::EnsureFbClientFindsIcu();
+    platform::EnsureNeutralCLocale();
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"));
     db.setUserName(QStringLiteral("SYSDBA"));
     db.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF8"));

@@ -1,8 +1,9 @@
-// Downloading a 1 GB file from a loopback server: TDownloadThread against `curl -s -o`
-// (a whole process), into fresh files on the same disk. The file is made on the fly
-// from a 1 MB pattern, never held whole in memory; our side's peak memory is this
-// process's, the server's included (its buffers do not grow).
+// Downloading a 1 GB file from a loopback server in this process: TDownloadThread
+// against `curl -s -o`, into fresh files on the same disk, both whole processes (ours
+// this program run again in its downloading mode). The file is made on the fly from a
+// 1 MB pattern, never held whole in memory.
 //   NUVATO_BENCH_MB=<megabytes> changes the file's size (1024 unless set).
+//   UDownThreadBench --download URL FILE   (the downloading child)
 
 #include "UDownThread.h"
 
@@ -16,7 +17,9 @@
 
 #include <httplib.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <thread>
 
@@ -66,13 +69,20 @@ PatternServer &server()
 
 } // namespace
 
-int main()
+int main(int argc, char **argv)
 {
+    if (argc == 4 && std::strcmp(argv[1], "--download") == 0) {
+        TDownloadThread download(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+        if (download.StartWait() == dsCompleted)
+            return 0;
+        std::fprintf(stderr, "%s\n", qPrintable(download.ErrorMsg()));
+        return 1;
+    }
     using benchsupport::Run;
     if (const char *megabytes = std::getenv("NUVATO_BENCH_MB"))
         g_fileBytes = std::atoll(megabytes) * 1024LL * 1024;
     const std::string work = std::to_string(g_fileBytes >> 20) + " MB downloaded over loopback HTTP";
-    const char *const ours = "TDownloadThread", *const anchor = "curl -s -o";
+    const char *const ours = "TDownloadThread, this program downloading", *const anchor = "curl -s -o";
     const QString curl = QStandardPaths::findExecutable(QStringLiteral("curl"));
     if (curl.isEmpty()) {
         benchsupport::Skip(work, ours, anchor, "curl is not installed");
@@ -89,11 +99,7 @@ int main()
     benchsupport::Compare(
         work, ours,
         [&](Run &run) {
-            run.Time([&] {
-                TDownloadThread download(server().Url(), oursFile);
-                if (download.StartWait() != dsCompleted)
-                    run.Fail(download.ErrorMsg().toStdString());
-            });
+            benchsupport::RunThisProgram(run, {QStringLiteral("--download"), server().Url(), oursFile});
             check(run, oursFile);
         },
         anchor, [&](Run &run) {

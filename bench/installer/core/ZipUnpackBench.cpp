@@ -1,5 +1,8 @@
-// Extracting a package of about 350 MB: TUtils::ZipUnpack against `unzip -q` (a whole
-// process) of the same file, into fresh folders on the same disk.
+// Extracting a package of about 350 MB: TUtils::ZipUnpack against `unzip -q` of the
+// same file, into fresh folders on the same disk, both whole processes (ours this
+// program run again in its unpacking mode).
+//   ZipUnpackBench
+//   ZipUnpackBench --unpack PACKAGE FOLDER   (the unpacking child)
 
 #include "HelperOyUtils.h"
 
@@ -16,6 +19,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -112,10 +116,15 @@ Package &ThePackage()
 
 } // namespace
 
-int main()
+int main(int argc, char **argv)
 {
+    if (argc == 4 && std::strcmp(argv[1], "--unpack") == 0)
+        return TUtils::ZipUnpack(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
+                                 TUtils::ZipKeepFolderNames | TUtils::ZipOverwrite)
+                   ? 0
+                   : 1;
     using benchsupport::Run;
-    const char *const ours = "TUtils::ZipUnpack", *const anchor = "unzip -q";
+    const char *const ours = "TUtils::ZipUnpack, this program unpacking", *const anchor = "unzip -q";
     Package &p = ThePackage();
     const std::string work = "unpack a package of " + std::to_string(p.files) + " files, "
                              + std::to_string(p.bytes >> 20) + " MB";
@@ -134,10 +143,7 @@ int main()
         work, ours,
         [&](Run &run) {
             QDir(oursFolder).removeRecursively();
-            run.Time([&] {
-                if (!TUtils::ZipUnpack(p.path, oursFolder, TUtils::ZipKeepFolderNames | TUtils::ZipOverwrite))
-                    run.Fail("ZipUnpack failed");
-            });
+            benchsupport::RunThisProgram(run, {QStringLiteral("--unpack"), p.path, oursFolder});
             check(run, oursFolder);
         },
         anchor, [&](Run &run) {
