@@ -67,7 +67,8 @@ TOyProbeResult ProbeInTime(const QString &driverName, const QStringList &params,
         return answer->result;
     TOyProbeResult late;
     late.NetworkError = true;
-    late.ErrorText = QStringLiteral("The keep-alive probe got no answer from the server in %1 s (timed out)").arg(limit);
+    late.ErrorText =
+        QStringLiteral("The keep-alive probe got no answer from the server in %1 s (timed out)").arg(limit);
     return late;
 }
 

@@ -774,26 +774,51 @@ class LostAnswerTest : public testing::TestWithParam<LostAnswerCase>
 {
 };
 
+// A Firebird server on 127.0.0.1 with the commit tables, reached through a proxy that
+// can drop an answer.
+struct ProxiedServer
+{
+    testsupport::FirebirdTestServer server;
+    std::unique_ptr<testsupport::LinkProxy> proxy;
+    const QString file = QStringLiteral("proxied.fdb");
+
+    testing::AssertionResult Make()
+    {
+        const testing::AssertionResult made = ServerDatabaseWith(server, file, QStringLiteral("CommitTables.sql"));
+        if (!made)
+            return made;
+        proxy = std::make_unique<testsupport::LinkProxy>(server.Port());
+        if (!proxy->Ok())
+            return testing::AssertionFailure() << proxy->Error().toStdString();
+        return testing::AssertionSuccess();
+    }
+    /// Connection lines through the proxy.
+    QStringList Params() const
+    {
+        return FirebirdParams(QStringLiteral("127.0.0.1/%1:%2/%3").arg(proxy->Port()).arg(server.Root(), file),
+                              server.Password());
+    }
+    /// What isql-fb prints for a select, in list form on one line.
+    QString Select(const QString &select)
+    {
+        return server.Isql(file, QStringLiteral("SET LIST ON; ") + select).output.simplified();
+    }
+};
+
 TEST_P(LostAnswerTest, NothingIsStoredTwiceAndTheCallerHearsTheOutcomeIsUnknown)
 {
     testsupport::Application();
     const LostAnswerCase &c = GetParam();
-    testsupport::FirebirdTestServer server;
-    if (!server.Ok())
-        FIREBIRD_FIXTURE_FAILED(server.Error());
-    const QString file = QStringLiteral("answer.fdb");
-    ASSERT_TRUE(ServerDatabaseWith(server, file, QStringLiteral("CommitTables.sql")));
-    testsupport::LinkProxy proxy(server.Port());
-    ASSERT_TRUE(proxy.Ok()) << proxy.Error().toStdString();
-    auto storedCount = [&] {
-        const testsupport::IsqlResult r = server.Isql(file, QStringLiteral("SET LIST ON; ") + QLatin1String(c.count));
-        return r.output.simplified();
-    };
+    ProxiedServer link;
+    if (!link.server.Ok())
+        FIREBIRD_FIXTURE_FAILED(link.server.Error());
+    ASSERT_TRUE(link.Make());
+    testsupport::LinkProxy &proxy = *link.proxy;
+    auto storedCount = [&] { return link.Select(QLatin1String(c.count)); };
 
     TADConnection connection;
     connection.SetDriverName(QStringLiteral("IB"));
-    connection.SetParams(FirebirdParams(QStringLiteral("127.0.0.1/%1:%2/%3").arg(proxy.Port()).arg(server.Root(), file),
-                                        server.Password()));
+    connection.SetParams(link.Params());
     int losses = 0;
     connection.SetOnConnectionLost([&](TADConnection *, const QString &) { ++losses; });
     connection.Open();
@@ -847,5 +872,53 @@ TEST_P(LostAnswerTest, NothingIsStoredTwiceAndTheCallerHearsTheOutcomeIsUnknown)
 
 INSTANTIATE_TEST_SUITE_P(Tables, LostAnswerTest, testing::ValuesIn(kLostAnswers),
                          [](const auto &info) { return std::string(info.param.what); });
+
+// Outside a transaction each stored change makes itself lasting: one whose link breaks on
+// the way may be on the server or not, and is never sent again by itself.
+TEST(LostAnswerOutsideATransaction, AChangeWhoseLinkBreaksIsOfUnknownOutcome)
+{
+    testsupport::Application();
+    ProxiedServer link;
+    if (!link.server.Ok())
+        FIREBIRD_FIXTURE_FAILED(link.server.Error());
+    ASSERT_TRUE(link.Make());
+    testsupport::LinkProxy &proxy = *link.proxy;
+    TADConnection connection;
+    connection.SetDriverName(QStringLiteral("IB"));
+    connection.SetParams(link.Params());
+    connection.Open();
+    TADQuery q;
+    q.SetConnection(&connection);
+    q.SetSQLText(QStringLiteral("SELECT BLKODU, KODU, ADI FROM CARI"));
+    q.SetCachedUpdates(true);
+    q.Open();
+    q.AppendRecord({5, QStringLiteral("C005"), QStringLiteral("Beş")});
+    q.AppendRecord({6, QStringLiteral("C006"), QStringLiteral("Altı")});
+    QStringList told;
+    q.SetOnUpdateError([&](TDataSet *, EDatabaseError &e, TUpdateKind, TDataAction &action) {
+        told << e.UserMessage();
+        action = daRetry;  // never honoured for a change that may be stored already
+    });
+    ASSERT_FALSE(connection.InTransaction());
+
+    proxy.DropNextAnswer();
+    EXPECT_EQ(q.ApplyUpdates(), 1);
+    ASSERT_TRUE(proxy.AnswerDropped());
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_TRUE(told[0].contains(QStringLiteral("saklayıp saklamadığı bilinemiyor"))) << told[0].toStdString();
+    EXPECT_EQ(q.OutcomeUnknownCount(), 1) << "the first change; the second waits as it was";
+    EXPECT_EQ(q.ChangeCount(), 2);
+
+    connection.Open();
+    EXPECT_EQ(q.ApplyUpdates(), 0) << "the second change only";
+    EXPECT_EQ(q.OutcomeUnknownCount(), 1);
+    const QString stored = link.Select(QStringLiteral("SELECT COUNT(*) FROM CARI WHERE BLKODU = 5;"));
+    // Whether the first reached the server, its own key tells.
+    EXPECT_EQ(q.CheckUnknownOutcome(), stored == QStringLiteral("COUNT 1") ? 0 : 1) << stored.toStdString();
+    q.SettleUnknownOutcome(false);
+    EXPECT_EQ(q.ApplyUpdates(), 0);
+    EXPECT_EQ(link.Select(QStringLiteral("SELECT COUNT(*) FROM CARI WHERE BLKODU IN (5, 6);")),
+              QStringLiteral("COUNT 2"));
+}
 
 } // namespace
