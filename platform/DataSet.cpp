@@ -113,9 +113,10 @@ struct Row
     bool deleted = false;     // a cached delete: hidden, kept until applied
     qint64 changeSeq = 0;     // order of the first pending change
     // Whether ApplyUpdates stored the pending change: not yet, inside the store's open
-    // transaction (a rollback undoes it), or for good. The change stays in the log
-    // until CommitUpdates either way.
-    enum Applied { NotApplied, AppliedInTransaction, AppliedForGood } applied = NotApplied;
+    // transaction (a rollback undoes it), for good, or with an outcome nobody can
+    // tell (the link broke while it was being made lasting). The change stays in the
+    // log until CommitUpdates either way.
+    enum Applied { NotApplied, AppliedInTransaction, AppliedForGood, OutcomeUnknown } applied = NotApplied;
     // A change stored inside the open transaction that a later edit folded into the
     // row's base; a rollback brings it back as pending.
     struct Undoable
@@ -140,6 +141,18 @@ void foldApplied(Row &r)
     r.orig = r.values;
     r.status = usUnmodified;
     r.applied = Row::NotApplied;
+}
+
+// The change ApplyUpdates hands the store for a row's pending change.
+TRecordChange changeOf(const Row &r, int defCount)
+{
+    TRecordChange change;
+    change.Kind = r.status == usInserted ? ukInsert : (r.status == usDeleted ? ukDelete : ukModify);
+    if (change.Kind != ukInsert)
+        change.OldValues = r.orig.mid(0, defCount);
+    if (change.Kind != ukDelete)
+        change.NewValues = r.values.mid(0, defCount);
+    return change;
 }
 
 void settle(Row &r)
@@ -203,6 +216,17 @@ TDataSet::~TDataSet()
             s->m_dataSet = nullptr;
 }
 
+EOutcomeUnknown::EOutcomeUnknown(const QString &engineText)
+    : EDatabaseError(QStringLiteral("The link to the database broke before the server said whether it stored the "
+                                    "changes; they are not sent again. ")
+                         + engineText,
+                     QStringLiteral("Değişiklikler saklanırken veritabanı bağlantısı koptu; sunucunun onları "
+                                    "saklayıp saklamadığı bilinemiyor. Değişiklikler yeniden gönderilmedi: "
+                                    "bağlantı kurulduktan sonra kayıtları denetleyin."),
+                     {})
+{
+}
+
 QString EDatabaseError::UserMessage(const std::function<QString(const QString &)> &translate) const
 {
     if (m_userText.isEmpty())
@@ -234,6 +258,17 @@ void TDataSet::DatabaseError(const QString &message, const QString &userText, co
     // The component's name helps whoever reads the log, not the person at the form.
     const QString name = objectName();
     throw EDatabaseError(name.isEmpty() ? message : name + QStringLiteral(": ") + message, userText, userValues);
+}
+
+void TDataSet::CheckOutcomeKnown() const
+{
+    // A further change would rest on a base the server may not hold.
+    const RowPtr r = d->current();
+    if (r && r->applied == Row::OutcomeUnknown)
+        DatabaseError(QStringLiteral("The record's last change has an unknown outcome; settle it first"),
+                      QStringLiteral("Bu kayda yapılan son değişikliğin saklanıp saklanmadığı bilinmiyor; kayıt, "
+                                     "bu belirlenmeden değiştirilemez ya da silinemez."),
+                      {});
 }
 
 void TDataSet::CheckActive() const
@@ -1273,7 +1308,8 @@ void TDataSet::StoreChange(const std::function<TRecordChange()> &makeChange, con
             TDataAction action = daFail;
             if (onError)
                 onError(this, e, action);
-            if (action == daRetry)
+            // A change whose outcome is unknown may be stored already: never twice.
+            if (action == daRetry && !dynamic_cast<EOutcomeUnknown *>(&e))
                 continue;
             if (action == daAbort)
                 Abort();
@@ -1291,6 +1327,8 @@ void TDataSet::Post()
         return;
     }
     CheckEditState("Post");
+    if (m_state == dsEdit)
+        CheckOutcomeKnown();
     DoBeforePost();
     for (TField *f : m_fields)
         if (f->FieldKind() == fkData && f->Required() && !f->ReadOnly() &&
@@ -1394,6 +1432,7 @@ void TDataSet::Delete()
     if (!CanModify())
         DatabaseError(QStringLiteral("Cannot modify a read-only dataset"),
                       QStringLiteral("Bu listede kayıt değiştirilemez, eklenemez ya da silinemez."), {});
+    CheckOutcomeKnown();
     DoBeforeDelete();
     DoBeforeScroll();
     RowPtr row = d->current();
@@ -1482,12 +1521,7 @@ int TDataSet::DoApplyUpdates(int maxErrors)
     const int defCount = m_fieldDefs.Count();
     int errors = 0;
     for (const RowPtr &r : pending) {
-        TRecordChange change;
-        change.Kind = r->status == usInserted ? ukInsert : (r->status == usDeleted ? ukDelete : ukModify);
-        if (change.Kind != ukInsert)
-            change.OldValues = r->orig.mid(0, defCount);
-        if (change.Kind != ukDelete)
-            change.NewValues = r->values.mid(0, defCount);
+        const TRecordChange change = changeOf(*r, defCount);
         bool stop = false;
         for (;;) {
             try {
@@ -1495,6 +1529,16 @@ int TDataSet::DoApplyUpdates(int maxErrors)
                 // Stored, not forgotten: the change stays in the log until
                 // CommitUpdates, so a rollback of the store leaves it to apply again.
                 r->applied = StoreInTransaction() ? Row::AppliedInTransaction : Row::AppliedForGood;
+                break;
+            } catch (EOutcomeUnknown &e) {
+                // Never tried again: the server may hold it already. The link is gone,
+                // so the changes after it wait as they are.
+                r->applied = Row::OutcomeUnknown;
+                TDataAction action = daFail;
+                if (m_onUpdateError)
+                    m_onUpdateError(this, e, change.Kind, action);
+                ++errors;
+                stop = true;
                 break;
             } catch (EDatabaseError &e) {
                 TDataAction action = daFail;
@@ -1561,6 +1605,51 @@ void TDataSet::StoreTransactionEnded(bool committed)
         Rebuild();
         DataEvent(nullptr);
     }
+}
+
+void TDataSet::StoreOutcomeUnknown()
+{
+    for (const RowPtr &r : d->rows) {
+        if (r->applied == Row::AppliedInTransaction)
+            r->applied = Row::OutcomeUnknown;
+        // A change folded into the row's base went with the same commit; the base now
+        // holds it either way, and the row's later change, never sent, stays pending.
+        r->undoable.reset();
+    }
+}
+
+int TDataSet::OutcomeUnknownCount() const
+{
+    return int(std::count_if(d->rows.begin(), d->rows.end(),
+                             [](const RowPtr &r) { return r->applied == Row::OutcomeUnknown; }));
+}
+
+bool TDataSet::OutcomeUnknown() const
+{
+    const RowPtr r = m_state == dsInsert ? nullptr : d->current();
+    return r && r->applied == Row::OutcomeUnknown;
+}
+
+void TDataSet::SettleUnknownOutcome(bool stored)
+{
+    for (const RowPtr &r : d->rows)
+        if (r->applied == Row::OutcomeUnknown)
+            r->applied = stored ? Row::AppliedForGood : Row::NotApplied;
+}
+
+int TDataSet::ResolveUnknownOutcome(const std::function<bool(const TRecordChange &change)> &shownStored)
+{
+    const int defCount = m_fieldDefs.Count();
+    int unknown = 0;
+    for (const RowPtr &r : d->rows) {
+        if (r->applied != Row::OutcomeUnknown)
+            continue;
+        if (shownStored(changeOf(*r, defCount)))
+            r->applied = Row::AppliedForGood;
+        else
+            ++unknown;
+    }
+    return unknown;
 }
 
 void TDataSet::CancelUpdates()

@@ -54,6 +54,17 @@ private:
     QStringList m_userValues;
 };
 
+/// A store whose answer never came: the link to the server broke after the changes
+/// (or the transaction holding them) had been sent to be made lasting, so whether the
+/// server keeps them cannot be known here. The changes are not sent again by
+/// themselves; the dataset keeps them as of unknown outcome (TDataSet::OutcomeUnknownCount).
+class EOutcomeUnknown : public EDatabaseError
+{
+public:
+    /// engineText is the engine's own error text, kept in message().
+    explicit EOutcomeUnknown(const QString &engineText);
+};
+
 /// Field and parameter data types; values in the original's order.
 enum TFieldType {
     ftUnknown, ftString, ftSmallint, ftInteger, ftWord, ftBoolean, ftFloat, ftCurrency,
@@ -1052,6 +1063,20 @@ public:
     /// Told by the store when the transaction the changes were applied in committed
     /// or rolled back (retaining or not).
     void StoreTransactionEnded(bool committed);
+    /// Told by the store when the link broke while the transaction the changes were
+    /// applied in was committing: they become of unknown outcome.
+    void StoreOutcomeUnknown();
+    /// Changes of unknown outcome (see EOutcomeUnknown): they stay in the log and
+    /// count as pending, ApplyUpdates does not store them again, and the record cannot
+    /// be edited or deleted further until they are settled. CommitUpdates takes them as
+    /// stored, CancelUpdates undoes them, SettleUnknownOutcome decides them.
+    int OutcomeUnknownCount() const;
+    /// Whether the current record's change is of unknown outcome.
+    bool OutcomeUnknown() const;
+    /// Decides every change of unknown outcome: stored ones count as stored for good
+    /// (CommitUpdates clears them); the others become pending again, and the next
+    /// ApplyUpdates stores them.
+    void SettleUnknownOutcome(bool stored);
 
     // --- local indexes
     QString IndexFieldNames() const { return m_indexFieldNames; }
@@ -1164,6 +1189,9 @@ protected:
     /// Stores one change; raises EDatabaseError when it cannot (the record stays as it
     /// was). A subclass without a store does nothing.
     virtual void InternalApply(const TRecordChange &change);
+    /// Asks shownStored about each change of unknown outcome; those it answers true for
+    /// count as stored for good. Answers how many stay unknown.
+    int ResolveUnknownOutcome(const std::function<bool(const TRecordChange &change)> &shownStored);
     /// Whether changes are stored as they are posted (else they wait for ApplyUpdates).
     bool StoresOnPost() const { return !m_cachedUpdates; }
     /// Whether a change InternalApply stores now can still be rolled back (the store
@@ -1189,6 +1217,8 @@ protected:
     void SetState(TDataSetState s);
     void DataEvent(TField *field);
     [[noreturn]] void DatabaseError(const QString &message) const;
+    /// Raises when the current record's change is of unknown outcome.
+    void CheckOutcomeKnown() const;
     /// The same with the Turkish text a person reads (see EDatabaseError).
     [[noreturn]] void DatabaseError(const QString &message, const QString &userText,
                                     const QStringList &userValues) const;

@@ -543,6 +543,17 @@ void TFbTransaction::NotifyEnded(bool committed)
     NotifyClients([committed](FbTransactionClient *client) { client->TransactionEnded(committed); });
 }
 
+EFbError TFbTransaction::CommitError(bool commit, const intptr_t *status)
+{
+    EFbError error = StatusError(status);
+    if (commit && error.LinkLost()) {
+        // The commit may have reached the server before the link broke.
+        NotifyClients([](FbTransactionClient *client) { client->TransactionOutcomeUnknown(); });
+        error.SetUserText(EOutcomeUnknown(error.message()).UserText(), {});
+    }
+    return error;
+}
+
 void TFbTransaction::End(bool commit)
 {
     if (!Active())
@@ -558,7 +569,7 @@ void TFbTransaction::End(bool commit)
         // commit leaves the transaction open, its changes neither kept nor undone.
         if (!commit)
             NotifyEnded(false);
-        throw StatusError(status);
+        throw CommitError(commit, status);
     }
     m_handle = 0;
     NotifyEnded(commit);
@@ -576,7 +587,7 @@ void TFbTransaction::EndRetaining(bool commit)
     if (Failed(status)) {
         if (!commit)
             NotifyEnded(false);
-        throw StatusError(status);
+        throw CommitError(commit, status);
     }
     NotifyEnded(commit);
 }

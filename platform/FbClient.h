@@ -144,6 +144,9 @@ public:
     virtual ~FbTransactionClient() = default;
     virtual void TransactionEnding() = 0;
     virtual void TransactionEnded(bool committed) { Q_UNUSED(committed); }
+    /// The link broke while the transaction was committing: whether the server kept
+    /// what was stored in it is unknown.
+    virtual void TransactionOutcomeUnknown() {}
 };
 
 /// What a transaction does when its database closes while it is active.
@@ -206,6 +209,8 @@ private:
     void NotifyClients(const std::function<void(FbTransactionClient *)> &tell);
     void NotifyEnding();
     void NotifyEnded(bool committed);
+    /// The error of a failed end; a commit whose link broke tells the clients first.
+    EFbError CommitError(bool commit, const intptr_t *status);
     void End(bool commit);
     void EndRetaining(bool commit);
 

@@ -62,6 +62,7 @@ public:
 
     void TransactionEnding() override;
     void TransactionEnded(bool committed) override;
+    void TransactionOutcomeUnknown() override { StoreOutcomeUnknown(); }
 
 protected:
     void InternalOpen() override;

@@ -213,6 +213,12 @@ void TADConnection::NoteLinkLost(const QString &message)
         return;
     m_lossReported = true;
     m_lostInTransaction = m_engine->InTransaction();
+    if (m_committing) {
+        // The commit may have reached the server: what it held is neither stored nor
+        // undone as far as anyone here can tell, and must not be applied again.
+        m_lostInTransaction = false;
+        TellDataSetsOutcomeUnknown();
+    }
     // From here on the link counts as lost, whatever the handler does.
     struct MarkLost
     {
@@ -334,18 +340,43 @@ void TADConnection::TellDataSetsTransactionEnded(bool committed)
             q->StoreTransactionEnded(committed);
 }
 
+void TADConnection::TellDataSetsOutcomeUnknown()
+{
+    const auto dataSets = m_dataSets;
+    for (const QPointer<TADQuery> &q : dataSets)
+        if (q)
+            q->StoreOutcomeUnknown();
+}
+
+void TADConnection::RunCommit(const std::function<void()> &commit)
+{
+    m_committing = true;
+    try {
+        commit();
+    } catch (const ESqlEngineError &e) {
+        m_committing = false;
+        if (e.LinkLost())
+            throw EOutcomeUnknown(e.message());
+        throw;
+    } catch (...) {
+        m_committing = false;
+        throw;
+    }
+    m_committing = false;
+    TellDataSetsTransactionEnded(true);
+}
+
 void TADConnection::Commit()
 {
     TSqlEngine &e = Engine();
     FetchAllDataSets();
-    e.Commit();
-    TellDataSetsTransactionEnded(true);
+    RunCommit([&] { e.Commit(); });
 }
 
 void TADConnection::CommitRetaining()
 {
-    Engine().CommitRetaining();
-    TellDataSetsTransactionEnded(true);
+    TSqlEngine &e = Engine();
+    RunCommit([&] { e.CommitRetaining(); });
 }
 
 void TADConnection::Rollback()
@@ -717,22 +748,9 @@ bool sameValue(const QVariant &a, const QVariant &b)
 
 } // namespace
 
-void TADQuery::InternalApply(const TRecordChange &change)
+std::vector<TADQuery::UpdateColumn> TADQuery::UpdateColumns(const QString &table)
 {
-    if (!m_connection)
-        DatabaseError(QStringLiteral("No connection assigned"));
-    const QString table = UpdateTable();
-    if (table.isEmpty())
-        DatabaseError(QStringLiteral("Cannot tell which table the changes go to"));
-
-    struct Column
-    {
-        int def;
-        QString name;
-        TFieldType type;
-        TProviderFlags flags;
-    };
-    std::vector<Column> columns;
+    std::vector<UpdateColumn> columns;
     for (int i = 0; i < FieldDefs().Count(); ++i) {
         const TFieldDef &def = FieldDefs()[i];
         if (!def.OriginTable.isEmpty() && def.OriginTable.compare(table, Qt::CaseInsensitive) != 0)
@@ -742,6 +760,19 @@ void TADQuery::InternalApply(const TRecordChange &change)
             continue;
         columns.push_back({i, def.OriginColumn.isEmpty() ? def.Name : def.OriginColumn, def.DataType, f->ProviderFlags()});
     }
+    return columns;
+}
+
+void TADQuery::InternalApply(const TRecordChange &change)
+{
+    if (!m_connection)
+        DatabaseError(QStringLiteral("No connection assigned"));
+    const QString table = UpdateTable();
+    if (table.isEmpty())
+        DatabaseError(QStringLiteral("Cannot tell which table the changes go to"));
+
+    using Column = UpdateColumn;
+    const std::vector<Column> columns = UpdateColumns(table);
     std::vector<const Column *> keys;
     for (const Column &c : columns)
         if (c.flags & pfInKey)
@@ -809,13 +840,20 @@ void TADQuery::InternalApply(const TRecordChange &change)
     if (m_changeStatements.size() >= kMaxChangeStatements && !m_changeStatements.count(sql))
         m_changeStatements.clear();
     std::unique_ptr<TSqlStatement> &st = m_changeStatements[sql];
+    // Outside a transaction the statement makes its change lasting by itself.
+    const bool lastsAtOnce = !m_connection->InTransaction();
     try {
         if (!st)
             st = m_connection->Engine().Prepare(sql);
         st->SetParamNames(paramNames);
         st->Execute(values);
-    } catch (...) {
+    } catch (const ESqlEngineError &e) {
         // A statement that failed is prepared afresh next time.
+        m_changeStatements.erase(sql);
+        if (lastsAtOnce && e.LinkLost())
+            throw EOutcomeUnknown(e.message());
+        throw;
+    } catch (...) {
         m_changeStatements.erase(sql);
         throw;
     }
@@ -831,6 +869,69 @@ void TADQuery::InternalApply(const TRecordChange &change)
                       QStringLiteral("Kayıt saklanamadı: %1 tablosunda bu kayıt bulunamadı; başka bir kullanıcı "
                                      "kaydı bu arada değiştirmiş ya da silmiş olabilir."),
                       {table});
+}
+
+int TADQuery::CheckUnknownOutcome()
+{
+    if (OutcomeUnknownCount() == 0)
+        return 0;
+    if (!m_connection)
+        DatabaseError(QStringLiteral("No connection assigned"));
+    if (!m_connection->Connected())
+        m_connection->Open();
+    const QString table = UpdateTable();
+    const std::vector<UpdateColumn> columns = UpdateColumns(table);
+    std::vector<const UpdateColumn *> keys;
+    for (const UpdateColumn &c : columns)
+        if (c.flags & pfInKey)
+            keys.push_back(&c);
+    // Without a key of its own a row cannot be told from its twin.
+    if (table.isEmpty() || keys.empty())
+        return OutcomeUnknownCount();
+    QStringList names, conditions;
+    for (const UpdateColumn &c : columns)
+        names << c.name;
+    for (const UpdateColumn *k : keys)
+        conditions << k->name + QStringLiteral(" = ?");
+    const QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE %3")
+                            .arg(names.join(QStringLiteral(", ")), table, conditions.join(QStringLiteral(" AND ")));
+    std::unique_ptr<TSqlStatement> st = m_connection->Engine().Prepare(sql);
+    return ResolveUnknownOutcome([&](const TRecordChange &change) {
+        // The key the server's row has when the change is there.
+        const QVector<QVariant> &keyed = change.Kind == ukDelete ? change.OldValues : change.NewValues;
+        std::vector<TSqlValue> values;
+        QStringList paramNames;
+        for (const UpdateColumn *k : keys) {
+            const QVariant v = keyed.value(k->def);
+            if (!v.isValid() || v.isNull())
+                return false;
+            values.push_back({k->type, v});
+            paramNames << k->name;
+        }
+        st->SetParamNames(paramNames);
+        st->Execute(values);
+        std::vector<QVector<QVariant>> rows;
+        st->Fetch(1, rows);
+        st->CloseCursor();
+        if (change.Kind == ukDelete)
+            return rows.empty();
+        if (rows.empty())
+            return false;
+        // Every value the change wrote must be there as written.
+        for (size_t i = 0; i < columns.size(); ++i) {
+            const UpdateColumn &c = columns[i];
+            if (!(c.flags & pfInUpdate) || isBlobType(c.type))
+                continue;
+            const QVariant written = change.NewValues.value(c.def);
+            if (change.Kind == ukInsert && (!written.isValid() || written.isNull()))
+                continue;
+            if (change.Kind == ukModify && sameValue(written, change.OldValues.value(c.def)))
+                continue;
+            if (!sameValue(rows[0].value(int(i)), written))
+                return false;
+        }
+        return true;
+    });
 }
 
 int TADQuery::DoApplyUpdates(int maxErrors)

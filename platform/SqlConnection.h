@@ -60,9 +60,12 @@ private:
 /// When a statement or transaction call fails because the link to the server broke
 /// (the engine's LinkLost), the connection tells OnConnectionLost once, while it still
 /// reports itself connected, and from then on reports itself disconnected. Its
-/// datasets keep their rows and their cached changes (changes stored in the lost
-/// transaction become pending again), and connecting again makes a new link; Close
-/// closes the datasets as usual.
+/// datasets keep their rows and their cached changes, and connecting again makes a new
+/// link; Close closes the datasets as usual. Changes stored in a transaction lost
+/// before its commit become pending again (the server undid them); when the link broke
+/// during the commit itself, Commit raises EOutcomeUnknown and the changes become of
+/// unknown outcome: nothing applies them again by itself (TADQuery::CheckUnknownOutcome
+/// looks them up).
 class TADConnection : public QObject
 {
     Q_OBJECT
@@ -168,6 +171,10 @@ private:
     void DetachDataSet(TADQuery *q);
     /// Tells the datasets that changes they applied are now stored or undone.
     void TellDataSetsTransactionEnded(bool committed);
+    /// Tells the datasets that the commit of changes they applied got no answer.
+    void TellDataSetsOutcomeUnknown();
+    /// Runs the engine's commit; a link lost on the way raises EOutcomeUnknown.
+    void RunCommit(const std::function<void()> &commit);
 
     QString m_driverName, m_connectionName;
     QStringList m_params;
@@ -180,6 +187,7 @@ private:
     bool m_linkLost = false;
     bool m_lossReported = false;
     bool m_lostInTransaction = false;
+    bool m_committing = false;
     TADTransaction *m_ownTransaction = nullptr;
     QPointer<TADTransaction> m_transaction;
     QList<QPointer<TADQuery>> m_dataSets;
@@ -256,6 +264,13 @@ public:
     qint64 LastInsertRowId() const { return m_lastInsertRowId; }
     /// The table posted changes go to.
     QString UpdateTable() const;
+    /// Looks up, by the update table's key, the rows of the changes whose outcome is
+    /// unknown (see TADConnection), reading only: an insert whose row is there with the
+    /// values it wrote, an edit whose row holds its new values, and a delete whose row
+    /// is gone count as stored for good. Changes without a key value (a key the server
+    /// makes, a table without a key) stay unknown. Connects when needed; answers how many
+    /// stay unknown.
+    int CheckUnknownOutcome();
 
     TDataSetNotifyEvent BeforeExecute() const { return m_beforeExecute; }
     void SetBeforeExecute(TDataSetNotifyEvent h) { m_beforeExecute = std::move(h); }
@@ -280,6 +295,15 @@ protected:
 
 private:
     friend class TADConnection;
+    // A column of the update table among the query's fields.
+    struct UpdateColumn
+    {
+        int def;
+        QString name;
+        TFieldType type;
+        TProviderFlags flags;
+    };
+    std::vector<UpdateColumn> UpdateColumns(const QString &table);
     std::vector<TSqlValue> BoundValues(const QVector<TParamMarker> &markers);
     QString StatementText(QVector<TParamMarker> &markers);
     void ParseParams();

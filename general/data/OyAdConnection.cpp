@@ -38,6 +38,40 @@ const char *const kNetworkTexts[] = {
     "physical connection is not usable",
 };
 
+// Runs the probe in a thread of its own and waits for it a while longer than the probe
+// itself would: an attach caught by the server freezing in mid-handshake has no handle to
+// cut yet and would hold the worker for good. A probe without an answer in time counts
+// as a network failure and is left to end by itself.
+TOyProbeResult ProbeInTime(const QString &driverName, const QStringList &params, int connectTimeout)
+{
+    struct Answer
+    {
+        std::mutex mutex;
+        std::condition_variable ready;
+        bool done = false;
+        TOyProbeResult result;
+    };
+    auto answer = std::make_shared<Answer>();
+    std::thread([answer, driverName, params, connectTimeout] {
+        TOyProbeResult result = TOyAdConnection::Probe(driverName, params, connectTimeout);
+        {
+            const std::lock_guard<std::mutex> lock(answer->mutex);
+            answer->result = std::move(result);
+            answer->done = true;
+        }
+        answer->ready.notify_all();
+    }).detach();
+    const int limit = 3 * std::max(1, connectTimeout);
+    std::unique_lock<std::mutex> lock(answer->mutex);
+    if (answer->ready.wait_for(lock, std::chrono::seconds(limit), [&] { return answer->done; }))
+        return answer->result;
+    TOyProbeResult late;
+    late.NetworkError = true;
+    late.ErrorText =
+        QStringLiteral("The keep-alive probe got no answer from the server in %1 s (timed out)").arg(limit);
+    return late;
+}
+
 void LogProbeFailure(const QString &text)
 {
     DebugTrace(text, QStringLiteral("TOyAdConnection"));
@@ -52,7 +86,11 @@ void LogProbeFailure(const QString &text)
 TOyAdConnection::TOyAdConnection(QObject *owner) : platform::TADConnection(owner)
 {
     FConTestTimer.setInterval(60000);
-    connect(&FConTestTimer, &QTimer::timeout, this, [this] { StartProbe(); });
+    // Starts a worker that stopped; a running one keeps its own pace.
+    connect(&FConTestTimer, &QTimer::timeout, this, [this] {
+        if (!FProbeRunning.load())
+            StartProbe();
+    });
     FConTestTimer.start();
 }
 
@@ -70,7 +108,11 @@ TOyAdConnection::~TOyAdConnection()
 void TOyAdConnection::SetProbeInterval(int ms)
 {
     FConTestTimer.setInterval(ms);
-    FRetryInterval = ms;
+    {
+        const std::lock_guard<std::mutex> lock(FWakeMutex);
+        FRetryInterval = ms;
+    }
+    FWake.notify_all();
 }
 
 void TOyAdConnection::SetConnected(bool value)
@@ -81,6 +123,8 @@ void TOyAdConnection::SetConnected(bool value)
         FDBEngineVersion.clear();
         return;
     }
+    // Watched before the first statement: the server may freeze under it.
+    StartProbe();
     if (DriverName() == QLatin1String("MSSQL")) {
         // Lists never wait for a writer's lock on SQL Server: every transaction of this
         // connection reads uncommitted rows.
@@ -108,28 +152,49 @@ QString TOyAdConnection::DBEngineVersion()
 
 bool TOyAdConnection::StartProbe()
 {
-    if (!ConnSupply || !Connected() || FProbeRunning.load())
+    if (!ConnSupply || !Connected())
         return false;
+    {
+        // The worker decides to end under this lock too: a running one sees the link
+        // up again and probes at once.
+        const std::lock_guard<std::mutex> lock(FWakeMutex);
+        if (FProbeRunning.load()) {
+            FProbeNow = true;
+            FWake.notify_all();
+            return false;
+        }
+        FProbeRunning = true;
+    }
     JoinProbe();
-    FProbeRunning = true;
     FJvThread = std::thread([this] {
         try {
             ProbeLoop();
         } catch (const std::exception &e) {
             DebugTrace(QStringLiteral("Keep-alive worker failed: ") + QString::fromUtf8(e.what()),
                        QStringLiteral("TOyAdConnection"));
+            const std::lock_guard<std::mutex> lock(FWakeMutex);
+            FProbeRunning = false;
         }
-        FProbeRunning = false;
     });
     return true;
+}
+
+bool TOyAdConnection::KeepProbing()
+{
+    const std::lock_guard<std::mutex> lock(FWakeMutex);
+    FProbeNow = false;
+    if (ConnSupply && FLinkUp && !FStopping)
+        return true;
+    FProbeRunning = false;
+    return false;
 }
 
 void TOyAdConnection::ProbeLoop()
 {
     // Paced by the worker itself: a main thread held by a statement on a server that
     // stopped answering must not hold the probes too.
-    while (ConnSupply && FLinkUp) {
-        TOyProbeResult result = Probe(DriverName(), Params(), FProbeConnectTimeout);
+    while (KeepProbing()) {
+        TOyProbeResult result = ProbeInTime(DriverName(), Params(), FProbeConnectTimeout);
         const int failures = result.NetworkError ? ++FNetworkFailures : (FNetworkFailures = 0);
         result.ServerLost = failures >= 2 && !FServerLost.exchange(true);
         // Cut the link of a statement that may be blocked on the server, so that it
@@ -148,10 +213,15 @@ void TOyAdConnection::ProbeLoop()
                 lock.lock();
             }
         }
-        // A network failure is confirmed by the next probe; the pause is the same.
-        const auto pause = std::chrono::milliseconds(std::max(1, FRetryInterval.load()));
-        if (FWake.wait_for(lock, pause, [this] { return FStopping; }))
-            return;
+        // A network failure is confirmed by the next probe; the pause is the same. An
+        // interval changed meanwhile applies to the pause under way.
+        const auto began = std::chrono::steady_clock::now();
+        for (;;) {
+            const auto until = began + std::chrono::milliseconds(std::max(1, FRetryInterval.load()));
+            if (FStopping || FProbeNow || std::chrono::steady_clock::now() >= until)
+                break;
+            FWake.wait_until(lock, until);
+        }
     }
 }
 

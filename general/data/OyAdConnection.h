@@ -13,6 +13,26 @@
 #include <mutex>
 #include <thread>
 
+/// The keep-alive switch: read and assigned as a Boolean, from any thread. Switching it
+/// on calls the owner's hook at once, so the keep-alive starts without waiting for a
+/// timer of the main thread.
+class TKeepAliveSwitch
+{
+public:
+    explicit TKeepAliveSwitch(std::function<void()> switchedOn) : m_switchedOn(std::move(switchedOn)) {}
+    TKeepAliveSwitch &operator=(bool on)
+    {
+        if (!m_on.exchange(on) && on && m_switchedOn)
+            m_switchedOn();
+        return *this;
+    }
+    operator bool() const { return m_on.load(); }
+
+private:
+    std::atomic<bool> m_on{false};
+    std::function<void()> m_switchedOn;
+};
+
 /// What one keep-alive probe found.
 struct TOyProbeResult
 {
@@ -29,7 +49,10 @@ struct TOyProbeResult
 /// uncommitted data; the server's version is cached while connected; and, while
 /// ConnSupply is on, a keep-alive probe checks from a worker thread, one probe at a
 /// time and with a time-out, that a second connection to the same database can still
-/// be made and answer.
+/// be made and answer. The worker starts when the connection is made (or made again)
+/// and when ConnSupply is switched on, before anything else is asked of the server, so
+/// that a server frozen from the first moment is noticed even while the main thread
+/// waits on it.
 ///
 /// A server lost for good is handled in one of two ways:
 /// - a statement of this connection that finds the link broken goes to the
@@ -65,14 +88,15 @@ public:
     QString DBEngineVersion();
 
     /// The keep-alive switch; off after creation. Read by the probe's worker too.
-    std::atomic<bool> ConnSupply{false};
+    TKeepAliveSwitch ConnSupply{[this] { StartProbe(); }};
 
     /// Milliseconds between probes (60,000 by default); also the pause before the
     /// worker confirms a network failure with a second probe.
     int ProbeInterval() const { return FConTestTimer.interval(); }
     void SetProbeInterval(int ms);
     /// Seconds a probe waits for the server to accept its connection, and again for its
-    /// answer (10 by default).
+    /// answer (10 by default). The worker waits for a probe three times as long at most;
+    /// one that has not answered by then counts as a network failure.
     int ProbeConnectTimeout() const { return FProbeConnectTimeout; }
     void SetProbeConnectTimeout(int seconds) { FProbeConnectTimeout = seconds; }
     /// Whether a probe is running now.
@@ -90,10 +114,10 @@ public:
     TRestartEvent OnRestart() const { return FOnRestart; }
     void SetOnRestart(TRestartEvent h) { FOnRestart = std::move(h); }
 
-    /// Starts the keep-alive worker now (nothing when it is running or the probe
-    /// conditions do not hold); answers whether it started. The worker probes at once
-    /// and then every ProbeInterval for as long as ConnSupply is on and the connection
-    /// is up; the timer starts it again when it stopped.
+    /// Starts the keep-alive worker now, or has a running one probe at once (nothing
+    /// when the probe conditions do not hold); answers whether a worker was started.
+    /// The worker probes at once and then every ProbeInterval for as long as ConnSupply
+    /// is on and the connection is up; the timer starts it again when it stopped.
     bool StartProbe();
 
     /// Whether an error text of either engine says the server could not be reached.
@@ -109,6 +133,8 @@ protected:
     void DoConnectionLost(const QString &Message) override;
 
 private:
+    /// Whether the worker goes on probing; when not, it is no longer running.
+    bool KeepProbing();
     void ProbeLoop();
     void ProbeFinished(const TOyProbeResult &result);
     void RestartOnce(const QString &reason);
@@ -130,6 +156,8 @@ private:
     std::mutex FWakeMutex;
     std::condition_variable FWake;
     bool FStopping = false;
+    // A running worker is to probe at once (the connection was made again).
+    bool FProbeNow = false;
     TProbeEvent FOnProbe;
     TRestartEvent FOnRestart;
 };

@@ -8,6 +8,7 @@
 #include "SqlConnection.h"
 
 #include "FirebirdTestSupport.h"
+#include "LinkProxyTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -710,6 +711,50 @@ TEST_F(ServerFixture, WrongPasswordIsRefusedWithTheServerText)
     } catch (const EFbError &e) {
         EXPECT_TRUE(e.message().contains(text)) << e.message().toStdString();
     }
+}
+
+// The link breaks after the commit reached the server, before its answer came back: the
+// dataset's stored changes are of unknown outcome, and neither the rollback of closing
+// nor applying again after a new attach stores them a second time (a second insert of
+// row 20 would break its key, a second delete of row 3 find nothing).
+TEST_F(ServerFixture, ACommitWhoseAnswerIsLostLeavesItsChangesOfUnknownOutcome)
+{
+    testsupport::LinkProxy proxy(server.Port());
+    ASSERT_TRUE(proxy.Ok()) << proxy.Error().toStdString();
+    database.SetDatabaseName(QStringLiteral("127.0.0.1/%1:%2/r.fdb").arg(proxy.Port()).arg(server.Root()));
+    Attach();
+    transaction.StartTransaction();
+    TFbDataSet ds;
+    OpenWithPendingChanges(ds, database);
+    ds.Last();
+    ASSERT_EQ(ds.ApplyUpdates(), 0);
+    const QString rows = QStringLiteral("SET LIST ON; ") + kCariRows;
+    const QString changed =
+        QStringLiteral("CONCATENATION 1:Şükrü Öğüt CONCATENATION 2:Değişti CONCATENATION 20:Yeni");
+
+    proxy.DropNextAnswer();
+    try {
+        transaction.Commit();
+        FAIL() << "the commit's answer came back";
+    } catch (const EFbError &e) {
+        EXPECT_TRUE(e.LinkLost()) << e.message().toStdString();
+        EXPECT_TRUE(e.UserMessage().contains(QStringLiteral("saklayıp saklamadığı bilinemiyor")))
+            << e.UserMessage().toStdString();
+    }
+    ASSERT_TRUE(proxy.AnswerDropped());
+    EXPECT_EQ(server.Isql(QStringLiteral("r.fdb"), rows).output.simplified(), changed) << "the commit reached the server";
+    EXPECT_EQ(ds.OutcomeUnknownCount(), 3);
+    EXPECT_NO_THROW(database.Close());
+    EXPECT_EQ(ds.OutcomeUnknownCount(), 3) << "closing's rollback does not make them pending again";
+
+    Attach();
+    transaction.StartTransaction();
+    EXPECT_EQ(ds.ApplyUpdates(0), 0);
+    transaction.Commit();
+    EXPECT_EQ(server.Isql(QStringLiteral("r.fdb"), rows).output.simplified(), changed);
+    ds.SettleUnknownOutcome(true);
+    ds.CommitUpdates();
+    EXPECT_FALSE(ds.UpdatesPending());
 }
 
 TEST_F(ServerFixture, KilledServerGivesTheConnectionErrorTexts)

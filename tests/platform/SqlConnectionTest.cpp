@@ -4,6 +4,7 @@
 
 #include "AppTestSupport.h"
 #include "FirebirdTestSupport.h"
+#include "LinkProxyTestSupport.h"
 #include "PythonTestSupport.h"
 #include "QStringPrinting.h"
 
@@ -415,6 +416,143 @@ TEST_F(SqliteFixture, DisconnectClosesTheQueries)
     EXPECT_TRUE(connection.Connected());
 }
 
+// --- changes of unknown outcome ------------------------------------------------------
+
+TEST_F(SqliteFixture, ChangesOfUnknownOutcomeAreNeverAppliedAgainUntilTheCallerDecides)
+{
+    TADQuery q;
+    q.SetConnection(&connection);
+    q.SetSQLText("SELECT BLKODU, KOD FROM CARI ORDER BY BLKODU");
+    q.SetCachedUpdates(true);
+    q.Open();
+    q.Edit();
+    q.FieldByName("KOD")->SetAsString("K1");
+    q.Post();
+    q.AppendRecord({4, "C4"});
+    connection.StartTransaction();
+    ASSERT_EQ(q.ApplyUpdates(), 0);
+    // What the connection does when a commit's answer is lost.
+    q.StoreOutcomeUnknown();
+    connection.Rollback();
+    EXPECT_EQ(q.OutcomeUnknownCount(), 2);
+    EXPECT_EQ(q.ChangeCount(), 2) << "kept in the log";
+    EXPECT_TRUE(q.UpdatesPending());
+    EXPECT_EQ(q.ApplyUpdates(), 0);
+    EXPECT_EQ(Rows("SELECT BLKODU, KOD FROM CARI ORDER BY BLKODU"), "1|C1\n2|C2\n3|C3") << "nothing applied again";
+
+    // The record cannot build on a change nobody knows the server holds.
+    q.First();
+    EXPECT_TRUE(q.OutcomeUnknown());
+    q.Edit();
+    q.FieldByName("KOD")->SetAsString("K1b");
+    EXPECT_THROW(q.Post(), EDatabaseError);
+    q.Cancel();
+    EXPECT_THROW(q.Delete(), EDatabaseError);
+    q.Next();
+    EXPECT_FALSE(q.OutcomeUnknown());
+
+    // Decided as not stored: pending again, applied once.
+    q.SettleUnknownOutcome(false);
+    EXPECT_EQ(q.OutcomeUnknownCount(), 0);
+    EXPECT_EQ(q.ApplyUpdates(), 0);
+    EXPECT_EQ(Rows("SELECT BLKODU, KOD FROM CARI ORDER BY BLKODU"), "1|K1\n2|C2\n3|C3\n4|C4");
+    EXPECT_EQ(q.ApplyUpdates(), 0);
+    EXPECT_EQ(Rows("SELECT COUNT(*) FROM CARI"), "4");
+
+    // Decided as stored: nothing more is written, and CommitUpdates clears the log.
+    q.Last();
+    q.Edit();
+    q.FieldByName("KOD")->SetAsString("K4");
+    q.Post();
+    connection.StartTransaction();
+    ASSERT_EQ(q.ApplyUpdates(), 0);
+    q.StoreOutcomeUnknown();
+    connection.Commit();
+    EXPECT_EQ(q.OutcomeUnknownCount(), 1);
+    q.SettleUnknownOutcome(true);
+    EXPECT_EQ(q.ApplyUpdates(), 0);
+    EXPECT_EQ(Rows("SELECT BLKODU, KOD FROM CARI WHERE BLKODU = 4"), "4|K4");
+    q.CommitUpdates();
+    EXPECT_FALSE(q.UpdatesPending());
+}
+
+struct OutcomeCheckCase
+{
+    const char *what;
+    const char *select;
+    void (*change)(TADQuery &q);
+    bool committed;     // the transaction that held the change committed, else rolled back
+    int unknownAfter;   // changes the server's rows could not show
+    const char *rows;   // the table afterwards (the check writes nothing)
+};
+
+std::ostream &operator<<(std::ostream &os, const OutcomeCheckCase &c) { return os << c.what; }
+
+void AppendFive(TADQuery &q) { q.AppendRecord({5, "C5", "Beş"}); }
+void RenameTwo(TADQuery &q)
+{
+    q.Locate("BLKODU", 2);
+    q.Edit();
+    q.FieldByName("UNVAN")->SetAsString("İki bin");
+    q.Post();
+}
+void DeleteThree(TADQuery &q)
+{
+    q.Locate("BLKODU", 3);
+    q.Delete();
+}
+void AppendKeyless(TADQuery &q) { q.AppendRecord({"z", 9}); }
+
+const char *const kCari = "SELECT BLKODU, KOD, UNVAN FROM CARI ORDER BY BLKODU";
+const char *const kKeyless = "SELECT A, B FROM KEYLESS";
+
+const OutcomeCheckCase kOutcomeChecks[] = {
+    {"insert_committed", kCari, AppendFive, true, 0, "1|C1|Bir\n2|C2|İki\n3|C3|Üç\n5|C5|Beş"},
+    {"insert_rolled_back", kCari, AppendFive, false, 1, "1|C1|Bir\n2|C2|İki\n3|C3|Üç"},
+    {"edit_committed", kCari, RenameTwo, true, 0, "1|C1|Bir\n2|C2|İki bin\n3|C3|Üç"},
+    {"edit_rolled_back", kCari, RenameTwo, false, 1, "1|C1|Bir\n2|C2|İki\n3|C3|Üç"},
+    {"delete_committed", kCari, DeleteThree, true, 0, "1|C1|Bir\n2|C2|İki"},
+    {"delete_rolled_back", kCari, DeleteThree, false, 1, "1|C1|Bir\n2|C2|İki\n3|C3|Üç"},
+    // Without a key of its own a row cannot be told from its twin, stored or not.
+    {"keyless_committed", kKeyless, AppendKeyless, true, 1, nullptr},
+    {"keyless_rolled_back", kKeyless, AppendKeyless, false, 1, nullptr},
+};
+
+class OutcomeCheckTest : public SqliteFixture, public testing::WithParamInterface<OutcomeCheckCase>
+{
+};
+
+TEST_P(OutcomeCheckTest, TheServersRowsShowByTheirKeyWhichChangesWereStored)
+{
+    const OutcomeCheckCase &c = GetParam();
+    TADQuery q;
+    q.SetConnection(&connection);
+    q.SetSQLText(c.select);
+    q.SetCachedUpdates(true);
+    q.Open();
+    c.change(q);
+    connection.StartTransaction();
+    ASSERT_EQ(q.ApplyUpdates(), 0);
+    q.StoreOutcomeUnknown();
+    if (c.committed)
+        connection.Commit();
+    else
+        connection.Rollback();
+    const QString keyless = Rows("SELECT A, B FROM KEYLESS ORDER BY A, B");
+    EXPECT_EQ(q.CheckUnknownOutcome(), c.unknownAfter);
+    EXPECT_EQ(q.OutcomeUnknownCount(), c.unknownAfter);
+    if (c.rows)
+        EXPECT_EQ(Rows("SELECT BLKODU, KOD, UNVAN FROM CARI ORDER BY BLKODU"), c.rows);
+    EXPECT_EQ(Rows("SELECT A, B FROM KEYLESS ORDER BY A, B"), keyless);
+    // A change shown stored is settled: applying stores nothing more.
+    EXPECT_EQ(q.ApplyUpdates(), 0);
+    if (c.rows)
+        EXPECT_EQ(Rows("SELECT BLKODU, KOD, UNVAN FROM CARI ORDER BY BLKODU"), c.rows);
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, OutcomeCheckTest, testing::ValuesIn(kOutcomeChecks),
+                         [](const auto &info) { return std::string(info.param.what); });
+
 TEST(SqlConnection, UnknownDriverAndMissingConnectionRaise)
 {
     TADConnection c;
@@ -443,19 +581,41 @@ TEST(SqlConnection, DriverNameComesFromTheParametersWhenNotSet)
 struct LostServerCase
 {
     const char *what;
-    bool duringCommit;  // killed while its commit runs, else before it
+    bool duringCommit;     // killed while its commit runs, else before it
+    bool foundByCommit;    // the commit finds the link broken, else a statement before it
 };
 
 std::ostream &operator<<(std::ostream &os, const LostServerCase &c) { return os << c.what; }
 
 const LostServerCase kLostServer[] = {
-    {"killed_when_idle", false},
-    {"killed_during_commit", true},
+    {"killed_when_idle_found_by_a_statement", false, false},
+    {"killed_when_idle_found_by_the_commit", false, true},
+    {"killed_during_commit", true, true},
 };
 
 class LostServerTest : public testing::TestWithParam<LostServerCase>
 {
 };
+
+// A fixture database on a test server, with a further script of tests/platform/data.
+testing::AssertionResult ServerDatabaseWith(testsupport::FirebirdTestServer &server, const QString &file,
+                                            const QString &script)
+{
+    QString output;
+    if (!server.CreateFixtureDatabase(file, &output))
+        return testing::AssertionFailure() << output.toStdString();
+    const testsupport::IsqlResult r = server.Isql(file, script);
+    if (r.exitCode != 0)
+        return testing::AssertionFailure() << r.output.toStdString();
+    return testing::AssertionSuccess();
+}
+
+// Connection lines of a Firebird database as SYSDBA.
+QStringList FirebirdParams(const QString &database, const QString &password)
+{
+    return {QStringLiteral("Database=") + database, QStringLiteral("User_Name=SYSDBA"),
+            QStringLiteral("Password=") + password, QStringLiteral("CharacterSet=UTF8")};
+}
 
 // What the connection said when it found its server gone.
 struct LossReport
@@ -472,15 +632,11 @@ TEST_P(LostServerTest, TheConnectionSaysSoOnceKeepsTheChangesAndConnectsAgain)
     if (!server.Ok())
         FIREBIRD_FIXTURE_FAILED(server.Error());
     const QString file = QStringLiteral("lost.fdb");
-    QString output;
-    ASSERT_TRUE(server.CreateFixtureDatabase(file, &output)) << output.toStdString();
-    const testsupport::IsqlResult trigger = server.Isql(file, QStringLiteral("SlowCommit.sql"));
-    ASSERT_EQ(trigger.exitCode, 0) << trigger.output.toStdString();
+    ASSERT_TRUE(ServerDatabaseWith(server, file, QStringLiteral("SlowCommit.sql")));
 
     TADConnection connection;
     connection.SetDriverName(QStringLiteral("IB"));
-    connection.SetParams({QStringLiteral("Database=") + server.DatabaseName(file), QStringLiteral("User_Name=SYSDBA"),
-                          QStringLiteral("Password=") + server.Password(), QStringLiteral("CharacterSet=UTF8")});
+    connection.SetParams(FirebirdParams(server.DatabaseName(file), server.Password()));
     std::vector<LossReport> reports;
     connection.SetOnConnectionLost([&](TADConnection *sender, const QString &message) {
         reports.push_back({message, sender->Connected()});
@@ -500,9 +656,13 @@ TEST_P(LostServerTest, TheConnectionSaysSoOnceKeepsTheChangesAndConnectsAgain)
     ASSERT_EQ(q.ApplyUpdates(), 0);
 
     QString commitError;
+    bool outcomeUnknown = false;
     auto commit = [&] {
         try {
             connection.Commit();
+        } catch (const EOutcomeUnknown &e) {
+            outcomeUnknown = true;
+            commitError = e.message();
         } catch (const EDatabaseError &e) {
             commitError = e.message();
         }
@@ -522,25 +682,35 @@ TEST_P(LostServerTest, TheConnectionSaysSoOnceKeepsTheChangesAndConnectsAgain)
         server.Kill();
         committer.join();
         ASSERT_TRUE(inCommit) << "the commit never reached the server";
-    } else {
+    } else if (c.foundByCommit) {
         server.Kill();
         commit();
+    } else {
+        server.Kill();
+        try {
+            connection.ExecSQLScalar(QStringLiteral("SELECT COUNT(*) FROM CARI"));
+        } catch (const EDatabaseError &e) {
+            commitError = e.message();
+        }
     }
 
     EXPECT_FALSE(commitError.isEmpty());
     ASSERT_EQ(reports.size(), 1u);
-    EXPECT_EQ(reports[0].message, commitError);
+    // A commit that got no answer may have been kept: the caller hears it cannot know.
+    EXPECT_EQ(outcomeUnknown, c.foundByCommit) << commitError.toStdString();
+    EXPECT_TRUE(commitError.endsWith(reports[0].message)) << commitError.toStdString();
     EXPECT_TRUE(reports[0].connectedWhenTold) << "told while the connection still said it was connected";
     EXPECT_FALSE(connection.Connected());
     EXPECT_TRUE(connection.LinkLost());
     EXPECT_FALSE(connection.InTransaction());
     EXPECT_THROW(connection.ExecSQLScalar(QStringLiteral("SELECT 1 FROM RDB$DATABASE")), EDatabaseError);
     EXPECT_EQ(reports.size(), 1u) << "told once";
-    // The dataset is still open with both changes to store: the lost transaction took
-    // the stored ones with it.
+    // The dataset is still open with both changes: to store again when the lost
+    // transaction took them with it, of unknown outcome when its commit was cut.
     EXPECT_TRUE(q.Active());
     EXPECT_EQ(q.RecordCount(), 4);
     EXPECT_EQ(q.ChangeCount(), 2);
+    EXPECT_EQ(q.OutcomeUnknownCount(), c.foundByCommit ? 2 : 0);
 
     // The server comes back on the same port; connecting again stores the changes once.
     testsupport::FirebirdTestServer again(server.Port());
@@ -550,6 +720,17 @@ TEST_P(LostServerTest, TheConnectionSaysSoOnceKeepsTheChangesAndConnectsAgain)
     connection.Open();
     EXPECT_TRUE(connection.Connected());
     EXPECT_FALSE(connection.LinkLost());
+    if (c.foundByCommit) {
+        // Nothing is applied again by itself; the server's rows show neither change
+        // (the edit's row holds its old name, the new key is missing), so the caller
+        // decides: not stored.
+        connection.StartTransaction();
+        EXPECT_EQ(q.ApplyUpdates(), 0);
+        connection.Commit();
+        EXPECT_EQ(q.OutcomeUnknownCount(), 2);
+        EXPECT_EQ(q.CheckUnknownOutcome(), 2);
+        q.SettleUnknownOutcome(false);
+    }
     connection.StartTransaction();
     EXPECT_EQ(q.ApplyUpdates(), 0);
     connection.Commit();
@@ -566,5 +747,178 @@ TEST_P(LostServerTest, TheConnectionSaysSoOnceKeepsTheChangesAndConnectsAgain)
 
 INSTANTIATE_TEST_SUITE_P(Kills, LostServerTest, testing::ValuesIn(kLostServer),
                          [](const auto &info) { return std::string(info.param.what); });
+
+// --- a commit whose answer is lost on the way back ------------------------------------
+
+struct LostAnswerCase
+{
+    const char *what;
+    const char *select;       // the dataset
+    const char *values;       // the appended row, as "|"-separated values ("" for null)
+    const char *count;        // counts the appended row on the server
+    int unknownAfterCheck;    // 0 when the server's row shows the insert by its own key
+};
+
+std::ostream &operator<<(std::ostream &os, const LostAnswerCase &c) { return os << c.what; }
+
+const LostAnswerCase kLostAnswers[] = {
+    {"invoice_line_keyed_by_a_generator_trigger", "SELECT ID, STOK, MIKTAR FROM FATURA_SATIR", "|Kalem|3",
+     "SELECT COUNT(*) FROM FATURA_SATIR WHERE STOK = 'Kalem';", 1},
+    {"log_row_without_a_key", "SELECT MESAJ, ADET FROM ISLEM_LOG", "Fatura kaydedildi|1",
+     "SELECT COUNT(*) FROM ISLEM_LOG WHERE MESAJ = 'Fatura kaydedildi';", 1},
+    {"row_with_its_key_in_the_record", "SELECT BLKODU, KODU, ADI FROM CARI", "4|C004|Dört",
+     "SELECT COUNT(*) FROM CARI WHERE BLKODU = 4;", 0},
+};
+
+class LostAnswerTest : public testing::TestWithParam<LostAnswerCase>
+{
+};
+
+// A Firebird server on 127.0.0.1 with the commit tables, reached through a proxy that
+// can drop an answer.
+struct ProxiedServer
+{
+    testsupport::FirebirdTestServer server;
+    std::unique_ptr<testsupport::LinkProxy> proxy;
+    const QString file = QStringLiteral("proxied.fdb");
+
+    testing::AssertionResult Make()
+    {
+        const testing::AssertionResult made = ServerDatabaseWith(server, file, QStringLiteral("CommitTables.sql"));
+        if (!made)
+            return made;
+        proxy = std::make_unique<testsupport::LinkProxy>(server.Port());
+        if (!proxy->Ok())
+            return testing::AssertionFailure() << proxy->Error().toStdString();
+        return testing::AssertionSuccess();
+    }
+    /// Connection lines through the proxy.
+    QStringList Params() const
+    {
+        return FirebirdParams(QStringLiteral("127.0.0.1/%1:%2/%3").arg(proxy->Port()).arg(server.Root(), file),
+                              server.Password());
+    }
+    /// What isql-fb prints for a select, in list form on one line.
+    QString Select(const QString &select)
+    {
+        return server.Isql(file, QStringLiteral("SET LIST ON; ") + select).output.simplified();
+    }
+};
+
+TEST_P(LostAnswerTest, NothingIsStoredTwiceAndTheCallerHearsTheOutcomeIsUnknown)
+{
+    testsupport::Application();
+    const LostAnswerCase &c = GetParam();
+    ProxiedServer link;
+    if (!link.server.Ok())
+        FIREBIRD_FIXTURE_FAILED(link.server.Error());
+    ASSERT_TRUE(link.Make());
+    testsupport::LinkProxy &proxy = *link.proxy;
+    auto storedCount = [&] { return link.Select(QLatin1String(c.count)); };
+
+    TADConnection connection;
+    connection.SetDriverName(QStringLiteral("IB"));
+    connection.SetParams(link.Params());
+    int losses = 0;
+    connection.SetOnConnectionLost([&](TADConnection *, const QString &) { ++losses; });
+    connection.Open();
+    TADQuery q;
+    q.SetConnection(&connection);
+    q.SetSQLText(QString::fromLatin1(c.select));
+    q.SetCachedUpdates(true);
+    q.Open();
+    QVariantList record;
+    for (const QString &v : QString::fromUtf8(c.values).split(u'|'))
+        record << (v.isEmpty() ? QVariant() : QVariant(v));
+    q.AppendRecord(record);
+    connection.StartTransaction();
+    ASSERT_EQ(q.ApplyUpdates(), 0);
+
+    // The commit reaches the server; its answer does not come back.
+    proxy.DropNextAnswer();
+    bool unknown = false;
+    QString told, other;
+    try {
+        connection.Commit();
+    } catch (const EOutcomeUnknown &e) {
+        unknown = true;
+        told = e.UserMessage();
+    } catch (const EDatabaseError &e) {
+        other = e.message();
+    }
+    ASSERT_TRUE(proxy.AnswerDropped());
+    ASSERT_TRUE(unknown) << other.toStdString();
+    EXPECT_TRUE(told.contains(QStringLiteral("saklayıp saklamadığı bilinemiyor"))) << told.toStdString();
+    EXPECT_EQ(losses, 1);
+    EXPECT_FALSE(connection.Connected());
+    EXPECT_EQ(storedCount(), QStringLiteral("COUNT 1")) << "the commit reached the server";
+    EXPECT_EQ(q.OutcomeUnknownCount(), 1);
+    EXPECT_TRUE(q.UpdatesPending()) << "kept, not dropped";
+
+    // Connected again: applying and committing store nothing by themselves.
+    connection.Open();
+    connection.StartTransaction();
+    EXPECT_EQ(q.ApplyUpdates(), 0) << "no key violation: the row is not sent again";
+    connection.Commit();
+    EXPECT_EQ(storedCount(), QStringLiteral("COUNT 1"));
+    EXPECT_EQ(q.OutcomeUnknownCount(), 1);
+    // The server's rows tell by the row's own key, where it has one; looking writes nothing.
+    EXPECT_EQ(q.CheckUnknownOutcome(), c.unknownAfterCheck);
+    EXPECT_EQ(storedCount(), QStringLiteral("COUNT 1"));
+    q.CommitUpdates();
+    EXPECT_FALSE(q.UpdatesPending());
+    EXPECT_EQ(losses, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Tables, LostAnswerTest, testing::ValuesIn(kLostAnswers),
+                         [](const auto &info) { return std::string(info.param.what); });
+
+// Outside a transaction each stored change makes itself lasting: one whose link breaks on
+// the way may be on the server or not, and is never sent again by itself.
+TEST(LostAnswerOutsideATransaction, AChangeWhoseLinkBreaksIsOfUnknownOutcome)
+{
+    testsupport::Application();
+    ProxiedServer link;
+    if (!link.server.Ok())
+        FIREBIRD_FIXTURE_FAILED(link.server.Error());
+    ASSERT_TRUE(link.Make());
+    testsupport::LinkProxy &proxy = *link.proxy;
+    TADConnection connection;
+    connection.SetDriverName(QStringLiteral("IB"));
+    connection.SetParams(link.Params());
+    connection.Open();
+    TADQuery q;
+    q.SetConnection(&connection);
+    q.SetSQLText(QStringLiteral("SELECT BLKODU, KODU, ADI FROM CARI"));
+    q.SetCachedUpdates(true);
+    q.Open();
+    q.AppendRecord({5, QStringLiteral("C005"), QStringLiteral("Beş")});
+    q.AppendRecord({6, QStringLiteral("C006"), QStringLiteral("Altı")});
+    QStringList told;
+    q.SetOnUpdateError([&](TDataSet *, EDatabaseError &e, TUpdateKind, TDataAction &action) {
+        told << e.UserMessage();
+        action = daRetry;  // never honoured for a change that may be stored already
+    });
+    ASSERT_FALSE(connection.InTransaction());
+
+    proxy.DropNextAnswer();
+    EXPECT_EQ(q.ApplyUpdates(), 1);
+    ASSERT_TRUE(proxy.AnswerDropped());
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_TRUE(told[0].contains(QStringLiteral("saklayıp saklamadığı bilinemiyor"))) << told[0].toStdString();
+    EXPECT_EQ(q.OutcomeUnknownCount(), 1) << "the first change; the second waits as it was";
+    EXPECT_EQ(q.ChangeCount(), 2);
+
+    connection.Open();
+    EXPECT_EQ(q.ApplyUpdates(), 0) << "the second change only";
+    EXPECT_EQ(q.OutcomeUnknownCount(), 1);
+    const QString stored = link.Select(QStringLiteral("SELECT COUNT(*) FROM CARI WHERE BLKODU = 5;"));
+    // Whether the first reached the server, its own key tells.
+    EXPECT_EQ(q.CheckUnknownOutcome(), stored == QStringLiteral("COUNT 1") ? 0 : 1) << stored.toStdString();
+    q.SettleUnknownOutcome(false);
+    EXPECT_EQ(q.ApplyUpdates(), 0);
+    EXPECT_EQ(link.Select(QStringLiteral("SELECT COUNT(*) FROM CARI WHERE BLKODU IN (5, 6);")),
+              QStringLiteral("COUNT 2"));
+}
 
 } // namespace

@@ -12,6 +12,10 @@
 // - "freeze": probes as above (interval OY_PROBE_INTERVAL ms, time-out 2 s); after its
 //   first good probe it prints "ready", waits for a line on its input, then runs a
 //   select.
+// - "early": switches the keep-alive on (interval OY_PROBE_INTERVAL ms, time-out 2 s)
+//   before connecting, prints "connected" once connected, then, its main thread
+//   blocked from then on, waits for a line on its input and runs a select.
+// - "reconnect": as "early", but connects, disconnects and connects again first.
 // The general-services component's messages are printed as "message: <text>", a link
 // found broken as "link lost: <text>"; a statement that returns prints "statement
 // done", one that raises "statement failed".
@@ -93,11 +97,30 @@ int main(int argc, char **argv)
     connection.SetOnConnectionLost([](platform::TADConnection *, const QString &message) {
         Say(QStringLiteral("link lost: ") + message.simplified());
     });
+    const int interval = qEnvironmentVariableIntValue("OY_PROBE_INTERVAL");
+    const bool watchedFromTheStart = mode == QLatin1String("early") || mode == QLatin1String("reconnect");
+    if (watchedFromTheStart) {
+        connection.SetProbeInterval(interval > 0 ? interval : 200);
+        connection.SetProbeConnectTimeout(2);
+        connection.ConnSupply = true;
+    }
     try {
         connection.Open();
+        if (mode == QLatin1String("reconnect")) {
+            connection.Close();
+            connection.Open();
+        }
     } catch (const platform::EDatabaseError &e) {
         Say(QStringLiteral("connect failed: ") + e.message());
         return 4;
+    }
+    if (watchedFromTheStart) {
+        // No event loop from here on: only the keep-alive's own thread watches.
+        Say(QStringLiteral("connected"));
+        std::string line;
+        std::getline(std::cin, line);
+        RunStatement(connection);
+        return 5;
     }
 
     if (mode == QLatin1String("commit")) {
@@ -151,7 +174,6 @@ int main(int argc, char **argv)
         if (limit > 0 && probes >= limit)
             QCoreApplication::exit(3);
     });
-    const int interval = qEnvironmentVariableIntValue("OY_PROBE_INTERVAL");
     connection.SetProbeInterval(interval > 0 ? interval : 200);
     connection.SetProbeConnectTimeout(freeze ? 2 : 5);
     connection.ConnSupply = true;

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTcpServer>
@@ -321,27 +322,29 @@ TEST(TOyAdConnectionTest, AChildSeesItsServerKilledStartsItsCopyAndEnds)
 // What the general-services component tells the user when the server is gone.
 const char16_t kLostText[] = u"Dikkat : Veritabanı bağlantısı koptu!. Şimdi program kapatılacaktır.";
 
-struct ChildLossCase
+// A run of the child in one of its modes.
+struct ChildModeCase
 {
     const char *what;
-    const char *mode;  // the child's: "commit" holds its commit, "idle" waits for a line
+    const char *mode;
 };
 
-std::ostream &operator<<(std::ostream &os, const ChildLossCase &c) { return os << c.what; }
+std::ostream &operator<<(std::ostream &os, const ChildModeCase &c) { return os << c.what; }
 
-const ChildLossCase kChildLoss[] = {
+// "commit" holds its commit, "idle" waits for a line.
+const ChildModeCase kChildLoss[] = {
     {"killed_during_commit", "commit"},
     {"killed_when_idle", "idle"},
 };
 
-class ChildLossTest : public testing::TestWithParam<ChildLossCase>
+class ChildLossTest : public testing::TestWithParam<ChildModeCase>
 {
 };
 
 TEST_P(ChildLossTest, TheFailingStatementTellsTheUserAndEndsTheProgram)
 {
     testsupport::Application();
-    const ChildLossCase &c = GetParam();
+    const ChildModeCase &c = GetParam();
     FirebirdTestServer server;
     if (!server.Ok())
         FIREBIRD_FIXTURE_FAILED(server.Error());
@@ -423,6 +426,57 @@ TEST(TOyAdConnectionTest, AChildBlockedOnAFrozenServerIsFreedByTheKeepAliveAndRe
     EXPECT_EQ(after.exitCode, 0) << after.output.toStdString();
     EXPECT_TRUE(after.output.contains(u'3')) << after.output.toStdString();
 }
+
+// "early" connects once, "reconnect" connects again first.
+const ChildModeCase kEarlyFreezes[] = {
+    {"frozen_in_the_first_second_of_a_connection", "early"},
+    {"frozen_in_the_first_second_after_a_reconnect", "reconnect"},
+};
+
+class EarlyFreezeTest : public testing::TestWithParam<ChildModeCase>
+{
+};
+
+TEST_P(EarlyFreezeTest, TheKeepAliveWatchesFromTheConnectAndFreesTheStuckStatementWithinTwoChecks)
+{
+    testsupport::Application();
+    FirebirdTestServer server;
+    if (!server.Ok())
+        FIREBIRD_FIXTURE_FAILED(server.Error());
+    const QString file = QStringLiteral("child.fdb");
+    ASSERT_TRUE(server.CreateFixtureDatabase(file));
+    // The child's probe pace and time-out: a check takes at most the interval and the
+    // probe's longest wait (twice its time-out).
+    const int interval = 1000;
+    const int longestProbe = 2 * 2000;
+    ChildRun child;
+    child.Start(server, file, QString(), 0, QString::fromLatin1(GetParam().mode), interval);
+    ASSERT_TRUE(child.process.waitForStarted(10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return child.output.contains(QLatin1String("connected")); }, 60000))
+        << child.output.toStdString();
+    // Frozen at once; the child's main thread never gets back to its event loop.
+    server.Freeze();
+    QElapsedTimer sinceFreeze;
+    sinceFreeze.start();
+    child.process.write("go\n");
+    const bool freed = QTest::qWaitFor([&] { return child.output.contains(QLatin1String("link lost: ")); }, 120000);
+    const qint64 noticedAfter = sinceFreeze.elapsed();
+    const bool ended = QTest::qWaitFor([&] { return child.process.state() == QProcess::NotRunning; }, 60000);
+    server.Thaw();
+    ASSERT_TRUE(freed) << child.output.toStdString();
+    EXPECT_LE(noticedAfter, 2 * (interval + longestProbe)) << child.output.toStdString();
+    ASSERT_TRUE(ended) << child.output.toStdString();
+    child.output += QString::fromUtf8(child.process.readAll());
+    EXPECT_EQ(child.process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(child.process.exitCode(), 0) << child.output.toStdString();
+    EXPECT_FALSE(child.output.contains(QLatin1String("statement "))) << child.output.toStdString();
+    EXPECT_FALSE(child.output.contains(QLatin1String("message: "))) << "the keep-alive's restart, not the message";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return child.MarkerText().contains(QLatin1String("restarted")); }, 30000))
+        << child.MarkerText().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Freezes, EarlyFreezeTest, testing::ValuesIn(kEarlyFreezes),
+                         [](const auto &info) { return std::string(info.param.what); });
 
 TEST(TOyAdConnectionTest, AChildWhoseProbeIsRefusedRestartsNothing)
 {
