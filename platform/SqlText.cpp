@@ -1,5 +1,9 @@
 #include "SqlText.h"
 
+#include <QStringList>
+
+#include <functional>
+
 namespace platform::SqlText {
 
 namespace {
@@ -89,10 +93,31 @@ QString LiteralBody(const QString &text)
 {
     QString body = text;
     body.replace(u'\'', QStringLiteral("''"));
-    const QStringView marker(kLiteralMarker);
     // "#" ends one literal and "004" opens the next: no literal holds the marker whole.
-    body.replace(marker.toString(), QStringLiteral("#' || '") + marker.mid(1).toString());
-    return body;
+    const QStringView marker(kLiteralMarker);
+    QStringList pieces;
+    qsizetype from = 0;
+    qsizetype p;
+    while ((p = body.indexOf(marker, from)) >= 0) {
+        pieces << body.mid(from, p + 1 - from);
+        from = p + 1;
+    }
+    if (pieces.isEmpty())
+        return body;
+    pieces << body.mid(from);
+    // The first and last pieces continue the literal the caller opens and closes; the
+    // ones between are joined as a balanced tree, so that a value holding thousands of
+    // markers stays within the engines' limits on expression depth.
+    const std::function<QString(qsizetype, qsizetype)> tree = [&](qsizetype begin, qsizetype end) -> QString {
+        if (end - begin == 1)
+            return u'\'' + pieces.at(begin) + u'\'';
+        const qsizetype middle = begin + (end - begin) / 2;
+        return u'(' + tree(begin, middle) + QStringLiteral(" || ") + tree(middle, end) + u')';
+    };
+    QString out = pieces.first() + QStringLiteral("' || ");
+    if (pieces.size() > 2)
+        out += tree(1, pieces.size() - 1) + QStringLiteral(" || ");
+    return out + u'\'' + pieces.last();
 }
 
 QString Literal(const QString &text)

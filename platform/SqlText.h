@@ -40,7 +40,8 @@ inline constexpr char16_t kLiteralMarker[] = u"#004";
 /// it stands: its apostrophes doubled, and every "#004" cut in two ("#' || '004") so
 /// that the rewriting never reads a marker in it. A literal holding a cut value is a
 /// concatenation of literals, which Firebird, SQLite and (after the rewriting's "||"
-/// to "+") SQL Server all evaluate to the text.
+/// to "+") SQL Server all evaluate to the text; many cuts are joined in a balanced
+/// tree ("'a#' || ('004b#' || '004c#') || '004d'").
 QString LiteralBody(const QString &text);
 
 /// text as a whole string literal: LiteralBody between apostrophes.
