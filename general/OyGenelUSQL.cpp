@@ -13,6 +13,7 @@
 #include "OyAdQueryDialect.h"
 #include "OyIBQuery.h"
 #include "SqlConnection.h"
+#include "SqlText.h"
 
 #include <QRegularExpression>
 
@@ -21,12 +22,11 @@
 
 namespace {
 
-// Q(x): x in single quotes, inner quotes doubled.
+// Q(x): x in single quotes, inner quotes doubled; a value the rewriting would read a
+// marker in is written so that it stays the text it was.
 QString Quoted(const QString &value)
 {
-    QString inner = value;
-    inner.replace(u'\'', QStringLiteral("''"));
-    return u'\'' + inner + u'\'';
+    return platform::SqlText::Literal(value);
 }
 
 // The line after the ORDER BY line at order that carries "DESC" for that sort, when the

@@ -477,6 +477,34 @@ TEST_F(SQLiteQueries, SQLSUMRunsTheFilterQuerySummed)
                                      const QString &more) { genel.SQLSUM(s, f, select, more); });
 }
 
+// Texts rows hold reach the rewritten statement as they were: the IN list of a column's
+// values, and a single value as SQLGetStr quotes it, find exactly their rows.
+TEST_F(SQLiteQueries, StoredTextsInLiteralsStayTheirText)
+{
+    const QStringList texts = {QStringLiteral("x#004"), QStringLiteral("#004y"), QStringLiteral("a#004 #004b"),
+                               QStringLiteral("GEN_ID(a,b)"), QStringLiteral("O'X||#001")};
+    connection.ExecSQL(QStringLiteral("CREATE TABLE S (ID INTEGER, AD VARCHAR(40))"));
+    QList<QVariantList> rows;
+    for (int i = 0; i < texts.size(); ++i) {
+        connection.ExecSQL(QStringLiteral("INSERT INTO S VALUES (:ID, :AD)"), {i + 1, texts[i]});
+        rows.append({texts[i], i, 0.0});
+    }
+    connection.ExecSQL(QStringLiteral("INSERT INTO S VALUES (99, 'xy')"));
+    auto table = ListTable(rows);
+    const QString list = TOyGenelCmp::OySQLListFunc(table.get(), QStringLiteral("ADI"), true);
+    auto count = [this](const QString &condition) {
+        return connection
+            .ExecSQLScalar(OyAdQueryDialect::QueryOpenSQL(QStringLiteral("SQLite"),
+                                                          QStringLiteral("SELECT COUNT(*) FROM S WHERE ") + condition))
+            .toInt();
+    };
+    EXPECT_EQ(count(QStringLiteral("AD IN (") + list + u')'), texts.size());
+    for (int i = 0; i < texts.size(); ++i) {
+        SCOPED_TRACE(texts[i].toStdString());
+        EXPECT_EQ(count(QStringLiteral("ID = %1 AND AD = ").arg(i + 1) + TOyGenelCmp::SQLGetStr(texts[i], true, QString())), 1);
+    }
+}
+
 TEST_F(SQLiteQueries, ParamByNameByEngine)
 {
     platform::TADQuery query;
