@@ -349,11 +349,20 @@ public:
         for (const platform::SqlText::Part &part : platform::SqlText::Parts(sql)) {
             const QStringView text = QStringView(sql).mid(part.begin, part.end - part.begin);
             if (part.kind != platform::SqlText::PartKind::Literal) {
-                m_masked += text;
+                // A placeholder's first character written in the code itself stands
+                // aside too, so that putting back never mistakes it for one.
+                for (const QChar c : text) {
+                    if (c == QChar(kOpen)) {
+                        m_contents.append({QString(c), false});
+                        m_masked += Placeholder(m_contents.size() - 1);
+                    } else {
+                        m_masked += c;
+                    }
+                }
                 continue;
             }
             const qsizetype inner = text.size() - (part.closed ? 2 : 1);
-            m_contents << text.mid(1, inner).toString();
+            m_contents.append({text.mid(1, inner).toString(), true});
             m_masked += u'\'' + Placeholder(m_contents.size() - 1);
             if (part.closed)
                 m_masked += u'\'';
@@ -386,8 +395,8 @@ public:
                 i = p + 1;
                 continue;
             }
-            const QString &content = m_contents.at(index);
-            out += markerText ? ResolveMarkers(content, *markerText) : content;
+            const Content &content = m_contents.at(index);
+            out += markerText && content.literal ? ResolveMarkers(content.text, *markerText) : content.text;
             i = q + 1;
         }
         return out;
@@ -425,8 +434,14 @@ private:
         return content;
     }
 
+    struct Content
+    {
+        QString text;
+        bool literal = true;
+    };
+
     QString m_masked;
-    QStringList m_contents;
+    QList<Content> m_contents;
 };
 
 // What a marker block inside a literal becomes on the driver.

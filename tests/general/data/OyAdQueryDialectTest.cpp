@@ -175,6 +175,8 @@ const DialectCase kDialectCases[] = {
     {"fb_literal_markers_stay", "IB", false, u"WHERE A='x#001' AND B='#001y' AND C LIKE '%x#004%' AND D LIKE '%#004y%'",
      u"WHERE A='x#001' AND B='#001y' AND C LIKE '%x#004%' AND D LIKE '%#004y%'"},
     {"fb_unclosed_literal_stays", "IB", false, u"SELECT 'GEN_ID(a,b)", u"SELECT 'GEN_ID(a,b)"},
+    {"fb_noncharacters_in_code_and_literal_stay", "IB", false, u"SELECT \uFDD0\uFDE0\uFDD1 'x\uFDD0\uFDE0\uFDD1', 'y' FROM T",
+     u"SELECT \uFDD0\uFDE0\uFDD1 'x\uFDD0\uFDE0\uFDD1', 'y' FROM T"},
     {"sqlite_literal_keeps_forms", "SQLite", false, u"WHERE A='GEN_ID(x,1)' AND B LIKE 'AB#004 #004'",
      u"WHERE A='GEN_ID(x,1)' AND B LIKE 'AB'"},
 };
