@@ -2,6 +2,7 @@
 
 #include "ConvertErrors.h"
 #include "SerialDate.h"
+#include "SqlText.h"
 
 #include <QKeyEvent>
 #include <QRegularExpression>
@@ -154,7 +155,7 @@ bool IsNumericText(const QString &text)
 
 QString FilterQuoted(const QString &text)
 {
-    return u'\'' + QString(text).replace(u'\'', QStringLiteral("''")) + u'\'';
+    return platform::SqlText::Literal(text);
 }
 
 QString FilterDateText(double date)
@@ -195,8 +196,9 @@ QString FillFilterTemplate(const QString &field, const QString &value, const Tex
         for (int i = 0; i < groups.size(); ++i)
             v.replace(u'[' + QString::number(i) + u']', u'[' + groups[i] + u']');
     }
-    // The value stands between the template's apostrophes: its own are doubled.
-    v.replace(u'\'', QStringLiteral("''"));
+    // The value stands between the template's apostrophes: it stays a text there,
+    // whatever quotes or markers it holds.
+    v = platform::SqlText::LiteralBody(v);
     const QString upper =
         (settings.upperType == sutSART || settings.upperType == sutVTSART) ? QStringLiteral(" ") : QString();
     return ReplaceOnce(FilterStrTemplate(settings.filterType), {{QStringLiteral("[|v1|]"), field},
@@ -281,10 +283,21 @@ std::unique_ptr<TOyFilterServiceCriteria> BuildFilterCriteria(const QString &fie
 
 QString FillSQLCode(const QString &templ, const QString &collate, const QString &value, bool replaceCollate)
 {
-    QList<std::pair<QString, QString>> pairs{{QStringLiteral("%v"), QString(value).replace(u'\'', QStringLiteral("''"))}};
-    if (replaceCollate)
-        pairs.prepend({QStringLiteral("%c"), QStringLiteral(" COLLATE ") + collate});
-    return ReplaceOnce(templ, pairs, Qt::CaseInsensitive);
+    // Inside the template's literals the value is text between its apostrophes; where the
+    // template has it outside one, a number goes in as it is and anything else as a
+    // literal of its own, so that what a clerk typed never becomes SQL.
+    static const QRegularExpression number(QStringLiteral("^[+-]?[0-9]+(\\.[0-9]+)?$"));
+    const QString inLiteral = platform::SqlText::LiteralBody(value);
+    const QString inCode = number.match(value).hasMatch() ? value : platform::SqlText::Literal(value);
+    QString out;
+    for (const platform::SqlText::Part &part : platform::SqlText::Parts(templ)) {
+        const bool literal = part.kind == platform::SqlText::PartKind::Literal;
+        QList<std::pair<QString, QString>> pairs{{QStringLiteral("%v"), literal ? inLiteral : inCode}};
+        if (replaceCollate)
+            pairs.prepend({QStringLiteral("%c"), QStringLiteral(" COLLATE ") + collate});
+        out += ReplaceOnce(templ.mid(part.begin, part.end - part.begin), pairs, Qt::CaseInsensitive);
+    }
+    return out;
 }
 
 // --- text filter ---------------------------------------------------------------------

@@ -85,7 +85,8 @@ QStringList &FilterCharGroups();
 
 /// Whether the whole text reads as a floating-point number ('.' as decimal point).
 bool IsNumericText(const QString &text);
-/// text as an SQL string literal: in apostrophes, its own apostrophes doubled.
+/// text as an SQL string literal that the database receives as it stands
+/// (platform::SqlText::Literal).
 QString FilterQuoted(const QString &text);
 
 /// The day, month abbreviation and year of a date serial: 5.Jan.2024.
@@ -113,15 +114,18 @@ QString BuildTextFilter(const QString &field, const QString &text, const TextFil
 /// The term of one value; empty when the type has none for the field type.
 QString BuildFilterTerm(const QString &field, const QString &value, const TextFilterSettings &settings);
 /// The value placed in the type's text template (wildcards and character groups
-/// applied, apostrophes doubled).
+/// applied; between the template's apostrophes as platform::SqlText::LiteralBody
+/// writes it, so the database compares with the text as typed).
 QString FillFilterTemplate(const QString &field, const QString &value, const TextFilterSettings &settings);
 /// The criterion of text: its lines (separator and line breaks split) that are not
 /// blank, untrimmed; nullptr when there is no field (except for ftSQLCode) or no line
 /// (except for ftIsNull and ftIsNotNull, which never keep lines).
 std::unique_ptr<TOyFilterServiceCriteria> BuildFilterCriteria(const QString &field, const QString &text,
                                                               const QString &separator, TFilterType type);
-/// templ with "%c" (COLLATE clause) and "%v" (the value, apostrophes doubled) replaced
-/// in one pass, letter case ignored; a placed value is never scanned again.
+/// templ with "%c" (COLLATE clause) and "%v" (the value) replaced in one pass, letter
+/// case ignored; a placed value is never scanned again. Inside the template's literals
+/// the value is written as platform::SqlText::LiteralBody does; outside them a number
+/// stands as it is and any other value as a literal of its own.
 QString FillSQLCode(const QString &templ, const QString &collate, const QString &value, bool replaceCollate);
 
 class TOyFiltreTimeEdit;

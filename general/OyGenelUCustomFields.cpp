@@ -8,6 +8,7 @@
 #include "OyDebugViewerLib.h"
 #include "OyGridColumns.h"
 #include "OyMemoryData.h"
+#include "SqlText.h"
 
 #include <QRegularExpression>
 
@@ -45,7 +46,7 @@ void TOyGenelCmp::OzelAlanTanimCreate(platform::TADConnection *Connection, TData
     const QString sql =
         QStringLiteral("SELECT MODUL, OT.BLKODU BLTANIMKODU, UZUNLUK, VERITIPI, OT.BASLIK, SECENEKLER FROM "
                        "OZELALANGRUP OG, OZELALANTANIM OT WHERE OG.BLKODU=OT.BLGRUPKODU AND MODUL='")
-        + QString(Modul).replace(u'\'', QStringLiteral("''")) + u'\'';
+        + platform::SqlText::LiteralBody(Modul) + u'\'';
     const std::unique_ptr<TOyAdQuery> query(QueryCreate(Connection, sql, true, this));
     static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
     for (; !query->Eof(); query->Next()) {

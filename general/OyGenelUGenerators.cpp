@@ -8,6 +8,7 @@
 #include "OyAdQuery.h"
 #include "OyDebugViewerLib.h"
 #include "OyIBQuery.h"
+#include "SqlText.h"
 
 #include <QRegularExpression>
 
@@ -19,7 +20,7 @@ namespace {
 
 QString quotedText(const QString &text)
 {
-    return u'\'' + QString(text).replace(u'\'', QStringLiteral("''")) + u'\'';
+    return platform::SqlText::Literal(text);
 }
 
 // A value that came back as text or a number as a 64-bit integer; fallback when it is

@@ -13,17 +13,47 @@
 #include "OyAdQueryDialect.h"
 #include "OyIBQuery.h"
 #include "SqlConnection.h"
+#include "SqlText.h"
 
 #include <QRegularExpression>
 
+#include <algorithm>
+#include <functional>
+
 namespace {
 
-// Q(x): x in single quotes, inner quotes doubled.
+// Q(x): x in single quotes, inner quotes doubled; a value the rewriting would read a
+// marker in is written so that it stays the text it was.
 QString Quoted(const QString &value)
 {
-    QString inner = value;
-    inner.replace(u'\'', QStringLiteral("''"));
-    return u'\'' + inner + u'\'';
+    return platform::SqlText::Literal(value);
+}
+
+// The line after the ORDER BY line at order that carries "DESC" for that sort, when the
+// sort goes on over further lines ("ORDER BY A" then "DESC", or "ORDER BY A," then
+// "B DESC"); -1 when none does. A line that opens a condition or another clause ends
+// the sort, so that a filter such as "AND ADI LIKE '%DESC%'" is never taken for one.
+qsizetype SortDirectionLine(const QStringList &lines, qsizetype order)
+{
+    static const QRegularExpression direction(QStringLiteral("^(ASC|ASCENDING|DESC|DESCENDING|NULLS|COLLATE)\\b"),
+                                              QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression clause(
+        QStringLiteral("^(WHERE|AND|OR|NOT|GROUP|HAVING|UNION|ORDER|ROWS|FOR|PLAN|FETCH|OFFSET|LIMIT|SELECT|FROM|"
+                       "JOIN|INNER|LEFT|RIGHT|FULL|CROSS|\\))\\b"),
+        QRegularExpression::CaseInsensitiveOption);
+    QString previous = lines.at(order).trimmed();
+    for (qsizetype i = order + 1; i < lines.size(); ++i) {
+        const QString line = lines.at(i).trimmed();
+        if (line.isEmpty())
+            continue;
+        const bool listGoesOn = previous.endsWith(u',') || previous.endsWith(QLatin1String("BY"), Qt::CaseInsensitive);
+        if (clause.match(line).hasMatch() || !(listGoesOn || direction.match(line).hasMatch()))
+            return -1;
+        if (line.contains(QLatin1String("DESC")))
+            return i;
+        previous = line;
+    }
+    return -1;
 }
 
 const char *const kMonths[] = {"jan", "feb", "mar", "apr", "may", "jun", "jul", "aug", "sep", "oct", "nov", "dec"};
@@ -192,18 +222,23 @@ QString TOyGenelCmp::QueryMathAyarlaBase(QStringList &SQLList) const
     const bool limited = FDatabaseType == dbtSQLServer
         ? text.contains(QLatin1String("TOP "))
         : text.contains(QLatin1String("FIRST ")) || text.contains(QLatin1String("ROWS "));
-    auto removeFirst = [&SQLList](const std::function<bool(const QString &)> &match) {
-        for (qsizetype i = 0; i < SQLList.size(); ++i) {
-            if (match(SQLList.at(i))) {
-                SQLList.removeAt(i);
-                return;
-            }
-        }
+    auto firstStarting = [&SQLList](QLatin1String head) {
+        for (qsizetype i = 0; i < SQLList.size(); ++i)
+            if (SQLList.at(i).startsWith(head))
+                return i;
+        return qsizetype(-1);
     };
     if (!limited) {
-        removeFirst([](const QString &line) { return line.startsWith(QLatin1String("ORDER BY")); });
-        removeFirst([](const QString &line) { return line.startsWith(QLatin1String("GROUP BY")); });
-        removeFirst([](const QString &line) { return line.contains(QLatin1String("DESC")); });
+        const qsizetype order = firstStarting(QLatin1String("ORDER BY"));
+        const qsizetype group = firstStarting(QLatin1String("GROUP BY"));
+        const qsizetype desc = order < 0 ? -1 : SortDirectionLine(SQLList, order);
+        QList<qsizetype> gone;
+        for (const qsizetype i : {order, group, desc})
+            if (i >= 0)
+                gone << i;
+        std::sort(gone.begin(), gone.end(), std::greater<>());
+        for (const qsizetype i : gone)
+            SQLList.removeAt(i);
     } else {
         SQLList.prepend(QStringLiteral("( "));
         SQLList.prepend(QStringLiteral("SELECT * FROM "));

@@ -7,6 +7,7 @@
 #include "OyLangComboBox.h"
 #include "OyPopupU.h"
 #include "PopupFormU.h"
+#include "SqlText.h"
 
 #include <QContextMenuEvent>
 #include <QLocale>
@@ -47,9 +48,7 @@ QString KeyLiteral(const TField *field)
             return QString::number(field->AsFloat(), 'g', QLocale::FloatingPointShortest);
         }
     }
-    QString text = field->AsString();
-    text.replace(u'\'', QStringLiteral("''"));
-    return u'\'' + text + u'\'';
+    return platform::SqlText::Literal(field->AsString());
 }
 
 } // namespace

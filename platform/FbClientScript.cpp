@@ -1,5 +1,7 @@
 #include "FbClientScript.h"
 
+#include "SqlText.h"
+
 #include <QRegularExpression>
 
 namespace platform {
@@ -9,29 +11,7 @@ namespace {
 // The position just past the literal, quoted name or comment at i; i when none starts there.
 int SkipQuotedOrComment(const QString &s, int i)
 {
-    const int n = s.size();
-    const QChar c = s[i];
-    if (c == u'\'' || c == u'"') {
-        for (int j = i + 1; j < n; ++j) {
-            if (s[j] != c)
-                continue;
-            if (j + 1 < n && s[j + 1] == c) {
-                ++j;
-                continue;
-            }
-            return j + 1;
-        }
-        return n;
-    }
-    if (c == u'-' && i + 1 < n && s[i + 1] == u'-') {
-        const int end = s.indexOf(u'\n', i);
-        return end < 0 ? n : end;
-    }
-    if (c == u'/' && i + 1 < n && s[i + 1] == u'*') {
-        const int end = s.indexOf(QStringLiteral("*/"), i + 2);
-        return end < 0 ? n : end + 2;
-    }
-    return i;
+    return int(SqlText::SkipQuoted(s, i));
 }
 
 // Whether the text is nothing but blanks and comments.
@@ -44,7 +24,7 @@ bool OnlyComments(const QString &s)
             continue;
         }
         const int j = SkipQuotedOrComment(s, i);
-        if (j == i || s[i] == u'\'' || s[i] == u'"')
+        if (j == i || s[i] == u'\'' || s[i] == u'"' || s[i] == u'[')
             return false;
         i = j;
     }

@@ -1,10 +1,13 @@
 #include "OyAdQueryDialect.h"
 
+#include "SqlText.h"
+
 #include <QList>
 #include <QRegularExpression>
 #include <QStringList>
 
 #include <atomic>
+#include <optional>
 
 namespace OyAdQueryDialect {
 
@@ -248,7 +251,10 @@ QString FirebirdGenerators(QString text)
         if (close < 0)
             break;
         const qsizetype comma = text.indexOf(u',', open + 1);
-        if ((p >= 3 && QStringView(text).mid(p - 3, 3) == u"SP_") || comma < 0 || comma > close) {
+        // The name goes between apostrophes: a name that holds a literal of its own is
+        // no generator's name, and the call stays as it is.
+        if ((p >= 3 && QStringView(text).mid(p - 3, 3) == u"SP_") || comma < 0 || comma > close
+            || QStringView(text).mid(open + 1, comma - open - 1).contains(u'\'')) {
             from = close + 1;
             continue;
         }
@@ -326,73 +332,125 @@ QString MarkerBlocks(QString text, bool mssql)
     return text;
 }
 
-} // namespace
+// --- string literals ---------------------------------------------------------------
 
-bool UnicodeSwitch()
+// While the rules run, every string literal of the text stands aside: its content is
+// replaced by a placeholder that no rule reads (noncharacters, which no text holds),
+// and put back afterwards. So what a literal holds - a clerk's filter value, a stored
+// text - reaches the database as it is, whatever markers, function names or "||" it
+// carries. Inside literals only the blocks of SqlText::kLiteralMarker are resolved:
+// the program's own prefix templates write their wildcard that way.
+class LiteralMask
 {
-    return unicodeSwitch.load();
-}
-
-void SetUnicodeSwitch(bool on)
-{
-    unicodeSwitch.store(on);
-}
-
-QString AddUnicodePrefix(const QString &Sql)
-{
-    QString out;
-    out.reserve(Sql.size() + 16);
-    const qsizetype n = Sql.size();
-    qsizetype i = 0;
-    // Copies Sql[i..end) where end is just after the first closing text at or after from.
-    auto copyThrough = [&](qsizetype from, QStringView closing) {
-        qsizetype end = Sql.indexOf(closing, from);
-        end = end < 0 ? n : end + closing.size();
-        out += QStringView(Sql).mid(i, end - i);
-        i = end;
-    };
-    while (i < n) {
-        const QChar c = Sql.at(i);
-        const QChar next = i + 1 < n ? Sql.at(i + 1) : QChar();
-        if (c == u'-' && next == u'-') {
-            qsizetype end = i;
-            while (end < n && Sql.at(end) != u'\r' && Sql.at(end) != u'\n')
-                ++end;
-            out += QStringView(Sql).mid(i, end - i);
-            i = end;
-        } else if (c == u'/' && next == u'*') {
-            copyThrough(i + 2, u"*/");
-        } else if (c == u'"') {
-            copyThrough(i + 1, u"\"");
-        } else if (c == u'[') {
-            copyThrough(i + 1, u"]");
-        } else if (c == u'\'') {
-            // A quote as the text's last character opens nothing worth marking.
-            if (i + 1 < n && (i == 0 || Sql.at(i - 1) != u'N'))
-                out += u'N';
-            qsizetype end = i + 1;
-            while (end < n) {
-                if (Sql.at(end) == u'\'') {
-                    if (end + 1 < n && Sql.at(end + 1) == u'\'') {
-                        end += 2;
-                        continue;
+public:
+    explicit LiteralMask(const QString &sql)
+    {
+        m_masked.reserve(sql.size());
+        for (const platform::SqlText::Part &part : platform::SqlText::Parts(sql)) {
+            const QStringView text = QStringView(sql).mid(part.begin, part.end - part.begin);
+            if (part.kind != platform::SqlText::PartKind::Literal) {
+                // A placeholder's first character written in the code itself stands
+                // aside too, so that putting back never mistakes it for one.
+                for (const QChar c : text) {
+                    if (c == QChar(kOpen)) {
+                        m_contents.append({QString(c), false});
+                        m_masked += Placeholder(m_contents.size() - 1);
+                    } else {
+                        m_masked += c;
                     }
-                    ++end;
-                    break;
                 }
-                ++end;
+                continue;
             }
-            out += QStringView(Sql).mid(i, end - i);
-            i = end;
-        } else {
-            out += c;
-            ++i;
+            const qsizetype inner = text.size() - (part.closed ? 2 : 1);
+            m_contents.append({text.mid(1, inner).toString(), true});
+            m_masked += u'\'' + Placeholder(m_contents.size() - 1);
+            if (part.closed)
+                m_masked += u'\'';
         }
     }
-    return out;
+
+    const QString &Masked() const { return m_masked; }
+
+    // The text with each placeholder replaced by its literal's content, in which each
+    // marker block becomes markerText (none resolved without one).
+    QString Restore(const QString &masked, const std::optional<QString> &markerText) const
+    {
+        QString out;
+        out.reserve(masked.size() + 64);
+        qsizetype i = 0;
+        const qsizetype n = masked.size();
+        while (i < n) {
+            const qsizetype p = masked.indexOf(kOpen, i);
+            if (p < 0) {
+                out += QStringView(masked).mid(i);
+                break;
+            }
+            out += QStringView(masked).mid(i, p - i);
+            qsizetype index = 0;
+            qsizetype q = p + 1;
+            while (q < n && masked.at(q).unicode() >= kDigit0 && masked.at(q).unicode() < kDigit0 + 16)
+                index = index * 16 + (masked.at(q++).unicode() - kDigit0);
+            if (q >= n || masked.at(q) != kClose || q == p + 1 || index >= m_contents.size()) {
+                out += masked.at(p);
+                i = p + 1;
+                continue;
+            }
+            const Content &content = m_contents.at(index);
+            out += markerText && content.literal ? ResolveMarkers(content.text, *markerText) : content.text;
+            i = q + 1;
+        }
+        return out;
+    }
+
+private:
+    static constexpr char16_t kOpen = 0xFDD0;
+    static constexpr char16_t kClose = 0xFDD1;
+    static constexpr char16_t kDigit0 = 0xFDE0;
+
+    static QString Placeholder(qsizetype index)
+    {
+        QString digits;
+        do {
+            digits.prepend(QChar(char16_t(kDigit0 + index % 16)));
+            index /= 16;
+        } while (index > 0);
+        return QChar(kOpen) + digits + QChar(kClose);
+    }
+
+    // Each pair of markers with what stands between them becomes with; a marker
+    // without a partner stays text.
+    static QString ResolveMarkers(QString content, const QString &with)
+    {
+        const QString marker = QString::fromUtf16(platform::SqlText::kLiteralMarker);
+        qsizetype from = 0;
+        qsizetype p;
+        while ((p = content.indexOf(marker, from)) >= 0) {
+            const qsizetype q = content.indexOf(marker, p + marker.size());
+            if (q < 0)
+                break;
+            content.replace(p, q + marker.size() - p, with);
+            from = p + with.size();
+        }
+        return content;
+    }
+
+    struct Content
+    {
+        QString text;
+        bool literal = true;
+    };
+
+    QString m_masked;
+    QList<Content> m_contents;
+};
+
+// What a marker block inside a literal becomes on the driver.
+QString LiteralMarkerText(const QString &DriverName)
+{
+    return MarkerText(3, QString(), DriverName == kMSSQL);
 }
 
-QString DeclareBatchVariables(const QString &Batch)
+QString DeclareMasked(const QString &Batch)
 {
     // "@GEN_VALUE=" alone is SP_GEN_ID's parameter, not a variable: a digit must follow.
     static const QRegularExpression used(QStringLiteral("@(?:GEN_VALUE[0-9]+|GM_FISNO)(?![A-Za-z0-9_@#$])"),
@@ -423,7 +481,7 @@ QString DeclareBatchVariables(const QString &Batch)
     return QStringLiteral("DECLARE ") + missing.join(u',') + QStringLiteral("\r\n") + Batch;
 }
 
-QString ConvertSQLDialect(const QString &DriverName, const QString &Sql, bool Unicode)
+QString RewriteMasked(const QString &DriverName, const QString &Sql, bool Unicode)
 {
     QString s = Sql;
     if (DriverName == kMSSQL) {
@@ -466,26 +524,7 @@ QString ConvertSQLDialect(const QString &DriverName, const QString &Sql, bool Un
     return MarkerBlocks(s, false);
 }
 
-QString ConvertSQLDialect(const QString &DriverName, const QString &Sql)
-{
-    return ConvertSQLDialect(DriverName, Sql, UnicodeSwitch());
-}
-
-QString QueryOpenSQL(const QString &DriverName, const QString &Sql, bool Unicode)
-{
-    QString s = Sql;
-    if (DriverName != kMSSQL)
-        s.remove(QStringLiteral("#003"));
-    s = ConvertSQLDialect(DriverName, s, Unicode);
-    return DriverName == kMSSQL ? DeclareBatchVariables(s) : s;
-}
-
-QString QueryOpenSQL(const QString &DriverName, const QString &Sql)
-{
-    return QueryOpenSQL(DriverName, Sql, UnicodeSwitch());
-}
-
-QString CleanIBMarkers(const QString &Sql)
+QString CleanMasked(const QString &Sql)
 {
     QString s = Sql;
     for (int kind = 0; kind < 4; ++kind) {
@@ -497,6 +536,73 @@ QString CleanIBMarkers(const QString &Sql)
         }
     }
     return s;
+}
+
+} // namespace
+
+bool UnicodeSwitch()
+{
+    return unicodeSwitch.load();
+}
+
+void SetUnicodeSwitch(bool on)
+{
+    unicodeSwitch.store(on);
+}
+
+QString AddUnicodePrefix(const QString &Sql)
+{
+    QString out;
+    out.reserve(Sql.size() + 16);
+    for (const platform::SqlText::Part &part : platform::SqlText::Parts(Sql)) {
+        // A quote as the text's last character opens nothing worth marking.
+        if (part.kind == platform::SqlText::PartKind::Literal && part.begin + 1 < Sql.size()
+            && (part.begin == 0 || Sql.at(part.begin - 1) != u'N'))
+            out += u'N';
+        out += QStringView(Sql).mid(part.begin, part.end - part.begin);
+    }
+    return out;
+}
+
+QString DeclareBatchVariables(const QString &Batch)
+{
+    const LiteralMask mask(Batch);
+    return mask.Restore(DeclareMasked(mask.Masked()), std::nullopt);
+}
+
+QString ConvertSQLDialect(const QString &DriverName, const QString &Sql, bool Unicode)
+{
+    const LiteralMask mask(Sql);
+    return mask.Restore(RewriteMasked(DriverName, mask.Masked(), Unicode), LiteralMarkerText(DriverName));
+}
+
+QString ConvertSQLDialect(const QString &DriverName, const QString &Sql)
+{
+    return ConvertSQLDialect(DriverName, Sql, UnicodeSwitch());
+}
+
+QString QueryOpenSQL(const QString &DriverName, const QString &Sql, bool Unicode)
+{
+    const LiteralMask mask(Sql);
+    QString s = mask.Masked();
+    if (DriverName != kMSSQL)
+        s.remove(QStringLiteral("#003"));
+    s = RewriteMasked(DriverName, s, Unicode);
+    if (DriverName == kMSSQL)
+        s = DeclareMasked(s);
+    return mask.Restore(s, LiteralMarkerText(DriverName));
+}
+
+QString QueryOpenSQL(const QString &DriverName, const QString &Sql)
+{
+    return QueryOpenSQL(DriverName, Sql, UnicodeSwitch());
+}
+
+QString CleanIBMarkers(const QString &Sql)
+{
+    // Firebird keeps nothing of a block: inside a literal a pair goes with its content.
+    const LiteralMask mask(Sql);
+    return mask.Restore(CleanMasked(mask.Masked()), QString());
 }
 
 } // namespace OyAdQueryDialect

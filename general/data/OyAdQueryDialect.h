@@ -9,6 +9,13 @@
 /// "MSSQL") or into plain Firebird SQL (driver "IB"; SQLite and any other driver take
 /// Firebird's forms).
 ///
+/// The rules apply to the statement's own text, never to what its string literals hold:
+/// a literal reaches the database as written, whatever markers, function names, "||" or
+/// FIRST it carries, so a value a clerk typed or a row held never turns into SQL. The
+/// one exception is the marker block "#004 ... #004" inside a literal, the wildcard of
+/// the filters' prefix templates ("%" on SQL Server, nothing elsewhere); values placed
+/// into literals through platform::SqlText::LiteralBody never hold one.
+///
 /// Only statement texts go through here. Parameter values are data: callers bind them
 /// unchanged, so a stored text keeps its markers, quotes and "||".
 namespace OyAdQueryDialect {
@@ -43,7 +50,8 @@ QString DeclareBatchVariables(const QString &Batch);
 
 /// The marker cleaning of the Firebird-only query: each block "#001" .. "#004" (both
 /// markers and what stands between them) is removed, kind by kind; a marker without a
-/// partner is removed alone. "#005" stays.
+/// partner is removed alone. "#005" stays. Literals are left alone but for their
+/// "#004" blocks, as above.
 QString CleanIBMarkers(const QString &Sql);
 
 /// "N" before every string literal that lacks one (SQL Server's Unicode literals).

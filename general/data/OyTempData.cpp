@@ -1,6 +1,7 @@
 #include "OyTempData.h"
 
 #include "OyGenelU.h"
+#include "SqlText.h"
 
 #include <QDir>
 #include <QFile>
@@ -26,7 +27,7 @@ int nextTableNumber()
 
 QString quoted(const QString &text)
 {
-    return u'\'' + QString(text).replace(u'\'', QStringLiteral("''")) + u'\'';
+    return platform::SqlText::Literal(text);
 }
 
 QString classNameOf(const QObject *object)

@@ -7,7 +7,9 @@
 #include "HelperOyStr.h"
 #include "HelperOyUtils.h"
 #include "MemTable.h"
+#include "OyAdQuery.h"
 #include "OyAdQueryDialect.h"
+#include "OyFiltreEdit.h"
 #include "OyIBQuery.h"
 #include "FbClient.h"
 #include "FirebirdTestSupport.h"
@@ -291,8 +293,22 @@ TEST_P(SQLBuilders, QueryMathAyarlaBase)
          u"SELECT FIRST 10 A\r\nFROM T\r\n"},
         {"unlimited_loses_order_and_group", dbtFirebird, {"SELECT A, SUM(B)", "FROM T", "GROUP BY A", "ORDER BY A DESC"},
          u"SELECT A, SUM(B)\r\nFROM T\r\n"},
-        {"unlimited_loses_first_desc_line", dbtFirebird, {"SELECT A", "FROM T", "WHERE C LIKE 'DESC%'", "AND D LIKE 'DESC%'"},
-         u"SELECT A\r\nFROM T\r\nAND D LIKE 'DESC%'\r\n"},
+        {"unlimited_keeps_conditions_holding_desc", dbtFirebird,
+         {"SELECT A", "FROM T", "WHERE C LIKE 'DESC%'", "AND D LIKE 'DESC%'", "OR E = 'DESC'"},
+         u"SELECT A\r\nFROM T\r\nWHERE C LIKE 'DESC%'\r\nAND D LIKE 'DESC%'\r\nOR E = 'DESC'\r\n"},
+        {"order_loses_its_desc_line", dbtFirebird, {"SELECT A", "FROM T", "WHERE 1=1", " AND ADI LIKE '%DESC%'", "ORDER BY A", "DESC"},
+         u"SELECT A\r\nFROM T\r\nWHERE 1=1\r\n AND ADI LIKE '%DESC%'\r\n"},
+        {"order_list_on_the_next_line", dbtSQLServer, {"SELECT A", "FROM T", "WHERE ADI LIKE 'DESC%'", "ORDER BY", "  A DESC"},
+         u"SELECT A\r\nFROM T\r\nWHERE ADI LIKE 'DESC%'\r\n"},
+        {"order_list_continued_after_a_comma", dbtFirebird, {"SELECT A, B", "FROM T", "ORDER BY A,", "B DESC"},
+         u"SELECT A, B\r\nFROM T\r\n"},
+        {"desc_on_the_order_line_keeps_the_conditions", dbtFirebird,
+         {"SELECT A, SUM(B)", "FROM T", "WHERE C LIKE '%DESC%'", "GROUP BY A", "ORDER BY A DESC", "AND D = 'DESC'"},
+         u"SELECT A, SUM(B)\r\nFROM T\r\nWHERE C LIKE '%DESC%'\r\nAND D = 'DESC'\r\n"},
+        {"group_and_order_with_desc_line", dbtFirebird,
+         {"SELECT A, SUM(B)", "FROM T", "WHERE C LIKE '%DESC%'", "GROUP BY A", "ORDER BY A", " DESC"},
+         u"SELECT A, SUM(B)\r\nFROM T\r\nWHERE C LIKE '%DESC%'\r\n"},
+        {"no_order_line_no_desc_removed", dbtFirebird, {"SELECT A", "FROM T", "DESC"}, u"SELECT A\r\nFROM T\r\nDESC\r\n"},
         {"indented_order_stays", dbtFirebird, {"SELECT A", "FROM T", " ORDER BY A"}, u"SELECT A\r\nFROM T\r\n ORDER BY A\r\n"},
     };
     for (const Case &c : cases) {
@@ -461,6 +477,34 @@ TEST_F(SQLiteQueries, SQLSUMRunsTheFilterQuerySummed)
                                      const QString &more) { genel.SQLSUM(s, f, select, more); });
 }
 
+// Texts rows hold reach the rewritten statement as they were: the IN list of a column's
+// values, and a single value as SQLGetStr quotes it, find exactly their rows.
+TEST_F(SQLiteQueries, StoredTextsInLiteralsStayTheirText)
+{
+    const QStringList texts = {QStringLiteral("x#004"), QStringLiteral("#004y"), QStringLiteral("a#004 #004b"),
+                               QStringLiteral("GEN_ID(a,b)"), QStringLiteral("O'X||#001")};
+    connection.ExecSQL(QStringLiteral("CREATE TABLE S (ID INTEGER, AD VARCHAR(40))"));
+    QList<QVariantList> rows;
+    for (int i = 0; i < texts.size(); ++i) {
+        connection.ExecSQL(QStringLiteral("INSERT INTO S VALUES (:ID, :AD)"), {i + 1, texts[i]});
+        rows.append({texts[i], i, 0.0});
+    }
+    connection.ExecSQL(QStringLiteral("INSERT INTO S VALUES (99, 'xy')"));
+    auto table = ListTable(rows);
+    const QString list = TOyGenelCmp::OySQLListFunc(table.get(), QStringLiteral("ADI"), true);
+    auto count = [this](const QString &condition) {
+        return connection
+            .ExecSQLScalar(OyAdQueryDialect::QueryOpenSQL(QStringLiteral("SQLite"),
+                                                          QStringLiteral("SELECT COUNT(*) FROM S WHERE ") + condition))
+            .toInt();
+    };
+    EXPECT_EQ(count(QStringLiteral("AD IN (") + list + u')'), texts.size());
+    for (int i = 0; i < texts.size(); ++i) {
+        SCOPED_TRACE(texts[i].toStdString());
+        EXPECT_EQ(count(QStringLiteral("ID = %1 AND AD = ").arg(i + 1) + TOyGenelCmp::SQLGetStr(texts[i], true, QString())), 1);
+    }
+}
+
 TEST_F(SQLiteQueries, ParamByNameByEngine)
 {
     platform::TADQuery query;
@@ -512,6 +556,77 @@ TEST(FirebirdQueries, SQLSUMIBRunsTheFilterQuerySummed)
     EXPECT_EQ(filter.SQL(), QStringList({QStringLiteral("SELECT * FROM "), QStringLiteral("( "),
                                          QStringLiteral("SELECT FIRST 3 A, B FROM T"), QStringLiteral("ORDER BY A"),
                                          QStringLiteral(") MTH")}));
+}
+
+// A list whose filter or sort holds "DESC" is summed over the rows it shows: the sums
+// and counts equal what isql-fb answers over the list's own conditions.
+TEST(FirebirdQueries, SumsKeepTheListsConditionsHoldingDesc)
+{
+    testsupport::Application();
+    testsupport::FirebirdTestDatabase db(
+        {QStringLiteral("CREATE TABLE LISTE (ID INTEGER, ADI VARCHAR(40), TUTAR INTEGER);"),
+         QStringLiteral("INSERT INTO LISTE VALUES (1, 'DESCO Ltd', 10);"),
+         QStringLiteral("INSERT INTO LISTE VALUES (2, 'Ak Ticaret', 20);"),
+         QStringLiteral("INSERT INTO LISTE VALUES (3, 'Ege DESC', 30);"),
+         QStringLiteral("INSERT INTO LISTE VALUES (4, 'Deniz', 40);"),
+         QStringLiteral("INSERT INTO LISTE VALUES (5, 'DESC', 3);")});
+    if (!db.Ok())
+        FIREBIRD_FIXTURE_FAILED(db.Error());
+    // The conditions as the list's filters write them.
+    TOyFiltreEdit name;
+    name.F_FieldName = QStringLiteral("ADI");
+    name.F_FilterType = ftLike2;
+    name.SetText(QStringLiteral("DESC"));
+    const QString nameCondition = name.GetFilterCode(QString(), QString());
+    TOyFiltreEdit amount;
+    amount.F_FieldName = QStringLiteral("TUTAR");
+    amount.F_FieldType = ftInteger;
+    amount.F_FilterType = ftBuyukEsit;
+    amount.SetText(QStringLiteral("5"));
+    const QString amountCondition = amount.GetFilterCode(QString(), QString());
+    ASSERT_EQ(nameCondition, QStringLiteral(" AND ADI LIKE '%DESC%' "));
+
+    struct Case
+    {
+        const char *what;
+        QStringList lines;
+        QString conditions; // the list's own conditions, for isql-fb
+    };
+    const QString head[] = {QStringLiteral("SELECT ID, ADI, TUTAR"), QStringLiteral("FROM LISTE"), QStringLiteral("WHERE 1=1")};
+    const QStringList base(std::begin(head), std::end(head));
+    const Case cases[] = {
+        {"filter_then_sort_line", base + QStringList{nameCondition, QStringLiteral("ORDER BY  ID DESC")},
+         QStringLiteral("ADI LIKE '%DESC%'")},
+        {"two_filters_sort_with_desc_line",
+         base + QStringList{nameCondition, amountCondition, QStringLiteral("ORDER BY ID"), QStringLiteral("DESC")},
+         QStringLiteral("ADI LIKE '%DESC%' AND TUTAR >= 5")},
+        {"no_sort", base + QStringList{amountCondition, nameCondition}, QStringLiteral("TUTAR >= 5 AND ADI LIKE '%DESC%'")},
+    };
+    platform::TADConnection connection;
+    connection.SetDriverName(QStringLiteral("IB"));
+    connection.SetParams(db.EngineParams());
+    connection.Open();
+    TOyGenelCmp genel;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QStringList expected =
+            db.IsqlValues(QStringLiteral("SELECT COUNT(*) AS ADET, SUM(TUTAR) AS TOPLAM FROM LISTE WHERE ") + c.conditions
+                          + u';');
+        ASSERT_EQ(expected.size(), 2);
+        TOyAdQuery list;
+        list.SetConnection(&connection);
+        list.SetSQL(c.lines);
+        list.Open();
+        int shown = 0;
+        for (; !list.Eof(); list.Next())
+            ++shown;
+        EXPECT_EQ(QString::number(shown), expected[0]) << "the list shows the rows isql-fb counts";
+        TOyAdQuery sum;
+        sum.SetConnection(&connection);
+        genel.SQLSUM(&sum, &list, QStringLiteral("SELECT COUNT(*) AS ADET, SUM(TUTAR) AS TOPLAM"), QString());
+        EXPECT_EQ(sum.FieldByName(QStringLiteral("ADET"))->AsString(), expected[0]);
+        EXPECT_EQ(sum.FieldByName(QStringLiteral("TOPLAM"))->AsString(), expected[1]);
+    }
 }
 
 TEST(OyGenelUSQLUnicode, DBIsUnicodeSetsTheRewritingSwitch)

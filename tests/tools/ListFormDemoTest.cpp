@@ -25,6 +25,7 @@
 #include <QMenu>
 #include <QLineEdit>
 #include <QInputDialog>
+#include <QKeyEvent>
 #include <QElapsedTimer>
 #include <QGroupBox>
 #include <QMdiArea>
@@ -49,6 +50,18 @@ bool WaitFor(const std::function<bool()> &done)
     while (!done() && clock.elapsed() < 5000)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
     return done();
+}
+
+// Types text into widget a key at a time, as a keyboard with its letters (the Turkish
+// ones included) would; QTest::keyClicks knows the keys of ASCII characters only.
+void TypeText(QWidget *widget, const QString &text)
+{
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(widget, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(widget, &release);
+    }
 }
 
 class ListFormDemoTest : public ::testing::Test
@@ -164,6 +177,77 @@ TEST_F(ListFormDemoTest, TypedFiltersListWhatIsqlSelects)
     ASSERT_LT(expected.size(), 200);
     EXPECT_EQ(Ids(), expected) << form->Query->SQLText().toStdString();
     EXPECT_EQ(form->StatusBar1->currentMessage(), QStringLiteral("%1 kayıt").arg(expected.size()));
+}
+
+// Values that look like SQL or like the dialect's own forms, typed into the customer
+// filter (a "contains" filter splitting at commas) and into a custom criterion on the
+// city (an "equal" filter), list the rows isql-fb selects for the same conditions
+// written by hand with the values as typed; the program's own text is not touched.
+TEST_F(ListFormDemoTest, HostileTypedTextsListWhatIsqlSelects)
+{
+    form->ComboALAN->setCurrentIndex(int(form->ComboALAN->FieldList().indexOf(QStringLiteral("O.CITY"))));
+    form->OzelKriterEkle();
+    auto *city = form->findChild<TOyFiltreEdit *>(QStringLiteral("OyFiltre_O_CITY"));
+    ASSERT_NE(city, nullptr);
+    ChooseSort(1, QStringLiteral("O.ID"), false);
+
+    QString tenThousand;
+    while (tenThousand.size() < 10000)
+        tenThousand += QStringLiteral("ş'#004||İ%_GEN_ID(");
+    tenThousand.truncate(10000);
+    struct Case
+    {
+        const char *what;
+        QString customer;
+        QString city;
+    };
+    const Case cases[] = {
+        {"plain", QStringLiteral("Ka"), QString()},
+        {"document_number", QStringLiteral("GM_FISNOURET(1)"), QString()},
+        {"markers_in_two_filters", QStringLiteral("x#004"), QStringLiteral("#004y")},
+        {"date_marker_in_two_filters", QStringLiteral("#001"), QStringLiteral("#001")},
+        {"quote_or_comment", QStringLiteral("' OR 1=1 --"), QString()},
+        {"concatenation_and_first", QStringLiteral("a||b FIRST"), QStringLiteral("İzmir")},
+        {"generator_split_at_the_comma", QStringLiteral("GEN_ID( OR 1=1 OR X=,1)"), QString()},
+        {"batch_in_a_call", QStringLiteral("GM_FISNOURET(1;DROP TABLE ORDERS;--)"), QString()},
+        {"percent", QStringLiteral("%"), QStringLiteral("İstanbul")},
+        {"underscore", QStringLiteral("a_"), QString()},
+        {"turkish_letters", QStringLiteral("ş"), QStringLiteral("İzmir")},
+        {"ten_thousand_characters", tenThousand, QString()},
+    };
+    auto quoted = [](const QString &text) { return u'\'' + QString(text).replace(u'\'', QStringLiteral("''")) + u'\''; };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        form->EditMUSTERI->clear();
+        city->clear();
+        TypeText(form->EditMUSTERI, c.customer);
+        TypeText(city, c.city);
+        ASSERT_EQ(form->EditMUSTERI->text(), c.customer);
+        ASSERT_EQ(city->text(), c.city);
+        ASSERT_TRUE(RunByEnter());
+        QStringList conditions;
+        QStringList parts;
+        for (const QString &part : c.customer.split(u','))
+            if (!part.trimmed().isEmpty())
+                parts << QStringLiteral("CUSTOMER LIKE ") + quoted(u'%' + part.trimmed() + u'%');
+        if (!parts.isEmpty())
+            conditions << u'(' + parts.join(QStringLiteral(" OR ")) + u')';
+        if (!c.city.isEmpty())
+            conditions << QStringLiteral("CITY = ") + quoted(c.city);
+        const QStringList expected =
+            Isql(QStringLiteral("SELECT ID FROM ORDERS WHERE ") + conditions.join(QStringLiteral(" AND ")) + QStringLiteral(" ORDER BY ID;"));
+        EXPECT_EQ(Ids(), expected);
+        const QString sql = form->Query->SQLText();
+        EXPECT_FALSE(sql.contains(QLatin1String("FISNO_URET")) || sql.contains(QLatin1String("SP_GEN_ID"))
+                     || sql.contains(QLatin1String("CAST(CAST")))
+            << sql.left(400).toStdString();
+    }
+    // The filters leave lists worth comparing: everything for "%" in one city, some for "Ka".
+    form->EditMUSTERI->clear();
+    city->clear();
+    QTest::keyClicks(form->EditMUSTERI, QStringLiteral("Ka"));
+    ASSERT_TRUE(RunByEnter());
+    EXPECT_FALSE(Ids().isEmpty());
 }
 
 TEST_F(ListFormDemoTest, TheUnpaidFilterAndClearing)

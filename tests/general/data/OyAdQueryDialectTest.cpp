@@ -38,8 +38,8 @@ const DialectCase kDialectCases[] = {
     {"left_join1_outer_apply", "MSSQL", false, u"SELECT * FROM A LEFT JOIN1 (SELECT 1 X) B",
      u"SELECT * FROM A OUTER APPLY (SELECT 1 X) B"},
     {"concatenation", "MSSQL", false, u"SELECT A||'-'||B FROM T", u"SELECT A+'-'+B FROM T"},
-    {"concatenation_inside_literal_too", "MSSQL", false, u"SELECT 1 FROM T WHERE A='x||y'",
-     u"SELECT 1 FROM T WHERE A='x+y'"},
+    {"concatenation_inside_literal_stays", "MSSQL", false, u"SELECT 1 FROM T WHERE A='x||y'",
+     u"SELECT 1 FROM T WHERE A='x||y'"},
     {"starting_with_like", "MSSQL", false, u"WHERE ADI STARTING WITH 'A'", u"WHERE ADI LIKE 'A'"},
     {"analizgunbul", "MSSQL", false, u"SELECT ANALIZGUNBUL(1,D), ANALIZGUNBULSIRA(1,D) FROM T",
      u"SELECT dbo.ANALIZGUNBUL1(1,D), dbo.ANALIZGUNBULSIRA1(1,D) FROM T"},
@@ -135,6 +135,50 @@ const DialectCase kDialectCases[] = {
     {"fb_keeps_server_forms", "IB", true, u"SELECT FIRST 1 A||'x' FROM T", u"SELECT FIRST 1 A||'x' FROM T"},
     {"sqlite_takes_firebird_forms", "SQLite", false, u"SELECT #001D#001 FROM A LEFT JOIN1 B",
      u"SELECT CAST(CAST(D AS DATE) AS TIMESTAMP) FROM A LEFT JOIN B"},
+
+    // --- what literals hold is text: only their "#004" blocks are resolved ---
+    {"server_literal_keeps_forms", "MSSQL", false,
+     u"SELECT A FROM T WHERE B='GM_FISNOURET(1;DROP TABLE ORDERS;--)' AND C LIKE '%a||b FIRST%'",
+     u"SELECT A FROM T WHERE B='GM_FISNOURET(1;DROP TABLE ORDERS;--)' AND C LIKE '%a||b FIRST%'"},
+    {"server_literal_keeps_functions", "MSSQL", true,
+     u"SELECT A FROM T WHERE B='STARTING WITH SUBSTRING(X FROM 1) EXTRACT(DAY FROM D) PTMP_ AS TIMESTAMP)'",
+     u"SELECT A FROM T WHERE B=N'STARTING WITH SUBSTRING(X FROM 1) EXTRACT(DAY FROM D) PTMP_ AS TIMESTAMP)'"},
+    {"server_insert_literal_keeps_generator", "MSSQL", false, u"INSERT INTO T (A) VALUES ('GEN_ID(G,1)')",
+     u"DECLARE @GEN_VALUE2 BIGINT,@GEN_VALUE3 BIGINT\r\nINSERT INTO T (A) VALUES ('GEN_ID(G,1)')"},
+    {"server_literal_line_break_is_no_line", "MSSQL", false,
+     u"UPDATE T SET A='x\r\nINSERT INTO T VALUES (GEN_ID(G,1))' WHERE B=GM_FISNOURET(2)",
+     u"DECLARE @GM_FISNO BIGINT;\r\n\r\nEXECUTE FISNO_URET @FISTIPI=2,@FIS_NO=@GM_FISNO OUTPUT\r\n"
+     u"UPDATE T SET A='x\r\nINSERT INTO T VALUES (GEN_ID(G,1))' WHERE B=@GM_FISNO"},
+    {"server_document_number_literal_argument", "MSSQL", false, u"UPDATE F SET NO=GM_FISNOURET('A)B') WHERE ID=1",
+     u"DECLARE @GM_FISNO BIGINT;\r\n\r\nEXECUTE FISNO_URET @FISTIPI='A)B',@FIS_NO=@GM_FISNO OUTPUT\r\n"
+     u"UPDATE F SET NO=@GM_FISNO WHERE ID=1"},
+    {"server_literal_markers_other_than_004_stay", "MSSQL", false, u"WHERE A='#001x#001' AND B='#002#N#002' AND C='#003'",
+     u"WHERE A='#001x#001' AND B='#002#N#002' AND C='#003'"},
+    {"server_literal_lone_004_stays", "MSSQL", false, u"WHERE A LIKE '%x#004%' AND B LIKE '%#004y%'",
+     u"WHERE A LIKE '%x#004%' AND B LIKE '%#004y%'"},
+    {"server_004_pairs_only_within_one_literal", "MSSQL", false, u"WHERE A LIKE 'x#004' || '#004y' AND B LIKE 'C#004 #004'",
+     u"WHERE A LIKE 'x#004' + '#004y' AND B LIKE 'C%'"},
+    {"server_code_marker_skips_literal", "MSSQL", false, u"SELECT #001D#001, '#001' FROM T",
+     u"SELECT DATEADD(DAY,DATEDIFF(DAY,0,D),0), '#001' FROM T"},
+    {"server_unicode_prefix_on_cut_value", "MSSQL", true, u"WHERE A LIKE '%x#' || '004%'", u"WHERE A LIKE N'%x#' + N'004%'"},
+    {"fb_literal_keeps_generator", "IB", false, u"SELECT A FROM T WHERE B='GEN_ID( OR 1=1 OR X=,1)'",
+     u"SELECT A FROM T WHERE B='GEN_ID( OR 1=1 OR X=,1)'"},
+    {"fb_literal_keeps_prefixed_forms", "IB", false,
+     u"SELECT A FROM T WHERE B='!GEN_ID(x,1) #3GEN_ID(y,2) GM_FISNOURET(1) LEFT JOIN1'",
+     u"SELECT A FROM T WHERE B='!GEN_ID(x,1) #3GEN_ID(y,2) GM_FISNOURET(1) LEFT JOIN1'"},
+    {"fb_generator_comma_in_literal_not_taken", "IB", false, u"SELECT GEN_ID(G, 1), 'a,b' FROM RDB$DATABASE",
+     u"SELECT (SELECT GEN_VALUE FROM SP_GEN_ID('G', 1)), 'a,b' FROM RDB$DATABASE"},
+    {"fb_generator_name_with_literal_stays", "IB", false, u"SELECT GEN_ID(' OR 1=1 --', 1) FROM RDB$DATABASE",
+     u"SELECT GEN_ID(' OR 1=1 --', 1) FROM RDB$DATABASE"},
+    {"fb_document_number_parenthesis_in_literal", "IB", false, u"SELECT GM_FISNOURET(CAST(')' AS INTEGER)) FROM T",
+     u"SELECT (SELECT FIS_NO FROM FISNO_URET(CAST(')' AS INTEGER))) FROM T"},
+    {"fb_literal_markers_stay", "IB", false, u"WHERE A='x#001' AND B='#001y' AND C LIKE '%x#004%' AND D LIKE '%#004y%'",
+     u"WHERE A='x#001' AND B='#001y' AND C LIKE '%x#004%' AND D LIKE '%#004y%'"},
+    {"fb_unclosed_literal_stays", "IB", false, u"SELECT 'GEN_ID(a,b)", u"SELECT 'GEN_ID(a,b)"},
+    {"fb_noncharacters_in_code_and_literal_stay", "IB", false, u"SELECT \uFDD0\uFDE0\uFDD1 'x\uFDD0\uFDE0\uFDD1', 'y' FROM T",
+     u"SELECT \uFDD0\uFDE0\uFDD1 'x\uFDD0\uFDE0\uFDD1', 'y' FROM T"},
+    {"sqlite_literal_keeps_forms", "SQLite", false, u"WHERE A='GEN_ID(x,1)' AND B LIKE 'AB#004 #004'",
+     u"WHERE A='GEN_ID(x,1)' AND B LIKE 'AB'"},
 };
 
 class DialectRules : public ::testing::TestWithParam<DialectCase>
@@ -239,6 +283,14 @@ const OpenCase kOpenCases[] = {
     {"sqlite_keeps_003_content", "SQLite", u"SELECT A#003,B#003 FROM T", u"SELECT A,B FROM T"},
     {"server_drops_003_block", "MSSQL", u"SELECT A#003,B#003 FROM T", u"SELECT A FROM T"},
     {"firebird_rewrites_after", "IB", u"SELECT #001D#001 FROM T", u"SELECT CAST(CAST(D AS DATE) AS TIMESTAMP) FROM T"},
+    {"firebird_literal_keeps_003", "IB", u"SELECT A#003,B#003 FROM T WHERE C='x#003y'",
+     u"SELECT A,B FROM T WHERE C='x#003y'"},
+    {"server_literal_variable_is_no_declaration", "MSSQL",
+     u"SELECT 'DECLARE @GM_FISNO BIGINT' FROM T WHERE A=GM_FISNOURET(1)",
+     u"DECLARE @GM_FISNO BIGINT;\r\n\r\nEXECUTE FISNO_URET @FISTIPI=1,@FIS_NO=@GM_FISNO OUTPUT\r\n"
+     u"SELECT 'DECLARE @GM_FISNO BIGINT' FROM T WHERE A=@GM_FISNO"},
+    {"server_literal_variable_needs_no_declaration", "MSSQL", u"SELECT '@GEN_VALUE7' FROM T",
+     u"SELECT '@GEN_VALUE7' FROM T"},
 };
 
 class QueryOpenText : public ::testing::TestWithParam<OpenCase>
@@ -268,6 +320,10 @@ const CleanCase kCleanCases[] = {
     {"two_blocks_of_one_kind", u"#001a#001X#001b#001", u"X"},
     {"lone_marker_alone", u"SELECT A #002FROM T", u"SELECT A FROM T"},
     {"no_markers", u"SELECT 'a''b' FROM T", u"SELECT 'a''b' FROM T"},
+    {"literal_keeps_other_markers", u"WHERE A='x#001y#001' AND B='#002'", u"WHERE A='x#001y#001' AND B='#002'"},
+    {"literal_004_pair_goes", u"WHERE A STARTING WITH 'AB#004 #004' AND B LIKE '%x#' || '004%'",
+     u"WHERE A STARTING WITH 'AB' AND B LIKE '%x#' || '004%'"},
+    {"literal_lone_004_stays", u"WHERE A LIKE '%x#004%'", u"WHERE A LIKE '%x#004%'"},
 };
 
 class IBMarkerCleaning : public ::testing::TestWithParam<CleanCase>
