@@ -782,9 +782,14 @@ TEST(SmartTabsSearch, EachKeyPressSearchesOnce)
     ASSERT_TRUE(f.ShowActive());
     TsComboEdit *box = f.bar->Oy_AramaBtnEdit();
     f.Open();
-    // Every search clears the result list, which resets its model.
+    // Every search clears the result list, which resets its model. The counting ends with
+    // the test: the list goes later (the pop-up holding it is deleted from the event loop,
+    // in whatever test runs next in this process), and its last reset must not count into
+    // this test's finished frame.
     int resets = 0;
-    QObject::connect(f.bar->ResultForm()->JvImageListBox1->model(), &QAbstractItemModel::modelReset, [&] { ++resets; });
+    QObject counting;
+    QObject::connect(f.bar->ResultForm()->JvImageListBox1->model(), &QAbstractItemModel::modelReset, &counting,
+                     [&] { ++resets; });
     QTest::keyClick(box, Qt::Key_R);
     EXPECT_EQ(resets, 1);
     QTest::keyClick(box, Qt::Key_I);
