@@ -927,7 +927,22 @@ std::string FormatText(const std::string &format, const Variant *args, size_t co
         }
         return any;
     };
+    // the text grows against the script memory bound; a stop is noticed between characters
+    MemoryReservation outMemory;
+    size_t reserved = 0;
+    auto room = [&](size_t extra) {
+        const size_t needed = out.size() + extra;
+        if (needed <= reserved)
+            return;
+        const size_t capacity = std::max(needed, 2 * reserved);
+        outMemory.grow(capacity - reserved);
+        reserved = capacity;
+        out.reserve(capacity);
+    };
+    uint32_t steps = 0;
     while (i < format.size()) {
+        CheckStopEvery(steps);
+        room(1);
         const char c = format[i];
         if (c != '%') {
             out += c;
@@ -1049,6 +1064,7 @@ std::string FormatText(const std::string &format, const Variant *args, size_t co
             std::string pad(static_cast<size_t>(width) - text.size(), ' ');
             text = left ? text + pad : pad + text;
         }
+        room(text.size());
         out += text;
     }
     return out;

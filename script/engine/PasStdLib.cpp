@@ -234,7 +234,6 @@ void bindStandardRoutines(Executor &x)
     x.RegisterDelphiFunction("TrimLeft", [](HostCall &c) { c.ReturnAnsi(trimmedLeft(c.Ansi(0))); });
     x.RegisterDelphiFunction("TrimRight", [](HostCall &c) { c.ReturnAnsi(trimmedRight(c.Ansi(0))); });
     x.RegisterDelphiFunction("StringReplace", [](HostCall &c) {
-        std::string s = c.Ansi(0), from = c.Ansi(1), to = c.Ansi(2);
         QVariantList flags = c.Var(3).toList();
         bool all = false, ignoreCase = false;
         for (const QVariant &f : flags) {
@@ -243,24 +242,36 @@ void bindStandardRoutines(Executor &x)
             if (f.toInt() == 1)
                 ignoreCase = true;
         }
+        // the work copies count against the memory bound before they are made (the
+        // arguments' own copies are counted by the call)
+        MemoryReservation work(ignoreCase ? c.Length(0) + c.Length(1) : 0);
+        std::string s = c.Ansi(0), from = c.Ansi(1), to = c.Ansi(2);
         if (from.empty()) {
             c.ReturnAnsi(s);
             return;
         }
-        std::string hay = ignoreCase ? upper8(s) : s;
-        std::string needle = ignoreCase ? upper8(from) : from;
-        std::string out;
-        size_t pos = 0;
-        for (;;) {
-            size_t at = hay.find(needle, pos);
-            if (at == std::string::npos)
-                break;
-            out += s.substr(pos, at - pos) + to;
-            pos = at + needle.size();
-            if (!all)
-                break;
+        const std::string hay = ignoreCase ? upper8(s) : std::string();
+        const std::string &text = ignoreCase ? hay : s;
+        const std::string needle = ignoreCase ? upper8(from) : from;
+        // counted first, so that the result's size is known (and bounded) before it is built
+        uint32_t steps = 0;
+        size_t matches = 0;
+        for (size_t at = text.find(needle); at != std::string::npos; at = all ? text.find(needle, at + needle.size()) : std::string::npos) {
+            CheckStopEvery(steps);
+            ++matches;
         }
-        out += s.substr(pos);
+        const size_t length = s.size() + matches * to.size() - matches * needle.size();
+        work.grow(length);
+        std::string out;
+        out.reserve(length);
+        size_t pos = 0;
+        for (size_t at = text.find(needle); matches > 0 && at != std::string::npos; at = text.find(needle, at + needle.size())) {
+            CheckStopEvery(steps);
+            out.append(s, pos, at - pos).append(to);
+            pos = at + needle.size();
+            --matches;
+        }
+        out.append(s, pos, std::string::npos);
         c.ReturnAnsi(out);
     });
     x.RegisterDelphiFunction("StringOfChar", [](HostCall &c) {
