@@ -27,7 +27,6 @@
 
 #include <fcntl.h>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -231,8 +230,9 @@ TEST(PasrunLimitsTest, TimeoutAndMemoryBound)
     }
 }
 
-// A run of pasrun with the peak of its resident memory, read from the kernel's account of
-// that one child when it ends (pasrun's own --timeout bounds the wait).
+// A run of pasrun with the peak of its resident memory as GNU time reports it (what
+// wait4 tells of a child of this process may be this process's own peak, which the
+// child's exec inherits); pasrun's own --timeout bounds the wait.
 struct MeasuredRun {
     int exitCode = -1;
     QString out;
@@ -245,7 +245,8 @@ MeasuredRun runMeasured(const QStringList &args, const QTemporaryDir &dir)
     MeasuredRun r;
     const QByteArray outPath = dir.filePath(QStringLiteral("out.txt")).toLocal8Bit();
     const QByteArray errPath = dir.filePath(QStringLiteral("err.txt")).toLocal8Bit();
-    std::vector<QByteArray> bytes{QByteArray(PASRUN)};
+    const QByteArray peakPath = dir.filePath(QStringLiteral("peak.txt")).toLocal8Bit();
+    std::vector<QByteArray> bytes{"/usr/bin/time", "-f", "%M", "-o", peakPath, QByteArray(PASRUN)};
     for (const QString &a : args)
         bytes.push_back(a.toLocal8Bit());
     std::vector<char *> argv;
@@ -257,21 +258,20 @@ MeasuredRun runMeasured(const QStringList &args, const QTemporaryDir &dir)
     posix_spawn_file_actions_addopen(&actions, 1, outPath.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addopen(&actions, 2, errPath.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, PASRUN, &actions, nullptr, argv.data(), environ);
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0)
-        return r;
     int status = 0;
-    struct rusage usage {};
-    if (wait4(pid, &status, 0, &usage) != pid)
+    if (spawned != 0 || waitpid(pid, &status, 0) != pid)
         return r;
     r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.peakKb = usage.ru_maxrss;
-    QFile out(QString::fromLocal8Bit(outPath)), err(QString::fromLocal8Bit(errPath));
+    QFile out(QString::fromLocal8Bit(outPath)), err(QString::fromLocal8Bit(errPath)), peak(QString::fromLocal8Bit(peakPath));
     if (out.open(QIODevice::ReadOnly))
         r.out = QString::fromUtf8(out.readAll());
     if (err.open(QIODevice::ReadOnly))
         r.err = QString::fromUtf8(err.readAll());
+    // the last line is the peak; one before it may say how the program ended
+    if (peak.open(QIODevice::ReadOnly))
+        r.peakKb = peak.readAll().trimmed().split('\n').last().trimmed().toLong();
     return r;
 }
 
@@ -281,6 +281,8 @@ MeasuredRun runMeasured(const QStringList &args, const QTemporaryDir &dir)
 // "Out of memory" with a peak within 1.5 times the bound above an empty script's.
 TEST(PasrunLimitsTest, LongLibraryCallsHoldTheBounds)
 {
+    if (access("/usr/bin/time", X_OK) != 0)
+        GTEST_SKIP() << "GNU time is not installed (setup.sh installs it)";
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     auto script = [&](const QString &name, const QString &body) {
