@@ -333,7 +333,8 @@ HostCall::HostCall(Executor &exec, uint8_t *args, const ExternalRef &ext)
 
 HostCall::~HostCall()
 {
-    memoryGive(m_copies);
+    if (m_copies)
+        memoryGive(m_copies);
 }
 
 void HostCall::chargeCopy(size_t bytes) const
@@ -603,7 +604,10 @@ void HostCall::Return(int64_t v)
 
 void HostCall::ReturnFloat(double v)
 {
-    if (m_ext.sig->result)
+    const Type *t = m_ext.sig->result;
+    if (t && (t->kind == Kind::Double || t->kind == Kind::Extended))
+        wr<double>(ResultData(), v);
+    else if (t)
         valueFromQVariant(m_exec, m_ext.sig->result, ResultData(), QVariant(v), true);
 }
 

@@ -51,7 +51,9 @@ private:
 };
 
 
-thread_local ExternalCallInfo g_currentCall;
+// The host routine running on this thread: a pointer, so that a call saves and restores
+// it without copying its names (CurrentExternalCall makes them on demand).
+thread_local const ExternalRef *g_currentCall = nullptr;
 thread_local bool g_reportHostErrors = true;
 
 std::string hostErrorPrefix8()
@@ -91,7 +93,10 @@ QString ScriptErrorPrefix()
 
 const ExternalCallInfo &CurrentExternalCall()
 {
-    return g_currentCall;
+    thread_local ExternalCallInfo info;
+    info.name = g_currentCall ? g_currentCall->name : std::string();
+    info.sourceClass = g_currentCall ? g_currentCall->className : std::string();
+    return info;
 }
 
 void SetReportHostErrors(bool report)
@@ -840,9 +845,8 @@ void Executor::Impl::callExternal(uint32_t index, uint8_t *args)
         auto *cls = rd<const RuntimeClass *>(args);
         call.setSelfClass(cls ? cls : b.cls);
     }
-    ExternalCallInfo saved = g_currentCall;
-    g_currentCall.name = e.name;
-    g_currentCall.sourceClass = e.className;
+    const ExternalRef *const saved = g_currentCall;
+    g_currentCall = &e;
     auto finish = [&]() {
         g_currentCall = saved;
         g_reportHostErrors = true;

@@ -206,8 +206,9 @@ private:
     const RuntimeClass *m_selfClass = nullptr;
 };
 
-/// The host routine that the executor is running, process-wide (read by the class
-/// importer's generic member accessors).
+/// The host routine that the executor is running on this thread (read by the class
+/// importer's generic member accessors); the answer holds until the next host routine
+/// asks, so a caller that runs other script code first keeps a copy.
 struct ExternalCallInfo {
     std::string name;
     std::string sourceClass;
