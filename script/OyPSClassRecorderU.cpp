@@ -102,7 +102,7 @@ const TMemberAccess *accessOf(const pas::ObjectRef &self, const std::string &nam
 
 void ReadMemberValue(pas::HostCall &c)
 {
-    const std::string &name = pas::CurrentExternalCall().name;
+    const std::string name = pas::CurrentExternalCall().name;
     void *obj = c.Self().object;
     if (OnMemberAccess && !CheckMemberAccess(true, obj, QString::fromStdString(name)))
         return;
@@ -116,7 +116,7 @@ void ReadMemberValue(pas::HostCall &c)
 
 void WriteMemberValue(pas::HostCall &c)
 {
-    const std::string &name = pas::CurrentExternalCall().name;
+    const std::string name = pas::CurrentExternalCall().name;
     void *obj = c.Self().object;
     if (OnMemberAccess && !CheckMemberAccess(false, obj, QString::fromStdString(name)))
         return;

@@ -97,13 +97,36 @@ int toIndex(int64_t v)
 
 // ---- the lines ------------------------------------------------------------------------------
 
+namespace {
+
+// Hands each line of a text, split at CR LF, LF or CR, to `line`; a last line break adds
+// no empty line. A stop of the script is noticed between lines.
+template <class Line>
+void forEachLine(const QString &text, Line line)
+{
+    uint32_t steps = 0;
+    const qsizetype n = text.size();
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar ch = text[i];
+        if (ch != QLatin1Char('\n') && ch != QLatin1Char('\r'))
+            continue;
+        pas::CheckStopEvery(steps);
+        line(text.mid(start, i - start));
+        if (ch == QLatin1Char('\r') && i + 1 < n && text[i + 1] == QLatin1Char('\n'))
+            ++i;
+        start = i + 1;
+    }
+    if (start < n)
+        line(text.mid(start));
+}
+
+} // namespace
+
 QStringList LinesOfText(const QString &text)
 {
-    QString t = text;
-    t.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    QStringList lines = t.split(QLatin1Char('\n'));
-    if (t.endsWith(QLatin1Char('\n')) || t.isEmpty())
-        lines.removeLast();
+    QStringList lines;
+    forEachLine(text, [&](const QString &l) { lines << l; });
     return lines;
 }
 
@@ -381,9 +404,12 @@ int TStringsView::IndexOf(const QString &S)
         int at = -1;
         return findIn(v, S, at) ? at : -1;
     }
-    for (size_t i = 0; i < v.size(); ++i)
+    uint32_t steps = 0;
+    for (size_t i = 0; i < v.size(); ++i) {
+        pas::CheckStopEvery(steps);
         if (compare(v[i].text, S) == 0)
             return static_cast<int>(i);
+    }
     return -1;
 }
 
@@ -418,7 +444,13 @@ void TStringsView::Sort()
 {
     if (!m_list)
         return;
-    std::stable_sort(m_items.begin(), m_items.end(), [this](const Item &a, const Item &b) { return compare(a.text, b.text) < 0; });
+    // stable_sort's buffer: half the items at most
+    pas::MemoryReservation sortMemory(m_items.size() / 2 * sizeof(Item));
+    uint32_t steps = 0;
+    std::stable_sort(m_items.begin(), m_items.end(), [this, &steps](const Item &a, const Item &b) {
+        pas::CheckStopEvery(steps);
+        return compare(a.text, b.text) < 0;
+    });
 }
 
 void TStringsView::SetSorted(bool Value)
@@ -482,8 +514,15 @@ void TStringsView::SetValue(const QString &Name, const QString &Value)
 QString TStringsView::DelimitedText(QChar Delim, QChar Quote, bool Strict)
 {
     auto &v = items();
+    size_t length = 0;
+    for (const Item &i : v)
+        length += static_cast<size_t>(i.text.size()) + 1;
+    // the text without quotes counts against the memory bound before it is built
+    pas::MemoryReservation textMemory(length * sizeof(QChar));
     QString r;
+    uint32_t steps = 0;
     for (size_t i = 0; i < v.size(); ++i) {
+        pas::CheckStopEvery(steps);
         const QString &s = v[i].text;
         // a line holding a space, a control character, the quote or the delimiter is quoted
         const bool quote = std::any_of(s.begin(), s.end(), [&](QChar ch) {
@@ -500,7 +539,22 @@ QString TStringsView::DelimitedText(QChar Delim, QChar Quote, bool Strict)
 
 void TStringsView::SetDelimitedText(const QString &Text, QChar Delim, QChar Quote, bool Strict)
 {
+    // a list takes each part as it is read; a holder's parts count against the memory
+    // bound until it has them
     QStringList parts;
+    pas::MemoryReservation partsMemory;
+    uint32_t steps = 0;
+    if (m_list)
+        dropAll();
+    auto part = [&](const QString &p) {
+        pas::CheckStopEvery(steps);
+        if (m_list) {
+            Add(p);
+        } else {
+            partsMemory.grow(lineBytes(p));
+            parts << p;
+        }
+    };
     const qsizetype len = Text.size();
     qsizetype i = 0;
     bool notFirst = false;
@@ -515,52 +569,72 @@ void TStringsView::SetDelimitedText(const QString &Text, QChar Delim, QChar Quot
         skipSpaces();
         if (i >= len) {
             if (notFirst)
-                parts << QString();
+                part(QString());
         } else if (Text[i] == Quote && !Quote.isNull()) {
             // a quoted part ends at a quote not doubled; doubled quotes stand for one
             qsizetype j = i + 1;
             while (j < len && (Text[j] != Quote || (j + 1 < len && Text[j + 1] == Quote)))
                 j += Text[j] == Quote ? 2 : 1;
-            parts << Text.mid(i + 1, j - i - 1).replace(QString(2, Quote), QString(Quote));
+            part(Text.mid(i + 1, j - i - 1).replace(QString(2, Quote), QString(Quote)));
             i = j + 1;
         } else {
             qsizetype j = i;
             while (j < len && (Strict || Text[j].unicode() > ' ') && Text[j] != Delim)
                 ++j;
-            parts << Text.mid(i, j - i);
+            part(Text.mid(i, j - i));
             i = j;
         }
         skipSpaces();
         notFirst = true;
     }
-    if (m_list) {
-        dropAll();
-        for (const QString &p : parts)
-            Add(p);
-    } else {
+    if (!m_list)
         set(parts);
-    }
 }
 
 QString TStringsView::Text()
 {
+    const auto &v = items();
+    size_t length = 0;
+    for (const Item &i : v)
+        length += static_cast<size_t>(i.text.size()) + 2;
+    pas::MemoryReservation textMemory(length * sizeof(QChar));
     QString t;
-    for (const Item &i : items())
-        t += i.text + QStringLiteral("\r\n");
+    t.reserve(static_cast<qsizetype>(length));
+    uint32_t steps = 0;
+    for (const Item &i : v) {
+        pas::CheckStopEvery(steps);
+        t += i.text;
+        t += QStringLiteral("\r\n");
+    }
     return t;
 }
 
 void TStringsView::SetText(const QString &Text)
 {
-    replaceLines(LinesOfText(Text));
+    if (!m_list) {
+        pas::MemoryReservation linesMemory;
+        QStringList lines;
+        forEachLine(Text, [&](const QString &l) {
+            linesMemory.grow(lineBytes(l));
+            lines << l;
+        });
+        set(lines);
+        return;
+    }
+    dropAll();
+    forEachLine(Text, [&](const QString &l) { Add(l); });
 }
 
 void TStringsView::AddStrings(TStringsView &Other)
 {
     // a copy first: a list may add itself
+    pas::MemoryReservation copyMemory(Other.items().size() * sizeof(Item));
     const std::vector<Item> from = Other.items();
-    for (const Item &i : from)
+    uint32_t steps = 0;
+    for (const Item &i : from) {
+        pas::CheckStopEvery(steps);
         Add(i.text, i.object);
+    }
 }
 
 void TStringsView::Assign(TStringsView &Other)
@@ -570,11 +644,15 @@ void TStringsView::Assign(TStringsView &Other)
     Delimiter = Other.Delimiter;
     QuoteChar = Other.QuoteChar;
     NameValueSeparator = Other.NameValueSeparator;
+    pas::MemoryReservation copyMemory(Other.items().size() * sizeof(Item));
     const std::vector<Item> from = Other.items();
+    uint32_t steps = 0;
     if (m_list) {
         dropAll();
-        for (const Item &i : from)
+        for (const Item &i : from) {
+            pas::CheckStopEvery(steps);
             Add(i.text, i.object);
+        }
     } else {
         QStringList l;
         for (const Item &i : from)

@@ -430,9 +430,8 @@ void RegisterSysUtils_R(pas::Executor &x)
     bind("NextCharIndex", [](pas::HostCall &c) { c.Return(c.Int(1) + 1); });
 
     bind("TryStrToInt64", [](pas::HostCall &c) {
-        bool ok = false;
-        QString s = c.Str(0).trimmed();
-        qlonglong v = s.startsWith(u'$') ? s.mid(1).toLongLong(&ok, 16) : s.toLongLong(&ok);
+        int64_t v = 0;
+        const bool ok = pas::TextToInteger(c.Ansi(0), v, 64);
         c.SetInt(1, ok ? v : 0);   // a failed read leaves zero, not the caller's old value
         c.ReturnBool(ok);
     });

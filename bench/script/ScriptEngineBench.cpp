@@ -1,9 +1,12 @@
-// The engine beside lua5.4 on the same five algorithms: an integer loop of 10^8 terms,
-// a recursive Fibonacci, building a text of 10^6 pieces, building one of 10^6 numbers
-// with separators (s := s + IntToStr(i mod 97) + ',' against table.concat) and sorting
-// 10^6 integers.
-// Both sides time only the algorithm (Lua with os.clock inside the script, run as a
-// whole process; the engine around the call).
+// The engine beside lua5.4 on the same algorithms: an integer loop of 10^8 terms, a
+// recursive Fibonacci, building a text of 10^6 pieces, building one of 10^6 numbers with
+// separators (s := s + IntToStr(i mod 97) + ',' against table.concat), sorting 10^6
+// integers, and a floating-point loop of 10^7 terms on Double variables, with and
+// without a Sqrt each turn.
+// Both sides time only the algorithm by the same clock, the processor time of the
+// process (Lua with os.clock inside the script, run as a whole process; the engine
+// around the call). Start-up is a row of its own: pasrun on an empty script beside
+// lua5.4 on an empty chunk, each a whole process by the wall clock.
 
 #include "ScriptEngine.h"
 
@@ -11,7 +14,12 @@
 
 #include <QStandardPaths>
 
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <cstdio>
+#include <ctime>
 #include <string>
 
 namespace {
@@ -76,6 +84,28 @@ begin
   end;
 end;
 
+function FloatLoop(n: Integer): Int64;
+var i: Integer; x, s: Double;
+begin
+  s := 0;
+  x := 0.5;
+  for i := 1 to n do
+  begin
+    x := x * 1.0000001 + 0.25;
+    s := s + x / (i + 1.0);
+  end;
+  Result := Trunc(s);
+end;
+
+function FloatSqrt(n: Integer): Int64;
+var i: Integer; s: Double;
+begin
+  s := 0;
+  for i := 1 to n do
+    s := s + Sqrt(i * 1.5);
+  Result := Trunc(s);
+end;
+
 function SortNumbers(n: Integer): Integer;
 var a: array of Integer; i: Integer; x: Int64;
 begin
@@ -108,6 +138,16 @@ local function QSort(a, lo, hi)
     if j - lo < hi - i then QSort(a, lo, j); lo = i else QSort(a, i, hi); hi = j end
   end
 end
+local function FloatLoop(n)
+  local s, x = 0.0, 0.5
+  for i = 1, n do x = x * 1.0000001 + 0.25; s = s + x / (i + 1.0) end
+  return math.floor(s)
+end
+local function FloatSqrt(n)
+  local s, sqrt = 0.0, math.sqrt
+  for i = 1, n do s = s + sqrt(i * 1.5) end
+  return math.floor(s)
+end
 local function SortNumbers(n)
   local a = {}
   local x = 12345
@@ -116,7 +156,8 @@ local function SortNumbers(n)
   return a[n // 2]
 end
 local which, n = arg[1], tonumber(arg[2])
-local f = ({SumLoop = SumLoop, Fib = Fib, BuildText = BuildText, BuildList = BuildList, SortNumbers = SortNumbers})[which]
+local f = ({SumLoop = SumLoop, Fib = Fib, BuildText = BuildText, BuildList = BuildList, SortNumbers = SortNumbers,
+           FloatLoop = FloatLoop, FloatSqrt = FloatSqrt})[which]
 local t0 = os.clock()
 local r = f(n)
 io.write(string.format('%.6f %s\n', os.clock() - t0, tostring(r)))
@@ -132,7 +173,17 @@ const Workload kWorkloads[] = {
     {"BuildText", 1000000},
     {"BuildList", 1000000},
     {"SortNumbers", 1000000},
+    {"FloatLoop", 10000000},
+    {"FloatSqrt", 10000000},
 };
+
+// The processor time of this process so far, the clock os.clock reads.
+double processSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
 
 pas::ScriptEngine &engine()
 {
@@ -150,8 +201,9 @@ pas::ScriptEngine &engine()
 
 } // namespace
 
-int main()
+int main(int argc, char **argv)
 {
+    QCoreApplication app(argc, argv);
     using benchsupport::Run;
     const QString lua = QStandardPaths::findExecutable(QStringLiteral("lua5.4"));
     for (const Workload &w : kWorkloads) {
@@ -165,8 +217,9 @@ int main()
             work, "script engine",
             [&](Run &run) {
                 pas::ScriptMethod m = engine().GetProcMethod(QString::fromLatin1(w.name));
-                QVariant result;
-                run.Time([&] { result = m.Call({w.n}); });
+                const double start = processSeconds();
+                const QVariant result = m.Call({w.n});
+                run.AddSeconds(processSeconds() - start);
                 engineResult = result.toString();
             },
             "lua5.4", [&](Run &run) {
@@ -178,6 +231,21 @@ int main()
                 if (!engineResult.isEmpty() && luaResult != engineResult)
                     run.Fail("lua5.4 answered " + luaResult.toStdString() + ", the engine " + engineResult.toStdString());
             });
+    }
+    // start-up: a whole runner process on an empty script
+    const QString pasrun = QStringLiteral(PASRUN);
+    QTemporaryDir dir;
+    const QString empty = dir.filePath(QStringLiteral("empty.pas"));
+    QFile emptyFile(empty);
+    if (lua.isEmpty()) {
+        benchsupport::Skip("start-up (empty script)", "pasrun", "lua5.4", "lua5.4 is not installed (setup.sh installs it)");
+    } else if (!dir.isValid() || !emptyFile.open(QIODevice::WriteOnly) || emptyFile.write("procedure Main;\nbegin\nend;\n") < 0) {
+        benchsupport::Skip("start-up (empty script)", "pasrun", "lua5.4", "no temporary file for the empty script");
+    } else {
+        emptyFile.close();
+        benchsupport::Compare(
+            "start-up (empty script)", "pasrun", [&](Run &run) { benchsupport::RunProcess(run, pasrun, {empty}); },
+            "lua5.4", [&](Run &run) { benchsupport::RunProcess(run, lua, {QStringLiteral("-e"), QString()}); });
     }
     return benchsupport::ExitCode();
 }

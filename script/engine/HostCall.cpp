@@ -331,6 +331,18 @@ HostCall::HostCall(Executor &exec, uint8_t *args, const ExternalRef &ext)
 {
 }
 
+HostCall::~HostCall()
+{
+    if (m_copies)
+        memoryGive(m_copies);
+}
+
+void HostCall::chargeCopy(size_t bytes) const
+{
+    memoryTake(bytes);
+    m_copies += bytes;
+}
+
 const uint8_t *HostCall::argPtr(int i) const
 {
     if (i < 0 || i >= Count())
@@ -409,9 +421,15 @@ QString HostCall::Str(int i) const
 {
     const Type *t = ParamInfo(i).type;
     const uint8_t *p = argPtr(i);
+    // the copies on the way: 8-bit bytes, UTF-16 text, the QString
+    const size_t length = static_cast<size_t>(t->isString() || t->kind == Kind::PChar ? strLength(rd<StrRec *>(p)) : 0);
     switch (t->kind) {
-    case Kind::AnsiString: case Kind::PChar: return qstr(ansiToWide(ansiOf(rd<StrRec *>(p))));
-    case Kind::WideString: case Kind::UnicodeString: return qstr(wideOf(rd<StrRec *>(p)));
+    case Kind::AnsiString: case Kind::PChar:
+        chargeCopy(length * 5);
+        return qstr(ansiToWide(ansiOf(rd<StrRec *>(p))));
+    case Kind::WideString: case Kind::UnicodeString:
+        chargeCopy(length * 4);
+        return qstr(wideOf(rd<StrRec *>(p)));
     case Kind::Variant: return qstr(varToWide(reinterpret_cast<const Variant *>(p)));
     default: return valueToQVariant(m_exec, t, p).toString();
     }
@@ -422,10 +440,24 @@ std::string HostCall::Ansi(int i) const
     const Type *t = ParamInfo(i).type;
     const uint8_t *p = argPtr(i);
     switch (t->kind) {
-    case Kind::AnsiString: case Kind::PChar: return ansiOf(rd<StrRec *>(p));
+    case Kind::AnsiString: case Kind::PChar:
+        chargeCopy(static_cast<size_t>(strLength(rd<StrRec *>(p))));
+        return ansiOf(rd<StrRec *>(p));
     case Kind::Char: return std::string(1, static_cast<char>(rd<uint8_t>(p)));
     case Kind::Variant: return varToAnsi(reinterpret_cast<const Variant *>(p));
     default: return wideToAnsi(u16(Str(i)));
+    }
+}
+
+size_t HostCall::Length(int i) const
+{
+    const Type *t = ParamInfo(i).type;
+    const uint8_t *p = argPtr(i);
+    switch (t->kind) {
+    case Kind::AnsiString: case Kind::PChar: case Kind::WideString: case Kind::UnicodeString:
+        return static_cast<size_t>(strLength(rd<StrRec *>(p)));
+    case Kind::Char: case Kind::WideChar: return 1;
+    default: return Str(i).size();
     }
 }
 
@@ -434,6 +466,8 @@ QVariant HostCall::Var(int i) const
     const Param &prm = ParamInfo(i);
     if (prm.openArray)
         return OpenArray(i);
+    if (prm.type->isString() || prm.type->kind == Kind::PChar)
+        chargeCopy(static_cast<size_t>(strLength(rd<StrRec *>(argPtr(i)))) * 5);
     return valueToQVariant(m_exec, prm.type, argPtr(i));
 }
 
@@ -570,7 +604,10 @@ void HostCall::Return(int64_t v)
 
 void HostCall::ReturnFloat(double v)
 {
-    if (m_ext.sig->result)
+    const Type *t = m_ext.sig->result;
+    if (t && (t->kind == Kind::Double || t->kind == Kind::Extended))
+        wr<double>(ResultData(), v);
+    else if (t)
         valueFromQVariant(m_exec, m_ext.sig->result, ResultData(), QVariant(v), true);
 }
 
@@ -591,6 +628,8 @@ void HostCall::ReturnBool(bool v)
 
 void HostCall::ReturnStr(const QString &v)
 {
+    // the routine's own text stays while the script's copy is made: both count
+    chargeCopy(static_cast<size_t>(v.size()) * sizeof(QChar));
     if (m_ext.sig->result)
         valueFromQVariant(m_exec, m_ext.sig->result, ResultData(), QVariant(v), true);
 }
@@ -600,6 +639,7 @@ void HostCall::ReturnAnsi(const std::string &bytes)
     const Type *t = m_ext.sig->result;
     if (!t)
         return;
+    chargeCopy(bytes.size());
     if (t->kind == Kind::AnsiString || t->kind == Kind::PChar)
         setString(ResultData(), ansiMake(bytes));
     else

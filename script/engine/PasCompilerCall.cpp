@@ -595,8 +595,10 @@ Operand Compiler::Impl::callIntrinsic(Symbol *s, Type *expected, const SourcePos
         Type *calc = wide ? tInt64 : tInteger;
         Operand curAs = cur;
         curAs.type = calc;
-        if (step.k == Operand::K::Const) {
-            int64_t k = which == Intrinsic::Inc ? step.cv.i : -step.cv.i;
+        // a constant step is an immediate when it fits 32 bits (a 32-bit variable wraps
+        // the same with the step's low half); a wider one is added from a register
+        const int64_t k = which == Intrinsic::Inc ? step.cv.i : static_cast<int64_t>(0 - static_cast<uint64_t>(step.cv.i));
+        if (step.k == Operand::K::Const && (!wide || (k >= INT32_MIN && k <= INT32_MAX))) {
             uint32_t reg = allocTemp(8);
             emit(wide ? OP_ADDK_L : OP_ADDK_I, {reg, cur.reg, static_cast<uint32_t>(static_cast<int32_t>(k))});
             sum = result(calc, reg);

@@ -25,20 +25,35 @@ int64_t checkedCurrency(__int128 v)
     return static_cast<int64_t>(v);
 }
 
-// The memory bound of the executor that runs, for the allocations of the run time.
-class MemoryLimitScope {
+// While an executor runs on this thread: its memory bound, for the allocations of the
+// run time, and its stop request, for host routines that run long (CheckStop).
+thread_local const std::atomic<bool> *t_stopRequested = nullptr;
+
+class RunScope {
 public:
-    explicit MemoryLimitScope(int64_t bytes) : m_saved(memoryLimit()) { setMemoryLimit(bytes); }
-    ~MemoryLimitScope() { setMemoryLimit(m_saved); }
-    MemoryLimitScope(const MemoryLimitScope &) = delete;
-    MemoryLimitScope &operator=(const MemoryLimitScope &) = delete;
+    RunScope(int64_t bytes, const std::atomic<bool> &stopRequested)
+        : m_savedLimit(memoryLimit()), m_savedStop(t_stopRequested)
+    {
+        setMemoryLimit(bytes);
+        t_stopRequested = &stopRequested;
+    }
+    ~RunScope()
+    {
+        setMemoryLimit(m_savedLimit);
+        t_stopRequested = m_savedStop;
+    }
+    RunScope(const RunScope &) = delete;
+    RunScope &operator=(const RunScope &) = delete;
 
 private:
-    int64_t m_saved;
+    int64_t m_savedLimit;
+    const std::atomic<bool> *m_savedStop;
 };
 
 
-thread_local ExternalCallInfo g_currentCall;
+// The host routine running on this thread: a pointer, so that a call saves and restores
+// it without copying its names (CurrentExternalCall makes them on demand).
+thread_local const ExternalRef *g_currentCall = nullptr;
 thread_local bool g_reportHostErrors = true;
 
 std::string hostErrorPrefix8()
@@ -78,7 +93,10 @@ QString ScriptErrorPrefix()
 
 const ExternalCallInfo &CurrentExternalCall()
 {
-    return g_currentCall;
+    thread_local ExternalCallInfo info;
+    info.name = g_currentCall ? g_currentCall->name : std::string();
+    info.sourceClass = g_currentCall ? g_currentCall->className : std::string();
+    return info;
 }
 
 void SetReportHostErrors(bool report)
@@ -566,7 +584,7 @@ bool Executor::RunMain()
     }
     std::memset(fp, 0, pi.frameSize);
     size_t base = d->calls.size();
-    MemoryLimitScope limit(d->memoryLimit);
+    RunScope runScope(d->memoryLimit, d->stop->requested);
     d->calls.push_back({m_prog->mainProc, fp, nullptr, 0, true});
     try {
         d->runLoop(base);
@@ -586,6 +604,12 @@ bool Executor::RunMain()
 void Executor::Stop(std::exception_ptr abort)
 {
     d->stop->request(std::move(abort));
+}
+
+void CheckStop()
+{
+    if (t_stopRequested && __builtin_expect(t_stopRequested->load(std::memory_order_relaxed), 0))
+        throw RunUnwind{true};
 }
 
 bool Executor::StopRequested() const
@@ -730,7 +754,7 @@ QVariant Executor::CallProc(int proc, QVariantList &args, ReturnKind kind)
         }
     }
     size_t base = d->calls.size();
-    MemoryLimitScope limit(d->memoryLimit);
+    RunScope runScope(d->memoryLimit, d->stop->requested);
     auto releaseCells = [&]() {
         for (size_t i = 0; i < sig.params.size(); ++i)
             if (cells[i] && !sig.params[i].openArray && typeIsManaged(sig.params[i].type))
@@ -821,9 +845,8 @@ void Executor::Impl::callExternal(uint32_t index, uint8_t *args)
         auto *cls = rd<const RuntimeClass *>(args);
         call.setSelfClass(cls ? cls : b.cls);
     }
-    ExternalCallInfo saved = g_currentCall;
-    g_currentCall.name = e.name;
-    g_currentCall.sourceClass = e.className;
+    const ExternalRef *const saved = g_currentCall;
+    g_currentCall = &e;
     auto finish = [&]() {
         g_currentCall = saved;
         g_reportHostErrors = true;

@@ -693,8 +693,9 @@ Picture parsePicture(const std::string &section)
     return p;
 }
 
-// One section laid out: the integer digits where its first digit place stands, the
-// fraction where its decimal point stands, literals where they are written.
+// One section laid out: the digits fill the digit places right-aligned (those the places
+// cannot hold go to the first of them), the fraction's digits its places in order, and
+// every literal stays where it is written, so "00:00" writes 930 as "09:30".
 std::string layPicture(const std::string &section, const Number &n, bool minus, const FormatSettings &s)
 {
     const Picture p = parsePicture(section);
@@ -723,38 +724,54 @@ std::string layPicture(const std::string &section, const Number &n, bool minus, 
         const bool roundedAway = d.zero() && (n.isCurrency ? n.currency != 0 : n.v != 0);
         while (!roundedAway && static_cast<int>(fracText.size()) > p.decZeros && fracText.back() == '0')
             fracText.pop_back();
-        if (p.thousands)
-            intText = grouped(intText, ansiChar(s.ThousandSeparator));
     }
+    const char separator = ansiChar(s.ThousandSeparator);
+    const int intCount = static_cast<int>(intText.size());
+    int nextDigit = 0;   // of intText
+    // writes intText's digits up to (not including) `upTo`, with the thousands separators
+    auto putDigits = [&](std::string &out, int upTo) {
+        for (; nextDigit < upTo; ++nextDigit) {
+            out += intText[static_cast<size_t>(nextDigit)];
+            const int left = intCount - nextDigit - 1;
+            if (p.thousands && left > 0 && left % 3 == 0)
+                out += separator;
+        }
+    };
     std::string out = minus ? "-" : "";
-    bool intDone = false, pointDone = false, inFraction = false, expDone = false;
-    auto putInt = [&] {
-        if (!intDone)
-            out += intText;
-        intDone = true;
+    int intPlace = 0, fracPlace = 0;
+    bool inFraction = false, expDone = false;
+    auto putPoint = [&] {
+        putDigits(out, intCount);   // a picture without integer places writes them here
+        inFraction = true;
+        if (!fracText.empty())
+            out += ansiChar(s.DecimalSeparator);
     };
     walkSection(section, [&](char ch) { out += ch; }, [&](size_t i, char ch) {
         switch (ch) {
         case '0': case '#':
-            if (!inFraction)
-                putInt();
+            if (expDone)
+                break;
+            if (inFraction) {
+                if (fracPlace < static_cast<int>(fracText.size()))
+                    out += fracText[static_cast<size_t>(fracPlace)];
+                ++fracPlace;
+            } else {
+                // place k of intPlaces shows the digit that many places from the right end
+                ++intPlace;
+                putDigits(out, intCount - (p.intPlaces - intPlace));
+            }
             break;
         case '.':
-            if (!inFraction && !expDone) {
-                putInt();
-                inFraction = true;
-                if (!fracText.empty())
-                    out += ansiChar(s.DecimalSeparator) + fracText;
-                pointDone = true;
-            }
+            if (!inFraction && !expDone)
+                putPoint();
             break;
         case ',':
             break;
         case 'E': case 'e':
             if (p.scientific && !expDone && i + 1 < section.size() && (section[i + 1] == '+' || section[i + 1] == '-')) {
-                putInt();
-                if (!pointDone && !fracText.empty())
-                    out += ansiChar(s.DecimalSeparator) + fracText;
+                if (!inFraction)
+                    putPoint();
+                out += fracText.substr(std::min(fracText.size(), static_cast<size_t>(fracPlace)));
                 out += ch;
                 out += expText;
                 expDone = true;
@@ -770,7 +787,7 @@ std::string layPicture(const std::string &section, const Number &n, bool minus, 
         }
         return i;
     });
-    putInt();
+    putDigits(out, intCount);
     return out;
 }
 
@@ -831,6 +848,51 @@ std::string FormatCurr(const std::string &picture, int64_t value, const FormatSe
     return pictureText(picture, Number{0, value, true, Conversion::Picture}, s);
 }
 
+bool TextToInteger(const std::string &text, int64_t &value, int bits)
+{
+    size_t i = 0;
+    while (i < text.size() && static_cast<unsigned char>(text[i]) <= ' ')
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+        negative = text[i++] == '-';
+    unsigned base = 10;
+    if (i < text.size()) {
+        const char c = text[i];
+        if (c == '$' || c == 'x' || c == 'X') {
+            base = 16;
+            ++i;
+        } else if (c == '0' && i + 1 < text.size() && (text[i + 1] == 'x' || text[i + 1] == 'X')) {
+            base = 16;
+            i += 2;
+        } else if (c == '&') {
+            base = 8;
+            ++i;
+        } else if (c == '%') {
+            base = 2;
+            ++i;
+        }
+    }
+    if (i >= text.size())
+        return false;
+    const uint64_t mask = bits >= 64 ? UINT64_MAX : (uint64_t(1) << bits) - 1;
+    // decimals up to the signed range's magnitude (one more when negative), the other bases the width's bits
+    const uint64_t limit = base == 10 ? (mask >> 1) + (negative ? 1 : 0) : mask;
+    uint64_t v = 0;
+    for (; i < text.size(); ++i) {
+        const unsigned char ch = static_cast<unsigned char>(text[i]);
+        unsigned d = std::isdigit(ch) ? ch - '0' : std::isxdigit(ch) ? (ch | 0x20) - 'a' + 10 : base;
+        if (d >= base || v > (limit - d) / base)
+            return false;
+        v = v * base + d;
+    }
+    if (negative)
+        v = 0 - v;
+    // the width's bits as a signed number of that width
+    value = bits >= 64 ? static_cast<int64_t>(v) : static_cast<int64_t>(static_cast<int32_t>(static_cast<uint32_t>(v & mask)));
+    return true;
+}
+
 std::string floatToText(double v, int significant)
 {
     return generalText(Number{v, 0, false, Conversion::Double}, significant, FormatSettings(), 17);
@@ -865,7 +927,22 @@ std::string FormatText(const std::string &format, const Variant *args, size_t co
         }
         return any;
     };
+    // the text grows against the script memory bound; a stop is noticed between characters
+    MemoryReservation outMemory;
+    size_t reserved = 0;
+    auto room = [&](size_t extra) {
+        const size_t needed = out.size() + extra;
+        if (needed <= reserved)
+            return;
+        const size_t capacity = std::max(needed, 2 * reserved);
+        outMemory.grow(capacity - reserved);
+        reserved = capacity;
+        out.reserve(capacity);
+    };
+    uint32_t steps = 0;
     while (i < format.size()) {
+        CheckStopEvery(steps);
+        room(1);
         const char c = format[i];
         if (c != '%') {
             out += c;
@@ -987,6 +1064,7 @@ std::string FormatText(const std::string &format, const Variant *args, size_t co
             std::string pad(static_cast<size_t>(width) - text.size(), ' ');
             text = left ? text + pad : pad + text;
         }
+        room(text.size());
         out += text;
     }
     return out;

@@ -74,6 +74,11 @@ std::string FormatText(const std::string &format, const Variant *args, size_t co
 /// Reads a number written with the settings' decimal separator and no thousands
 /// separators (blanks around it allowed); false when the text is no number.
 bool TextToFloat(const std::string &text, double &value, const FormatSettings &s);
+/// Reads an integer as StrToInt does: blanks before it, a sign, decimal digits or "$",
+/// "0x" or "x" hexadecimal, "&" octal, "%" binary digits, nothing after it. A decimal
+/// value must lie in the signed range of `bits` (32 or 64); the other bases take up to
+/// `bits` bits and wrap into it ("$FFFFFFFF" is -1 for 32). False when it is no number.
+bool TextToInteger(const std::string &text, int64_t &value, int bits);
 
 // ---- currency ------------------------------------------------------------------------------
 /// A currency value is a count of ten-thousandths in 64 bits; these round halves to even

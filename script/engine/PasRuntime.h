@@ -96,6 +96,38 @@ int64_t memoryInUse();
 void memoryTake(size_t bytes);   // raises EOutOfMemory past the bound
 void memoryGive(size_t bytes);
 
+/// Working memory of a host routine, counted against the bound while the routine holds it:
+/// taken before the routine grows a buffer, so that nothing is allocated past the bound.
+class MemoryReservation {
+public:
+    MemoryReservation() = default;
+    explicit MemoryReservation(size_t bytes) { grow(bytes); }
+    ~MemoryReservation() { memoryGive(m_bytes); }
+    MemoryReservation(const MemoryReservation &) = delete;
+    MemoryReservation &operator=(const MemoryReservation &) = delete;
+    /// Takes `bytes` more (EOutOfMemory past the bound, nothing taken then).
+    void grow(size_t bytes)
+    {
+        memoryTake(bytes);
+        m_bytes += bytes;
+    }
+
+private:
+    size_t m_bytes = 0;
+};
+
+// ---- stopping inside host routines -------------------------------------------------------
+/// Ends the run here when its host asked the script to stop (ScriptEngine::Stop, a time
+/// limit); nothing when no script runs on this thread. Host routines whose work grows with
+/// their arguments call it every few thousand steps, so that a stop is noticed at once.
+void CheckStop();
+/// CheckStop every 4096th call with the same counter.
+inline void CheckStopEvery(uint32_t &counter)
+{
+    if ((++counter & 4095) == 0)
+        CheckStop();
+}
+
 // ---- dynamic arrays ------------------------------------------------------------------
 struct DynRec {
     int32_t refs;

@@ -38,46 +38,6 @@ std::string trimmedRight(const std::string &s)
     return s.substr(0, e);
 }
 
-// Blanks may lead the number, as Pascal's Val skips them; nothing may follow it.
-bool parseInteger(const std::string &text, int64_t &out)
-{
-    std::string s = trimmedLeft(text);
-    if (s.empty())
-        return false;
-    size_t i = 0;
-    bool neg = false;
-    if (s[i] == '+' || s[i] == '-') {
-        neg = s[i] == '-';
-        ++i;
-    }
-    if (i >= s.size())
-        return false;
-    uint64_t v = 0;
-    if (s[i] == '$' || (s[i] == '0' && i + 1 < s.size() && (s[i + 1] == 'x' || s[i + 1] == 'X'))) {
-        i += s[i] == '$' ? 1 : 2;
-        if (i >= s.size())
-            return false;
-        for (; i < s.size(); ++i) {
-            int d = std::isxdigit(static_cast<unsigned char>(s[i])) ? (std::isdigit(static_cast<unsigned char>(s[i])) ? s[i] - '0' : (s[i] | 0x20) - 'a' + 10) : -1;
-            if (d < 0 || v > (UINT64_MAX >> 4))
-                return false;
-            v = v * 16 + static_cast<uint64_t>(d);
-        }
-        out = static_cast<int64_t>(neg ? 0 - v : v);
-        return true;
-    }
-    for (; i < s.size(); ++i) {
-        if (s[i] < '0' || s[i] > '9')
-            return false;
-        if (v > (static_cast<uint64_t>(INT64_MAX) + 1 - static_cast<uint64_t>(s[i] - '0')) / 10)
-            return false;
-        v = v * 10 + static_cast<uint64_t>(s[i] - '0');
-    }
-    if (!neg && v > static_cast<uint64_t>(INT64_MAX))
-        return false;
-    out = neg ? static_cast<int64_t>(0 - v) : static_cast<int64_t>(v);
-    return true;
-}
 
 // The Ansi... case routines follow the locale: Turkish "i" and "ı" under a Turkish one.
 std::string upper8(const std::string &s)
@@ -196,34 +156,33 @@ void bindStandardRoutines(Executor &x)
     x.RegisterDelphiFunction("StrToInt", [](HostCall &c) {
         int64_t v;
         std::string s = c.Ansi(0);
-        if (!parseInteger(s, v) || v < INT32_MIN || v > INT32_MAX)
+        if (!TextToInteger(s, v, 32))
             raiseError("EConvertError", "'" + s + "' is not a valid integer value");
         c.Return(v);
     });
     x.RegisterDelphiFunction("StrToIntDef", [](HostCall &c) {
         int64_t v;
-        if (!parseInteger(c.Ansi(0), v) || v < INT32_MIN || v > INT32_MAX)
+        if (!TextToInteger(c.Ansi(0), v, 32))
             v = c.Int(1);
         c.Return(v);
     });
     x.RegisterDelphiFunction("StrToInt64", [](HostCall &c) {
         int64_t v;
         std::string s = c.Ansi(0);
-        if (!parseInteger(s, v))
+        if (!TextToInteger(s, v, 64))
             raiseError("EConvertError", "'" + s + "' is not a valid integer value");
         c.Return(v);
     });
     x.RegisterDelphiFunction("StrToInt64Def", [](HostCall &c) {
         int64_t v;
-        if (!parseInteger(c.Ansi(0), v))
+        if (!TextToInteger(c.Ansi(0), v, 64))
             v = c.Int(1);
         c.Return(v);
     });
     x.RegisterDelphiFunction("TryStrToInt", [](HostCall &c) {
         int64_t v;
-        bool ok = parseInteger(c.Ansi(0), v) && v >= INT32_MIN && v <= INT32_MAX;
-        if (ok)
-            c.SetInt(1, v);
+        const bool ok = TextToInteger(c.Ansi(0), v, 32);
+        c.SetInt(1, ok ? v : 0);   // a failed read leaves zero, not the caller's old value
         c.ReturnBool(ok);
     });
     x.RegisterDelphiFunction("IntToHex", [](HostCall &c) {
@@ -275,7 +234,6 @@ void bindStandardRoutines(Executor &x)
     x.RegisterDelphiFunction("TrimLeft", [](HostCall &c) { c.ReturnAnsi(trimmedLeft(c.Ansi(0))); });
     x.RegisterDelphiFunction("TrimRight", [](HostCall &c) { c.ReturnAnsi(trimmedRight(c.Ansi(0))); });
     x.RegisterDelphiFunction("StringReplace", [](HostCall &c) {
-        std::string s = c.Ansi(0), from = c.Ansi(1), to = c.Ansi(2);
         QVariantList flags = c.Var(3).toList();
         bool all = false, ignoreCase = false;
         for (const QVariant &f : flags) {
@@ -284,24 +242,36 @@ void bindStandardRoutines(Executor &x)
             if (f.toInt() == 1)
                 ignoreCase = true;
         }
+        // the work copies count against the memory bound before they are made (the
+        // arguments' own copies are counted by the call)
+        MemoryReservation work(ignoreCase ? c.Length(0) + c.Length(1) : 0);
+        std::string s = c.Ansi(0), from = c.Ansi(1), to = c.Ansi(2);
         if (from.empty()) {
             c.ReturnAnsi(s);
             return;
         }
-        std::string hay = ignoreCase ? upper8(s) : s;
-        std::string needle = ignoreCase ? upper8(from) : from;
-        std::string out;
-        size_t pos = 0;
-        for (;;) {
-            size_t at = hay.find(needle, pos);
-            if (at == std::string::npos)
-                break;
-            out += s.substr(pos, at - pos) + to;
-            pos = at + needle.size();
-            if (!all)
-                break;
+        const std::string hay = ignoreCase ? upper8(s) : std::string();
+        const std::string &text = ignoreCase ? hay : s;
+        const std::string needle = ignoreCase ? upper8(from) : from;
+        // counted first, so that the result's size is known (and bounded) before it is built
+        uint32_t steps = 0;
+        size_t matches = 0;
+        for (size_t at = text.find(needle); at != std::string::npos; at = all ? text.find(needle, at + needle.size()) : std::string::npos) {
+            CheckStopEvery(steps);
+            ++matches;
         }
-        out += s.substr(pos);
+        const size_t length = s.size() + matches * to.size() - matches * needle.size();
+        work.grow(length);
+        std::string out;
+        out.reserve(length);
+        size_t pos = 0;
+        for (size_t at = text.find(needle); matches > 0 && at != std::string::npos; at = text.find(needle, at + needle.size())) {
+            CheckStopEvery(steps);
+            out.append(s, pos, at - pos).append(to);
+            pos = at + needle.size();
+            --matches;
+        }
+        out.append(s, pos, std::string::npos);
         c.ReturnAnsi(out);
     });
     x.RegisterDelphiFunction("StringOfChar", [](HostCall &c) {

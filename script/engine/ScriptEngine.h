@@ -130,6 +130,9 @@ private:
 class HostCall {
 public:
     HostCall(Executor &exec, uint8_t *args, const ExternalRef &ext);
+    ~HostCall();
+    HostCall(const HostCall &) = delete;
+    HostCall &operator=(const HostCall &) = delete;
 
     int Count() const { return static_cast<int>(m_ext.sig->params.size()); }
     const Param &ParamInfo(int i) const { return m_ext.sig->params[static_cast<size_t>(i)]; }
@@ -142,6 +145,7 @@ public:
     bool Bool(int i) const;
     QString Str(int i) const;
     std::string Ansi(int i) const;          // the 8-bit bytes of a string argument
+    size_t Length(int i) const;             // a string argument's length in characters, without copying it
     QVariant Var(int i) const;              // any argument as a QVariant
     ObjectRef Obj(int i) const;
     template <class T> T *ObjAs(int i) const { return static_cast<T *>(Obj(i).object); }
@@ -190,16 +194,21 @@ public:
 private:
     const uint8_t *argPtr(int i) const;
     uint8_t *argPtrW(int i);
+    /// Counts a copy of an argument against the script memory bound until the call ends
+    /// (EOutOfMemory past it), before the copy is made.
+    void chargeCopy(size_t bytes) const;
 
     Executor &m_exec;
+    mutable size_t m_copies = 0;   // bytes chargeCopy took
     uint8_t *m_args;
     const ExternalRef &m_ext;
     ObjectRef m_self;
     const RuntimeClass *m_selfClass = nullptr;
 };
 
-/// The host routine that the executor is running, process-wide (read by the class
-/// importer's generic member accessors).
+/// The host routine that the executor is running on this thread (read by the class
+/// importer's generic member accessors); the answer holds until the next host routine
+/// asks, so a caller that runs other script code first keeps a copy.
 struct ExternalCallInfo {
     std::string name;
     std::string sourceClass;

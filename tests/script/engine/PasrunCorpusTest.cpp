@@ -25,6 +25,13 @@
 #include <map>
 #include <memory>
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char **environ;
+
 namespace {
 
 struct CorpusCase {
@@ -223,4 +230,119 @@ TEST(PasrunLimitsTest, TimeoutAndMemoryBound)
     }
 }
 
+// A run of pasrun with the peak of its resident memory as GNU time reports it (what
+// wait4 tells of a child of this process may be this process's own peak, which the
+// child's exec inherits); pasrun's own --timeout bounds the wait.
+struct MeasuredRun {
+    int exitCode = -1;
+    QString out;
+    QString err;
+    long peakKb = 0;
+};
+
+MeasuredRun runMeasured(const QStringList &args, const QTemporaryDir &dir)
+{
+    MeasuredRun r;
+    const QByteArray outPath = dir.filePath(QStringLiteral("out.txt")).toLocal8Bit();
+    const QByteArray errPath = dir.filePath(QStringLiteral("err.txt")).toLocal8Bit();
+    const QByteArray peakPath = dir.filePath(QStringLiteral("peak.txt")).toLocal8Bit();
+    std::vector<QByteArray> bytes{"/usr/bin/time", "-f", "%M", "-o", peakPath, QByteArray(PASRUN)};
+    for (const QString &a : args)
+        bytes.push_back(a.toLocal8Bit());
+    std::vector<char *> argv;
+    for (QByteArray &b : bytes)
+        argv.push_back(b.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, outPath.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    if (spawned != 0 || waitpid(pid, &status, 0) != pid)
+        return r;
+    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    QFile out(QString::fromLocal8Bit(outPath)), err(QString::fromLocal8Bit(errPath)), peak(QString::fromLocal8Bit(peakPath));
+    if (out.open(QIODevice::ReadOnly))
+        r.out = QString::fromUtf8(out.readAll());
+    if (err.open(QIODevice::ReadOnly))
+        r.err = QString::fromUtf8(err.readAll());
+    // the last line is the peak; one before it may say how the program ended
+    if (peak.open(QIODevice::ReadOnly))
+        r.peakKb = peak.readAll().trimmed().split('\n').last().trimmed().toLong();
+    return r;
+}
+
+// Hostile scripts against the bounds inside long library calls: the time limit ends a
+// string-list parse, a StringReplace and a Format while they run (what follows the call
+// never prints), and under --max-memory no routine grows past the bound: each ends with
+// "Out of memory" with a peak within 1.5 times the bound above an empty script's.
+TEST(PasrunLimitsTest, LongLibraryCallsHoldTheBounds)
+{
+    if (access("/usr/bin/time", X_OK) != 0)
+        GTEST_SKIP() << "GNU time is not installed (setup.sh installs it)";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    auto script = [&](const QString &name, const QString &body) {
+        QFile f(dir.filePath(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write((QStringLiteral("procedure Main;\nvar L: TStringList; S, F: string; i: Integer;\nbegin\n") + body
+                 + QStringLiteral("\n  WriteLn('done');\nend;\n"))
+                    .toUtf8());
+        return f.fileName();
+    };
+    const MeasuredRun empty = runMeasured({script(QStringLiteral("empty.pas"), QString())}, dir);
+    ASSERT_EQ(empty.exitCode, 0) << empty.err.toStdString();
+    ASSERT_GT(empty.peakKb, 0);
+    struct Case {
+        const char *what;
+        QString body;
+        QStringList limit;
+        int exitCode;
+        QString errEnd;
+        long boundMb;   // 0: no memory bound checked
+    };
+    const QStringList quick{QStringLiteral("--timeout"), QStringLiteral("0.5")};
+    const QStringList small{QStringLiteral("--max-memory"), QStringLiteral("64"), QStringLiteral("--timeout"), QStringLiteral("120")};
+    const Case cases[] = {
+        {"comma text stopped while it parses",
+         QStringLiteral("  S := StringOfChar(',', 30000000);\n  L := TStringList.Create;\n  L.CommaText := S;"), quick, 3,
+         QStringLiteral("stopped after 0.5 seconds"), 0},
+        {"StringReplace stopped while it replaces",
+         QStringLiteral("  S := StringOfChar('a', 100000000);\n  S := StringReplace(S, 'a', 'bb', [rfReplaceAll]);"), quick, 3,
+         QStringLiteral("stopped after 0.5 seconds"), 0},
+        {"Format stopped while it formats",
+         QStringLiteral("  F := '%0:s';\n  for i := 1 to 24 do F := F + F;\n  S := Format(F, ['x']);"), quick, 3,
+         QStringLiteral("stopped after 0.5 seconds"), 0},
+        {"comma text of fifty million parts",
+         QStringLiteral("  L := TStringList.Create;\n  L.CommaText := StringOfChar(',', 50000000);"), small, 2,
+         QStringLiteral("Out of memory"), 64},
+        {"StringReplace doubling a text",
+         QStringLiteral("  S := StringOfChar('a', 1000000);\n  for i := 1 to 20 do S := StringReplace(S, 'a', 'aa', [rfReplaceAll]);"),
+         small, 2, QStringLiteral("Out of memory"), 64},
+        {"Format repeating a long text",
+         QStringLiteral("  S := StringOfChar('x', 1000000);\n  F := '%0:s';\n  for i := 1 to 10 do F := F + F;\n  S := Format(F, [S]);"),
+         small, 2, QStringLiteral("Out of memory"), 64},
+        {"lines of a long text",
+         QStringLiteral("  S := StringOfChar(#10, 40000000);\n  L := TStringList.Create;\n  L.Text := S;"), small, 2,
+         QStringLiteral("Out of memory"), 64},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = script(QStringLiteral("case%1.pas").arg(++n), c.body);
+        QStringList args{path, QStringLiteral("--import"), QStringLiteral("sysutils")};
+        args += c.limit;
+        const MeasuredRun r = runMeasured(args, dir);
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.err.toStdString();
+        EXPECT_EQ(r.out, QString());
+        EXPECT_TRUE(r.err.trimmed().endsWith(c.errEnd)) << r.err.toStdString();
+        if (c.boundMb > 0)
+            EXPECT_LE(r.peakKb, empty.peakKb + c.boundMb * 1024 * 3 / 2) << "peak " << r.peakKb << " KB, empty script " << empty.peakKb << " KB";
+    }
+}
+
 } // namespace
+
