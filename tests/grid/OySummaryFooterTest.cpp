@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QToolButton>
 #include <QScrollBar>
@@ -726,6 +727,102 @@ TEST_F(FooterTest, FirebirdQueryTotalsMatchTheServer)
     query.Close();
     EXPECT_TRUE(grid.SummaryFooter()->CalcEditList().isEmpty());
     form.reset();
+    database.Close();
+}
+
+// A million rows made by the engine itself; their totals as the server gives them.
+TEST_F(FooterTest, AMillionRowsLeaveTheWindowAnsweringAndTotalAsTheServerDoes)
+{
+    testsupport::FirebirdTestDatabase db({QStringLiteral(
+        "CREATE TABLE BUYUK (ID INTEGER NOT NULL, TUTAR NUMERIC(15,2));\nCOMMIT;\nSET TERM ^ ;\n"
+        "EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN WHILE (I <= 1000000) DO BEGIN "
+        "INSERT INTO BUYUK VALUES (:I, IIF(MOD(:I, 97) = 0, NULL, MOD(:I * 7919, 100003) / 100.0 - 250)); "
+        "I = I + 1; END END^\nSET TERM ; ^")});
+    if (!db.Ok())
+        FIREBIRD_FIXTURE_FAILED(db.Error());
+    const QStringList server = db.IsqlValues(QStringLiteral("SELECT SUM(TUTAR), COUNT(*), MAX(TUTAR) FROM BUYUK;"));
+    ASSERT_EQ(server.size(), 3) << server.join(u' ').toStdString();
+    ASSERT_EQ(server[1].toInt(), 1000000);
+
+    TFbDatabase database;
+    TFbTransaction transaction;
+    database.SetDatabaseName(db.Path());
+    database.SetParams(db.Params());
+    transaction.SetDefaultDatabase(&database);
+    database.SetDefaultTransaction(&transaction);
+    database.Open();
+    TOyIBQuery query;
+    query.SetDatabase(&database);
+    query.SetSQLText(QStringLiteral("SELECT ID, TUTAR FROM BUYUK"));
+
+    form = std::make_unique<TCariListeF>();
+    auto *input = new QLineEdit(form.get());
+    form->layout()->addWidget(input);
+    source.SetDataSet(&query);
+    TOYRXDBGrid &grid = *form->grid;
+    grid.SetDataSource(&source);
+    grid.Oy_SummaryFooterMT().Add()->SetFieldName(QStringLiteral("ID"));
+    grid.Oy_SummaryFooterMT().Items(0)->SetMathType(mtsayisi);
+    grid.Oy_SummaryFooterMT().Add()->SetFieldName(QStringLiteral("TUTAR"));
+    grid.Oy_SummaryFooterMT().Items(1)->SetMathType(mttoplami);
+    grid.Loaded();
+    grid.SetOy_SummaryFooter(true);
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    input->setFocus();
+
+    // Opened: the first rows are there, the pass goes on from the event loop, and
+    // typing reaches the window meanwhile.
+    query.Open();
+    TOySummaryFooter *footer = grid.SummaryFooter();
+    ASSERT_TRUE(footer->PassRunning());
+    EXPECT_GT(grid.model()->rowCount(), 0);
+    ASSERT_NE(grid.GetCalcEdit(QStringLiteral("TUTAR")), nullptr);
+    EXPECT_TRUE(grid.GetCalcEdit(QStringLiteral("TUTAR"))->FullText().isEmpty()) << "no total before the pass ends";
+    EXPECT_LT(query.FetchedRecordCount(), 1000000);
+    const QString typed = QStringLiteral("ışık");
+    for (const QChar c : typed) {
+        QCoreApplication::postEvent(input, new QKeyEvent(QEvent::KeyPress, 0, Qt::NoModifier, QString(c)));
+        QCoreApplication::postEvent(input, new QKeyEvent(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c)));
+    }
+    bool answeredDuringPass = false;
+    QTest::qWaitFor([&] {
+        answeredDuringPass = input->text() == typed && footer->PassRunning();
+        return input->text() == typed || !footer->PassRunning();
+    }, 60000);
+    EXPECT_EQ(input->text(), typed);
+    EXPECT_TRUE(answeredDuringPass) << "the typing waited for the pass";
+
+    // The pass ends by itself with the server's totals, the rows all fetched.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !footer->PassRunning(); }, 120000));
+    EXPECT_NEAR(double(grid.GetSummaryFooterValue(QStringLiteral("TUTAR"))), server[0].toDouble(), 0.005);
+    EXPECT_EQ(double(grid.GetSummaryFooterValue(QStringLiteral("ID"))), 1000000);
+    EXPECT_EQ(footer->RecordCount(), 1000000);
+
+    // Closing the list ends a pass under way at once.
+    query.Close();
+    query.Open();
+    ASSERT_TRUE(footer->PassRunning());
+    query.Close();
+    EXPECT_FALSE(footer->PassRunning());
+
+    // A total read right after opening is the finished pass's.
+    query.Open();
+    EXPECT_NEAR(double(grid.GetSummaryFooterValue(QStringLiteral("TUTAR"))), server[0].toDouble(), 0.005);
+    EXPECT_FALSE(footer->PassRunning());
+    TOyFooterCalcEdit *box = grid.GetCalcEdit(QStringLiteral("TUTAR"));
+    ASSERT_NE(box, nullptr);
+    EXPECT_FALSE(box->FullText().isEmpty());
+    box->SetMathType(mtmax);
+    footer->Calc();
+    EXPECT_EQ(double(box->property("Value").toDouble()), server[2].toDouble());
+
+    // Closing the window in the middle of a pass ends it with the window.
+    query.Close();
+    query.Open();
+    ASSERT_TRUE(footer->PassRunning());
+    form.reset();
+    query.Close();
     database.Close();
 }
 
