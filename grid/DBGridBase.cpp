@@ -337,7 +337,32 @@ public:
         }
     }
 
+    /// Puts the rows where the grid's stand. Each view works out the pixel offset of its
+    /// scroll position on its own, and at the end of the list that offset depends on the
+    /// rows' area: the grid's is cut by its footer and margins, this view's (hidden) row
+    /// header has another height, so the rows would stand apart by part of a row.
+    void FollowOffset()
+    {
+        const int offset = m_grid->verticalHeader()->offset();
+        if (verticalHeader()->offset() == offset)
+            return;
+        verticalHeader()->setOffset(offset);
+        viewport()->update();
+    }
+
 protected:
+    void scrollContentsBy(int dx, int dy) override
+    {
+        QTableView::scrollContentsBy(dx, dy);
+        FollowOffset();
+    }
+
+    void updateGeometries() override
+    {
+        QTableView::updateGeometries();
+        FollowOffset();
+    }
+
     // A click on another row stores the grid's record first, as the grid's own clicks do.
     void mousePressEvent(QMouseEvent *event) override
     {
@@ -1060,6 +1085,7 @@ void TDBGridBase::PlaceFrozenView()
     m_frozenView->setGeometry(left, frameWidth(), width, viewport()->height() + header);
     m_frozenView->verticalScrollBar()->setRange(verticalScrollBar()->minimum(), verticalScrollBar()->maximum());
     m_frozenView->verticalScrollBar()->setValue(verticalScrollBar()->value());
+    static_cast<TDBGridFrozenView *>(m_frozenView)->FollowOffset();
     m_frozenView->setVisible(width > 0);
 }
 
@@ -1181,6 +1207,8 @@ void TDBGridBase::updateGeometries()
 void TDBGridBase::scrollContentsBy(int dx, int dy)
 {
     QTableView::scrollContentsBy(dx, dy);
+    if (m_frozenView)
+        static_cast<TDBGridFrozenView *>(m_frozenView)->FollowOffset();
     NotifyTopLeft();
 }
 

@@ -1,5 +1,6 @@
 #include "OySummaryFooter.h"
 
+#include "DBGCustomize.h"
 #include "FileSearch.h"
 #include "FileTestSupport.h"
 #include "FirebirdTestSupport.h"
@@ -20,6 +21,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <functional>
 
 #include <cmath>
 
@@ -824,6 +826,68 @@ TEST_F(FooterTest, AMillionRowsLeaveTheWindowAnsweringAndTotalAsTheServerDoes)
     form.reset();
     query.Close();
     database.Close();
+}
+
+// The frozen column's rows stand where the body's do after every step that moves or
+// resizes the rows' area, the footer taking its height off it: at the end of the list a
+// column unticked in the customising dialog, a saved and the designed layout loaded, the
+// area resized, a page up and back to the end, a row appended.
+TEST_F(FooterTest, TheFrozenColumnStaysInLineWithTheRows)
+{
+    QVariantList values;
+    for (int i = 0; i < 120; ++i)
+        values << i * 1.5;
+    table = MakeAmounts(values);
+    TOYRXDBGrid &grid = Show();
+    grid.SetOyGenel1(setting.genel.get());
+    form->resize(400, 260);
+    for (int i = 0; i < 4; ++i)
+        grid.Columns()[i]->SetWidth(150);
+    grid.SetFixedCols(1);
+    grid.SetOy_SummaryFooter(true);
+    QTableView *frozen = grid.FrozenView();
+    ASSERT_NE(frozen, nullptr);
+    grid.setFocus();
+    const QString designed = grid.GetIniFileNameOrj();
+    grid.Save(designed);
+    const auto inLine = [&](const std::string &step) {
+        QCoreApplication::processEvents();
+        const int row = table->RecNo() - 1;
+        EXPECT_EQ(frozen->verticalHeader()->offset(), grid.verticalHeader()->offset()) << step;
+        EXPECT_EQ(frozen->visualRect(frozen->model()->index(row, 0)).top(),
+                  grid.visualRect(grid.model()->index(row, 1)).top())
+            << step << ", row " << row;
+        EXPECT_EQ(frozen->rowAt(1), grid.rowAt(1)) << step;
+    };
+    const auto untick = [&](int column, bool shown) {
+        TCustomizeForm dialog(&grid, setting.genel.get(), form.get());
+        dialog.CheckListBox1()->item(column)->setCheckState(shown ? Qt::Checked : Qt::Unchecked);
+        dialog.accept();
+    };
+    const struct
+    {
+        const char *what;
+        std::function<void()> step;
+    } steps[] = {
+        {"at the end", [&] { QTest::keyClick(&grid, Qt::Key_End, Qt::ControlModifier); }},
+        {"a column unticked", [&] { untick(3, false); }},
+        {"a second one: no horizontal bar", [&] { untick(2, false); }},
+        {"the layout saved and loaded", [&] {
+             grid.Save();
+             grid.Load();
+         }},
+        {"the designed layout loaded", [&] { grid.Load(designed); }},
+        {"a taller area", [&] { form->resize(400, 331); }},
+        {"a lower area", [&] { form->resize(400, 213); }},
+        {"a page up", [&] { QTest::keyClick(&grid, Qt::Key_PageUp); }},
+        {"back to the end", [&] { QTest::keyClick(&grid, Qt::Key_End, Qt::ControlModifier); }},
+        {"a row appended", [&] { table->AppendRecord({121, QStringLiteral("A121"), 1.0, 121}); }},
+    };
+    for (const auto &s : steps) {
+        s.step();
+        inLine(s.what);
+    }
+    EXPECT_EQ(table->RecNo(), 121);
 }
 
 } // namespace
