@@ -653,6 +653,9 @@ bool TDataSet::FetchMore()
     for (QVector<QVariant> &values : fetched) {
         auto row = std::make_shared<Row>();
         row->id = d->nextId++;
+        // Exactly the slots: a growing resize would leave room for twice as many.
+        if (values.capacity() < d->slotCount)
+            values.reserve(d->slotCount);
         values.resize(d->slotCount);
         for (int i = defCount; i < d->slotCount; ++i)
             values[i] = QVariant();
