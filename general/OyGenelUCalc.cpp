@@ -425,6 +425,9 @@ QString TOyGenelCmp::SayiyiYaziyaCevirEng(double Sayi, int ParaOran, const QStri
             text += u's';
     }
     const std::string cents = SubUnitDigits(digits, 2);
+    // Zero has no words, as in the other two languages: not a lone full stop.
+    if (!hasInteger && cents.empty())
+        return QString();
     if (!cents.empty()) {
         if (hasInteger)
             text += QLatin1StringView(" and ");

@@ -372,7 +372,8 @@ void TOyGenelCmp::FFormTemizle(QWidget *Form, const QString &FiltreGrubu)
         } else if (auto *time = qobject_cast<TOyFiltreTimeEdit *>(control)) {
             time->SetTime(1.0);
         } else if (auto *number = qobject_cast<TOyFiltreCalcEdit *>(control)) {
-            number->SetValue(0);
+            // Empty reads as 0, which filters nothing, and shows the filter unused.
+            number->SetText(QString());
         }
     }
 }

@@ -337,7 +337,32 @@ public:
         }
     }
 
+    /// Puts the rows where the grid's stand. Each view works out the pixel offset of its
+    /// scroll position on its own, and at the end of the list that offset depends on the
+    /// rows' area: the grid's is cut by its footer and margins, this view's (hidden) row
+    /// header has another height, so the rows would stand apart by part of a row.
+    void FollowOffset()
+    {
+        const int offset = m_grid->verticalHeader()->offset();
+        if (verticalHeader()->offset() == offset)
+            return;
+        verticalHeader()->setOffset(offset);
+        viewport()->update();
+    }
+
 protected:
+    void scrollContentsBy(int dx, int dy) override
+    {
+        QTableView::scrollContentsBy(dx, dy);
+        FollowOffset();
+    }
+
+    void updateGeometries() override
+    {
+        QTableView::updateGeometries();
+        FollowOffset();
+    }
+
     // A click on another row stores the grid's record first, as the grid's own clicks do.
     void mousePressEvent(QMouseEvent *event) override
     {
@@ -621,8 +646,10 @@ int TDBGridModel::rowCount(const QModelIndex &parent) const
 {
     if (parent.isValid())
         return 0;
+    // The rows the view was told of: another reader may have fetched more meanwhile,
+    // and those join when the view asks for more or the dataset's next change.
     TDataSet *ds = m_grid->DataSet();
-    return ds ? ds->FetchedRecordCount() : 0;
+    return ds ? std::clamp(m_grid->m_shapeRows, 0, ds->FetchedRecordCount()) : 0;
 }
 
 int TDBGridModel::columnCount(const QModelIndex &parent) const
@@ -684,7 +711,8 @@ QVariant TDBGridModel::headerData(int section, Qt::Orientation orientation, int 
 bool TDBGridModel::canFetchMore(const QModelIndex &parent) const
 {
     TDataSet *ds = m_grid->DataSet();
-    return !parent.isValid() && ds && ds->Active() && !ds->SourceEof();
+    return !parent.isValid() && ds && ds->Active()
+           && (!ds->SourceEof() || m_grid->m_shapeRows < ds->FetchedRecordCount());
 }
 
 void TDBGridModel::fetchMore(const QModelIndex &parent)
@@ -692,9 +720,17 @@ void TDBGridModel::fetchMore(const QModelIndex &parent)
     TDataSet *ds = m_grid->DataSet();
     if (parent.isValid() || !ds || !ds->Active())
         return;
-    const int before = ds->FetchedRecordCount();
-    ds->FetchNextRowset();
-    const int after = ds->FetchedRecordCount();
+    // Rows fetched by another reader are shown before the source is asked for more.
+    if (m_grid->m_shapeRows >= ds->FetchedRecordCount())
+        ds->FetchNextRowset();
+    AppendFetched();
+}
+
+void TDBGridModel::AppendFetched()
+{
+    TDataSet *ds = m_grid->DataSet();
+    const int before = std::max(m_grid->m_shapeRows, 0);
+    const int after = ds ? ds->FetchedRecordCount() : 0;
     if (after > before) {
         beginInsertRows({}, before, after - 1);
         m_grid->m_shapeRows = after;
@@ -707,6 +743,7 @@ void TDBGridModel::Reset()
     beginResetModel();
     TDataSet *ds = m_grid->DataSet();
     m_grid->m_shapeRows = ds ? ds->FetchedRecordCount() : 0;
+    m_grid->m_shapeVersion = ds ? ds->ViewVersion() : 0;
     endResetModel();
 }
 
@@ -1048,6 +1085,7 @@ void TDBGridBase::PlaceFrozenView()
     m_frozenView->setGeometry(left, frameWidth(), width, viewport()->height() + header);
     m_frozenView->verticalScrollBar()->setRange(verticalScrollBar()->minimum(), verticalScrollBar()->maximum());
     m_frozenView->verticalScrollBar()->setValue(verticalScrollBar()->value());
+    static_cast<TDBGridFrozenView *>(m_frozenView)->FollowOffset();
     m_frozenView->setVisible(width > 0);
 }
 
@@ -1169,6 +1207,8 @@ void TDBGridBase::updateGeometries()
 void TDBGridBase::scrollContentsBy(int dx, int dy)
 {
     QTableView::scrollContentsBy(dx, dy);
+    if (m_frozenView)
+        static_cast<TDBGridFrozenView *>(m_frozenView)->FollowOffset();
     NotifyTopLeft();
 }
 
@@ -1223,10 +1263,14 @@ void TDBGridBase::DataChanged(TField *field)
     if (m_editor && !m_enteringEdit && !m_writingField)
         ReloadEditor();
     // A new order or a changed set of rows needs a new shape; a scroll only repaints.
-    if (ds->FetchedRecordCount() != m_shapeRows) {
+    if (ds->ViewVersion() == m_shapeVersion && ds->FetchedRecordCount() > m_shapeRows) {
+        // Only rows fetched at the end: the rows shown keep their places.
+        m_model->AppendFetched();
+    } else if (ds->FetchedRecordCount() != m_shapeRows) {
         m_model->Reset();
         ApplyColumnLayout();
     }
+    m_shapeVersion = ds->ViewVersion();
     SyncCurrentFromDataSet();
     // The picked records may sit on other rows after a new order.
     if (!m_selectedRows.m_items.isEmpty())

@@ -198,6 +198,8 @@ public:
     void fetchMore(const QModelIndex &parent) override;
     /// Re-reads the shape (rows fetched, columns) and tells the view.
     void Reset();
+    /// Tells the view of rows fetched at the end of an unchanged view since it last heard.
+    void AppendFetched();
 
 private:
     TDBGridBase *m_grid;
@@ -432,6 +434,7 @@ private:
     bool m_syncing = false;
     bool m_wasActive = false;
     int m_shapeRows = -1;
+    quint64 m_shapeVersion = 0;
     qint32 m_readOnlyColor = 0x1FFFFFFF; // clNone
     QPointer<platform::TField> m_sortedField;
     TSortMarker m_sortMarker = smNone;

@@ -434,6 +434,8 @@ public:
 private:
     bool ExportReady() const;
     bool OpenExport(const QString &FileName, const QString &Program, const QString &Params);
+    /// Tells the user that FileName was written but could not be opened.
+    void ExportNotOpened(const QString &FileName, const QString &why);
     TExportOpenEvent m_onExportOpen;
 
     // --- export progress and the selected output (OYRXDBGridExport.cpp, OYRXDBGridDialogs.cpp)

@@ -9,8 +9,10 @@
 #include "HelperOyUtils.h"
 #include "OYProgress.h"
 #include "OyGenelU.h"
+#include "Process.h"
 #include "SerialDate.h"
 #include "StatusBarPanels.h"
+#include "SystemMessageBox.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -18,6 +20,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QStringEncoder>
@@ -364,9 +367,39 @@ bool TOYRXDBGrid::OpenExport(const QString &FileName, const QString &Program, co
 {
     if (m_onExportOpen)
         return m_onExportOpen(FileName, Program, Params);
-    if (!Program.isEmpty())
-        return TUtils::ShellExecEx(Program, Params, QStringLiteral("open"));
-    return OyGenel1() ? OyGenel1()->ShellExec(FileName) : TUtils::ShellExecEx(FileName, QString(), QStringLiteral("open"));
+    // The clerk hears of a file that was written but cannot be shown: no program for its
+    // kind, or the program failing to start, would else leave nothing on the screen.
+    const QPointer<TOYRXDBGrid> grid(this);
+    const auto notOpened = [grid, FileName](const QString &why) {
+        if (grid)
+            grid->ExportNotOpened(FileName, why);
+    };
+    if (!Program.isEmpty()) {
+        const bool started = TUtils::ShellExecEx(Program, Params, QStringLiteral("open"));
+        if (!started)
+            notOpened(QStringLiteral("%1 could not be started").arg(Program));
+        return started;
+    }
+    // The desktop's opener says by its exit code whether a program took the file.
+    const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (!opener.isEmpty())
+        return platform::StartWatched(opener, {FileName}, this, notOpened);
+    const bool opened =
+        OyGenel1() ? OyGenel1()->ShellExec(FileName) : TUtils::ShellExecEx(FileName, QString(), QStringLiteral("open"));
+    if (!opened)
+        notOpened(QStringLiteral("no opener for the file"));
+    return opened;
+}
+
+void TOYRXDBGrid::ExportNotOpened(const QString &FileName, const QString &why)
+{
+    qWarning("Export not opened: %s: %s", qPrintable(FileName), qPrintable(why));
+    const QString text = QStringLiteral("Dosya yazıldı ancak açılamadı:\n%1\n\n"
+                                        "Bu türde bir dosyayı açacak program bulunamadı ya da başlatılamadı.");
+    if (TOyGenelCmp *genel = OyGenel1())
+        genel->MesajBilgi(genel->_(text).arg(QDir::toNativeSeparators(FileName)));
+    else
+        SystemMessageBox(text.arg(QDir::toNativeSeparators(FileName)), QStringLiteral("Bilgi"), MbOk | MbIconInformation);
 }
 
 void TOYRXDBGrid::ExcelAktar(const QString &DosyaAdi, double MMSize, quint16 DosyaDurum, const QString &ExcelSifreStr)

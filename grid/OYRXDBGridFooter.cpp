@@ -67,9 +67,13 @@ void TOYRXDBGrid::SummaryFooterDataChange()
 {
     if (!SummaryFooterShown())
         return;
+    // The count is known without fetching only once every row is in; until then the
+    // pass under way (or the one Calc starts) counts them.
     platform::TDataSet *ds = DataSet();
-    const int count = ds && ds->Active() ? ds->RecordCount() : 0;
-    if (!m_summaryFooter->ControlsDisabled() && count == m_summaryFooter->RecordCount())
+    const bool active = ds && ds->Active();
+    const int count = active ? ds->FetchedRecordCount() : 0;
+    const bool unchanged = m_summaryFooter->PassRunning() || count == m_summaryFooter->RecordCount();
+    if (!m_summaryFooter->ControlsDisabled() && unchanged)
         return;
     m_summaryFooter->Calc();
 }

@@ -9,6 +9,7 @@
 #include "OyGenelU.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QHeaderView>
 #include <QScrollBar>
@@ -25,6 +26,11 @@ using platform::TField;
 namespace {
 
 constexpr int kFooterHeight = 25;
+// How long one slice of a pass keeps the event loop: short enough that typing and
+// scrolling stay smooth, long enough that a small list is done in the first.
+constexpr int kPassSliceMs = 12;
+// Records read between two looks at the clock.
+constexpr int kPassStep = 512;
 const QColor kFooterColor(0xE6, 0xE6, 0xE6);
 
 bool IsNumeric(const TField *field)
@@ -283,6 +289,20 @@ void TOyFooterCalcEdit::ResetAccumulators()
     SetValue(0);
 }
 
+void TOyFooterCalcEdit::ShowPending()
+{
+    m_fullText.clear();
+    setText(QString());
+    setToolTip(QString());
+}
+
+long double TOyFooterCalcEdit::Value() const
+{
+    if (auto *footer = qobject_cast<TOySummaryFooter *>(parentWidget()); footer && footer->PassRunning())
+        footer->FinishPass();
+    return FValue;
+}
+
 void TOyFooterCalcEdit::DisplayFormatChanged()
 {
     auto *numeric = qobject_cast<platform::TNumericField *>(FField.data());
@@ -296,8 +316,12 @@ void TOyFooterCalcEdit::DisplayFormatChanged()
 
 struct TOySummaryFooter::HookTag {};
 
-TOySummaryFooter::TOySummaryFooter(TOYRXDBGrid *grid) : QFrame(grid), FOYRXDBGrid(grid)
+TOySummaryFooter::TOySummaryFooter(TOYRXDBGrid *grid)
+    : QFrame(grid), FOYRXDBGrid(grid), m_passTimer(new QTimer(this))
 {
+    m_passTimer->setSingleShot(true);
+    m_passTimer->setInterval(0);
+    connect(m_passTimer, &QTimer::timeout, this, &TOySummaryFooter::PassSlice);
     hide();
     setFrameShape(QFrame::NoFrame);
     setFixedHeight(kFooterHeight);
@@ -323,6 +347,7 @@ TOySummaryFooter::~TOySummaryFooter()
 void TOySummaryFooter::Hook()
 {
     Unhook();
+    StopPass();
     m_dataSet = FOYRXDBGrid->DataSet();
     TDataSet *ds = m_dataSet;
     if (!ds)
@@ -347,13 +372,16 @@ void TOySummaryFooter::HookFired(const TDataSetHook::Handler &saved, TDataSet *d
 {
     if (saved)
         saved(ds);
-    if (clearsPass)
+    if (clearsPass) {
         m_yHesapalam = false;
+        StopPass();
+    }
     Calc();
 }
 
 void TOySummaryFooter::CloseDataSet()
 {
+    StopPass();
     m_recordCount = 0;
     while (!m_calcEditList.isEmpty())
         delete m_calcEditList.takeLast();
@@ -400,8 +428,10 @@ void TOySummaryFooter::SetPositionRefresh()
             else
                 box->SetButtonVisible(false);
             m_calcEditList.append(box);
-            // Its accumulators are empty: the next Calc makes a new pass.
+            // Its accumulators are empty: the next Calc makes a new pass, and one
+            // under way starts again.
             m_yHesapalam = false;
+            m_passRestart = m_passRunning;
         }
         placed.append(box);
         const bool fixed = i < fixedCols;
@@ -459,34 +489,149 @@ void TOySummaryFooter::Calc()
                                      [](const TOyFooterCalcEdit *b) { return b->MathType() != mtnone; });
     if (!anyKind) {
         // Nothing to count; a box switched back to none stops showing its old value.
+        StopPass();
         for (TOyFooterCalcEdit *b : std::as_const(m_calcEditList))
             b->SetValue(0);
         return;
     }
-    const int count = ds->Active() ? ds->RecordCount() : 0;
-    if (count != m_recordCount || !m_yHesapalam) {
-        for (TOyFooterCalcEdit *b : std::as_const(m_calcEditList))
-            b->ResetAccumulators();
-        m_recordCount = 0;
-        m_yHesapalam = false;
-        if (count > 0) {
-            // Each record is read in place: the cursor, the scroll handlers and the
-            // controls are never touched, so a failing pass leaves them as they were.
-            // The peek is ended here, also when a record's calculated fields fail.
-            const int outer = ds->BeginRecordPeek(-1);
-            try {
-                PassOverRecords(ds);
-            } catch (...) {
-                ds->EndRecordPeek(outer);
-                throw;
-            }
-            ds->EndRecordPeek(outer);
-            m_recordCount = ds->RecordCount();
-            m_yHesapalam = true;
+    if (!ds->Active()) {
+        StopPass();
+        if (m_recordCount != 0 || !m_yHesapalam) {
+            for (TOyFooterCalcEdit *b : std::as_const(m_calcEditList))
+                b->ResetAccumulators();
+            m_recordCount = 0;
+            m_yHesapalam = false;
         }
-    }
-    if (count <= 0)
         return;
+    }
+    if (m_passRunning) {
+        // The pass under way shows its totals when it ends.
+        if (!PassStale())
+            return;
+        StopPass();
+    }
+    // A completed pass stands while its records are the dataset's whole view.
+    const bool current = m_yHesapalam && ds->SourceEof() && ds->FetchedRecordCount() == m_recordCount
+                         && ds->ViewVersion() == m_passVersion;
+    if (current)
+        ShowTotals();
+    else
+        StartPass();
+}
+
+void TOySummaryFooter::StartPass()
+{
+    TDataSet *ds = m_dataSet;
+    for (TOyFooterCalcEdit *b : std::as_const(m_calcEditList)) {
+        b->ResetAccumulators();
+        b->ShowPending();
+    }
+    m_recordCount = 0;
+    m_yHesapalam = false;
+    m_passRow = 0;
+    m_passVersion = ds->ViewVersion();
+    m_passRestart = false;
+    m_passRunning = true;
+    RunPass(kPassSliceMs);
+}
+
+bool TOySummaryFooter::PassStale() const
+{
+    return m_passRestart || !m_dataSet || m_dataSet->ViewVersion() != m_passVersion;
+}
+
+void TOySummaryFooter::RunPass(int budgetMs)
+{
+    TDataSet *ds = m_dataSet;
+    QElapsedTimer clock;
+    clock.start();
+    // Each record is read in place: the cursor, the scroll handlers and the controls are
+    // never touched, so a failing pass leaves them as they were. The peek is ended here,
+    // also when a record's calculated fields fail.
+    const int outer = ds->BeginRecordPeek(-1);
+    bool ended = false;
+    try {
+        while ((budgetMs < 0 || clock.elapsed() < budgetMs) && ds->Active() && !PassStale()) {
+            const int fetched = ds->FetchedRecordCount();
+            if (m_passRow < fetched) {
+                const int last = std::min(fetched, m_passRow + kPassStep);
+                PassOverRecords(ds, m_passRow, last);
+                m_passRow = last;
+            } else if (ds->SourceEof()) {
+                ended = true;
+                break;
+            } else {
+                ds->FetchNextRowset();
+            }
+        }
+    } catch (...) {
+        ds->EndRecordPeek(outer);
+        StopPass();
+        throw;
+    }
+    ds->EndRecordPeek(outer);
+    if (!ended) {
+        m_passTimer->start();
+        return;
+    }
+    m_passRunning = false;
+    m_recordCount = m_passRow;
+    m_yHesapalam = m_recordCount > 0;
+    if (m_yHesapalam) {
+        ShowTotals();
+    } else {
+        for (TOyFooterCalcEdit *b : std::as_const(m_calcEditList))
+            b->SetValue(0);
+    }
+    Q_EMIT PassFinished();
+}
+
+void TOySummaryFooter::PassSlice()
+{
+    if (!m_passRunning)
+        return;
+    try {
+        if (!m_dataSet || !m_dataSet->Active())
+            StopPass();
+        else if (PassStale())
+            Calc();
+        else
+            RunPass(kPassSliceMs);
+    } catch (const std::exception &e) {
+        // Nobody waits on the event loop for this pass: the boxes stay empty.
+        DebugTrace(QString::fromUtf8(e.what()), QStringLiteral("TOySummaryFooter"));
+    }
+}
+
+void TOySummaryFooter::FinishPass()
+{
+    if (!m_passRunning)
+        return;
+    if (!m_dataSet || !m_dataSet->Active()) {
+        StopPass();
+        return;
+    }
+    // Once more from the start when the records changed under it; a dataset that
+    // changes them on every fetch gets no second go.
+    for (int round = 0; round < 2 && m_passRunning; ++round) {
+        if (PassStale()) {
+            StopPass();
+            StartPass();
+        }
+        if (m_passRunning)
+            RunPass(-1);
+    }
+}
+
+void TOySummaryFooter::StopPass()
+{
+    m_passRunning = false;
+    m_passRestart = false;
+    m_passTimer->stop();
+}
+
+void TOySummaryFooter::ShowTotals()
+{
     for (TOyFooterCalcEdit *b : std::as_const(m_calcEditList)) {
         switch (b->MathType()) {
         case mtnone: b->SetValue(0); break;
@@ -517,10 +662,9 @@ void TOySummaryFooter::WidenColumnsForTotals()
     }
 }
 
-void TOySummaryFooter::PassOverRecords(TDataSet *ds)
+void TOySummaryFooter::PassOverRecords(TDataSet *ds, int first, int last)
 {
-    const int rows = ds->FetchedRecordCount();
-    for (int row = 0; row < rows; ++row) {
+    for (int row = first; row < last; ++row) {
         ds->BeginRecordPeek(row);
         for (TOyFooterCalcEdit *b : std::as_const(m_calcEditList)) {
             TField *field = b->Field();

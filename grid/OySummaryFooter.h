@@ -10,6 +10,7 @@
 #include <QList>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 
 #include <memory>
 #include <stdexcept>
@@ -108,7 +109,8 @@ public:
     /// The field's name when the box was given its field.
     QString FieldName() const { return m_fieldName; }
 
-    long double Value() const { return FValue; }
+    /// The box's value; a pass of the footer still under way is finished first.
+    long double Value() const;
     /// Shows x in the field's display format; nothing without a field.
     void SetValue(long double x);
     /// The value in the field's display format, whole. The box shows it when it fits;
@@ -132,9 +134,11 @@ private:
     void ShowFitting();
     int MathTypeInt() const { return int(FMathType); }
     void SetMathTypeInt(int v);
-    double ValueDouble() const { return double(FValue); }
+    double ValueDouble() const { return double(Value()); }
     void SetValueDouble(double v) { SetValue(v); }
     void ResetAccumulators();
+    /// Shows no value while a pass is under way.
+    void ShowPending();
     void DisplayFormatChanged();
     void OpenSettings();
     void StoreSettings();
@@ -185,8 +189,15 @@ public:
     /// its column (hidden when its column is scrolled out of view or hidden).
     void SetPositionRefresh();
     /// Recalculates when the record count changed or a hook asked for it, and shows
-    /// each box's kind. A failing pass leaves the dataset where it was and raises.
+    /// each box's kind. The pass over the records runs in slices on the event loop (the
+    /// first one here), fetching the rows as it goes, so a long list shows its first rows
+    /// and answers input meanwhile; the boxes fill when it ends. A failing slice leaves
+    /// the dataset where it was; the first one raises, a later one leaves a trace.
     void Calc();
+    /// Runs the pass under way to its end now (what a reader of a total needs).
+    void FinishPass();
+    /// Whether a pass is under way.
+    bool PassRunning() const { return m_passRunning; }
     /// Sizes each shown box to its column; a box too narrow for its value grows to the
     /// left over footer space no other box uses.
     void FitBoxes();
@@ -202,6 +213,10 @@ public:
     int RecordCount() const { return m_recordCount; }
     const QList<TOyFooterCalcEdit *> &CalcEditList() const { return m_calcEditList; }
 
+Q_SIGNALS:
+    /// A pass ended: the boxes show its totals and the dataset's rows are all fetched.
+    void PassFinished();
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -210,8 +225,22 @@ private:
     using TDataSetHook = TOyGridHook<HookTag, platform::TDataSet *>;
     void HookFired(const TDataSetHook::Handler &saved, platform::TDataSet *ds, bool clearsPass);
     void TypeButtonClicked(TOyFooterCalcEdit *box);
-    /// Adds every record's values to the boxes' accumulators, reading them in place.
-    void PassOverRecords(platform::TDataSet *ds);
+    /// Adds the values of the records [first, last) to the boxes' accumulators,
+    /// reading them in place.
+    void PassOverRecords(platform::TDataSet *ds, int first, int last);
+    /// Starts a new pass from the first record and runs its first slice.
+    void StartPass();
+    /// Goes on with the pass for about budgetMs (to its end when negative); shows the
+    /// totals when it ends, else asks for the next slice.
+    void RunPass(int budgetMs);
+    /// The next slice, from the event loop.
+    void PassSlice();
+    /// Ends the pass under way without totals.
+    void StopPass();
+    /// Whether the pass under way walks records that have changed since it began.
+    bool PassStale() const;
+    /// Shows each box's kind from the accumulators of the completed pass.
+    void ShowTotals();
     /// Along the bottom of the grid's rows.
     void PlaceFooter();
     /// The grid's rows or columns moved: a shown footer follows.
@@ -223,6 +252,11 @@ private:
     bool m_controlsDisabled = false;
     int m_recordCount = 0;
     QList<TOyFooterCalcEdit *> m_calcEditList;
+    QTimer *m_passTimer;
+    bool m_passRunning = false;
+    bool m_passRestart = false; // a box came during the pass: it starts again
+    int m_passRow = 0;          // the next record the pass reads
+    quint64 m_passVersion = 0;  // the dataset's view version when the pass began
     /// AfterOpen, AfterPost, AfterDelete, AfterClose, AfterRefresh.
     TDataSetHook m_hooks[5];
 };

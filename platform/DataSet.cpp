@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <optional>
 
 namespace platform {
@@ -104,19 +105,14 @@ QVariantList valueList(const QVariant &values, int count)
 
 namespace {
 
+// One fetched or added record. A list can hold millions of these, so what only a
+// pending change needs stays out of line or packed.
 struct Row
 {
     qint64 id = 0;
     QVector<QVariant> values;
     QVector<QVariant> orig;   // values as stored; empty for a row not stored yet
-    TUpdateStatus status = usUnmodified;
-    bool deleted = false;     // a cached delete: hidden, kept until applied
     qint64 changeSeq = 0;     // order of the first pending change
-    // Whether ApplyUpdates stored the pending change: not yet, inside the store's open
-    // transaction (a rollback undoes it), for good, or with an outcome nobody can
-    // tell (the link broke while it was being made lasting). The change stays in the
-    // log until CommitUpdates either way.
-    enum Applied { NotApplied, AppliedInTransaction, AppliedForGood, OutcomeUnknown } applied = NotApplied;
     // A change stored inside the open transaction that a later edit folded into the
     // row's base; a rollback brings it back as pending.
     struct Undoable
@@ -125,7 +121,30 @@ struct Row
         TUpdateStatus status = usUnmodified;
         qint64 changeSeq = 0;
     };
-    std::optional<Undoable> undoable;
+    std::unique_ptr<Undoable> undoable;
+    TUpdateStatus status = usUnmodified;
+    // Whether ApplyUpdates stored the pending change: not yet, inside the store's open
+    // transaction (a rollback undoes it), for good, or with an outcome nobody can
+    // tell (the link broke while it was being made lasting). The change stays in the
+    // log until CommitUpdates either way.
+    enum Applied : quint8 { NotApplied, AppliedInTransaction, AppliedForGood, OutcomeUnknown } applied = NotApplied;
+    bool deleted = false;     // a cached delete: hidden, kept until applied
+
+    Row() = default;
+    Row(Row &&) = default;
+    Row &operator=(Row &&) = default;
+    Row(const Row &other)
+        : id(other.id), values(other.values), orig(other.orig), changeSeq(other.changeSeq),
+          undoable(other.undoable ? std::make_unique<Undoable>(*other.undoable) : nullptr), status(other.status),
+          applied(other.applied), deleted(other.deleted)
+    {
+    }
+    Row &operator=(const Row &other)
+    {
+        if (this != &other)
+            *this = Row(other);
+        return *this;
+    }
 };
 
 using RowPtr = std::shared_ptr<Row>;
@@ -137,7 +156,7 @@ void foldApplied(Row &r)
     if (r.applied == Row::NotApplied)
         return;
     if (r.applied == Row::AppliedInTransaction && !r.undoable)
-        r.undoable = Row::Undoable{r.orig, r.status, r.changeSeq};
+        r.undoable = std::make_unique<Row::Undoable>(Row::Undoable{r.orig, r.status, r.changeSeq});
     r.orig = r.values;
     r.status = usUnmodified;
     r.applied = Row::NotApplied;
@@ -188,6 +207,7 @@ struct TDataSet::Private
     QList<TField *> ownFields;    // fields the dataset made itself
     bool inMasterChange = false;
     int peek = -1;                // record read in place (BeginRecordPeek); -1 none
+    quint64 viewVersion = 0;      // counts every change of view but rows appended by fetching
 
     RowPtr current() const
     {
@@ -574,6 +594,7 @@ void TDataSet::SetActive(bool v)
             BindFields();
             d->rows.clear();
             d->view.clear();
+            ++d->viewVersion;
             d->cur = -1;
             m_sourceEof = false;
             m_modified = false;
@@ -589,6 +610,7 @@ void TDataSet::SetActive(bool v)
             m_state = dsInactive;
             d->rows.clear();
             d->view.clear();
+            ++d->viewVersion;
             try {
                 InternalClose();
             } catch (...) {
@@ -615,6 +637,7 @@ void TDataSet::SetActive(bool v)
         }
         d->rows.clear();
         d->view.clear();
+        ++d->viewVersion;
         d->cur = -1;
         m_bof = m_eof = true;
         m_sourceEof = true;
@@ -636,6 +659,7 @@ void TDataSet::ResetRows()
 {
     d->rows.clear();
     d->view.clear();
+    ++d->viewVersion;
     d->cur = -1;
     m_sourceEof = false;
 }
@@ -653,6 +677,7 @@ bool TDataSet::FetchMore()
         RowPtr keep = d->current();
         d->rows.clear();
         d->view.clear();
+        ++d->viewVersion;
         if (keep) {
             d->rows.push_back(keep);
             d->view.push_back(keep);
@@ -663,6 +688,9 @@ bool TDataSet::FetchMore()
     for (QVector<QVariant> &values : fetched) {
         auto row = std::make_shared<Row>();
         row->id = d->nextId++;
+        // Exactly the slots: a growing resize would leave room for twice as many.
+        if (values.capacity() < d->slotCount)
+            values.reserve(d->slotCount);
         values.resize(d->slotCount);
         for (int i = defCount; i < d->slotCount; ++i)
             values[i] = QVariant();
@@ -824,6 +852,7 @@ void TDataSet::Rebuild()
             view[i] = std::move(items[i].row);
     }
     d->view = std::move(view);
+    ++d->viewVersion;
     d->cur = -1;
     if (keep) {
         for (size_t i = 0; i < d->view.size(); ++i)
@@ -945,6 +974,11 @@ bool TDataSet::IsEmpty()
 int TDataSet::FetchedRecordCount() const
 {
     return m_state == dsInactive ? 0 : int(d->view.size());
+}
+
+quint64 TDataSet::ViewVersion() const
+{
+    return d->viewVersion;
 }
 
 int TDataSet::BeginRecordPeek(int index)
@@ -1369,6 +1403,7 @@ void TDataSet::Post()
         d->rows.insert(pos, row);
         auto vpos = at ? std::find(d->view.begin(), d->view.end(), at) : d->view.end();
         const auto placed = d->view.insert(vpos, row);
+        ++d->viewVersion;
         d->cur = int(placed - d->view.begin());
     } else {
         row = d->current();
@@ -1458,6 +1493,7 @@ void TDataSet::Delete()
         row->deleted = true;
     }
     d->view.erase(d->view.begin() + d->cur);
+    ++d->viewVersion;
     if (d->cur >= int(d->view.size()))
         d->cur = int(d->view.size()) - 1;
     if (d->view.empty()) {

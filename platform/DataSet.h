@@ -991,6 +991,10 @@ public:
     /// Records fetched so far in the current order (a view shows these without
     /// fetching the rest).
     int FetchedRecordCount() const;
+    /// Changes whenever the records in view are reordered, filtered, added, removed or
+    /// dropped; rows a fetch appends at the end keep it, so a reader that walked the first
+    /// records can go on from where it stopped while it stays the same.
+    quint64 ViewVersion() const;
     /// Fetches the next rowset; false when the source had no more rows.
     bool FetchNextRowset() { return FetchMore(); }
     /// Reads a fetched record in place: from here until EndRecordPeek, fields, RecNo and

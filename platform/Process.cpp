@@ -8,6 +8,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStandardPaths>
@@ -161,6 +162,45 @@ StartResult Start(const QString &program, const QStringList &arguments, const QS
     }
     result.started = true;
     return result;
+}
+
+bool StartWatched(const QString &program, const QStringList &arguments, QObject *context,
+                  std::function<void(const QString &why)> failed)
+{
+    // The process object owns itself until the child ends: a QProcess freed earlier
+    // would kill the child (a browser the user is reading in).
+    auto *process = new QProcess;
+    QString error;
+    if (!prepare(*process, program, arguments, QString(), &error)) {
+        delete process;
+        if (failed)
+            failed(error);
+        return false;
+    }
+    process->setStandardInputFile(QProcess::nullDevice());
+    process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process->setStandardOutputFile(QProcess::nullDevice());
+    const QPointer<QObject> watcher(context);
+    QObject::connect(process, &QProcess::finished, process,
+                     [process, program, watcher, failed](int exitCode, QProcess::ExitStatus status) {
+                         process->deleteLater();
+                         if (!failed || !watcher || (status == QProcess::NormalExit && exitCode == 0))
+                             return;
+                         failed(status == QProcess::CrashExit
+                                    ? QStringLiteral("The program %1 crashed").arg(quoted(program))
+                                    : QStringLiteral("The program %1 ended with exit code %2")
+                                          .arg(quoted(program))
+                                          .arg(exitCode));
+                     });
+    process->start();
+    if (!process->waitForStarted(-1)) {
+        error = QStringLiteral("The program %1 could not be started: %2").arg(quoted(program), process->errorString());
+        delete process;
+        if (failed)
+            failed(error);
+        return false;
+    }
+    return true;
 }
 
 WaitResult StartAndWait(const QString &program, const QStringList &arguments, const QString &workingDir,

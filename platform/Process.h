@@ -5,6 +5,8 @@
 
 #include <functional>
 
+class QObject;
+
 // Starting programs, and starting them and waiting for their end, the way a setup
 // program of the family expects to be run here:
 // - a native program (an executable file, or a name found on PATH) runs directly;
@@ -52,6 +54,14 @@ struct StartResult
 /// does not wait; the child outlives this process. Answers whether it started.
 StartResult Start(const QString &program, const QStringList &arguments,
                   const QString &workingDir = QString());
+
+/// Starts program like Start and does not wait. When the child fails, failed is called
+/// with why: right here when it cannot be started, from the event loop when it crashes
+/// or ends with an exit code other than 0 (unless context is gone by then). The child is
+/// never killed for context or this process: it may outlive both. Answers whether it
+/// started.
+bool StartWatched(const QString &program, const QStringList &arguments, QObject *context,
+                  std::function<void(const QString &why)> failed);
 
 /// What StartAndWait answers.
 struct WaitResult

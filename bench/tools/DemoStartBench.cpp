@@ -1,10 +1,14 @@
-// Start to first rows: griddemo (10,000 invoices) and listformdemo (2,000 orders) over
-// their embedded Firebird databases, each beside sqlitetableview, the least Qt program
-// that shows the same rows from a SQLite file in a QTableView, and beside fbtableview,
-// the same program reading the demo's own database through Qt's Firebird driver (what
-// the embedded engine alone adds). Every side is a whole process that ends once its
-// first rows are painted ("--exit-after-first-rows"), run offscreen; the demos'
-// databases and settings are made by a first start beforehand.
+// Start to first rows: griddemo (its invoices grown to 10,000, 100,000 and 1,000,000)
+// and listformdemo (2,000 and 1,000,000 orders) over their embedded Firebird databases,
+// each beside sqlitetableview, the least Qt program that shows the same rows from a
+// SQLite file in a QTableView, and beside fbtableview, the same program reading the
+// demo's own database through Qt's Firebird driver (what the embedded engine alone
+// adds). Every side is a whole process that ends once its first rows are painted
+// ("--exit-after-first-rows"), run offscreen; the demos' databases and settings are made
+// by a first start beforehand, then grown by the engine copying their rows.
+// At a million rows the whole list is timed and weighed too: the demo until its footer
+// has counted every row ("--exit-after-count"), fbtableview until its model holds them
+// all ("--all-rows").
 
 #include "BenchSupport.h"
 
@@ -22,7 +26,10 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 using namespace benchsupport;
 
@@ -30,20 +37,69 @@ namespace {
 
 struct Demo
 {
-    const char *work;
+    const char *what; // the rows, in the plural
     const char *program;
     QString (*databasePath)(const QString &folder);
-    int rows;
+    int rows;         // as the demo makes them
     const char *table;
-    const char *columns; // as the demo's list selects them
+    const char *columns; // as the demo's list selects them, the key first
+    std::vector<int> sizes;
 };
 
 const Demo kDemos[] = {
-    {"start to first rows, 10,000 invoices", GRIDDEMO_PROGRAM, griddemo::DatabasePath, griddemo::kInvoiceCount,
-     "INVOICES", "ID, INVOICE_DATE, CUSTOMER, AMOUNT, VAT, PAID"},
-    {"start to first rows, 2,000 orders (MDI list form)", LISTFORMDEMO_PROGRAM, listformdemo::DatabasePath,
-     listformdemo::kOrderCount, "ORDERS", "ID, ORDER_TIME, CUSTOMER, CITY, QUANTITY, AMOUNT, PAID"},
+    {"invoices", GRIDDEMO_PROGRAM, griddemo::DatabasePath, griddemo::kInvoiceCount, "INVOICES",
+     "ID, INVOICE_DATE, CUSTOMER, AMOUNT, VAT, PAID", {10000, 100000, 1000000}},
+    {"orders (MDI list form)", LISTFORMDEMO_PROGRAM, listformdemo::DatabasePath, listformdemo::kOrderCount, "ORDERS",
+     "ID, ORDER_TIME, CUSTOMER, CITY, QUANTITY, AMOUNT, PAID", {listformdemo::kOrderCount, 1000000}},
 };
+
+// The size whose whole list is timed and weighed as well.
+constexpr int kWholeListRows = 1000000;
+
+std::string WithGrouping(int n)
+{
+    std::string text = std::to_string(n);
+    for (int at = int(text.size()) - 3; at > 0; at -= 3)
+        text.insert(size_t(at), ",");
+    return text;
+}
+
+// Attaches fb to the demo's database, with transaction as its default.
+void OpenDemoDatabase(const Demo &demo, const QString &folder, platform::TFbDatabase &fb,
+                      platform::TFbTransaction &transaction)
+{
+    fb.SetDatabaseName(demo.databasePath(folder));
+    fb.SetParams({QStringLiteral("user_name=SYSDBA"), QStringLiteral("lc_ctype=UTF8")});
+    fb.Open();
+    transaction.SetDefaultDatabase(&fb);
+}
+
+// Grows the demo's table from its own rows to rows, the engine copying them under new
+// keys (doubling each time), so the copies look like the rows the demo made.
+void Grow(const Demo &demo, const QString &folder, int rows)
+{
+    platform::TFbDatabase fb;
+    platform::TFbTransaction transaction;
+    OpenDemoDatabase(demo, folder, fb, transaction);
+    const QString columns = QLatin1String(demo.columns);
+    const QString others = columns.mid(columns.indexOf(u',') + 1);
+    for (int have = demo.rows; have < rows;) {
+        const int copied = std::min(have, rows - have);
+        transaction.StartTransaction();
+        platform::TFbSQL insert;
+        insert.SetDatabase(&fb);
+        insert.SetTransaction(&transaction);
+        insert.SetSQL(QStringLiteral("INSERT INTO %1 (%2) SELECT ID + %3,%4 FROM %1 WHERE ID <= %5")
+                          .arg(QLatin1String(demo.table), columns)
+                          .arg(have)
+                          .arg(others)
+                          .arg(copied));
+        insert.ExecQuery();
+        transaction.Commit();
+        have += copied;
+    }
+    fb.Close();
+}
 
 // A Firebird value as SQLite keeps it: dates and times as ISO text.
 QVariant SqliteValue(const QVariant &value, platform::TFieldType type)
@@ -67,11 +123,8 @@ QVariant SqliteValue(const QVariant &value, platform::TFieldType type)
 int CopyToSqlite(const Demo &demo, const QString &folder, const QString &sqliteFile, QString *why)
 {
     platform::TFbDatabase fb;
-    fb.SetDatabaseName(demo.databasePath(folder));
-    fb.SetParams({QStringLiteral("user_name=SYSDBA"), QStringLiteral("lc_ctype=UTF8")});
-    fb.Open();
     platform::TFbTransaction transaction;
-    transaction.SetDefaultDatabase(&fb);
+    OpenDemoDatabase(demo, folder, fb, transaction);
     transaction.StartTransaction();
     platform::TFbSQL select;
     select.SetDatabase(&fb);
@@ -122,6 +175,7 @@ int CopyToSqlite(const Demo &demo, const QString &folder, const QString &sqliteF
 
 const char *const kSqliteAnchor = "QTableView over SQLite";
 const char *const kFirebirdAnchor = "QTableView over its Firebird database (QIBASE)";
+const char *const kFirebirdWholeAnchor = "QSqlQueryModel holding every row (QIBASE)";
 
 } // namespace
 
@@ -137,54 +191,68 @@ int main(int argc, char **argv)
         !dir.isValid() || !missing.isEmpty()) {
         for (const Demo &demo : kDemos)
             for (const char *anchor : {kSqliteAnchor, kFirebirdAnchor})
-                Skip(demo.work, QFileInfo(QString::fromUtf8(demo.program)).fileName().toStdString(), anchor,
+                Skip(std::string("start to first rows, ") + demo.what, QFileInfo(QString::fromUtf8(demo.program)).fileName().toStdString(), anchor,
                      missing.isEmpty() ? "no temporary folder" : missing.toStdString());
         return 0;
     }
     for (const Demo &demo : kDemos) {
         const QString program = QString::fromUtf8(demo.program);
         const std::string name = QFileInfo(program).fileName().toStdString();
-        const QString folder = dir.path() + u'/' + QString::fromStdString(name) + u'/';
-        const QStringList args{QStringLiteral("--data"), folder, QStringLiteral("--exit-after-first-rows")};
-        // The first start makes the database and the user's settings.
-        Run first;
-        RunProcess(first, program, args);
-        const QString sqliteFile = folder + QStringLiteral("rows.sqlite");
-        QString why = first.failure.empty() ? QString() : QString::fromStdString(first.failure);
-        int copied = -1;
-        if (why.isEmpty()) {
-            try {
-                copied = CopyToSqlite(demo, folder, sqliteFile, &why);
-            } catch (const std::exception &e) {
-                why = QString::fromUtf8(e.what());
+        for (const int rows : demo.sizes) {
+            const std::string work = "start to first rows, " + WithGrouping(rows) + ' ' + demo.what;
+            const QString folder = QStringLiteral("%1/%2-%3/").arg(dir.path(), QString::fromStdString(name)).arg(rows);
+            const QStringList args{QStringLiteral("--data"), folder, QStringLiteral("--exit-after-first-rows")};
+            // The first start makes the database and the user's settings.
+            Run first;
+            RunProcess(first, program, args);
+            const QString sqliteFile = folder + QStringLiteral("rows.sqlite");
+            QString why = first.failure.empty() ? QString() : QString::fromStdString(first.failure);
+            int copied = -1;
+            if (why.isEmpty()) {
+                try {
+                    Grow(demo, folder, rows);
+                    copied = CopyToSqlite(demo, folder, sqliteFile, &why);
+                } catch (const std::exception &e) {
+                    why = QString::fromUtf8(e.what());
+                }
             }
+            if (why.isEmpty() && copied != rows)
+                why = QStringLiteral("%1 rows copied, not %2").arg(copied).arg(rows);
+            const QString select =
+                QStringLiteral("SELECT %1 FROM %2").arg(QLatin1String(demo.columns), QLatin1String(demo.table));
+            const auto runDemo = [&](const QStringList &arguments) {
+                return [&, arguments](Run &run) {
+                    if (!why.isEmpty())
+                        return run.Fail(why.toStdString());
+                    RunProcess(run, program, arguments);
+                };
+            };
+            Compare(work, name, runDemo(args), kSqliteAnchor, [&](Run &run) {
+                if (!why.isEmpty())
+                    return run.Fail(why.toStdString());
+                RunProcess(run, QStringLiteral(TABLE_PROGRAM), {sqliteFile, select});
+            });
+            // The demo's own embedded root, for the anchor started meanwhile.
+            const auto runFirebirdAnchor = [&](const QStringList &arguments) {
+                return [&, arguments](Run &run) {
+                    if (!why.isEmpty())
+                        return run.Fail(why.toStdString());
+                    const QString root = QDir(folder).filePath(QStringLiteral("firebird"));
+                    const testsupport::ScopedEnvironmentVariable rootVariable("FIREBIRD", QFile::encodeName(root));
+                    const testsupport::ScopedEnvironmentVariable lockVariable(
+                        "FIREBIRD_LOCK", QFile::encodeName(root + QStringLiteral("/lock")));
+                    RunProcess(run, QStringLiteral(FIREBIRD_TABLE_PROGRAM), arguments);
+                };
+            };
+            Compare(work, name, runDemo(args), kFirebirdAnchor,
+                    runFirebirdAnchor({demo.databasePath(folder), select}));
+            if (rows == kWholeListRows)
+                Compare("the whole list held and counted, " + WithGrouping(rows) + ' ' + demo.what, name,
+                        runDemo({QStringLiteral("--data"), folder, QStringLiteral("--exit-after-count")}),
+                        kFirebirdWholeAnchor,
+                        runFirebirdAnchor({QStringLiteral("--all-rows"), demo.databasePath(folder), select}));
+            QDir(folder).removeRecursively();
         }
-        if (why.isEmpty() && copied != demo.rows)
-            why = QStringLiteral("%1 rows copied, not %2").arg(copied).arg(demo.rows);
-        const QString select =
-            QStringLiteral("SELECT %1 FROM %2").arg(QLatin1String(demo.columns), QLatin1String(demo.table));
-        const QStringList anchorArgs{sqliteFile, select};
-        const auto runDemo = [&](Run &run) {
-            if (!why.isEmpty())
-                return run.Fail(why.toStdString());
-            RunProcess(run, program, args);
-        };
-        Compare(demo.work, name, runDemo, kSqliteAnchor, [&](Run &run) {
-            if (!why.isEmpty())
-                return run.Fail(why.toStdString());
-            RunProcess(run, QStringLiteral(TABLE_PROGRAM), anchorArgs);
-        });
-        const QStringList firebirdArgs{demo.databasePath(folder), select};
-        Compare(demo.work, name, runDemo, kFirebirdAnchor, [&](Run &run) {
-            if (!why.isEmpty())
-                return run.Fail(why.toStdString());
-            // The demo's own embedded root, for the child started meanwhile.
-            const QString root = QDir(folder).filePath(QStringLiteral("firebird"));
-            const testsupport::ScopedEnvironmentVariable rootVariable("FIREBIRD", QFile::encodeName(root));
-            const testsupport::ScopedEnvironmentVariable lockVariable(
-                "FIREBIRD_LOCK", QFile::encodeName(root + QStringLiteral("/lock")));
-            RunProcess(run, QStringLiteral(FIREBIRD_TABLE_PROGRAM), firebirdArgs);
-        });
     }
     return ExitCode();
 }

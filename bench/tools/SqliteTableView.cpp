@@ -1,7 +1,8 @@
 // The least a Qt program does to show rows of a SQLite file: a QTableView over a
 // QSqlQueryModel. It ends (status 0) once its first rows are painted, which makes it the
-// anchor of the demos' start benchmark.
-//   sqlitetableview FILE SELECT
+// anchor of the demos' start benchmark; with "--all-rows" the model fetches every row
+// before the view shows (what holding the whole list costs).
+//   sqlitetableview [--all-rows] FILE SELECT
 // Built as fbtableview (TABLE_VIEW_FIREBIRD), the same program reads an embedded
 // Firebird database through Qt's own driver (QIBASE), as user SYSDBA in UTF8, with the
 // engine's ICU found as our programs find it and the C library's case mapping made
@@ -18,6 +19,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <cstring>
 
 #ifdef TABLE_VIEW_FIREBIRD
 #include "FbClientIcu.h"
@@ -57,10 +59,13 @@ private:
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    if (argc != 3) {
-        std::fputs("Usage: " TABLE_VIEW_NAME " FILE SELECT\n", stderr);
+    const bool allRows = argc == 4 && std::strcmp(argv[1], "--all-rows") == 0;
+    if (argc != 3 && !allRows) {
+        std::fputs("Usage: " TABLE_VIEW_NAME " [--all-rows] FILE SELECT\n", stderr);
         return 2;
     }
+    const char *file = argv[argc - 2];
+    const char *select = argv[argc - 1];
 #ifdef TABLE_VIEW_FIREBIRD
     platform::EnsureFbClientFindsIcu();
     platform::EnsureNeutralCLocale();
@@ -70,17 +75,19 @@ int main(int argc, char **argv)
 #else
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"));
 #endif
-    db.setDatabaseName(QString::fromLocal8Bit(argv[1]));
+    db.setDatabaseName(QString::fromLocal8Bit(file));
     if (!db.open()) {
         std::fprintf(stderr, TABLE_VIEW_NAME ": %s\n", qPrintable(db.lastError().text()));
         return 1;
     }
     QSqlQueryModel model;
-    model.setQuery(QString::fromUtf8(argv[2]), db);
+    model.setQuery(QString::fromUtf8(select), db);
     if (model.lastError().isValid()) {
         std::fprintf(stderr, TABLE_VIEW_NAME ": %s\n", qPrintable(model.lastError().text()));
         return 1;
     }
+    while (allRows && model.canFetchMore())
+        model.fetchMore();
     QTableView view;
     view.setModel(&model);
     new FirstRowsExit(&view);

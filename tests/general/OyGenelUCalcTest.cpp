@@ -207,6 +207,9 @@ TEST_P(CalcTest, EnglishWords)
         {"teens", 115, 2, u"one hundred and fifteen dollars."},
         {"quadrillion", 1e15, 2, u"one quadrillion dollars."},
         {"eighteen_digits", 1e17, 2, u"ERROR:"},
+        {"zero", 0, 2, u""},
+        {"below_half_a_cent", 0.004, 2, u""},
+        {"negative_below_half_a_cent", -0.004, 2, u""},
     };
     for (const WordsCase &c : cases) {
         SCOPED_TRACE(c.what);

@@ -337,6 +337,8 @@ TEST(ClearTest, EnabledControlsOfTheGroupAreEmptiedTheRestKept)
     EXPECT_EQ(date->Date(), 0) << "a frame's filter is cleared too";
     EXPECT_EQ(time->Time(), 1.0);
     EXPECT_EQ(number->Value(), 0);
+    EXPECT_EQ(number->Text(), QString()) << "a cleared number filter shows no 0";
+    EXPECT_EQ(number->GetFilterCode(QStringLiteral("T.ADET"), QStringLiteral("A")), QString());
     EXPECT_EQ(disabled->Text(), QStringLiteral("kalır"));
     EXPECT_EQ(otherGroup->Text(), QStringLiteral("başka"));
 }

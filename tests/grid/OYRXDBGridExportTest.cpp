@@ -7,6 +7,8 @@
 #include "OyMemoryData.h"
 #include "PythonTestSupport.h"
 #include "SerialDate.h"
+#include "EnvironmentTestSupport.h"
+#include "controls/AppearanceTestSupport.h"
 #include "OYProgress.h"
 #include "StatusBarPanels.h"
 #include "spreadsheet/CFileTestSupport.h"
@@ -25,6 +27,7 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 #include <pugixml.hpp>
@@ -353,6 +356,69 @@ TEST_F(ExportFixture, HtmlCellsReadBackWithBlanksAsNbspAndNoQuotes)
         EXPECT_EQ(cells[2], html(rec.aciklama)) << r;
     }
 }
+
+// A file written but not opened is named to the clerk: the desktop's opener finding no
+// program for its kind (empty desktop settings, a browser that fails), the office suite
+// failing to start (an interpreter that does not exist), or no opener on PATH at all.
+struct NotOpenedCase
+{
+    const char *what;
+    bool html;           // the HTML export, else the text export for the office suite
+    bool withSystemPath; // /usr/bin and /bin on PATH (xdg-open among them)
+    bool brokenOffice;   // a "soffice" on PATH whose interpreter is missing
+};
+
+std::ostream &operator<<(std::ostream &os, const NotOpenedCase &c) { return os << c.what; }
+
+class ExportNotOpened : public ExportFixture, public ::testing::WithParamInterface<NotOpenedCase> {};
+
+TEST_P(ExportNotOpened, SaysSoNamingTheWrittenFile)
+{
+    const NotOpenedCase &c = GetParam();
+    if (c.withSystemPath && QStandardPaths::findExecutable(QStringLiteral("xdg-open")).isEmpty())
+        GTEST_SKIP() << "xdg-open is not installed (xdg-utils)";
+    testsupport::AppearanceSetting setting;
+    ASSERT_NO_FATAL_FAILURE(setting.Start());
+    Show({{1, "A", "a", kNoStamp}});
+    grid.SetOyGenel1(setting.genel.get());
+    grid.SetOnExportOpen({});
+    const QString bin = dir.filePath(QStringLiteral("bin"));
+    const QString empty = dir.filePath(QStringLiteral("empty"));
+    ASSERT_TRUE(QDir().mkpath(bin) && QDir().mkpath(empty));
+    if (c.brokenOffice) {
+        QFile office(bin + QStringLiteral("/soffice"));
+        ASSERT_TRUE(office.open(QIODevice::WriteOnly));
+        office.write("#!/nonexistent/interpreter\n");
+        office.close();
+        office.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    using testsupport::ScopedEnvironmentVariable;
+    const QByteArray path = QFile::encodeName(bin) + (c.withSystemPath ? QByteArray(":/usr/bin:/bin") : QByteArray());
+    const ScopedEnvironmentVariable pathVariable("PATH", path);
+    const ScopedEnvironmentVariable browser("BROWSER", "/bin/false");
+    const ScopedEnvironmentVariable desktop("XDG_CURRENT_DESKTOP", "");
+    std::vector<std::unique_ptr<ScopedEnvironmentVariable>> folders;
+    for (const char *name : {"XDG_DATA_HOME", "XDG_DATA_DIRS", "XDG_CONFIG_HOME", "XDG_CONFIG_DIRS"})
+        folders.push_back(std::make_unique<ScopedEnvironmentVariable>(name, QFile::encodeName(empty)));
+
+    if (c.html)
+        grid.HTMLAktar(Base());
+    else
+        grid.ExcelAktar(Base(), 0, 1, QString());
+    const QString written = Base() + (c.html ? QStringLiteral(".html") : QStringLiteral("1.txt"));
+    ASSERT_TRUE(QFile::exists(written)) << c.what;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !setting.messages.isEmpty(); }, 30000)) << c.what;
+    ASSERT_EQ(setting.messages.size(), 1) << c.what;
+    EXPECT_TRUE(setting.messages[0].contains(QStringLiteral("açılamadı"))) << setting.messages[0].toStdString();
+    EXPECT_TRUE(setting.messages[0].contains(QDir::toNativeSeparators(written))) << setting.messages[0].toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ExportNotOpened,
+    ::testing::Values(NotOpenedCase{"html_with_no_program_for_its_kind", true, true, false},
+                      NotOpenedCase{"text_with_an_office_suite_that_fails_to_start", false, true, true},
+                      NotOpenedCase{"html_with_no_opener_on_path", true, false, false}),
+    [](const auto &info) { return std::string(info.param.what); });
 
 // A number column is right-aligned by its field: its cells carry the alignment class in
 // the HTML export and the alignment style in the mail text; the text columns none. The

@@ -1,5 +1,6 @@
 #include "OySummaryFooter.h"
 
+#include "DBGCustomize.h"
 #include "FileSearch.h"
 #include "FileTestSupport.h"
 #include "FirebirdTestSupport.h"
@@ -13,12 +14,14 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QToolButton>
 #include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <functional>
 
 #include <cmath>
 
@@ -727,6 +730,164 @@ TEST_F(FooterTest, FirebirdQueryTotalsMatchTheServer)
     EXPECT_TRUE(grid.SummaryFooter()->CalcEditList().isEmpty());
     form.reset();
     database.Close();
+}
+
+// A million rows made by the engine itself; their totals as the server gives them.
+TEST_F(FooterTest, AMillionRowsLeaveTheWindowAnsweringAndTotalAsTheServerDoes)
+{
+    testsupport::FirebirdTestDatabase db({QStringLiteral(
+        "CREATE TABLE BUYUK (ID INTEGER NOT NULL, TUTAR NUMERIC(15,2));\nCOMMIT;\nSET TERM ^ ;\n"
+        "EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN WHILE (I <= 1000000) DO BEGIN "
+        "INSERT INTO BUYUK VALUES (:I, IIF(MOD(:I, 97) = 0, NULL, MOD(:I * 7919, 100003) / 100.0 - 250)); "
+        "I = I + 1; END END^\nSET TERM ; ^")});
+    if (!db.Ok())
+        FIREBIRD_FIXTURE_FAILED(db.Error());
+    const QStringList server = db.IsqlValues(QStringLiteral("SELECT SUM(TUTAR), COUNT(*), MAX(TUTAR) FROM BUYUK;"));
+    ASSERT_EQ(server.size(), 3) << server.join(u' ').toStdString();
+    ASSERT_EQ(server[1].toInt(), 1000000);
+
+    TFbDatabase database;
+    TFbTransaction transaction;
+    database.SetDatabaseName(db.Path());
+    database.SetParams(db.Params());
+    transaction.SetDefaultDatabase(&database);
+    database.SetDefaultTransaction(&transaction);
+    database.Open();
+    TOyIBQuery query;
+    query.SetDatabase(&database);
+    query.SetSQLText(QStringLiteral("SELECT ID, TUTAR FROM BUYUK"));
+
+    form = std::make_unique<TCariListeF>();
+    auto *input = new QLineEdit(form.get());
+    form->layout()->addWidget(input);
+    source.SetDataSet(&query);
+    TOYRXDBGrid &grid = *form->grid;
+    grid.SetDataSource(&source);
+    grid.Oy_SummaryFooterMT().Add()->SetFieldName(QStringLiteral("ID"));
+    grid.Oy_SummaryFooterMT().Items(0)->SetMathType(mtsayisi);
+    grid.Oy_SummaryFooterMT().Add()->SetFieldName(QStringLiteral("TUTAR"));
+    grid.Oy_SummaryFooterMT().Items(1)->SetMathType(mttoplami);
+    grid.Loaded();
+    grid.SetOy_SummaryFooter(true);
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    input->setFocus();
+
+    // Opened: the first rows are there, the pass goes on from the event loop, and
+    // typing reaches the window meanwhile.
+    query.Open();
+    TOySummaryFooter *footer = grid.SummaryFooter();
+    ASSERT_TRUE(footer->PassRunning());
+    EXPECT_GT(grid.model()->rowCount(), 0);
+    ASSERT_NE(grid.GetCalcEdit(QStringLiteral("TUTAR")), nullptr);
+    EXPECT_TRUE(grid.GetCalcEdit(QStringLiteral("TUTAR"))->FullText().isEmpty()) << "no total before the pass ends";
+    EXPECT_LT(query.FetchedRecordCount(), 1000000);
+    const QString typed = QStringLiteral("ışık");
+    for (const QChar c : typed) {
+        QCoreApplication::postEvent(input, new QKeyEvent(QEvent::KeyPress, 0, Qt::NoModifier, QString(c)));
+        QCoreApplication::postEvent(input, new QKeyEvent(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c)));
+    }
+    bool answeredDuringPass = false;
+    QTest::qWaitFor([&] {
+        answeredDuringPass = input->text() == typed && footer->PassRunning();
+        return input->text() == typed || !footer->PassRunning();
+    }, 60000);
+    EXPECT_EQ(input->text(), typed);
+    EXPECT_TRUE(answeredDuringPass) << "the typing waited for the pass";
+
+    // The pass ends by itself with the server's totals, the rows all fetched.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !footer->PassRunning(); }, 120000));
+    EXPECT_NEAR(double(grid.GetSummaryFooterValue(QStringLiteral("TUTAR"))), server[0].toDouble(), 0.005);
+    EXPECT_EQ(double(grid.GetSummaryFooterValue(QStringLiteral("ID"))), 1000000);
+    EXPECT_EQ(footer->RecordCount(), 1000000);
+
+    // Closing the list ends a pass under way at once.
+    query.Close();
+    query.Open();
+    ASSERT_TRUE(footer->PassRunning());
+    query.Close();
+    EXPECT_FALSE(footer->PassRunning());
+
+    // A total read right after opening is the finished pass's.
+    query.Open();
+    EXPECT_NEAR(double(grid.GetSummaryFooterValue(QStringLiteral("TUTAR"))), server[0].toDouble(), 0.005);
+    EXPECT_FALSE(footer->PassRunning());
+    TOyFooterCalcEdit *box = grid.GetCalcEdit(QStringLiteral("TUTAR"));
+    ASSERT_NE(box, nullptr);
+    EXPECT_FALSE(box->FullText().isEmpty());
+    box->SetMathType(mtmax);
+    footer->Calc();
+    EXPECT_EQ(double(box->property("Value").toDouble()), server[2].toDouble());
+
+    // Closing the window in the middle of a pass ends it with the window.
+    query.Close();
+    query.Open();
+    ASSERT_TRUE(footer->PassRunning());
+    form.reset();
+    query.Close();
+    database.Close();
+}
+
+// The frozen column's rows stand where the body's do after every step that moves or
+// resizes the rows' area, the footer taking its height off it: at the end of the list a
+// column unticked in the customising dialog, a saved and the designed layout loaded, the
+// area resized, a page up and back to the end, a row appended.
+TEST_F(FooterTest, TheFrozenColumnStaysInLineWithTheRows)
+{
+    QVariantList values;
+    for (int i = 0; i < 120; ++i)
+        values << i * 1.5;
+    table = MakeAmounts(values);
+    TOYRXDBGrid &grid = Show();
+    grid.SetOyGenel1(setting.genel.get());
+    form->resize(400, 260);
+    for (int i = 0; i < 4; ++i)
+        grid.Columns()[i]->SetWidth(150);
+    grid.SetFixedCols(1);
+    grid.SetOy_SummaryFooter(true);
+    QTableView *frozen = grid.FrozenView();
+    ASSERT_NE(frozen, nullptr);
+    grid.setFocus();
+    const QString designed = grid.GetIniFileNameOrj();
+    grid.Save(designed);
+    const auto inLine = [&](const std::string &step) {
+        QCoreApplication::processEvents();
+        const int row = table->RecNo() - 1;
+        EXPECT_EQ(frozen->verticalHeader()->offset(), grid.verticalHeader()->offset()) << step;
+        EXPECT_EQ(frozen->visualRect(frozen->model()->index(row, 0)).top(),
+                  grid.visualRect(grid.model()->index(row, 1)).top())
+            << step << ", row " << row;
+        EXPECT_EQ(frozen->rowAt(1), grid.rowAt(1)) << step;
+    };
+    const auto untick = [&](int column, bool shown) {
+        TCustomizeForm dialog(&grid, setting.genel.get(), form.get());
+        dialog.CheckListBox1()->item(column)->setCheckState(shown ? Qt::Checked : Qt::Unchecked);
+        dialog.accept();
+    };
+    const struct
+    {
+        const char *what;
+        std::function<void()> step;
+    } steps[] = {
+        {"at the end", [&] { QTest::keyClick(&grid, Qt::Key_End, Qt::ControlModifier); }},
+        {"a column unticked", [&] { untick(3, false); }},
+        {"a second one: no horizontal bar", [&] { untick(2, false); }},
+        {"the layout saved and loaded", [&] {
+             grid.Save();
+             grid.Load();
+         }},
+        {"the designed layout loaded", [&] { grid.Load(designed); }},
+        {"a taller area", [&] { form->resize(400, 331); }},
+        {"a lower area", [&] { form->resize(400, 213); }},
+        {"a page up", [&] { QTest::keyClick(&grid, Qt::Key_PageUp); }},
+        {"back to the end", [&] { QTest::keyClick(&grid, Qt::Key_End, Qt::ControlModifier); }},
+        {"a row appended", [&] { table->AppendRecord({121, QStringLiteral("A121"), 1.0, 121}); }},
+    };
+    for (const auto &s : steps) {
+        s.step();
+        inLine(s.what);
+    }
+    EXPECT_EQ(table->RecNo(), 121);
 }
 
 } // namespace

@@ -19,7 +19,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QCheckBox>
+#include <QCollator>
 #include <QApplication>
 #include <QTimer>
 #include <QMenu>
@@ -267,6 +270,36 @@ TEST_F(ListFormDemoTest, TheUnpaidFilterAndClearing)
     EXPECT_FALSE(form->CheckODENMEMIS->isChecked());
     ASSERT_TRUE(RunByEnter());
     EXPECT_EQ(Ids(), Isql(QStringLiteral("SELECT ID FROM ORDERS ORDER BY ID;")));
+}
+
+// The database sorts the customers and cities as Turkish: C Ç … I İ … O Ö … S Ş … U Ü.
+TEST_F(ListFormDemoTest, TheSortPageListsInTurkishOrder)
+{
+    QCollator turkish{QLocale(QLocale::Turkish, QLocale::Turkey)};
+    for (const char *origin : {"O.CUSTOMER", "O.CITY"}) {
+        SCOPED_TRACE(origin);
+        ChooseSort(1, QLatin1String(origin), false);
+        ASSERT_TRUE(RunByEnter());
+        const QString field = QLatin1String(origin).mid(2);
+        QStringList seen;
+        for (form->Query->First(); !form->Query->Eof(); form->Query->Next())
+            if (const QString v = form->Query->FieldByName(field)->AsString(); seen.isEmpty() || seen.last() != v)
+                seen << v;
+        ASSERT_GE(seen.size(), 6);
+        QStringList sorted = seen;
+        std::sort(sorted.begin(), sorted.end(), [&](const QString &a, const QString &b) { return turkish.compare(a, b) < 0; });
+        EXPECT_EQ(seen, sorted);
+        if (field == u"CUSTOMER") {
+            // Ç, Ö, Ş and Ü among the letters, not after Z.
+            EXPECT_LT(seen.indexOf(QStringLiteral("Çınar Yapı Malzemeleri")), seen.indexOf(QStringLiteral("Doğu Lojistik")));
+            EXPECT_LT(seen.indexOf(QStringLiteral("Işık Elektrik")), seen.indexOf(QStringLiteral("Kardeşler Mobilya")));
+            EXPECT_LT(seen.indexOf(QStringLiteral("Şimşek Kargo")), seen.indexOf(QStringLiteral("Uludağ Kayak Evi")));
+            EXPECT_LT(seen.indexOf(QStringLiteral("Öz Anadolu Nakliyat")), seen.indexOf(QStringLiteral("Şimşek Kargo")));
+        } else {
+            EXPECT_LT(seen.indexOf(QStringLiteral("İstanbul")), seen.indexOf(QStringLiteral("Trabzon")));
+            EXPECT_LT(seen.indexOf(QStringLiteral("İzmir")), seen.indexOf(QStringLiteral("Trabzon")));
+        }
+    }
 }
 
 // A set saved through the criteria menu comes back through its "Kayıtlı Kriterler"

@@ -28,9 +28,13 @@ const char *const kCustomers[] = {
     "Toros Çimento",            "Uludağ Kayak Evi",        "Ünal Matbaacılık",       "Vadi Bahçe Market",
     "Yıldız Bilişim",           "Zirve İnşaat"};
 
+// The text columns sort as Turkish (C Ç … I İ … O Ö … S Ş … U Ü) where the database
+// orders them: a collation with the Turkish locale on the engine's Unicode collation.
 const QString kSchema = QStringLiteral(
+    "CREATE COLLATION UNICODE_TR FOR UTF8 FROM UNICODE 'LOCALE=tr_TR';\n"
+    "COMMIT;\n"
     "CREATE TABLE INVOICES (ID INTEGER NOT NULL PRIMARY KEY, INVOICE_DATE DATE NOT NULL, "
-    "CUSTOMER VARCHAR(60) NOT NULL, AMOUNT NUMERIC(15,2) NOT NULL, VAT NUMERIC(15,2) NOT NULL, "
+    "CUSTOMER VARCHAR(60) CHARACTER SET UTF8 NOT NULL COLLATE UNICODE_TR, AMOUNT NUMERIC(15,2) NOT NULL, VAT NUMERIC(15,2) NOT NULL, "
     "PAID SMALLINT DEFAULT 0 NOT NULL);\n"
     "CREATE INDEX INVOICES_DATE ON INVOICES (INVOICE_DATE);\n"
     "CREATE INDEX INVOICES_CUSTOMER ON INVOICES (CUSTOMER);\n"

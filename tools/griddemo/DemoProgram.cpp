@@ -1,11 +1,16 @@
 #include "DemoProgram.h"
 
+#include "OYRXDBGrid.h"
+#include "OySummaryFooter.h"
+
 #include <QAbstractItemView>
 #include <QCoreApplication>
 #include <QDir>
 #include <QImage>
+#include <QLocale>
 #include <QPointer>
 #include <QSocketNotifier>
+#include <QTimer>
 #include <QWidget>
 
 #include <csignal>
@@ -142,6 +147,39 @@ bool SavePicture(const QImage &image, const QString &folder, const char *name)
     const bool saved = !image.isNull() && image.save(file);
     std::fprintf(saved ? stdout : stderr, "%s %s\n", saved ? "saved" : "cannot save", qPrintable(file));
     return saved;
+}
+
+QString RecordCountText(const TOYRXDBGrid *grid)
+{
+    const platform::TDataSet *ds = grid->DataSet();
+    if (!ds || !ds->Active())
+        return QString();
+    if (!ds->SourceEof())
+        return QStringLiteral("kayıtlar sayılıyor…");
+    return QStringLiteral("%1 kayıt").arg(QLocale().toString(ds->FetchedRecordCount()));
+}
+
+void WhenRecordsCounted(TOYRXDBGrid *grid, QObject *context, std::function<void()> onChange)
+{
+    if (TOySummaryFooter *footer = grid->SummaryFooter())
+        QObject::connect(footer, &TOySummaryFooter::PassFinished, context, std::move(onChange));
+}
+
+bool ExitAfterCountWhenAsked(const QStringList &arguments, TOYRXDBGrid *grid)
+{
+    if (!arguments.contains(QStringLiteral("--exit-after-count")))
+        return false;
+    const auto exitWhenCounted = [grid] {
+        const platform::TDataSet *ds = grid->DataSet();
+        const TOySummaryFooter *footer = grid->SummaryFooter();
+        if (ds && ds->Active() && ds->SourceEof() && !(footer && footer->PassRunning()))
+            QCoreApplication::exit(0);
+    };
+    // Queued: a pass may end before the event loop runs, when exit would be lost.
+    if (TOySummaryFooter *footer = grid->SummaryFooter())
+        QObject::connect(footer, &TOySummaryFooter::PassFinished, grid, exitWhenCounted, Qt::QueuedConnection);
+    QTimer::singleShot(0, grid, exitWhenCounted);
+    return true;
 }
 
 } // namespace griddemo

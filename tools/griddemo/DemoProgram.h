@@ -7,7 +7,9 @@
 
 class QAbstractItemView;
 class QImage;
+class QObject;
 class QWidget;
+class TOYRXDBGrid;
 
 // What the demo programs share around their forms: the command line, the data folder
 // and the pictures their "--screenshot" runs save.
@@ -47,6 +49,20 @@ bool ExitAfterFirstRowsWhenAsked(const QStringList &arguments, QAbstractItemView
 /// soon as view has painted its first rows, and runs on, so that a program driving it
 /// knows when its list is up. Answers whether arguments asked for it.
 bool SayFirstRowsWhenAsked(const QStringList &arguments, QAbstractItemView *view);
+
+/// The record count a list's status line shows for grid's dataset: "12.345 kayıt" in
+/// the user's grouping once every row is fetched, "kayıtlar sayılıyor…" while the
+/// footer's pass still fetches them, empty for a closed dataset. Reading it fetches
+/// nothing: call onChange whenever the footer ends a pass to show the count.
+QString RecordCountText(const TOYRXDBGrid *grid);
+
+/// Calls onChange (in context) whenever grid's footer ends a pass.
+void WhenRecordsCounted(TOYRXDBGrid *grid, QObject *context, std::function<void()> onChange);
+
+/// The option "--exit-after-count": the program ends (status 0) once grid's footer has
+/// counted every row of the list, so that the whole list can be timed and weighed from
+/// outside. Answers whether arguments asked for it.
+bool ExitAfterCountWhenAsked(const QStringList &arguments, TOYRXDBGrid *grid);
 
 /// Lets pending paints and queued steps run (bounded, so a step that posts itself again
 /// cannot hold it).

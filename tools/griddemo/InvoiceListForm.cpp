@@ -1,6 +1,7 @@
 #include "InvoiceListForm.h"
 
 #include "DemoFields.h"
+#include "DemoProgram.h"
 #include "SampleGraphReports.h"
 
 #include "OYRXDBGrid.h"
@@ -14,6 +15,7 @@
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
 #include <QLabel>
+#include <QLocale>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -124,6 +126,7 @@ InvoiceListForm::InvoiceListForm(const QStringList &connectionParams, TOyGenelCm
     // As a loaded form: the grid takes its hooks and shows its footer.
     m_grid->Loaded();
     m_grid->SetOy_SummaryFooter(true);
+    griddemo::WhenRecordsCounted(m_grid, this, [this] { UpdateStatus(); });
     resize(860, 560);
 }
 
@@ -212,7 +215,8 @@ void InvoiceListForm::UpdateStatus()
         m_status->clear();
         return;
     }
-    m_status->setText(QStringLiteral("%1 kayıt, %2 seçili").arg(m_query->RecordCount()).arg(m_grid->SelectedRows().Count()));
+    m_status->setText(QStringLiteral("%1, %2 seçili")
+                          .arg(griddemo::RecordCountText(m_grid), QLocale().toString(m_grid->SelectedRows().Count())));
 }
 
 void InvoiceListForm::closeEvent(QCloseEvent *event)

@@ -10,6 +10,8 @@
 //                                          grid's dialogs and its charts to OUT and ends
 //   griddemo [--data DIR] --exit-after-first-rows
 //                                          ends once the grid has painted its first rows
+//   griddemo [--data DIR] --exit-after-count
+//                                          ends once the footer has counted every row
 //   griddemo [--data DIR] --say-first-rows says so on stdout once the grid has painted its first rows
 
 #include "DemoDatabase.h"
@@ -267,8 +269,8 @@ bool GraphShots(InvoiceListForm &form, TOyRxDBGridPopup &gridPopup, const QStrin
 } // namespace
 
 const char kUsage[] =
-    "Usage: griddemo [--data DIR] [--make-database | --screenshot OUT | --exit-after-first-rows]\n"
-    "                [--say-first-rows]\n"
+    "Usage: griddemo [--data DIR] [--make-database | --screenshot OUT | --exit-after-first-rows |\n"
+    "                --exit-after-count] [--say-first-rows]\n"
     "  A list form of invoices in the data grid over an embedded Firebird database,\n"
     "  made in DIR (default ~/.local/share/nuvato/griddemo/) on the first start.\n"
     "  --data DIR        the folder of the database, the sample workbook and the settings\n"
@@ -276,6 +278,8 @@ const char kUsage[] =
     "  --screenshot OUT  saves pictures of the form, its menu, dialogs and charts to OUT\n"
     "  --exit-after-first-rows\n"
     "                    ends as soon as the grid has painted its first rows (to time the start)\n"
+    "  --exit-after-count\n"
+    "                    ends once the footer has counted every row (to time and weigh the whole list)\n"
     "  --say-first-rows  prints \"first rows shown\" once the grid has painted its first rows\n"
     "  --help            prints this text\n";
 
@@ -358,6 +362,7 @@ int main(int argc, char **argv)
             return result;
         }
         ExitAfterFirstRowsWhenAsked(arguments, form.Grid());
+        ExitAfterCountWhenAsked(arguments, form.Grid());
         SayFirstRowsWhenAsked(arguments, form.Grid());
         form.Open();
         form.show();

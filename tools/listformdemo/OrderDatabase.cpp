@@ -25,9 +25,13 @@ const char *const kCustomers[] = {"Akdeniz Gıda A.Ş.", "Boğaziçi Tekstil Ltd
                                   "Şimşek Kargo",      "Uludağ Kayak Evi",      "Zirve İnşaat"};
 const char *const kCities[] = {"Adana", "Ankara", "Bursa", "İstanbul", "İzmir", "Trabzon"};
 
+// The text columns sort as Turkish where the database orders them (see griddemo's).
 const QString kSchema = QStringLiteral(
+    "CREATE COLLATION UNICODE_TR FOR UTF8 FROM UNICODE 'LOCALE=tr_TR';\n"
+    "COMMIT;\n"
     "CREATE TABLE ORDERS (ID INTEGER NOT NULL PRIMARY KEY, ORDER_TIME TIMESTAMP NOT NULL, "
-    "CUSTOMER VARCHAR(60) NOT NULL, CITY VARCHAR(20) NOT NULL, QUANTITY INTEGER NOT NULL, "
+    "CUSTOMER VARCHAR(60) CHARACTER SET UTF8 NOT NULL COLLATE UNICODE_TR, "
+    "CITY VARCHAR(20) CHARACTER SET UTF8 NOT NULL COLLATE UNICODE_TR, QUANTITY INTEGER NOT NULL, "
     "AMOUNT DOUBLE PRECISION NOT NULL, PAID SMALLINT DEFAULT 0 NOT NULL);\n"
     "CREATE INDEX ORDERS_TIME ON ORDERS (ORDER_TIME);\n"
     "CREATE INDEX ORDERS_CUSTOMER ON ORDERS (CUSTOMER);\n");

@@ -1,6 +1,7 @@
 #include "OrderListForm.h"
 
 #include "DemoFields.h"
+#include "DemoProgram.h"
 
 #include "ActionList.h"
 #include "FormMessages.h"
@@ -172,6 +173,7 @@ Tf_SiparisListeF::Tf_SiparisListeF(QWidget *owner) : QWidget(owner), m_genel(Con
     }
     Grid->Loaded();
     Grid->SetOy_SummaryFooter(true);
+    griddemo::WhenRecordsCounted(Grid, this, [this] { UpdateStatus(); });
 
     StatusBar1 = new QStatusBar(this);
     StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
@@ -398,23 +400,24 @@ void Tf_SiparisListeF::OzelKriterEkle()
 void Tf_SiparisListeF::OzetGoster()
 {
     double total = 0;
-    int unpaid = 0;
+    int unpaid = 0, count = 0;
     if (Query->Active()) {
         TOyAdQuery sum;
         sum.SetConnection(m_connection);
-        // The listed conditions, summed by the server.
-        sum.SetSQLText(QStringLiteral("SELECT SUM(O.AMOUNT) AS TOPLAM, SUM(1 - O.PAID) AS ODENMEMIS "
+        // The listed conditions, counted and summed by the server: the list itself may
+        // not have fetched every row yet.
+        sum.SetSQLText(QStringLiteral("SELECT COUNT(*) AS KAYIT, SUM(O.AMOUNT) AS TOPLAM, SUM(1 - O.PAID) AS ODENMEMIS "
                                       "FROM ORDERS O WHERE 1 = 1") + m_conditions);
         sum.Open();
+        count = sum.FieldByName(QStringLiteral("KAYIT"))->AsInteger();
         total = sum.FieldByName(QStringLiteral("TOPLAM"))->AsFloat();
         unpaid = sum.FieldByName(QStringLiteral("ODENMEMIS"))->AsInteger();
         sum.Close();
     }
     auto *label = PanelOZET->findChild<QLabel *>();
+    const QLocale turkish(QLocale::Turkish);
     label->setText(QStringLiteral("Kayıt: %1\nToplam tutar: %2\nÖdenmemiş: %3")
-                       .arg(Query->Active() ? Query->RecordCount() : 0)
-                       .arg(QLocale(QLocale::Turkish).toString(total, 'f', 2))
-                       .arg(unpaid));
+                       .arg(turkish.toString(count), turkish.toString(total, 'f', 2), turkish.toString(unpaid)));
     m_genel->PanelPopupGoster(PanelOZET, BtnOzet, QStringLiteral("Özet"), true, true);
 }
 
@@ -429,5 +432,5 @@ void Tf_SiparisListeF::KeyPress(QObject *, QChar &Key)
 
 void Tf_SiparisListeF::UpdateStatus()
 {
-    StatusBar1->showMessage(Query->Active() ? QStringLiteral("%1 kayıt").arg(Query->RecordCount()) : QString());
+    StatusBar1->showMessage(griddemo::RecordCountText(Grid));
 }

@@ -252,13 +252,16 @@ int Screenshots(ListFormWindow &window, const QString &folder)
 } // namespace
 
 const char kUsage[] =
-    "Usage: listformdemo [--data DIR] [--screenshot OUT | --exit-after-first-rows] [--say-first-rows]\n"
+    "Usage: listformdemo [--data DIR] [--screenshot OUT | --exit-after-first-rows | --exit-after-count]\n"
+    "                    [--say-first-rows]\n"
     "  A list form of orders in an MDI main window over an embedded Firebird database,\n"
     "  made in DIR (default ~/.local/share/nuvato/listformdemo/) on the first start.\n"
     "  --data DIR        the folder of the database and the user's settings\n"
     "  --screenshot OUT  saves pictures of every piece to OUT and ends\n"
     "  --exit-after-first-rows\n"
     "                    ends as soon as the order list has painted its first rows (to time the start)\n"
+    "  --exit-after-count\n"
+    "                    ends once the list's footer has counted every row (to time and weigh it)\n"
     "  --say-first-rows  prints \"first rows shown\" once the order list has painted its first rows\n"
     "  --help            prints this text\n";
 
@@ -301,6 +304,7 @@ int main(int argc, char **argv)
         Tf_SiparisListeF *list = window.OpenOrderList();
         if (list) {
             griddemo::ExitAfterFirstRowsWhenAsked(arguments, list->Grid);
+            griddemo::ExitAfterCountWhenAsked(arguments, list->Grid);
             griddemo::SayFirstRowsWhenAsked(arguments, list->Grid);
         }
         // After the list's connection is open, so that the window's close alone answers

@@ -33,6 +33,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QCollator>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QListWidget>
@@ -152,8 +153,16 @@ TEST_P(TitleClicks, ListInTheClickedOrder)
     EXPECT_EQ(Grid()->SortedField(), form->Query()->FindField(field)) << c.what;
     const QVariantList values = Values(c.clicks.last());
     ASSERT_EQ(values.size(), griddemo::kInvoiceCount) << c.what;
+    // Texts in Turkish order, as the database's collation gives them.
+    QCollator turkish{QLocale(QLocale::Turkish, QLocale::Turkey)};
+    const auto compare = [&](const QVariant &a, const QVariant &b) {
+        if (a.typeId() != QMetaType::QString)
+            return QVariant::compare(a, b);
+        const int order = turkish.compare(a.toString(), b.toString());
+        return order < 0 ? QPartialOrdering::Less : order > 0 ? QPartialOrdering::Greater : QPartialOrdering::Equivalent;
+    };
     for (int i = 1; i < values.size(); ++i) {
-        const QPartialOrdering order = QVariant::compare(values[i - 1], values[i]);
+        const QPartialOrdering order = compare(values[i - 1], values[i]);
         ASSERT_TRUE(order == QPartialOrdering::Equivalent
                     || order == (c.descending ? QPartialOrdering::Greater : QPartialOrdering::Less))
             << c.what << ": rows " << i - 1 << " and " << i << " out of order";
