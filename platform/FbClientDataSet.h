@@ -62,6 +62,8 @@ public:
 
     void TransactionEnding() override;
     void TransactionEnded(bool committed) override;
+    /// The rows are a table's: a text too long for its column is refused.
+    bool RefusesOverlongText() const override { return true; }
 
 protected:
     void InternalOpen() override;
