@@ -512,6 +512,11 @@ TEST(ExactDecimals, FirebirdLimitsTypedKeylessEditAndLocate)
     }
     query.Cancel();
     query.Close();
+    // Bound past the column's limit, a double or a decimal is refused, not wrapped.
+    for (const QVariant &past : {QVariant(1e16), DecimalVariant({std::numeric_limits<qint64>::max(), 3})})
+        EXPECT_THROW(connection.ExecSQL(QStringLiteral("INSERT INTO KASA (ADI, A) VALUES ('y', :A)"), {past}),
+                     EDatabaseError)
+            << past.toString().toStdString();
     if (connection.InTransaction())
         connection.Commit();
     connection.Close();
