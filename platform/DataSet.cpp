@@ -79,7 +79,7 @@ bool matchValue(const QVariant &have, const QVariant &want, TLocateOptions optio
         return have.toString().startsWith(want.toString(), noCase ? Qt::CaseInsensitive : Qt::CaseSensitive);
     }
     if (IsDecimal(have) && !isNumber(want)) {
-        const std::optional<Decimal> w = Decimal::FromText(want.toString());
+        const std::optional<Decimal> w = Decimal::FromTypedText(want.toString(), DefaultFormatSettings());
         return w && *w == have.value<Decimal>();
     }
     if (isNumber(have) && !isNumber(want)) {

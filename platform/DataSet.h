@@ -65,6 +65,11 @@ public:
     explicit EOutcomeUnknown(const QString &engineText);
 };
 
+/// The Turkish text of a value longer than the column that stores it, for an
+/// EDatabaseError: %1 names the column, %2 its size, %3 the length given, counted in
+/// characters (in bytes when bytes is set).
+QString TooLongUserText(bool bytes);
+
 /// Field and parameter data types; values in the original's order.
 enum TFieldType {
     ftUnknown, ftString, ftSmallint, ftInteger, ftWord, ftBoolean, ftFloat, ftCurrency,
@@ -1045,6 +1050,11 @@ public:
     void UpdateRecord();
     /// Whether the current edit changed a field.
     bool Modified() const { return m_modified; }
+
+    /// Whether a text longer than its string field's size is refused (the field is a
+    /// database column that would not hold it) rather than cut to the size, as rows
+    /// kept in memory are.
+    virtual bool RefusesOverlongText() const { return false; }
 
     // --- cached updates
     bool CachedUpdates() const { return m_cachedUpdates; }

@@ -10,6 +10,7 @@
 #include <QLocale>
 #include <QMetaType>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -283,11 +284,40 @@ void TField::SetText(const QString &v)
 
 // --- field classes -----------------------------------------------------------------
 
+QString TooLongUserText(bool bytes)
+{
+    return bytes ? QStringLiteral("'%1' alanının değeri çok uzun: en fazla %2 bayt girilebilir, %3 bayt girildi.")
+                 : QStringLiteral("'%1' alanının değeri çok uzun: en fazla %2 karakter girilebilir, %3 karakter "
+                                  "girildi.");
+}
+
 QVariant TStringField::Coerce(const QVariant &v) const
 {
     QString s = v.typeId() == QMetaType::Double ? FloatToStr(v.toDouble()) : v.toString();
-    if (Size() > 0 && s.size() > Size())
-        s.truncate(Size());
+    const int size = Size();
+    if (size <= 0 || s.size() <= size)
+        return s;
+    // Characters as a database counts them: code points, trailing blanks left out.
+    auto characters = [](QStringView text) {
+        return int(std::count_if(text.begin(), text.end(), [](QChar c) { return !c.isLowSurrogate(); }));
+    };
+    qsizetype end = s.size();
+    while (end > 0 && s.at(end - 1) == u' ')
+        --end;
+    const int length = characters(QStringView(s).left(end));
+    if (length <= size) {
+        const int blanks = size - length;
+        if (characters(s) > size)
+            s = s.left(end) + QString(blanks, u' ');
+        return s;
+    }
+    if (DataSet() && DataSet()->RefusesOverlongText() && FieldKind() == fkData)
+        throw EDatabaseError(QStringLiteral("Value of field %1 is too long: at most %2 characters, %3 given")
+                                 .arg(FieldName())
+                                 .arg(size)
+                                 .arg(length),
+                             TooLongUserText(false), {DisplayLabel(), QString::number(size), QString::number(length)});
+    s.truncate(size);
     return s;
 }
 
@@ -382,7 +412,9 @@ namespace {
 
 // A value as an exact decimal at scale decimals (scale < 0: as it comes): a Decimal
 // or an integer as it is, a double by its shortest digits, text a person typed with
-// the locale's decimal separator (or "."), thousands separators allowed.
+// the locale's decimal separator (or "."), thousands separators allowed, read digit
+// by digit (never through a double); decimals past the scale round half away from
+// zero, a value too large for the column is refused.
 QVariant toDecimal(const QVariant &v, int scale, const QString &name, QString label = {})
 {
     if (label.isEmpty())
@@ -393,12 +425,7 @@ QVariant toDecimal(const QVariant &v, int scale, const QString &name, QString la
         text = v.toString().trimmed();
         if (text.isEmpty())
             return {};
-        d = Decimal::FromText(text, DefaultFormatSettings().DecimalSeparator);
-        if (!d)
-            d = Decimal::FromText(text);
-        double r = 0;
-        if (!d && TryStrToFloat(text, r))
-            d = Decimal::FromDouble(r);
+        d = Decimal::FromTypedText(text, DefaultFormatSettings());
     } else {
         d = Decimal::FromVariant(v);
         text = v.toString();

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <mutex>
 
 namespace platform {
@@ -10,8 +11,9 @@ namespace {
 
 using Wide = __int128;
 
-constexpr int kMaxDigits = 18;
-constexpr qint64 kLimit = 1000000000000000000LL; // 10^18: units stay below it
+constexpr int kMaxScale = 18;
+constexpr int kMaxWholeDigits = 19; // 9223372036854775807 units
+constexpr int kMaxExponentDigits = 4;
 
 Wide Pow10(int n)
 {
@@ -23,7 +25,7 @@ Wide Pow10(int n)
 
 bool Fits(Wide units)
 {
-    return units > -Wide(kLimit) && units < Wide(kLimit);
+    return units >= Wide(std::numeric_limits<qint64>::min()) && units <= Wide(std::numeric_limits<qint64>::max());
 }
 
 // units / 10^drop, rounded half away from zero.
@@ -40,54 +42,100 @@ Wide DropDigits(Wide units, int drop)
     return q;
 }
 
-} // namespace
+// The value of the decimal digits with the decimal point before digits[point] (point
+// may lie outside them): as many decimals as fit, up to 18, the rest rounding the last
+// one half away from zero.
+std::optional<Decimal> FromDigits(bool negative, const QByteArray &digits, qsizetype point)
+{
+    Wide whole = 0;
+    int wholeDigits = 0;
+    for (qsizetype i = 0; i < point; ++i) {
+        const int d = i < digits.size() ? digits[i] - '0' : 0;
+        if (wholeDigits == 0 && d == 0)
+            continue;
+        if (++wholeDigits > kMaxWholeDigits)
+            return std::nullopt;
+        whole = whole * 10 + d;
+    }
+    // Digit k of the fraction (0 first), zeros before and after the digits given.
+    auto fractionDigit = [&](qsizetype k) {
+        const qsizetype at = point + k;
+        return at >= 0 && at < digits.size() ? digits[at] - '0' : 0;
+    };
+    const qsizetype fractionSize = std::max<qsizetype>(0, digits.size() - point);
+    for (int scale = int(std::min<qsizetype>(fractionSize, kMaxScale)); scale >= 0; --scale) {
+        Wide units = whole;
+        for (int k = 0; k < scale; ++k)
+            units = units * 10 + fractionDigit(k);
+        if (scale < fractionSize && fractionDigit(scale) >= 5)
+            ++units;
+        if (negative)
+            units = -units;
+        if (Fits(units))
+            return Decimal{qint64(units), scale};
+    }
+    return std::nullopt;
+}
 
-std::optional<Decimal> Decimal::FromText(const QString &text, QChar separator)
+// Sign, digits, at most one separator and, when exponent is set, an "E" with an
+// optional sign and up to four digits.
+std::optional<Decimal> Parse(const QString &text, QChar separator, bool exponent)
 {
     const QString s = text.trimmed();
     qsizetype i = 0;
     bool negative = false;
     if (i < s.size() && (s.at(i) == u'-' || s.at(i) == u'+'))
         negative = s.at(i++) == u'-';
-    Wide units = 0;
-    int scale = 0;
-    int digits = 0;     // significant digits taken
-    int dropped = 0;    // fraction digits beyond what fits, kept for rounding
-    Wide droppedValue = 0;
-    bool any = false, fraction = false;
+    QByteArray digits;
+    qsizetype point = -1;
     for (; i < s.size(); ++i) {
         const QChar c = s.at(i);
-        if (c == separator && !fraction) {
-            fraction = true;
-            continue;
-        }
-        if (c < u'0' || c > u'9')
-            return std::nullopt;
-        any = true;
-        const int d = c.unicode() - u'0';
-        if (fraction && (digits >= kMaxDigits || scale >= kMaxDigits)) {
-            // Past the 18 digits: only the rounding of what was kept depends on these.
-            if (dropped < 30) {
-                droppedValue = droppedValue * 10 + d;
-                ++dropped;
-            }
-            continue;
-        }
-        if (digits > 0 || d != 0 || fraction)
-            ++digits;
-        if (!fraction && digits > kMaxDigits)
-            return std::nullopt;
-        units = units * 10 + d;
-        if (fraction)
-            ++scale;
+        if (c == separator && point < 0)
+            point = digits.size();
+        else if (c >= u'0' && c <= u'9')
+            digits += char(c.unicode());
+        else
+            break;
     }
-    if (!any)
+    if (digits.isEmpty())
         return std::nullopt;
-    if (dropped > 0 && droppedValue * 2 >= Pow10(dropped))
-        ++units;
-    if (!Fits(units))
-        return std::nullopt;
-    return Decimal{qint64(negative ? -units : units), scale};
+    if (point < 0)
+        point = digits.size();
+    if (i < s.size()) {
+        if (!exponent || (s.at(i) != u'e' && s.at(i) != u'E'))
+            return std::nullopt;
+        ++i;
+        bool down = false;
+        if (i < s.size() && (s.at(i) == u'-' || s.at(i) == u'+'))
+            down = s.at(i++) == u'-';
+        const QStringView power = QStringView(s).mid(i);
+        if (power.isEmpty() || power.size() > kMaxExponentDigits)
+            return std::nullopt;
+        int shift = 0;
+        for (QChar c : power) {
+            if (c < u'0' || c > u'9')
+                return std::nullopt;
+            shift = shift * 10 + (c.unicode() - u'0');
+        }
+        point += down ? -shift : shift;
+    }
+    return FromDigits(negative, digits, point);
+}
+
+} // namespace
+
+std::optional<Decimal> Decimal::FromText(const QString &text, QChar separator)
+{
+    return Parse(text, separator, false);
+}
+
+std::optional<Decimal> Decimal::FromTypedText(const QString &text, const TFormatSettings &settings)
+{
+    if (std::optional<Decimal> d = FromText(text, settings.DecimalSeparator))
+        return d;
+    if (std::optional<Decimal> d = FromText(text))
+        return d;
+    return Parse(PlainNumberText(text, settings), u'.', true);
 }
 
 std::optional<Decimal> Decimal::FromDouble(double value)
@@ -111,15 +159,11 @@ std::optional<Decimal> Decimal::FromVariant(const QVariant &value)
         return FromDouble(value.toDouble());
     case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::Short:
     case QMetaType::UShort: case QMetaType::Long: case QMetaType::ULong: case QMetaType::Char:
-    case QMetaType::SChar: case QMetaType::UChar: case QMetaType::Bool: {
-        const qint64 v = value.toLongLong();
-        if (!Fits(v))
-            return std::nullopt;
-        return FromInteger(v);
-    }
+    case QMetaType::SChar: case QMetaType::UChar: case QMetaType::Bool:
+        return FromInteger(value.toLongLong());
     case QMetaType::ULongLong: {
         const qulonglong v = value.toULongLong();
-        if (v >= qulonglong(kLimit))
+        if (v > qulonglong(std::numeric_limits<qint64>::max()))
             return std::nullopt;
         return FromInteger(qint64(v));
     }
@@ -136,7 +180,7 @@ std::optional<Decimal> Decimal::FromVariant(const QVariant &value)
 
 std::optional<Decimal> Decimal::Rescaled(int newScale) const
 {
-    if (newScale < 0 || newScale > kMaxDigits)
+    if (newScale < 0 || newScale > kMaxScale)
         return std::nullopt;
     Wide u = units;
     if (newScale > scale)
@@ -150,9 +194,9 @@ std::optional<Decimal> Decimal::Rescaled(int newScale) const
 
 QString Decimal::ToText() const
 {
-    // Units stay below 10^18, so their magnitude never overflows.
     const bool negative = units < 0;
-    QString digits = QString::number(negative ? -units : units);
+    // The magnitude of the lowest units has no positive qint64.
+    QString digits = QString::number(negative ? 0 - quint64(units) : quint64(units));
     if (scale > 0) {
         if (digits.size() <= scale)
             digits.prepend(QString(scale - digits.size() + 1, u'0'));

@@ -6,8 +6,11 @@
 
 #include <optional>
 
-// An exact decimal number of up to 18 digits: a 64-bit count of units of 10^-scale
-// (NUMERIC(18,4) 12345678901234.5678 is 123456789012345678 units at scale 4). Scaled
+#include "NumberText.h"
+
+// An exact decimal number: a 64-bit count of units of 10^-scale, so every value a
+// NUMERIC(18,x) or DECIMAL(18,x) column holds, up to 19 digits (NUMERIC(18,4) holds
+// -922337203685477.5808 to 922337203685477.5807, 9223372036854775807 units). Scaled
 // NUMERIC and DECIMAL values travel through the data layer in this form, so that an
 // amount read from a row is written back, bound or matched with the same digits;
 // a double is made only when someone asks for one (QVariant::toDouble, AsFloat).
@@ -21,11 +24,15 @@ struct Decimal
 
     /// The exact value of text written with "." (or the given separator) as decimal
     /// point: an optional sign, digits, an optional fraction; blanks around it allowed.
-    /// Nothing for text that is no such number or needs more than 18 digits. Text with
-    /// more decimals than fit is rounded half away from zero.
+    /// Nothing for text that is no such number or whose whole part does not fit 64-bit
+    /// units. Decimals past 18, or past what fits, are rounded half away from zero.
     static std::optional<Decimal> FromText(const QString &text, QChar separator = QLatin1Char('.'));
+    /// The exact value of text a person typed: with the settings' decimal separator,
+    /// with "." as program texts write it, or as TryStrToFloat reads it (thousands
+    /// separators, an exponent "1,5E3"), each digit kept as typed; nothing otherwise.
+    static std::optional<Decimal> FromTypedText(const QString &text, const TFormatSettings &settings);
     /// A double's shortest decimal text (the digits that read back as the same double),
-    /// then as FromText; nothing for infinities, NaN or values beyond 18 digits.
+    /// then as FromText; nothing for infinities, NaN or values beyond 64-bit units.
     static std::optional<Decimal> FromDouble(double value);
     static Decimal FromInteger(qint64 value) { return {value, 0}; }
     /// Any value the data layer keeps (a Decimal, a number, "." text); nothing when it
@@ -33,7 +40,7 @@ struct Decimal
     static std::optional<Decimal> FromVariant(const QVariant &value);
 
     /// The same value at another scale: more decimals add zeros, fewer round half away
-    /// from zero. Nothing when the result does not fit 18 digits.
+    /// from zero. Nothing when the result does not fit 64-bit units.
     std::optional<Decimal> Rescaled(int newScale) const;
 
     /// The value with "." and exactly scale decimals: "-12.50".

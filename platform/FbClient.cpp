@@ -1071,23 +1071,24 @@ QVariant TFbSQL::FieldByName(const QString &name)
     return Field(i);
 }
 
-void TFbSQL::TooLong(int index, int capacity, int length, bool bytes) const
+QString TFbSQL::ParamName(int index) const
 {
     // The dataset's statements name their parameters after the columns they store.
-    const QString name = index < m_paramRefs.size()     ? m_paramRefs[index].Name
-                         : index < m_paramLabels.size() ? m_paramLabels[index]
-                                                        : QString::number(index + 1);
+    return index < m_paramRefs.size()     ? m_paramRefs[index].Name
+           : index < m_paramLabels.size() ? m_paramLabels[index]
+                                          : QString::number(index + 1);
+}
+
+void TFbSQL::TooLong(int index, int capacity, int length, bool bytes) const
+{
+    const QString name = ParamName(index);
     const QString unit = bytes ? QStringLiteral("bytes") : QStringLiteral("characters");
     EFbError error(QStringLiteral("Value of parameter %1 is too long: at most %2 %3, %4 given")
                        .arg(name)
                        .arg(capacity)
                        .arg(unit)
                        .arg(length));
-    error.SetUserText(bytes ? QStringLiteral("'%1' alanının değeri çok uzun: en fazla %2 bayt girilebilir, %3 bayt "
-                                             "girildi.")
-                            : QStringLiteral("'%1' alanının değeri çok uzun: en fazla %2 karakter girilebilir, %3 "
-                                             "karakter girildi."),
-                      {name, QString::number(capacity), QString::number(length)});
+    error.SetUserText(TooLongUserText(bytes), {name, QString::number(capacity), QString::number(length)});
     throw error;
 }
 
@@ -1180,10 +1181,14 @@ void TFbSQL::BindParams()
             qint64 x;
             if (v.sqlscale < 0) {
                 // The exact digits of a decimal, or a double's shortest ones, at the
-                // column's scale; a double too large for 18 digits as it rounds.
+                // column's scale; what 64 bits do not hold there is refused.
                 const std::optional<Decimal> d = Decimal::FromVariant(value);
                 const std::optional<Decimal> at = d ? d->Rescaled(-v.sqlscale) : std::nullopt;
-                x = at ? at->units : std::llround(value.toDouble() * double(ScaleFactor(-v.sqlscale)));
+                if (!at)
+                    throw EFbError(QStringLiteral("Value of parameter %1 is out of range: %2 with %3 decimals")
+                                       .arg(ParamName(i), value.toString())
+                                       .arg(-v.sqlscale));
+                x = at->units;
             }
             else if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float)
                 x = std::llround(value.toDouble());

@@ -320,6 +320,7 @@ private:
     struct Impl;
     void CheckReady();
     void BindParams();
+    QString ParamName(int index) const;
     [[noreturn]] void TooLong(int index, int capacity, int length, bool bytes) const;
     void FetchRow();
     void Detach();

@@ -64,6 +64,9 @@ public:
     void TransactionEnded(bool committed) override;
     void TransactionOutcomeUnknown() override { StoreOutcomeUnknown(); }
 
+    /// The rows are a table's: a text too long for its column is refused.
+    bool RefusesOverlongText() const override { return true; }
+
 protected:
     void InternalOpen() override;
     bool InternalFetch(int count, std::vector<QVector<QVariant>> &rows) override;

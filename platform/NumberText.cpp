@@ -367,14 +367,11 @@ QString FormatFloat(const QString &format, double value, const TFormatSettings &
     return text;
 }
 
-bool TryStrToFloat(const QString &text, double &value, const TFormatSettings &settings)
+QString PlainNumberText(const QString &text, const TFormatSettings &settings)
 {
-    QString t = text.trimmed();
-    if (t.isEmpty())
-        return false;
     QString plain;
     bool seenPoint = false;
-    for (QChar c : t) {
+    for (QChar c : text.trimmed()) {
         if (c == settings.DecimalSeparator && !seenPoint) {
             plain += QLatin1Char('.');
             seenPoint = true;
@@ -387,6 +384,14 @@ bool TryStrToFloat(const QString &text, double &value, const TFormatSettings &se
             plain += c;
         }
     }
+    return plain;
+}
+
+bool TryStrToFloat(const QString &text, double &value, const TFormatSettings &settings)
+{
+    const QString plain = PlainNumberText(text, settings);
+    if (plain.isEmpty())
+        return false;
     bool ok = false;
     const double v = plain.toDouble(&ok);
     if (ok)

@@ -38,6 +38,11 @@ QString FormatFloat(const QString &format, double value, const TFormatSettings &
 /// rounds, trailing zeros kept: |v| = 0.d1d2d3... * 10^exponent.
 void DecimalDigits(double v, int digits, std::string &out, int &exponent);
 
+/// The text trimmed, with "." for the settings' decimal separator (or a first "." when
+/// that is not the thousands separator) and without the thousands separators before
+/// it: the number TryStrToFloat reads.
+QString PlainNumberText(const QString &text, const TFormatSettings &settings);
+
 /// Reads a number written with the settings' decimal separator (or "."), thousands
 /// separators allowed before it; false for text that is no number.
 bool TryStrToFloat(const QString &text, double &value, const TFormatSettings &settings);

@@ -191,7 +191,7 @@ QVariant decimalBindValue(const Decimal &d, bool sqlite)
         return d.ToText();
     if (const std::optional<Decimal> whole = d.Rescaled(0); whole && *whole == d)
         return whole->units;
-    qint64 magnitude = d.units < 0 ? -d.units : d.units;
+    quint64 magnitude = d.units < 0 ? 0 - quint64(d.units) : quint64(d.units);
     int digits = 0;
     for (; magnitude > 0; magnitude /= 10)
         ++digits;
@@ -721,6 +721,16 @@ bool QtSqlStatement::Fetch(int count, std::vector<QVector<QVariant>> &rows)
 }
 
 } // namespace
+
+QVariant DriverValue(const TSqlValue &value, bool sqlite)
+{
+    return bindValue(value, sqlite);
+}
+
+QVariant FetchedValue(const QVariant &raw, TFieldType type, int scale)
+{
+    return columnValue(raw, type, scale);
+}
 
 std::unique_ptr<TSqlEngine> CreateQtSqlEngine(const QString &driverName)
 {

@@ -24,4 +24,11 @@ QString FreeTdsConnectionString(const QStringList &params);
 /// text names no type.
 TFieldType FieldTypeOfDeclared(const QString &declared, int *size = nullptr, int *scale = nullptr);
 
+/// What a bound value goes to the driver as: SQLite (sqlite set) or ODBC. An exact
+/// decimal goes to ODBC as its text, which the server reads exactly.
+QVariant DriverValue(const TSqlValue &value, bool sqlite);
+/// A value the driver fetched, in the data layer's form for a column of the type and
+/// scale (an exact decimal for NUMERIC and DECIMAL, a day serial for dates).
+QVariant FetchedValue(const QVariant &raw, TFieldType type, int scale);
+
 } // namespace platform

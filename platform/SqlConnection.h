@@ -282,6 +282,9 @@ public:
     TUpdateErrorEvent OnReconcileError() const { return m_onReconcileError; }
     void SetOnReconcileError(TUpdateErrorEvent h) { m_onReconcileError = std::move(h); }
 
+    /// The rows are a table's: a text too long for its column is refused.
+    bool RefusesOverlongText() const override { return true; }
+
 protected:
     void InternalOpen() override;
     bool InternalFetch(int count, std::vector<QVector<QVariant>> &rows) override;

@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 using namespace platform;
@@ -35,15 +36,25 @@ std::ostream &operator<<(std::ostream &os, const TextCase &c) { return os << c.w
 const TextCase kTextCases[] = {
     {"eighteen_digits", "12345678901234.5678", true, 123456789012345678LL, 4, "12345678901234.5678"},
     {"negative", "-12345678901234.5678", true, -123456789012345678LL, 4, "-12345678901234.5678"},
+    {"highest_of_numeric_18_4", "922337203685477.5807", true, 9223372036854775807LL, 4, "922337203685477.5807"},
+    {"lowest_of_numeric_18_4", "-922337203685477.5808", true, std::numeric_limits<qint64>::min(), 4,
+     "-922337203685477.5808"},
     {"plus_sign_and_blanks", "  +1.50 ", true, 150, 2, "1.50"},
     {"fraction_only", "-.5", true, -5, 1, "-0.5"},
     {"small_fraction", "0.0001", true, 1, 4, "0.0001"},
     {"whole", "42", true, 42, 0, "42"},
     {"leading_zeros_do_not_count", "000000000000000000001.25", true, 125, 2, "1.25"},
-    {"decimals_past_eighteen_round_half_up", "12345678901234.56785", true, 123456789012345679LL, 4, "12345678901234.5679"},
-    {"decimals_past_eighteen_round_down", "1.2345678901234567891", true, 123456789012345679LL, 17, "1.23456789012345679"},
-    {"nineteen_whole_digits", "1234567890123456789", false, 0, 0, ""},
-    {"rounding_overflows", "999999999999999999.5", false, 0, 0, ""},
+    {"nineteen_whole_digits", "9223372036854775807", true, 9223372036854775807LL, 0, "9223372036854775807"},
+    {"one_past_64_bit_units", "9223372036854775808", false, 0, 0, ""},
+    {"twenty_whole_digits", "12345678901234567890", false, 0, 0, ""},
+    {"decimals_past_what_fits_round_half_up", "12345678901234.567855", true, 1234567890123456786LL, 5,
+     "12345678901234.56786"},
+    {"decimals_past_eighteen_round_down", "1.2345678901234567891", true, 1234567890123456789LL, 18,
+     "1.234567890123456789"},
+    {"decimals_past_eighteen_round_half_up", "0.1234567890123456785", true, 123456789012345679LL, 18,
+     "0.123456789012345679"},
+    {"rounding_drops_a_decimal_more", "922337203685477.58075", true, 922337203685477581LL, 3, "922337203685477.581"},
+    {"rounding_overflows", "9223372036854775807.5", false, 0, 0, ""},
     {"two_points", "1.2.3", false, 0, 0, ""},
     {"letters", "12a", false, 0, 0, ""},
     {"empty", "", false, 0, 0, ""},
@@ -69,6 +80,56 @@ TEST_P(DecimalText, ReadsExactlyAndWritesBack)
 INSTANTIATE_TEST_SUITE_P(Cases, DecimalText, ::testing::ValuesIn(kTextCases),
                          [](const auto &info) { return std::string(info.param.what); });
 
+// Text a person types: with the locale's separators, grouped or not, or with "." as
+// program texts write it; read digit by digit, never through a double.
+struct TypedCase
+{
+    const char *what;
+    const char *text;
+    char16_t decimal;
+    char16_t thousands;
+    const char *exact; // ToText of the result; nullptr: refused
+};
+
+std::ostream &operator<<(std::ostream &os, const TypedCase &c) { return os << c.what; }
+
+const TypedCase kTypedCases[] = {
+    {"turkish_grouping", "12.345.678.901.234,5679", u',', u'.', "12345678901234.5679"},
+    {"c_grouping", "12,345,678,901,234.5679", u'.', u',', "12345678901234.5679"},
+    {"turkish_highest_of_numeric_18_4", "922.337.203.685.477,5807", u',', u'.', "922337203685477.5807"},
+    {"turkish_lowest_of_numeric_18_4", "-922.337.203.685.477,5808", u',', u'.', "-922337203685477.5808"},
+    {"c_nineteen_grouped_digits", "9,223,372,036,854,775,807", u'.', u',', "9223372036854775807"},
+    {"a_double_would_round_it", "9.007.199.254.740.993", u',', u'.', "9007199254740993"},
+    {"turkish_without_grouping", "1234,5", u',', u'.', "1234.5"},
+    {"turkish_program_text_point", "1234.5", u',', u'.', "1234.5"},
+    {"c_program_text", "-0.0001", u'.', u',', "-0.0001"},
+    {"turkish_exponent", "1,5E3", u',', u'.', "1500"},
+    {"c_small_exponent", "1.25e-3", u'.', u',', "0.00125"},
+    {"one_past_64_bit_units", "9.223.372.036.854.775.808", u',', u'.', nullptr},
+    {"twenty_grouped_digits", "99,999,999,999,999,999,999", u'.', u',', nullptr},
+    {"exponent_too_large", "1E25", u'.', u',', nullptr},
+    {"letters", "12.3a", u',', u'.', nullptr},
+    {"separators_only", ".", u',', u'.', nullptr},
+};
+
+class DecimalTypedText : public ::testing::TestWithParam<TypedCase>
+{};
+
+TEST_P(DecimalTypedText, KeepsEveryDigitOrRefuses)
+{
+    const TypedCase &c = GetParam();
+    TFormatSettings settings;
+    settings.DecimalSeparator = QChar(c.decimal);
+    settings.ThousandSeparator = QChar(c.thousands);
+    const std::optional<Decimal> d = Decimal::FromTypedText(QString::fromLatin1(c.text), settings);
+    ASSERT_EQ(d.has_value(), c.exact != nullptr);
+    if (d)
+        EXPECT_EQ(d->ToText(), QString::fromLatin1(c.exact));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DecimalTypedText, ::testing::ValuesIn(kTypedCases),
+                         [](const auto &info) { return std::string(info.param.what); });
+
 TEST(Decimal, SeparatorRescalingComparisonAndDoubles)
 {
     EXPECT_EQ(Decimal::FromText(QStringLiteral("12,5"), u',')->ToText(), QStringLiteral("12.5"));
@@ -77,7 +138,11 @@ TEST(Decimal, SeparatorRescalingComparisonAndDoubles)
     const Decimal d{123456789012345678LL, 4};
     EXPECT_EQ(d.Rescaled(2)->ToText(), QStringLiteral("12345678901234.57"));
     EXPECT_EQ(d.Rescaled(0)->ToText(), QStringLiteral("12345678901235"));
-    EXPECT_FALSE(d.Rescaled(5)) << "nineteen digits do not fit";
+    EXPECT_EQ(d.Rescaled(5)->units, 1234567890123456780LL) << "nineteen digits fit";
+    EXPECT_FALSE(d.Rescaled(6)) << "twenty digits do not fit";
+    EXPECT_FALSE(Decimal({std::numeric_limits<qint64>::max(), 4}).Rescaled(5));
+    EXPECT_EQ(Decimal({std::numeric_limits<qint64>::min(), 4}).Rescaled(3)->ToText(),
+              QStringLiteral("-922337203685477.581"));
     EXPECT_EQ(Decimal({-25, 1}).Rescaled(0)->units, -3) << "half away from zero";
     EXPECT_EQ(Decimal({15, 1}).Rescaled(3)->ToText(), QStringLiteral("1.500"));
 
@@ -148,6 +213,61 @@ TEST(ExactDecimalFields, KeepTheDigitsAndGiveADoubleWhenAsked)
 
     table.Edit();
     EXPECT_THROW(tutar->SetAsString(QStringLiteral("on iki")), EDatabaseError);
+    table.Cancel();
+}
+
+// A value written with "," grouping and "." decimals as the current locale writes it.
+QString Typed(const char *text)
+{
+    const TFormatSettings settings = DefaultFormatSettings();
+    QString out;
+    for (const char *p = text; *p; ++p)
+        out += *p == ',' ? settings.ThousandSeparator : *p == '.' ? settings.DecimalSeparator : QChar::fromLatin1(*p);
+    return out;
+}
+
+// What a clerk types into an amount field, grouped with the locale's separators: kept
+// to the last digit, or refused with the field's conversion text.
+TEST(ExactDecimalFields, TypedGroupedAmountsKeepEveryDigit)
+{
+    testsupport::Application();
+    TMemTable table;
+    table.FieldDefs().Add(QStringLiteral("TUTAR"), ftBCD, 4);
+    table.CreateDataSet();
+    TField *tutar = table.FieldByName(QStringLiteral("TUTAR"));
+    tutar->SetDisplayLabel(QStringLiteral("Tutar"));
+    const struct
+    {
+        const char *typed;
+        const char *exact; // nullptr: refused
+    } cases[] = {
+        {"12,345,678,901,234.5679", "12345678901234.5679"},
+        {"922,337,203,685,477.5807", "922337203685477.5807"},
+        {"-922,337,203,685,477.5808", "-922337203685477.5808"},
+        {"1,234.56785", "1234.5679"},
+        {"0.0001", "0.0001"},
+        {"922,337,203,685,477.5808", nullptr},
+        {"-922,337,203,685,477.58085", nullptr},
+        {"12.345.678", nullptr},
+    };
+    table.Append();
+    for (const auto &c : cases) {
+        const QString typed = Typed(c.typed);
+        SCOPED_TRACE(typed.toStdString());
+        tutar->SetAsString(QStringLiteral("1"));
+        if (c.exact) {
+            tutar->SetAsString(typed);
+            EXPECT_EQ(tutar->Value().toString(), QString::fromLatin1(c.exact));
+            continue;
+        }
+        try {
+            tutar->SetAsString(typed);
+            ADD_FAILURE() << "accepted as " << tutar->Value().toString().toStdString();
+        } catch (const EDatabaseError &e) {
+            EXPECT_EQ(e.UserMessage(), QStringLiteral("'%1', 'Tutar' alanı için geçerli bir sayı değil.").arg(typed));
+        }
+        EXPECT_EQ(tutar->Value().toString(), QStringLiteral("1.0000")) << "a refused value leaves the field";
+    }
     table.Cancel();
 }
 
@@ -256,21 +376,156 @@ void ExactDecimalsRoundTrip(TADConnection &connection, bool fullDigits)
     EXPECT_TRUE(query.Eof());
 }
 
+// The embedded fixture database and a data-layer connection on it.
+struct EmbeddedFirebird
+{
+    testsupport::FirebirdTestDatabase db;
+    TADConnection connection;
+
+    // False when the database could not be made.
+    bool Open()
+    {
+        testsupport::Application();
+        if (!db.Ok())
+            return false;
+        connection.SetParams(db.EngineParams());
+        connection.Open();
+        return true;
+    }
+};
+
 TEST(ExactDecimals, Firebird)
 {
-    testsupport::Application();
-    testsupport::FirebirdTestDatabase db;
-    if (!db.Ok())
-        FIREBIRD_FIXTURE_FAILED(db.Error());
-    TADConnection connection;
-    connection.SetParams(db.EngineParams());
-    connection.Open();
-    ExactDecimalsRoundTrip(connection, true);
-    connection.Close();
+    EmbeddedFirebird firebird;
+    if (!firebird.Open())
+        FIREBIRD_FIXTURE_FAILED(firebird.db.Error());
+    ExactDecimalsRoundTrip(firebird.connection, true);
+    firebird.connection.Close();
     QStringList stored;
     for (const AmountCase &c : kAmounts)
         stored << QString::fromLatin1(c.text);
-    EXPECT_EQ(db.IsqlValues(QStringLiteral("SELECT A FROM TUTARLAR ORDER BY ADI;")), stored);
+    EXPECT_EQ(firebird.db.IsqlValues(QStringLiteral("SELECT A FROM TUTARLAR ORDER BY ADI;")), stored);
+}
+
+// The limits of NUMERIC(18,4) and DECIMAL(18,2) (nineteen digits), typed as a clerk
+// types them, in a table without a key: set, posted, read back, found by Locate and
+// edited, each edit finding its row by the exact old amounts.
+struct LimitCase
+{
+    const char *what;
+    const char *amount;      // typed into A, NUMERIC(18,4) ("," groups, "." decimals)
+    const char *amountExact; // what A holds
+    const char *price;       // typed into D, DECIMAL(18,2)
+    const char *priceExact;
+};
+
+const LimitCase kLimits[] = {
+    {"highest", "922,337,203,685,477.5807", "922337203685477.5807", "92,233,720,368,547,758.07",
+     "92233720368547758.07"},
+    {"lowest", "-922,337,203,685,477.5808", "-922337203685477.5808", "-92,233,720,368,547,758.08",
+     "-92233720368547758.08"},
+    {"grouped_eighteen_digits", "12,345,678,901,234.5679", "12345678901234.5679", "0.01", "0.01"},
+    {"more_decimals_round", "1.23455", "1.2346", "-2.005", "-2.01"},
+    {"smallest_steps", "-0.0001", "-0.0001", "-0.01", "-0.01"},
+    {"zero", "0", "0.0000", "0", "0.00"},
+};
+
+TEST(ExactDecimals, FirebirdLimitsTypedKeylessEditAndLocate)
+{
+    EmbeddedFirebird firebird;
+    if (!firebird.Open())
+        FIREBIRD_FIXTURE_FAILED(firebird.db.Error());
+    TADConnection &connection = firebird.connection;
+    connection.ExecSQL(QStringLiteral("CREATE TABLE KASA (ADI VARCHAR(10), A NUMERIC(18,4), D DECIMAL(18,2))"));
+    if (connection.InTransaction())
+        connection.Commit();
+
+    TADQuery query;
+    query.SetConnection(&connection);
+    query.SetSQLText(QStringLiteral("SELECT ADI, A, D FROM KASA ORDER BY ADI"));
+    query.Open();
+    TField *adi = query.FieldByName(QStringLiteral("ADI"));
+    TField *a = query.FieldByName(QStringLiteral("A"));
+    TField *d = query.FieldByName(QStringLiteral("D"));
+    for (size_t i = 0; i < std::size(kLimits); ++i) {
+        const LimitCase &c = kLimits[i];
+        SCOPED_TRACE(c.what);
+        query.Append();
+        adi->SetAsString(QString::number(i));
+        a->SetAsString(Typed(c.amount));
+        d->SetAsString(Typed(c.price));
+        query.Post();
+    }
+    if (connection.InTransaction())
+        connection.Commit();
+    // Read afresh: the fields are made again.
+    query.Close();
+    query.Open();
+    adi = query.FieldByName(QStringLiteral("ADI"));
+    a = query.FieldByName(QStringLiteral("A"));
+    d = query.FieldByName(QStringLiteral("D"));
+    for (size_t i = 0; i < std::size(kLimits); ++i) {
+        const LimitCase &c = kLimits[i];
+        SCOPED_TRACE(c.what);
+        ASSERT_FALSE(query.Eof());
+        EXPECT_EQ(a->Value().toString(), QString::fromLatin1(c.amountExact));
+        EXPECT_EQ(d->Value().toString(), QString::fromLatin1(c.priceExact));
+        // Another column changes: the keyless row is found by its exact amounts.
+        query.Edit();
+        adi->SetAsString(QStringLiteral("x") + QString::number(i));
+        EXPECT_NO_THROW(query.Post());
+        // The amount set to another value and back to the limit typed again: each
+        // change finds the row by the amounts the one before stored.
+        for (const QString &typed : {Typed("1"), Typed(c.amount)}) {
+            query.Edit();
+            a->SetAsString(typed);
+            EXPECT_NO_THROW(query.Post());
+        }
+        EXPECT_EQ(a->Value().toString(), QString::fromLatin1(c.amountExact));
+        query.Next();
+    }
+    // Found again by the exact amount, as a decimal and as text typed either way.
+    for (size_t i = 0; i < std::size(kLimits); ++i) {
+        const LimitCase &c = kLimits[i];
+        SCOPED_TRACE(c.what);
+        const QString exact = QString::fromLatin1(c.amountExact);
+        for (const QVariant &want : {DecimalVariant(*Decimal::FromText(exact)), QVariant(exact),
+                                     QVariant(Typed(c.amountExact))}) {
+            query.Last();
+            ASSERT_TRUE(query.Locate(QStringLiteral("A"), want, {})) << want.toString().toStdString();
+            EXPECT_EQ(adi->AsString(), QStringLiteral("x") + QString::number(i));
+        }
+    }
+    // One past each limit is refused with the field's conversion text, the row kept.
+    query.First();
+    query.Edit();
+    for (const auto &[field, typed] : {std::pair{a, Typed("922,337,203,685,477.5808")},
+                                      std::pair{a, Typed("-922,337,203,685,477.5809")},
+                                      std::pair{d, Typed("92,233,720,368,547,758.08")}}) {
+        try {
+            field->SetAsString(typed);
+            ADD_FAILURE() << typed.toStdString() << " accepted";
+        } catch (const EDatabaseError &e) {
+            EXPECT_EQ(e.UserMessage(),
+                      QStringLiteral("'%1', '%2' alanı için geçerli bir sayı değil.").arg(typed, field->FieldName()));
+        }
+    }
+    query.Cancel();
+    query.Close();
+    // Bound past the column's limit, a double or a decimal is refused, not wrapped.
+    for (const QVariant &past : {QVariant(1e16), DecimalVariant({std::numeric_limits<qint64>::max(), 3})})
+        EXPECT_THROW(connection.ExecSQL(QStringLiteral("INSERT INTO KASA (ADI, A) VALUES ('y', :A)"), {past}),
+                     EDatabaseError)
+            << past.toString().toStdString();
+    if (connection.InTransaction())
+        connection.Commit();
+    connection.Close();
+
+    QStringList stored;
+    for (size_t i = 0; i < std::size(kLimits); ++i)
+        stored << QStringLiteral("x") + QString::number(i) << QString::fromLatin1(kLimits[i].amountExact)
+               << QString::fromLatin1(kLimits[i].priceExact);
+    EXPECT_EQ(firebird.db.IsqlValues(QStringLiteral("SELECT ADI, A, D FROM KASA ORDER BY ADI;")), stored);
 }
 
 TEST(ExactDecimals, SQLite)

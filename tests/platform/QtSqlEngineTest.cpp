@@ -1,5 +1,6 @@
 #include "QtSqlEngine.h"
 
+#include "Decimal.h"
 #include "PortTestSupport.h"
 #include "PythonTestSupport.h"
 #include "SerialDate.h"
@@ -218,6 +219,43 @@ TEST(FreeTds, ConnectionStringQuotesValues)
     EXPECT_TRUE(s.contains("DATABASE={ERP;X}"));
     EXPECT_TRUE(s.contains("UID={sa}"));
     EXPECT_TRUE(s.contains("PWD={p}}w}"));
+}
+
+// SQL Server's road: an exact decimal goes to ODBC as its text and is read back from
+// the text the driver hands over, every digit of NUMERIC(18,x) kept. SQLite takes up
+// to 15 significant digits as the double that reads back as them, more as text.
+TEST(FreeTds, ExactDecimalsTravelAsText)
+{
+    const struct
+    {
+        const char *text;
+        TFieldType type;
+        int scale;
+        bool sqliteText;
+    } cases[] = {
+        {"922337203685477.5807", ftBCD, 4, true},
+        {"-922337203685477.5808", ftBCD, 4, true},
+        {"92233720368547758.07", ftBCD, 2, true},
+        {"-9.223372036854775808", ftFMTBcd, 18, true},
+        {"12345678901234.5679", ftBCD, 4, true},
+        {"12345678901.2345", ftBCD, 4, false},
+        {"-0.0001", ftBCD, 4, false},
+    };
+    for (const auto &c : cases) {
+        const QString text = QString::fromLatin1(c.text);
+        SCOPED_TRACE(c.text);
+        const QVariant value = DecimalVariant(*Decimal::FromText(text));
+        const QVariant sent = DriverValue({c.type, value}, false);
+        ASSERT_EQ(sent.typeId(), QMetaType::QString);
+        EXPECT_EQ(sent.toString(), text);
+        const QVariant back = FetchedValue(sent, c.type, c.scale);
+        ASSERT_TRUE(IsDecimal(back));
+        EXPECT_EQ(back.toString(), text);
+
+        const QVariant lite = DriverValue({c.type, value}, true);
+        EXPECT_EQ(lite.typeId(), c.sqliteText ? QMetaType::QString : QMetaType::Double);
+        EXPECT_EQ(FetchedValue(lite, c.type, c.scale).toString(), text);
+    }
 }
 
 TEST(FreeTds, AClosedPortFailsWithFreeTdsText)

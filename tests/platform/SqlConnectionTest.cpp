@@ -576,6 +576,106 @@ TEST(SqlConnection, DriverNameComesFromTheParametersWhenNotSet)
     EXPECT_EQ(c.Params(), QStringList({"DATABASE=y", "DRIVERID=MSSQL"}));
 }
 
+// --- a text longer than its column ------------------------------------------------------
+
+struct OverlongCase
+{
+    const char *what;
+    QString text;
+    int refusedLength; // 0: accepted
+    QString stored;    // what the column then holds
+};
+
+// The same table on each engine; a text is refused by the field at once, naming the
+// field and the column's size, never cut. Characters count as the database counts them.
+class OverlongText : public ::testing::TestWithParam<bool>
+{
+protected:
+    void SetUp() override
+    {
+        testsupport::Application();
+        if (GetParam()) {
+            firebird = std::make_unique<testsupport::FirebirdTestDatabase>();
+            if (!firebird->Ok())
+                FIREBIRD_FIXTURE_FAILED(firebird->Error());
+            connection.SetParams(firebird->EngineParams());
+        } else {
+            ASSERT_TRUE(dir.isValid());
+            connection.SetParams({"DriverId=SQLite", "Database=" + dir.filePath("t.db")});
+        }
+        connection.Open();
+        connection.ExecSQL("CREATE TABLE KISA (ID INTEGER NOT NULL PRIMARY KEY, KODU VARCHAR(12))");
+        connection.ExecSQL("INSERT INTO KISA (ID, KODU) VALUES (1, 'ilk')");
+        if (connection.InTransaction())
+            connection.Commit();
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<testsupport::FirebirdTestDatabase> firebird;
+    TADConnection connection;
+};
+
+TEST_P(OverlongText, IsRefusedWithTheFieldAndItsSize)
+{
+    const OverlongCase cases[] = {
+        {"twelve_characters", QString(12, u'K'), 0, QString(12, u'K')},
+        {"thirteen_characters", QString(13, u'K'), 13, {}},
+        {"twelve_turkish_letters", QStringLiteral("ŞĞÜİÇÖşğüıçö"), 0, QStringLiteral("ŞĞÜİÇÖşğüıçö")},
+        {"thirteen_turkish_letters", QStringLiteral("ŞĞÜİÇÖşğüıçöI"), 13, {}},
+        {"trailing_blanks_do_not_count", QString(12, u'K') + QStringLiteral("   "), 0, QString(12, u'K')},
+        {"a_letter_beyond_the_basic_plane_is_one", QString(11, u'K') + QString::fromUcs4(U"\U0001F600"), 0,
+         QString(11, u'K') + QString::fromUcs4(U"\U0001F600")},
+        {"ten_thousand_characters", QString(10000, u'x'), 10000, {}},
+    };
+    TADQuery q;
+    q.SetConnection(&connection);
+    q.SetSQLText("SELECT ID, KODU FROM KISA ORDER BY ID");
+    q.Open();
+    TField *kodu = q.FieldByName("KODU");
+    kodu->SetDisplayLabel(QStringLiteral("Cari Kodu"));
+    int id = 1;
+    for (const OverlongCase &c : cases) {
+        SCOPED_TRACE(c.what);
+        // A new row, and the first row edited: neither takes the text cut.
+        q.Append();
+        q.FieldByName("ID")->SetAsInteger(++id);
+        for (bool editing : {false, true}) {
+            if (editing) {
+                q.First();
+                q.Edit();
+            }
+            try {
+                kodu->SetAsString(c.text);
+                EXPECT_EQ(c.refusedLength, 0) << "accepted";
+                EXPECT_EQ(kodu->AsString(), c.stored);
+            } catch (const EDatabaseError &e) {
+                ASSERT_NE(c.refusedLength, 0) << e.message().toStdString();
+                EXPECT_EQ(e.message(),
+                          QStringLiteral("Value of field KODU is too long: at most 12 characters, %1 given")
+                              .arg(c.refusedLength));
+                EXPECT_EQ(e.UserMessage(), QStringLiteral("'Cari Kodu' alanının değeri çok uzun: en fazla 12 karakter "
+                                                          "girilebilir, %1 karakter girildi.")
+                                               .arg(c.refusedLength));
+                EXPECT_EQ(kodu->AsString(), editing ? QStringLiteral("ilk") : QString()) << "the field keeps its value";
+            }
+            q.Post();
+        }
+        const QString stored = c.refusedLength ? QString() : c.stored;
+        EXPECT_EQ(connection.ExecSQLScalar(QStringLiteral("SELECT KODU FROM KISA WHERE ID = %1").arg(id)).toString(),
+                  stored);
+        EXPECT_EQ(connection.ExecSQLScalar("SELECT KODU FROM KISA WHERE ID = 1").toString(),
+                  c.refusedLength ? QStringLiteral("ilk") : c.stored);
+        // The first row back to its own value for the next case.
+        q.First();
+        q.Edit();
+        kodu->SetAsString(QStringLiteral("ilk"));
+        q.Post();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, OverlongText, ::testing::Bool(),
+                         [](const auto &info) { return std::string(info.param ? "Firebird" : "SQLite"); });
+
 // --- a server lost under an open connection -------------------------------------------
 
 struct LostServerCase
