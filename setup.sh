@@ -17,6 +17,8 @@ packages=(
   nlohmann-json3-dev libpugixml-dev libzip-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
   xvfb xauth fonts-liberation zip unzip
+  # xwininfo: a test waits for a window to show on a virtual display
+  x11-utils
   # compound files and workbook streams: oracles of the tests, fuzzing with clang
   python3-olefile libgsf-bin python3-xlwt python3-xlrd python3-msoffcrypto-tool
   # the workbook read benchmark measures against catdoc's xls2csv and libfreexl

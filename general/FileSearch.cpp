@@ -110,11 +110,16 @@ QString TBaseSearch::DonusDegeri() const
 
 void TBaseSearch::SetTextBuffer(const QChar *P, qsizetype Len)
 {
+    SetText(P && Len > 0 ? QString(P, Len) : QString());
+}
+
+void TBaseSearch::SetText(QString text)
+{
     QMutexLocker lock(&FCriticalSection);
     fIndex.clear();
     fFoldedIndex.clear();
     fFoldedIndexBuilt = false;
-    fText = P && Len > 0 ? QString(P, Len) : QString();
+    fText = std::move(text);
     fPos = 0;
     BuildIndex();
 }
@@ -517,14 +522,14 @@ void TFileSearch::SetFilename(const QString &value)
         SetTextBuffer(nullptr, 0);
         return;
     }
-    const std::optional<QString> text = TUtils::ReadFileText(value);
+    std::optional<QString> text = TUtils::ReadFileText(value);
     if (!text) {
         if (QFileInfo::exists(value))
             DebugTrace(QStringLiteral("Language file cannot be read: %1").arg(value), QStringLiteral("TFileSearch"));
         SetTextBuffer(nullptr, 0);
         return;
     }
-    SetTextBuffer(text->constData(), text->size());
+    SetText(std::move(*text));
 }
 
 QString TFileSearch::LanguageFileKey(const QString &fileName)

@@ -70,6 +70,8 @@ public:
     /// Replaces the text with Len code units at P (a copy); no text when P is null
     /// or Len is not positive.
     virtual void SetTextBuffer(const QChar *P, qsizetype Len);
+    /// Replaces the text with text, taken over without a copy.
+    void SetText(QString text);
     /// The text searched.
     QStringView Text() const { return fText; }
 

@@ -137,13 +137,16 @@ QByteArray AttachmentDisposition(const QString &fileName)
     return header;
 }
 
-// An address fit for the envelope and the headers: no blanks, controls or brackets.
+// An address fit for the envelope and the headers of a 7-bit message: printable ASCII
+// without blanks, brackets or separators. An address with other letters would need
+// SMTPUTF8, which the message does not ask for, so it is refused before anything is sent.
 bool PlainAddress(const QString &address)
 {
     if (address.isEmpty())
         return false;
     for (const QChar c : address) {
-        if (c.unicode() <= u' ' || c == u'<' || c == u'>' || c == u',' || c == u';' || c == u'"' || c.unicode() == 0x7F)
+        if (c.unicode() <= u' ' || c.unicode() >= 0x7F || c == u'<' || c == u'>' || c == u',' || c == u';'
+            || c == u'"')
             return false;
     }
     return true;
@@ -178,18 +181,18 @@ QString TOyGenelCmp::OtmMailGonder(const QString &MailSunucu, const QString &Gor
     };
     const QString sender = MailAdresi.trimmed();
     if (!PlainAddress(sender))
-        return failure(QStringLiteral("Invalid sender address: ") + OneLine(MailAdresi));
+        return failure(_(QStringLiteral("Geçersiz gönderen adresi: ")) + OneLine(MailAdresi));
     QStringList recipients;
     for (QString address : QString(Alici).replace(u',', u';').split(u';')) {
         address = address.trimmed();
         if (address.isEmpty())
             continue;
         if (!PlainAddress(address))
-            return failure(QStringLiteral("Invalid recipient address: ") + OneLine(address));
+            return failure(_(QStringLiteral("Geçersiz alıcı adresi: ")) + OneLine(address));
         recipients << address;
     }
     if (recipients.isEmpty())
-        return failure(QStringLiteral("No recipient"));
+        return failure(_(QStringLiteral("Alıcı adresi yok")));
     for (const QString &file : AAttachments) {
         if (!QFileInfo(file).isFile())
             return failure(_(QStringLiteral("Ek dosya bulunamadı: ")) + file);
@@ -198,11 +201,11 @@ QString TOyGenelCmp::OtmMailGonder(const QString &MailSunucu, const QString &Gor
     QString why;
     const platform::CurlLibrary *loaded = platform::LoadedOrWhy(platform::Curl, &why);
     if (!loaded)
-        return failure(QStringLiteral("Cannot start the mail client: ") + why);
+        return failure(_(QStringLiteral("Posta istemcisi başlatılamadı: ")) + why);
     const platform::CurlLibrary &curl = *loaded;
     std::unique_ptr<CURL, CurlFree> handle(curl.easy_init());
     if (!handle)
-        return failure(QStringLiteral("Cannot start the mail client"));
+        return failure(_(QStringLiteral("Posta istemcisi başlatılamadı")));
     CURL *easy = handle.get();
 
     const QByteArray url = QStringLiteral("smtp://%1:%2").arg(MailSunucu.trimmed()).arg(Port).toUtf8();

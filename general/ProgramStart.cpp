@@ -4,6 +4,7 @@
 #include "HelperOyUtils.h"
 #include "NeutralCLocale.h"
 #include "ScreenFit.h"
+#include "TerminationSignals.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -143,6 +144,10 @@ TFileSearch *StartProgram()
         return state.translator.data();
     state.started = true;
 
+    // SIGTERM, SIGINT and SIGHUP close the program as its close does, from here on: also
+    // during a start-up step, a box, or once the database client has put its own
+    // handlers in place.
+    platform::OwnTerminationSignals();
     // The application object has just set the C locale from the environment.
     platform::EnsureNeutralCLocale();
     QLocale::setDefault(QLocale::system());

@@ -19,7 +19,10 @@ class TFileSearch;
 /// - the family's icon as the application's window icon, so every window and MDI child
 ///   without an icon of its own shows it;
 /// - every window and dialog fitted to the work area of its screen when it shows
-///   (platform::FitEveryWindowToScreen).
+///   (platform::FitEveryWindowToScreen);
+/// - SIGTERM, SIGINT and SIGHUP owned by the program: they close its boxes and windows
+///   as its close does and end it with status 0, whatever handlers the Firebird client
+///   puts in place (platform::OwnTerminationSignals).
 /// Calling it again changes nothing. Without an application object it does nothing.
 /// Answers the process-wide translator it made, or null.
 TFileSearch *StartProgram();

@@ -2,6 +2,7 @@
 
 #include "AnaFormU.h"
 #include "CompactJson.h"
+#include "ErrorLog.h"
 #include "FontFace.h"
 #include "HelperOyCache.h"
 #include "HelperOyDrawing.h"
@@ -15,8 +16,6 @@
 
 #include <QApplication>
 #include <QCheckBox>
-
-#include <algorithm>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
@@ -33,6 +32,8 @@
 #include <QScrollBar>
 #include <QStyle>
 
+#include <algorithm>
+
 namespace {
 
 const QString kInstallerCode = QStringLiteral("QAL");
@@ -41,6 +42,10 @@ constexpr int kListWidth = 739;
 // Beside each package in "Temp": which address and offered version it was downloaded
 // for, and whether it arrived whole.
 const QString kPackageRecordSuffix = QStringLiteral(".pkginfo");
+// The longest file name the file systems take (NAME_MAX), and the most a package's name
+// gets added in "Temp": its record's ending, or the ending of a file being saved.
+constexpr qsizetype kLongestFileName = 255;
+constexpr qsizetype kLongestPackageEnding = 16;
 
 TOyGenelCmp *generalServices()
 {
@@ -620,6 +625,8 @@ void TAppPanel::SetRowError(const QString &text, const QString &cause)
     qWarning("%s", qUtf8Printable(line));
     if (TOyGenelCmp *genel = generalServices())
         genel->AddError(line);
+    else
+        platform::AppendErrorLog(TUtils::Folder()->ExeFolder() + QStringLiteral("Settings/Ini/Error.Log"), line);
     if (!m_savedGuncel.saved) {
         m_savedGuncel = {true, LabelGuncel->text(), LabelGuncel->URL(), !LabelGuncel->isHidden()};
     }
@@ -670,6 +677,24 @@ void TAppPanel::Download()
         const QString name = TUtils::ExtractLast(url, QStringLiteral("/"));
         if (url.isEmpty() || name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")) {
             SetRowError(cevir(QStringLiteral("Bu sürüm için indirme adresi yok.")));
+            return;
+        }
+        // Refused before any file is made: a control character (a NUL would cut the
+        // file's name short), or a name that no file of "Temp" can carry with the
+        // endings its record and a save add.
+        const auto control = std::find_if(url.cbegin(), url.cend(), [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7F; });
+        if (control != url.cend()) {
+            SetRowError(cevir(QStringLiteral("Bu sürümün indirme adresi geçersiz karakter içeriyor.")),
+                        QStringLiteral("the address holds the control character U+%1")
+                            .arg(int(control->unicode()), 4, 16, QLatin1Char('0')));
+            return;
+        }
+        if (QFile::encodeName(name).size() + kLongestPackageEnding > kLongestFileName) {
+            SetRowError(cevir(QStringLiteral("Bu sürümün indirme adresindeki dosya adı çok uzun.")),
+                        QStringLiteral("the package name \"%1\" has %2 bytes; a file name may have %3 with its endings")
+                            .arg(name)
+                            .arg(QFile::encodeName(name).size())
+                            .arg(kLongestFileName));
             return;
         }
         LabelDownload->SetURL(url);
@@ -757,12 +782,13 @@ void TAppPanel::Install(const QString &file)
         // A setup left from an earlier run must never be taken for this package's.
         QDir(unpackFolder).removeRecursively();
         QDir().mkpath(unpackFolder);
-        if (!TUtils::ZipUnpack(file, unpackFolder)) {
+        QString cause;
+        if (!TUtils::ZipUnpack(file, unpackFolder, 0, QStringLiteral("*.*"), QString(), nullptr, &cause)) {
             const QString message =
                 cevir(QStringLiteral("Kur dosyası açılırken hata meydana geldi. Dosya bozulmuş olabilir."));
             // A damaged package is fetched anew by the next run.
             removePackage(file);
-            SetRowError(message);
+            SetRowError(message, cause);
             if (TOyGenelCmp *genel = generalServices())
                 genel->MesajBilgi(message);
             return;

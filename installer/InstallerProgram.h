@@ -11,6 +11,7 @@ class TAnaFormF;
 /// window has closed; then saves the settings cache. Answers the exit code: 0 when the
 /// window closed, also when it was closed while a list loaded or a run went on.
 ///
-/// A termination request from outside (SIGTERM, SIGINT, SIGHUP) closes the window as its
-/// close button does. started, when given, runs once the window is shown.
+/// A termination request from outside (SIGTERM, SIGINT, SIGHUP) closes the open boxes
+/// and the window as its close button does, and the program ends with 0, also while a
+/// start-up message is shown. started, when given, runs once the window is shown.
 int RunInstallerProgram(int argc, char *argv[], const std::function<void(TAnaFormF &)> &started = {});

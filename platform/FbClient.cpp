@@ -5,6 +5,7 @@
 #include "FbClientIcu.h"
 #include "NeutralCLocale.h"
 #include "SerialDate.h"
+#include "TerminationSignals.h"
 
 #include <ibase.h>
 
@@ -12,6 +13,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 
 namespace platform {
 
@@ -146,6 +148,13 @@ void ClearErrnoForEngine()
     errno = 0;
 }
 
+void KeepTerminationSignals()
+{
+    static std::once_flag registered;
+    std::call_once(registered, [] { RunAtForcedEnd([] { fb_shutdown(800, fb_shutrsn_signal); }); });
+    ReclaimTerminationSignals();
+}
+
 void FbExecuteImmediate(const QString &sql, int dialect)
 {
     // The client reads its configuration on its first call of a process.
@@ -157,6 +166,7 @@ void FbExecuteImmediate(const QString &sql, int dialect)
     const QByteArray text = sql.toUtf8();
     ClearErrnoForEngine();
     isc_dsql_execute_immediate(status, &db, &tr, 0, text.constData(), static_cast<unsigned short>(dialect), nullptr);
+    KeepTerminationSignals();
     Check(status);
     if (db) {
         ISC_STATUS_ARRAY ignored;
@@ -295,6 +305,7 @@ void TFbDatabase::Open()
     ClearErrnoForEngine();
     isc_attach_database(status, static_cast<short>(name.size()), name.constData(), &m_handle,
                         static_cast<short>(dpb.size()), dpb.constData());
+    KeepTerminationSignals();
     if (Failed(status)) {
         m_handle = 0;
         throw StatusError(status);

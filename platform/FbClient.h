@@ -351,6 +351,13 @@ private:
 /// count.
 void ClearErrnoForEngine();
 
+/// Called after a call into the client library that attaches or creates a database or
+/// attaches a service. The client puts handlers of its own for SIGINT and SIGTERM in
+/// place on its first such call; where the program owns those signals
+/// (OwnTerminationSignals), its handlers take their place again, and the client's
+/// shutdown runs at a forced end instead.
+void KeepTerminationSignals();
+
 /// Runs a statement that needs no database handle: CREATE DATABASE. Raises EFbError.
 void FbExecuteImmediate(const QString &sql, int dialect = 3);
 

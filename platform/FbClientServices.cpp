@@ -86,6 +86,7 @@ void TFbServerProperties::Attach()
     ClearErrnoForEngine();
     isc_service_attach(status, static_cast<unsigned short>(name.size()), name.constData(), &m_handle,
                        static_cast<unsigned short>(spb.size()), spb.constData());
+    KeepTerminationSignals();
     if (status[0] == 1 && status[1] != 0) {
         m_handle = 0;
         throw FbStatusError(status);

@@ -37,12 +37,10 @@ bool sameName(QStringView a, QStringView b)
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
-void appendUnique(QStringList &names, const QString &name)
+// The form of a name that matches as sameName does, for look-ups by hash.
+QString folded(QStringView name)
 {
-    for (const QString &known : std::as_const(names))
-        if (sameName(known, name))
-            return;
-    names.append(name);
+    return name.toString().toCaseFolded();
 }
 
 [[noreturn]] void refuseName(const char *what, const QString &name, const char *why)
@@ -116,11 +114,15 @@ IniFile::Line IniFile::parseLine(QString text, Ending ending)
     Line line;
     line.ending = ending;
     const QStringView content = trimmed(text);
+    const auto setName = [&line, &text](QStringView name) {
+        line.nameAt = name.data() - text.constData();
+        line.nameLength = name.size();
+    };
     if (content.startsWith(u'[')) {
         const qsizetype close = content.indexOf(u']');
         if (close > 0) {
             line.kind = Kind::Section;
-            line.name = trimmed(content.sliced(1, close - 1)).toString();
+            setName(trimmed(content.sliced(1, close - 1)));
         }
     } else if (!content.startsWith(u';')) {
         const qsizetype equals = text.indexOf(u'=');
@@ -128,7 +130,7 @@ IniFile::Line IniFile::parseLine(QString text, Ending ending)
             const QStringView name = trimmed(QStringView(text).first(equals));
             if (!name.isEmpty()) {
                 line.kind = Kind::Key;
-                line.name = name.toString();
+                setName(name);
                 qsizetype at = equals + 1;
                 while (at < text.size() && isBlank(text[at]))
                     ++at;
@@ -165,6 +167,7 @@ void IniFile::load(const QString &fileName)
         if (decoder.hasError())
             throw IniFileError(QStringLiteral("The INI file \"%1\" is not UTF-8 text").arg(fileName));
 
+        lines.reserve(size_t(text.count(u'\n')) + 1);
         bool endingSeen = false;
         qsizetype start = 0;
         while (start < text.size()) {
@@ -185,6 +188,7 @@ void IniFile::load(const QString &fileName)
 
     m_fileName = fileName;
     m_lines = std::move(lines);
+    linesChanged();
     m_byteOrderMark = byteOrderMark;
     m_newLinesCrLf = newLinesCrLf;
 }
@@ -215,25 +219,57 @@ void IniFile::save(const QString &fileName) const
         throw IniFileError(QStringLiteral("Cannot write the INI file \"%1\": %2").arg(fileName, file.errorString()));
 }
 
+const IniFile::Index &IniFile::index() const
+{
+    if (m_index)
+        return *m_index;
+    auto built = std::make_shared<Index>();
+    for (size_t i = 0; i < m_lines.size(); ++i) {
+        const Line &line = m_lines[i];
+        if (line.kind != Kind::Section)
+            continue;
+        std::vector<qsizetype> &headers = built->headers[folded(line.name())];
+        if (headers.empty())
+            built->sectionNames.append(line.name().toString());
+        headers.push_back(qsizetype(i));
+    }
+    m_index = std::move(built);
+    return *m_index;
+}
+
+const IniFile::SectionKeys &IniFile::sectionKeys(QStringView section) const
+{
+    const Index &all = index();
+    const QString name = folded(section);
+    auto &keys = all.keys[name];
+    if (keys)
+        return *keys;
+    auto built = std::make_shared<SectionKeys>();
+    for (const qsizetype header : all.headers.value(name)) {
+        for (size_t i = size_t(header) + 1; i < m_lines.size() && m_lines[i].kind != Kind::Section; ++i) {
+            const Line &line = m_lines[i];
+            if (line.kind != Kind::Key)
+                continue;
+            QString key = folded(line.name());
+            if (!built->first.contains(key)) {
+                built->first.insert(std::move(key), qsizetype(i));
+                built->names.append(line.name().toString());
+            }
+        }
+    }
+    keys = std::move(built);
+    return *keys;
+}
+
 qsizetype IniFile::findSection(QStringView section) const
 {
-    for (size_t i = 0; i < m_lines.size(); ++i)
-        if (m_lines[i].kind == Kind::Section && sameName(m_lines[i].name, section))
-            return qsizetype(i);
-    return -1;
+    const auto found = index().headers.constFind(folded(section));
+    return found == index().headers.cend() ? -1 : found->front();
 }
 
 qsizetype IniFile::findKey(QStringView section, QStringView key) const
 {
-    bool inSection = false;
-    for (size_t i = 0; i < m_lines.size(); ++i) {
-        const Line &line = m_lines[i];
-        if (line.kind == Kind::Section)
-            inSection = sameName(line.name, section);
-        else if (inSection && line.kind == Kind::Key && sameName(line.name, key))
-            return qsizetype(i);
-    }
-    return -1;
+    return sectionKeys(section).first.value(folded(key), -1);
 }
 
 bool IniFile::sectionExists(QStringView section) const
@@ -248,24 +284,12 @@ bool IniFile::valueExists(QStringView section, QStringView key) const
 
 QStringList IniFile::sections() const
 {
-    QStringList names;
-    for (const Line &line : m_lines)
-        if (line.kind == Kind::Section)
-            appendUnique(names, line.name);
-    return names;
+    return index().sectionNames;
 }
 
 QStringList IniFile::keys(QStringView section) const
 {
-    QStringList names;
-    bool inSection = false;
-    for (const Line &line : m_lines) {
-        if (line.kind == Kind::Section)
-            inSection = sameName(line.name, section);
-        else if (inSection && line.kind == Kind::Key)
-            appendUnique(names, line.name);
-    }
-    return names;
+    return sectionKeys(section).names;
 }
 
 QStringList IniFile::sectionValues(QStringView section) const
@@ -308,6 +332,7 @@ void IniFile::insertLine(qsizetype at, const QString &text)
         ending = Ending::None;
     }
     m_lines.insert(m_lines.begin() + at, parseLine(text, ending));
+    linesChanged();
 }
 
 void IniFile::writeString(const QString &section, const QString &key, const QString &value)
@@ -362,6 +387,7 @@ void IniFile::deleteKey(QStringView section, QStringView key)
     const bool wasLast = at == qsizetype(m_lines.size()) - 1;
     const Ending ending = m_lines[size_t(at)].ending;
     m_lines.erase(m_lines.begin() + at);
+    linesChanged();
     if (wasLast && !m_lines.empty() && ending == Ending::None)
         m_lines.back().ending = Ending::None;
 }
@@ -374,11 +400,12 @@ void IniFile::eraseSection(QStringView section)
     bool inSection = false;
     for (Line &line : m_lines) {
         if (line.kind == Kind::Section)
-            inSection = sameName(line.name, section);
+            inSection = sameName(line.name(), section);
         if (!inSection)
             kept.push_back(std::move(line));
     }
     m_lines = std::move(kept);
+    linesChanged();
     if (!endedWithBreak && !m_lines.empty())
         m_lines.back().ending = Ending::None;
 }

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
 
+#include <memory>
 #include <stdexcept>
 #include <vector>
 
@@ -136,8 +138,25 @@ private:
         QString text;
         Ending ending = Ending::None;
         Kind kind = Kind::Other;
-        QString name;          // section or key name, trimmed
-        qsizetype valueAt = 0; // Key: where the value starts
+        qsizetype nameAt = 0;     // Section or Key: the name, trimmed, inside text
+        qsizetype nameLength = 0;
+        qsizetype valueAt = 0;    // Key: where the value starts
+        QStringView name() const { return QStringView(text).sliced(nameAt, nameLength); }
+    };
+
+    // Where the names are, built on the first look-up after a change of the lines, so
+    // that reading a file of many sections costs one pass, not one per look-up. A
+    // section's keys are indexed when one of them is first asked for.
+    struct SectionKeys
+    {
+        QHash<QString, qsizetype> first; // folded key name: its first line
+        QStringList names;               // first spelling of each, in order
+    };
+    struct Index
+    {
+        QHash<QString, std::vector<qsizetype>> headers; // folded section name: its header lines
+        QStringList sectionNames;                       // first spelling of each, in order
+        mutable QHash<QString, std::shared_ptr<const SectionKeys>> keys;
     };
 
     static Line parseLine(QString text, Ending ending);
@@ -145,11 +164,15 @@ private:
     qsizetype findSection(QStringView section) const;
     void insertLine(qsizetype at, const QString &text);
     Ending newEnding() const { return m_newLinesCrLf ? Ending::CrLf : Ending::Lf; }
+    const Index &index() const;
+    const SectionKeys &sectionKeys(QStringView section) const;
+    void linesChanged() { m_index.reset(); }
 
     QString m_fileName;
     std::vector<Line> m_lines;
     bool m_byteOrderMark = true;
     bool m_newLinesCrLf = true;
+    mutable std::shared_ptr<const Index> m_index;
 };
 
 /// A part of a settings file name made from text a user or a form gave (a report name,

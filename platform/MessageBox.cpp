@@ -1,6 +1,7 @@
 #include "MessageBox.h"
 
 #include "SystemMessageBox.h"
+#include "TerminationSignals.h"
 
 #include <QGuiApplication>
 #include <QMessageBox>
@@ -19,7 +20,8 @@ bool HasDisplay()
 
 void ShowMessageBox(const QString &text, const QString &caption)
 {
-    if (!HasDisplay()) {
+    // Without a display, or once the program is told to end, nobody reads a box.
+    if (!HasDisplay() || TerminationRequested()) {
         std::fprintf(stderr, "%s: %s\n", qUtf8Printable(caption), qUtf8Printable(text));
         std::fflush(stderr);
         return;

@@ -1,6 +1,7 @@
 #include "SystemMessageBox.h"
 
 #include "ScreenFit.h"
+#include "TerminationSignals.h"
 
 #include <QApplication>
 #include <QList>
@@ -54,6 +55,12 @@ QMessageBox::Icon IconOf(int flags)
     }
 }
 
+// A box closed without a button: the escape button's answer, as the system box gives.
+int ClosedAnswer(const QList<ButtonAnswer> &buttons)
+{
+    return buttons.size() == 1 ? buttons.front().answer : IdCancel;
+}
+
 } // namespace
 
 void FitCaption(QMessageBox &box)
@@ -77,6 +84,11 @@ int SystemMessageBox(const QString &text, const QString &caption, int flags,
         std::fflush(stderr);
         return buttons[defaultIndex].answer;
     }
+    // A program told to end asks nothing more: the box answers as if closed.
+    if (TerminationRequested()) {
+        std::fprintf(stderr, "%s: %s\n", qUtf8Printable(caption), qUtf8Printable(text));
+        return ClosedAnswer(buttons);
+    }
 
     QMessageBox box(IconOf(flags), caption, text);
     QMessageBox::StandardButtons standard;
@@ -91,8 +103,7 @@ int SystemMessageBox(const QString &text, const QString &caption, int flags,
     for (const ButtonAnswer &b : buttons)
         if (b.button == clicked)
             return b.answer;
-    // Closed without a button: the escape button's answer, as the system box gives.
-    return buttons.size() == 1 ? buttons.front().answer : IdCancel;
+    return ClosedAnswer(buttons);
 }
 
 } // namespace platform

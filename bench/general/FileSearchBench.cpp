@@ -99,6 +99,35 @@ int main()
                     run.Fail("entries missing");
             });
     }
+    {
+        // A damaged language file: 60 MB on one line, no entry at all. Its load must cost
+        // what reading the text costs, nothing per character more.
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("language.lng"));
+        {
+            QFile file(path);
+            file.open(QIODevice::WriteOnly);
+            const QByteArray block = QByteArray("Uzun satir=") + QByteArray(1 << 20, 'x');
+            for (int i = 0; i < 60; ++i)
+                file.write(block);
+        }
+        benchsupport::Compare(
+            "load a one-line language file of 60 MB, translate 1,000 texts", "TFileSearch::SetFilename",
+            [&](Run &run) {
+                TFileSearch search;
+                search.SetFilename(path);
+                for (int i = 0; i < 1000; ++i)
+                    if (search.Translate(QStringLiteral("Metin %1").arg(i)) != QStringLiteral("Metin %1").arg(i))
+                        run.Fail("a text without an entry was translated");
+            },
+            "QFile read into a QString by hand", [&](Run &run) {
+                QFile file(path);
+                file.open(QIODevice::ReadOnly);
+                const QString text = QString::fromUtf8(file.readAll());
+                if (text.size() != 60 * ((1 << 20) + 11))
+                    run.Fail("the text was not read whole");
+            });
+    }
     for (const int entries : {2000, 20000, 200000}) {
         const Fixture f(entries);
         TFileSearch search;

@@ -4,6 +4,7 @@
 #include "HelperOyUtils.h"
 #include "Interfaces.h"
 #include "MessageBox.h"
+#include "TerminationSignals.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -57,8 +58,9 @@ TNuvatoApp *TNuvatoApp::SetDefaultApp(const QString &code, quint8 nuvatoVersion)
         g_selfApp->SetIsSelf(true);
     if (!ExeVersionMatchesRelease(TUtils::Folder()->ExeFileName())) {
         platform::ShowMessageBox(QStringLiteral("Exe versiyonunu kontrol et"), QStringLiteral("Bilgi"));
-        // Ends at once: no window, and no settings written beside the executable.
-        std::_Exit(kExitVersionMismatch);
+        // Ends at once: no window, and no settings written beside the executable. A box
+        // closed by a termination request ends the program as told, with 0.
+        std::_Exit(platform::TerminationRequested() ? 0 : kExitVersionMismatch);
     }
     return g_defaultApp.get();
 }

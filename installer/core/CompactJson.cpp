@@ -116,6 +116,8 @@ void writeValue(std::string &out, const Json &value)
 class DocumentBuilder : public nlohmann::json_sax<Json>
 {
 public:
+    explicit DocumentBuilder(std::size_t maxDepth) : m_maxDepth(maxDepth) {}
+
     Json root;
 
     bool null() override { return put(Json(nullptr)); }
@@ -128,6 +130,8 @@ public:
 
     bool start_object(std::size_t) override
     {
+        if (m_open.size() >= m_maxDepth)
+            return false;
         m_open.push_back(place(Json::object()));
         return true;
     }
@@ -143,6 +147,8 @@ public:
     }
     bool start_array(std::size_t) override
     {
+        if (m_open.size() >= m_maxDepth)
+            return false;
         m_open.push_back(place(Json::array()));
         return true;
     }
@@ -178,6 +184,7 @@ private:
         return m_member;
     }
 
+    std::size_t m_maxDepth;
     std::vector<Json *> m_open;
     Json *m_member = nullptr;
 };
@@ -191,9 +198,9 @@ std::string Write(const Json &value)
     return out;
 }
 
-std::optional<Json> Parse(std::string_view text)
+std::optional<Json> Parse(std::string_view text, std::size_t maxDepth)
 {
-    DocumentBuilder builder;
+    DocumentBuilder builder(maxDepth);
     if (!Json::sax_parse(text, &builder, Json::input_format_t::json, true, false))
         return std::nullopt;
     return std::move(builder.root);

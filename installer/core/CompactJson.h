@@ -20,11 +20,16 @@ using Json = nlohmann::ordered_json;
 /// as it stands. Throws Json::type_error for a binary value that is no number text.
 std::string Write(const Json &value);
 
+/// How deep arrays and objects may nest in a text Parse reads, unless told otherwise.
+inline constexpr std::size_t kMaxDepth = 512;
+
 /// Parses UTF-8 JSON text strictly (nothing but white space may follow the value).
 /// Numbers with a fraction or an exponent, and integers too large for 64 bits, are kept
 /// as number texts so that they are written back unchanged and a reader can see how many
-/// decimals they have. No value when the text is not valid JSON.
-std::optional<Json> Parse(std::string_view text);
+/// decimals they have. No value when the text is not valid JSON, or when its arrays and
+/// objects nest deeper than maxDepth (the read stops there, so a hostile text costs no
+/// more than its first maxDepth levels).
+std::optional<Json> Parse(std::string_view text, std::size_t maxDepth = kMaxDepth);
 
 /// A number kept as its JSON text ("12.50", "1e5"). nlohmann has no such kind; it is a
 /// binary value of a subtype of our own, which JSON text never produces.

@@ -13,6 +13,7 @@
 #include <charconv>
 #include <limits>
 #include <mutex>
+#include <vector>
 
 using CompactJson::Json;
 
@@ -209,6 +210,11 @@ template class TCacheBase<QObject *>;
 
 namespace {
 
+/// How deep a settings file may nest its objects and arrays. The programs write a few
+/// levels (dotted keys such as "ABK.FINServer"); a file nested deeper is not theirs and
+/// is handled as an unreadable one, read no further than this.
+constexpr std::size_t kMaxSettingsDepth = 64;
+
 /// The member at the dotted path inside object, created (as an object) where missing;
 /// a member on the way that is no object is replaced by one.
 Json &MemberAtPath(Json &object, const QString &dottedPath)
@@ -350,7 +356,7 @@ ExistingFile ReadExisting(const QString &fileName)
         existing.usable = true;
         return existing;
     }
-    std::optional<Json> document = CompactJson::Parse(text->toStdString());
+    std::optional<Json> document = CompactJson::Parse(text->toStdString(), kMaxSettingsDepth);
     if (document && document->is_object()) {
         existing.usable = true;
         existing.document = std::move(*document);
@@ -443,27 +449,39 @@ bool TCacheVariant::LoadFile(const QString &fileName, const QString &path)
     }
     if (text->trimmed().isEmpty())
         return false; // nothing stored yet
-    const std::optional<Json> document = CompactJson::Parse(text->toStdString());
+    const std::optional<Json> document = CompactJson::Parse(text->toStdString(), kMaxSettingsDepth);
     if (!document || !document->is_object()) {
-        ReportUnreadable(fileName, QStringLiteral("holds no JSON object"));
+        ReportUnreadable(fileName, QStringLiteral("holds no JSON object, or one nested deeper than %1 levels")
+                                       .arg(kMaxSettingsDepth));
         return false;
     }
     const Json *object = ObjectAtPath(*document, path);
     if (!object)
         return false;
 
-    const std::function<void(const Json &, const QString &)> addMembers = [&](const Json &node, const QString &prefix) {
-        for (auto it = node.begin(); it != node.end(); ++it) {
-            const QString name = QString::fromStdString(it.key());
-            const QString key = prefix.isEmpty() ? name : prefix + u'.' + name;
-            if (it->is_object()) {
-                addMembers(*it, key);
-            } else if (const QVariant value = ToVariant(*it); value.isValid()) {
-                AddOrSet(key, value);
-            }
-        }
+    // Every value below the object under its dotted key, in the file's order: a stack of
+    // the objects still to walk, each with its key prefix.
+    struct Open
+    {
+        const Json *node;
+        Json::const_iterator next;
+        QString prefix;
     };
-    addMembers(*object, QString());
+    std::vector<Open> open{{object, object->begin(), QString()}};
+    while (!open.empty()) {
+        Open &top = open.back();
+        if (top.next == top.node->end()) {
+            open.pop_back();
+            continue;
+        }
+        const auto it = top.next++;
+        const QString name = QString::fromStdString(it.key());
+        QString key = top.prefix.isEmpty() ? name : top.prefix + u'.' + name;
+        if (it->is_object())
+            open.push_back({&*it, it->begin(), std::move(key)});
+        else if (const QVariant value = ToVariant(*it); value.isValid())
+            AddOrSet(key, value);
+    }
     return true;
 }
 

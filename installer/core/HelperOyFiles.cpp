@@ -69,20 +69,35 @@ QString ExistingSpelling(const QString &folder, const QString &name)
     return name;
 }
 
-QString AsCrLfLines(const QString &text)
+QString AsCrLfLines(QString text)
 {
+    // Most texts have CR LF line ends already: they are given back as they are, a line
+    // end added where the last line lacks one.
+    const QStringView view(text);
+    bool alreadyCrLf = true;
+    for (qsizetype at = 0; alreadyCrLf && (at = view.indexOf(u'\r', at)) >= 0; at += 2)
+        alreadyCrLf = at + 1 < view.size() && view[at + 1] == u'\n';
+    for (qsizetype at = 0; alreadyCrLf && (at = view.indexOf(u'\n', at)) >= 0; ++at)
+        alreadyCrLf = at > 0 && view[at - 1] == u'\r';
+    if (alreadyCrLf) {
+        if (!text.isEmpty() && !text.endsWith(QLatin1String("\r\n")))
+            text += QLatin1String("\r\n");
+        return text;
+    }
     QString lines;
     lines.reserve(text.size() + text.size() / 16 + 2);
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar ch = text[i];
-        if (ch == u'\r' || ch == u'\n') {
-            lines += QLatin1String("\r\n");
-            if (ch == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
-                ++i;
-        } else {
-            lines += ch;
-        }
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < view.size(); ++i) {
+        const QChar ch = view[i];
+        if (ch != u'\r' && ch != u'\n')
+            continue;
+        lines += view.sliced(start, i - start);
+        lines += QLatin1String("\r\n");
+        if (ch == u'\r' && i + 1 < view.size() && view[i + 1] == u'\n')
+            ++i;
+        start = i + 1;
     }
+    lines += view.sliced(start);
     if (!lines.isEmpty() && !lines.endsWith(QLatin1String("\r\n")))
         lines += QLatin1String("\r\n");
     return lines;

@@ -143,10 +143,13 @@ public:
     /// error or a write failure. Each file is replaced atomically. A missing zipFile
     /// leaves folder uncreated. A non-empty password opens enciphered entries (the
     /// traditional PKWARE scheme and AES); zipError, when given, gets 0 or libzip's
-    /// ZIP_ER_* code of the failure (ZIP_ER_INCONS for a hostile archive).
+    /// ZIP_ER_* code of the failure (ZIP_ER_INCONS for a hostile archive). Nothing is
+    /// written either when the selected entries would not fit the free space of
+    /// folder's file system (ZIP_ER_WRITE). cause, when given, gets the failure's
+    /// technical cause in English (for an error log), or an empty text.
     static bool ZipUnpack(const QString &zipFile, const QString &folder, ZipExtractOptions options = 0,
                           const QString &extractType = QStringLiteral("*.*"), const QString &password = QString(),
-                          int *zipError = nullptr);
+                          int *zipError = nullptr, QString *cause = nullptr);
 
     /// Follows path (root\items\item: parts split at backslashes) from the
     /// document's child nodes down; true with node the node found, false with a null

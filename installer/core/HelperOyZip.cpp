@@ -15,6 +15,7 @@
 #include <QHash>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QStorageInfo>
 
 #include <zip.h>
 
@@ -23,6 +24,7 @@
 #include <algorithm>
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -45,10 +47,21 @@ using ZipFileHandle = std::unique_ptr<zip_file_t, ZipFileCloser>;
 struct ZipFailure
 {
     std::atomic<int> code = ZIP_ER_OK;
+    std::mutex mutex;
+    QString cause; // the first failure's cause, as the trace got it
     void Set(int error)
     {
         int none = ZIP_ER_OK;
         code.compare_exchange_strong(none, error == ZIP_ER_OK ? ZIP_ER_INTERNAL : error);
+    }
+    // Tells the trace why the unpacking stops, and keeps the first such cause for the
+    // caller's error log.
+    void Note(const QString &text)
+    {
+        qWarning().noquote() << "ZipUnpack:" << text;
+        std::lock_guard lock(mutex);
+        if (cause.isEmpty())
+            cause = text;
     }
 };
 
@@ -64,7 +77,11 @@ ZipHandle OpenArchive(const QString &zipFile, int flags, const QByteArray &passw
             failure->Set(error);
         zip_error_t details;
         zip_error_init_with_code(&details, error);
-        qWarning().noquote() << "ZipUnpack: cannot open" << zipFile << '-' << zip_error_strerror(&details);
+        const QString text = QStringLiteral("cannot open %1 - %2").arg(zipFile, QString::fromUtf8(zip_error_strerror(&details)));
+        if (failure)
+            failure->Note(text);
+        else
+            qWarning().noquote() << "ZipUnpack:" << text;
         zip_error_fini(&details);
     }
     return archive;
@@ -194,20 +211,20 @@ bool ExtractOne(zip_t *archive, const ExtractJob &job, std::vector<char> &buffer
     ZipFileHandle entry(zip_fopen_index(archive, job.index, 0));
     if (!entry) {
         failure.Set(zip_error_code_zip(zip_get_error(archive)));
-        qWarning().noquote() << "ZipUnpack: cannot read entry for" << job.target << '-' << zip_strerror(archive);
+        failure.Note(QStringLiteral("cannot read entry for %1 - %2").arg(job.target, QString::fromUtf8(zip_strerror(archive))));
         return false;
     }
     QSaveFile out(job.target);
     if (!out.open(QIODevice::WriteOnly)) {
-        qWarning().noquote() << "ZipUnpack: cannot write" << job.target << '-' << out.errorString();
+        failure.Note(QStringLiteral("cannot write %1 - %2").arg(job.target, out.errorString()));
         return false;
     }
     zip_uint64_t total = 0;
     for (;;) {
         const zip_int64_t got = zip_fread(entry.get(), buffer.data(), buffer.size());
         if (got < 0) {
-            qWarning().noquote() << "ZipUnpack: damaged entry for" << job.target << '-'
-                                 << zip_error_strerror(zip_file_get_error(entry.get()));
+            failure.Note(QStringLiteral("damaged entry for %1 - %2")
+                             .arg(job.target, QString::fromUtf8(zip_error_strerror(zip_file_get_error(entry.get())))));
             failure.Set(zip_error_code_zip(zip_file_get_error(entry.get())));
             out.cancelWriting();
             return false;
@@ -215,20 +232,20 @@ bool ExtractOne(zip_t *archive, const ExtractJob &job, std::vector<char> &buffer
         if (got == 0)
             break;
         if (out.write(buffer.data(), got) != got) {
-            qWarning().noquote() << "ZipUnpack: cannot write" << job.target << '-' << out.errorString();
+            failure.Note(QStringLiteral("cannot write %1 - %2").arg(job.target, out.errorString()));
             out.cancelWriting();
             return false;
         }
         total += zip_uint64_t(got);
     }
     if (total != job.size) {
-        qWarning().noquote() << "ZipUnpack: entry for" << job.target << "is shorter than its header says";
+        failure.Note(QStringLiteral("entry for %1 is shorter than its header says").arg(job.target));
         out.cancelWriting();
         return false;
     }
     // Written out first: a write after setting the time would set it anew.
     if (!out.flush()) {
-        qWarning().noquote() << "ZipUnpack: cannot write" << job.target << '-' << out.errorString();
+        failure.Note(QStringLiteral("cannot write %1 - %2").arg(job.target, out.errorString()));
         out.cancelWriting();
         return false;
     }
@@ -237,7 +254,7 @@ bool ExtractOne(zip_t *archive, const ExtractJob &job, std::vector<char> &buffer
     if (job.executable)
         out.setPermissions(out.permissions() | QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther);
     if (!out.commit()) {
-        qWarning().noquote() << "ZipUnpack: cannot write" << job.target << '-' << out.errorString();
+        failure.Note(QStringLiteral("cannot write %1 - %2").arg(job.target, out.errorString()));
         return false;
     }
     return true;
@@ -325,8 +342,8 @@ bool ZipUnpackChecked(const QString &zipFile, const QString &folder, TUtils::Zip
         const EntryKind kind = KindOf(archive.get(), zip_uint64_t(i), name);
         const std::optional<QStringList> parts = SafeEntryParts(name);
         if (kind == EntryKind::Refused || !parts || (kind == EntryKind::File && parts->isEmpty())) {
-            qWarning().noquote() << "ZipUnpack: refusing" << zipFile << "- entry" << name
-                                 << "is a link or would leave the target folder";
+            failure.Note(QStringLiteral("refusing %1 - entry %2 is a link or would leave the target folder")
+                             .arg(zipFile, name));
             failure.Set(ZIP_ER_INCONS);
             return false;
         }
@@ -341,7 +358,7 @@ bool ZipUnpackChecked(const QString &zipFile, const QString &folder, TUtils::Zip
     }
 
     if (!QDir().mkpath(folder)) {
-        qWarning().noquote() << "ZipUnpack: cannot create" << folder;
+        failure.Note(QStringLiteral("cannot create %1").arg(folder));
         return false;
     }
     const QString root = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
@@ -352,7 +369,7 @@ bool ZipUnpackChecked(const QString &zipFile, const QString &folder, TUtils::Zip
         const QString relative = keepFolders ? entry.parts.join(u'/') : entry.parts.last();
         const QString target = root + u'/' + relative;
         if (PassesThroughLink(root, target)) {
-            qWarning().noquote() << "ZipUnpack: refusing to write through a link at" << target;
+            failure.Note(QStringLiteral("refusing to write through a link at %1").arg(target));
             failure.Set(ZIP_ER_INCONS);
             return false;
         }
@@ -389,13 +406,28 @@ bool ZipUnpackChecked(const QString &zipFile, const QString &folder, TUtils::Zip
         jobOfTarget.insert(target, jobs.size());
         jobs.push_back({entry.index, target, stat.size, modified, IsExecutableEntry(archive.get(), entry.index)});
     }
+    // A package that would not fit is refused before its first byte is written: the
+    // sizes its entries declare are what they unpack to (a shorter entry fails anyway).
+    zip_uint64_t needed = 0;
+    for (const ExtractJob &job : jobs)
+        needed += job.size;
+    const QStorageInfo storage(root);
+    if (storage.isValid() && storage.bytesAvailable() >= 0 && needed > zip_uint64_t(storage.bytesAvailable())) {
+        failure.Note(QStringLiteral("refusing %1 - it unpacks to %2 bytes, and %3 has %4 bytes free")
+                         .arg(zipFile)
+                         .arg(needed)
+                         .arg(root)
+                         .arg(storage.bytesAvailable()));
+        failure.Set(ZIP_ER_WRITE);
+        return false;
+    }
     return ExtractAll(zipFile, archive.get(), jobs, password, failure);
 }
 
 } // namespace
 
 bool TUtils::ZipUnpack(const QString &zipFile, const QString &folder, ZipExtractOptions options,
-                       const QString &extractType, const QString &password, int *zipError)
+                       const QString &extractType, const QString &password, int *zipError, QString *cause)
 {
     ZipFailure failure;
     const bool done = ZipUnpackChecked(zipFile, folder, options, extractType, password.toUtf8(), failure);
@@ -403,5 +435,11 @@ bool TUtils::ZipUnpack(const QString &zipFile, const QString &folder, ZipExtract
         failure.Set(ZIP_ER_INTERNAL); // a failure no libzip call named (a folder not made)
     if (zipError)
         *zipError = done ? ZIP_ER_OK : failure.code.load();
+    if (cause) {
+        std::lock_guard lock(failure.mutex);
+        *cause = done ? QString()
+                      : !failure.cause.isEmpty() ? failure.cause
+                                                 : QStringLiteral("cannot unpack %1 (error %2)").arg(zipFile).arg(failure.code.load());
+    }
     return done;
 }

@@ -398,6 +398,49 @@ TEST_F(MailTest, HtmlMessageAndNoHeaderInjection)
     EXPECT_TRUE(refused.startsWith(QStringLiteral("Hata : "))) << refused.toStdString();
 }
 
+// An address the 7-bit message cannot carry is refused before anything is sent, with
+// the mail routine's error answer in Turkish naming the address: letters outside ASCII
+// (which would leave as raw 8-bit text in the envelope and the "To:" header), a line
+// break, a blank, brackets.
+TEST_F(MailTest, AnAddressOutsidePrintableAsciiIsRefusedInTurkishBeforeSending)
+{
+    SmtpServer server;
+    ASSERT_TRUE(server.Start(m_dir.path(), m_certs, true));
+    const struct
+    {
+        const char *what;
+        QString sender;
+        QString recipients;
+        const char *said;
+        QString named;
+    } cases[] = {
+        {"a recipient with Turkish letters", QStringLiteral("a@example.com"), QStringLiteral("alıcı@örnek.com.tr"),
+         "Geçersiz alıcı adresi: ", QStringLiteral("alıcı@örnek.com.tr")},
+        {"the second recipient with a non-ASCII letter", QStringLiteral("a@example.com"),
+         QStringLiteral("b@example.com; c\u00e9@example.com"), "Geçersiz alıcı adresi: ", QStringLiteral("c\u00e9@example.com")},
+        {"a recipient with a blank", QStringLiteral("a@example.com"), QStringLiteral("b c@example.com"),
+         "Geçersiz alıcı adresi: ", QStringLiteral("b c@example.com")},
+        {"a recipient in brackets", QStringLiteral("a@example.com"), QStringLiteral("<b@example.com>"),
+         "Geçersiz alıcı adresi: ", QStringLiteral("<b@example.com>")},
+        {"a sender with Turkish letters", QStringLiteral("gönderen@example.com"), QStringLiteral("b@example.com"),
+         "Geçersiz gönderen adresi: ", QStringLiteral("gönderen@example.com")},
+        {"no recipient", QStringLiteral("a@example.com"), QStringLiteral(" ; "), "Alıcı adresi yok", QString()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString answer = genel.OtmMailGonder(QStringLiteral("127.0.0.1"), QString(), c.sender, QStringLiteral("ali"),
+                                                   QStringLiteral("parola"), c.recipients, QStringLiteral("k"),
+                                                   QStringLiteral("m"), server.Port(), true);
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^Hata : \\d\\d\\.\\d\\d\\.\\d{4}:\\d\\d:\\d\\d "))
+                        .match(answer)
+                        .hasMatch())
+            << answer.toStdString();
+        EXPECT_TRUE(answer.contains(QString::fromUtf8(c.said) + c.named)) << answer.toStdString();
+        EXPECT_FALSE(answer.contains(QLatin1String("Invalid"))) << answer.toStdString();
+    }
+    EXPECT_FALSE(QFileInfo::exists(server.MessageFile())) << "nothing was sent";
+}
+
 TEST_F(MailTest, FailuresAnswerAnErrorText)
 {
     SmtpServer server;

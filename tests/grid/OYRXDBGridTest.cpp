@@ -338,6 +338,53 @@ TEST_F(LayoutFixture, LoadAppliesTheUsersLayout)
     }
 }
 
+// Damaged layout files far larger than any grid writes: each is read in one pass (the
+// look-ups of every column's keys no longer scan the file), the grid's own sections in
+// it still apply, and the columns are otherwise left as they were.
+TEST_F(LayoutFixture, ALayoutOfHugeOrDamagedContentLoadsWhatItCanOfIt)
+{
+    const auto manySections = [](int count, const QByteArray &name) {
+        QByteArray text;
+        for (int i = 0; i < count; ++i)
+            text += "[" + (name.isEmpty() ? "FIELD_" + QByteArray::number(i) : name) + "]\r\nINDEX=" +
+                    QByteArray::number(i) + "\r\nWIDTH=" + QByteArray::number(40 + i % 50) + "\r\n";
+        return text;
+    };
+    const struct
+    {
+        const char *what;
+        QByteArray agr;
+        std::function<void(LayoutFixture &)> check;
+    } cases[] = {
+        {"200,000 sections of no column, then the grid's own",
+         manySections(200000, {}) + "[ADI]\r\nINDEX=0\r\nWIDTH=97\r\n",
+         [](LayoutFixture &f) {
+             EXPECT_EQ(f.Order(), QStringList({"ADI", "ID", "KOD", "TUTAR"}));
+             EXPECT_EQ(f.Col("ADI")->Width(), 97);
+         }},
+        {"200,000 sections of one column: the first counts", manySections(200000, "TUTAR"),
+         [](LayoutFixture &f) {
+             EXPECT_EQ(f.Order(), QStringList({"TUTAR", "ID", "KOD", "ADI"}));
+             EXPECT_EQ(f.Col("TUTAR")->Width(), 40);
+         }},
+        {"one line of 20 MB without a line break", "[KOD]\r\nWIDTH=61\r\n" + QByteArray(20 << 20, '='),
+         [](LayoutFixture &f) {
+             EXPECT_EQ(f.Order(), QStringList({"KOD", "ID", "ADI", "TUTAR"}));
+             EXPECT_EQ(f.Col("KOD")->Width(), 61);
+         }},
+        {"a million keys in the grid's section", "[KOD]\r\n" + QByteArray("X=1\r\n").repeated(1000000) + "WIDTH=66\r\n",
+         [](LayoutFixture &f) { EXPECT_EQ(f.Col("KOD")->Width(), 66); }},
+    };
+    grid->SetOyGenel1(genel.get());
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        grid->Columns().RebuildFromFields();
+        ASSERT_TRUE(testsupport::WriteFileBytes(UserAgr(), QByteArray("\xEF\xBB\xBF") + c.agr));
+        grid->Load();
+        c.check(*this);
+    }
+}
+
 TEST_F(LayoutFixture, SaveKeepsForeignSectionsAndAppendsTheRewrittenOnes)
 {
     grid->SetOyGenel1(genel.get());

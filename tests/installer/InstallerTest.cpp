@@ -354,6 +354,62 @@ TEST_F(InstallRun, AFirstInstallWithoutFastSwitchesAndARowThatFailsDoesNotStopTh
     EXPECT_EQ(InstallerList().FTotalInstall, 2);
 }
 
+// Each refusal of a run says in its row, in Turkish, what went wrong, and puts its
+// technical cause in the error log: a package whose entry would leave its folder or
+// whose entry name no file system takes keeps the unpack message; a package name too
+// long for a file and a download address holding a NUL name their cause instead of an
+// "unexpected error", and leave no file in "Temp".
+TEST_F(InstallRun, EveryRefusalSaysItsCauseInTheRowAndTheErrorLog)
+{
+    WriteSettings(itServer);
+    QString error;
+    ASSERT_TRUE(DemoSetups::WriteZip(m_packages + QStringLiteral("/web/qcrsetup.zip"),
+                                     {{QStringLiteral("setup.exe"), "x"}, {QStringLiteral("../evil.txt"), "x"}}, &error))
+        << qPrintable(error);
+    const QString longEntry = QString(300, u'a') + QStringLiteral(".txt");
+    ASSERT_TRUE(DemoSetups::WriteZip(m_packages + QStringLiteral("/web/qjksetup.zip"),
+                                     {{QStringLiteral("setup.exe"), "x"}, {longEntry, "x"}}, &error))
+        << qPrintable(error);
+    const QString longName = QString(300, u'p') + QStringLiteral(".zip");
+    const QString unpack = QStringLiteral("Kur dosyası açılırken hata meydana geldi. Dosya bozulmuş olabilir.");
+    const struct
+    {
+        const char *code;
+        QString url;
+        QString rowError;
+        QString logged; // the cause's plain words in the error log
+    } cases[] = {
+        {"QCR", FileUrl("qcrsetup.zip"), unpack, QStringLiteral("entry ../evil.txt is a link or would leave the target folder")},
+        {"QJK", FileUrl("qjksetup.zip"), unpack, longEntry},
+        {"QLM", FileUrl(longName), QStringLiteral("Bu sürümün indirme adresindeki dosya adı çok uzun."),
+         QStringLiteral("has 304 bytes")},
+        {"QST", FileUrl(QStringLiteral("qst") + QChar(0) + QStringLiteral("setup.zip")),
+         QStringLiteral("Bu sürümün indirme adresi geçersiz karakter içeriyor."), QStringLiteral("control character U+0000")},
+    };
+    QList<std::tuple<const char *, const char *, QString>> offers;
+    for (const auto &c : cases)
+        offers.append({c.code, "26.03.01", c.url});
+    OfferOnWeb(offers);
+    TAnaFormF &window = OpenWindow();
+    ASSERT_TRUE(WaitForRows());
+    for (const auto &c : cases)
+        Tick(Row(QString::fromLatin1(c.code)));
+    Start(window);
+    ASSERT_TRUE(WaitForRunEnd());
+
+    const QString errorLog =
+        QString::fromLocal8Bit(testsupport::ReadFileBytes(m_exeFolder + QStringLiteral("Settings/Ini/Error.Log")));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.code);
+        EXPECT_EQ(Row(QString::fromLatin1(c.code))->RowError(), c.rowError);
+        EXPECT_FALSE(SetupRunWith(QString::fromLatin1(c.code)));
+        ASSERT_TRUE(errorLog.contains(QLatin1String(c.code) + QStringLiteral(": "))) << qPrintable(errorLog);
+        EXPECT_TRUE(errorLog.contains(c.logged)) << qPrintable(errorLog);
+    }
+    EXPECT_FALSE(errorLog.contains(QStringLiteral("Beklenmeyen"))) << qPrintable(errorLog);
+    EXPECT_EQ(testsupport::FolderEntries(m_temp), QStringList{}) << "no package, record or stray file is left";
+}
+
 TEST_F(InstallRun, PackagesThatCannotBeRunAreShownInTheirRow)
 {
     WriteSettings(itServer);

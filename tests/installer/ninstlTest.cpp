@@ -9,7 +9,9 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QDeadlineTimer>
 #include <QScopeGuard>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <QTest>
@@ -140,6 +142,75 @@ TEST_P(NoDisplay, SaysWhyOnStandardErrorAndEndsWithItsStatus)
 
 INSTANTIATE_TEST_SUITE_P(ninstl, NoDisplay, ::testing::ValuesIn(kNoDisplayCases),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// The version message of a program that does not match its release, shown on a display
+// (Xvfb), is ended by SIGTERM as by its close: the program ends with 0 within 5 s, not
+// killed by the signal (status 143 from a shell), and writes nothing beside itself.
+TEST(ninstl, SigtermWhileTheStartUpMessageIsShownEndsWithZero)
+{
+    const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+    const QString xwininfo = QStandardPaths::findExecutable(QStringLiteral("xwininfo"));
+    if (xvfb.isEmpty() || xwininfo.isEmpty())
+        GTEST_SKIP() << "Xvfb (xvfb) or xwininfo (x11-utils) is not installed";
+    QProcess server;
+    server.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                        QStringLiteral("0"), QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"),
+                        QStringLiteral("tcp")});
+    ASSERT_TRUE(server.waitForStarted(10000));
+    const auto stopServer = qScopeGuard([&] {
+        server.terminate();
+        if (!server.waitForFinished(5000)) {
+            server.kill();
+            server.waitForFinished();
+        }
+    });
+    QByteArray number;
+    QDeadlineTimer serverUp(30000);
+    while (!number.contains('\n') && !serverUp.hasExpired() && server.state() == QProcess::Running)
+        if (server.waitForReadyRead(1000))
+            number += server.readAllStandardOutput();
+    ASSERT_TRUE(number.contains('\n')) << "Xvfb gave no display";
+    const QString display = u':' + QString::fromLatin1(number.trimmed());
+
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString copy = dir.path() + QStringLiteral("/ninstl");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(NINSTL_MISMATCH_PATH), copy));
+    ASSERT_TRUE(QFile::setPermissions(copy, QFile::permissions(QStringLiteral(NINSTL_MISMATCH_PATH))));
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    environment.insert(QStringLiteral("DISPLAY"), display);
+    program.setProcessEnvironment(environment);
+    program.setWorkingDirectory(dir.path());
+    program.start(copy, {});
+    ASSERT_TRUE(program.waitForStarted(30000));
+    const auto stopProgram = qScopeGuard([&] {
+        if (program.state() != QProcess::NotRunning) {
+            program.kill();
+            program.waitForFinished();
+        }
+    });
+    // The message is up once the display has a window captioned "Bilgi".
+    const auto messageShown = [&] {
+        QProcess info;
+        info.start(xwininfo, {QStringLiteral("-display"), display, QStringLiteral("-root"), QStringLiteral("-tree")});
+        return info.waitForFinished(10000) && info.readAllStandardOutput().contains("\"Bilgi\"");
+    };
+    QDeadlineTimer shown(60000);
+    bool up = false;
+    while (!(up = messageShown()) && !shown.hasExpired() && program.state() == QProcess::Running)
+        program.waitForFinished(50);
+    ASSERT_TRUE(up) << "the message never showed: " << program.readAllStandardError().constData();
+
+    program.terminate();
+    ASSERT_TRUE(program.waitForFinished(5000)) << "still running 5 s after SIGTERM";
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << program.readAllStandardError().constData();
+    EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().constData();
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList{QStringLiteral("ninstl")})
+        << "nothing may be written beside the program";
+}
 
 TEST(ninstl, ReleaseAndBetaBuildsPassTheCheck)
 {

@@ -313,6 +313,87 @@ TEST_P(DemoFirstRows, EndsAtSigtermOnItsFirstStartAndLater)
     }
 }
 
+// SIGTERM at each step of a demo's first start, as a session that ends while the demo
+// starts sends it: the demo ends with 0 within 5 s, whatever the database client has
+// put in place by then, says nothing of the client's "connection shutdown" (once shown in
+// an English box that waited for ever), and leaves no half-made database behind.
+namespace {
+
+struct StartPhase
+{
+    const char *name;
+    // Whether the demo, with its data folder and what it printed so far, is in the phase.
+    bool (*reached)(const QString &data, const QByteArray &said);
+};
+
+bool AnyFileEndsWith(const QString &folder, const char *ending)
+{
+    for (QDirIterator it(folder, QDir::Files); it.hasNext();)
+        if (it.next().endsWith(QLatin1String(ending)))
+            return true;
+    return false;
+}
+
+const StartPhase kStartPhases[] = {
+    {"while it starts its engine", [](const QString &data, const QByteArray &) {
+         return QFileInfo::exists(data + QStringLiteral("/firebird/firebird.conf"));
+     }},
+    {"while its database is made", [](const QString &data, const QByteArray &) {
+         return AnyFileEndsWith(data, ".fdb.part");
+     }},
+    {"once its database is made", [](const QString &data, const QByteArray &) {
+         return AnyFileEndsWith(data, ".fdb");
+     }},
+    {"once its first rows show", [](const QString &, const QByteArray &said) {
+         return said.contains("first rows shown\n");
+     }},
+};
+
+} // namespace
+
+TEST_P(DemoFirstRows, EndsWithZeroWithinSecondsAtSigtermInEveryPhaseOfItsFirstStart)
+{
+    const DemoCase &c = GetParam();
+    if (!testsupport::FirebirdMissing().isEmpty())
+        GTEST_SKIP() << testsupport::FirebirdMissing().toStdString();
+    for (const StartPhase &phase : kStartPhases) {
+        SCOPED_TRACE(std::string(c.name) + ", " + phase.name);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString data = dir.filePath(QStringLiteral("data"));
+        QProcess demo;
+        demo.setProcessEnvironment(DemoEnvironment(dir));
+        demo.setWorkingDirectory(dir.path());
+        demo.setProcessChannelMode(QProcess::MergedChannels);
+        demo.start(QString::fromUtf8(c.program), {QStringLiteral("--data"), data, QStringLiteral("--say-first-rows")});
+        ASSERT_TRUE(demo.waitForStarted(10000)) << demo.errorString().toStdString();
+        QByteArray said;
+        QDeadlineTimer limit(240000);
+        bool reached = false;
+        while (!(reached = phase.reached(data, said)) && demo.state() == QProcess::Running && !limit.hasExpired()) {
+            demo.waitForReadyRead(2);
+            said += demo.readAll();
+        }
+        if (!reached) {
+            demo.kill();
+            demo.waitForFinished();
+            FAIL() << "never reached: " << (said + demo.readAll()).toStdString();
+        }
+        ASSERT_EQ(::kill(pid_t(demo.processId()), SIGTERM), 0);
+        const bool ended = demo.waitForFinished(5000);
+        if (!ended) {
+            demo.kill();
+            demo.waitForFinished();
+        }
+        said += demo.readAll();
+        ASSERT_TRUE(ended) << "still running 5 s after SIGTERM: " << said.toStdString();
+        EXPECT_EQ(demo.exitStatus(), QProcess::NormalExit) << said.toStdString();
+        EXPECT_EQ(demo.exitCode(), 0) << said.toStdString();
+        EXPECT_FALSE(said.contains("connection shutdown")) << said.toStdString();
+        EXPECT_FALSE(AnyFileEndsWith(data, ".part")) << "a half-made database was left";
+    }
+}
+
 // The libraries a demo's start must not load: HTTP and printing (libcurl, libcups,
 // opened on first use) and Qt's network module, with the Kerberos and proxy libraries it
 // pulls in (only the installer's time servers and message socket use it).

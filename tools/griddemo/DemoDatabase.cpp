@@ -2,6 +2,7 @@
 
 #include "FbClient.h"
 #include "FbClientScript.h"
+#include "TerminationSignals.h"
 
 #include "FirebirdTestSupport.h"
 
@@ -12,6 +13,7 @@
 #include <QStandardPaths>
 
 #include <cmath>
+#include <stdexcept>
 
 using namespace platform;
 
@@ -122,6 +124,9 @@ void FillDatabase(const QString &path, const QString &schema, const QString &tab
                                                                         names.join(QStringLiteral(", "))));
     insert.Prepare();
     for (int id = 1; id <= count; ++id) {
+        // Told to end: the half-made database is given up (its part file removed).
+        if (platform::TerminationRequested())
+            throw std::runtime_error("told to end while the database was made");
         row(insert, id);
         insert.ExecQuery();
     }

@@ -2,6 +2,7 @@
 
 #include "OYRXDBGrid.h"
 #include "OySummaryFooter.h"
+#include "TerminationSignals.h"
 
 #include <QAbstractItemView>
 #include <QCoreApplication>
@@ -11,25 +12,14 @@
 #include <QPointer>
 #include <QSocketNotifier>
 #include <QTimer>
+#include <QMessageBox>
 #include <QWidget>
 
-#include <csignal>
 #include <cstdio>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace griddemo {
 
 namespace {
-
-// The handler may only write: the event loop reads the pipe and does the closing.
-int g_signalPipe[2] = {-1, -1};
-
-void OnTerminationSignal(int)
-{
-    const char byte = 1;
-    [[maybe_unused]] const ssize_t written = ::write(g_signalPipe[1], &byte, 1);
-}
 
 // Watches a view's viewport for the first paint with rows.
 class FirstRowsWatcher : public QObject
@@ -97,28 +87,14 @@ bool PrintUsageWhenAsked(const QStringList &arguments, const char *usage)
     return true;
 }
 
-void CloseOnTerminationSignals(QWidget *window)
+int FailedStart(const char *program, const QString &text, int code, bool showBox)
 {
-    if (g_signalPipe[0] < 0 && ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalPipe) != 0) {
-        std::perror("socketpair");
-        return;
-    }
-    auto *notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, window);
-    QObject::connect(notifier, &QSocketNotifier::activated, window, [window, asked = 0]() mutable {
-        char byte;
-        [[maybe_unused]] const ssize_t got = ::read(g_signalPipe[0], &byte, 1);
-        // A form that refuses to close (unsaved changes) is left at the next signal.
-        if (++asked > 1)
-            QCoreApplication::exit(1);
-        else
-            window->close();
-    });
-    struct sigaction action = {};
-    action.sa_handler = OnTerminationSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    sigaction(SIGTERM, &action, nullptr);
-    sigaction(SIGINT, &action, nullptr);
+    if (platform::TerminationRequested())
+        return 0;
+    std::fprintf(stderr, "%s: %s\n", program, qPrintable(text));
+    if (showBox)
+        QMessageBox::critical(nullptr, QString::fromUtf8(program), text);
+    return platform::TerminationRequested() ? 0 : code;
 }
 
 QString ArgumentAfter(const QStringList &arguments, const QString &name)

@@ -28,13 +28,10 @@ QString DataFolderArgument(const QStringList &arguments, const QString &fallback
 /// printed on stdout.
 bool PrintUsageWhenAsked(const QStringList &arguments, const char *usage);
 
-/// SIGTERM and SIGINT close window as its close button does (its close handling runs),
-/// from the event loop; a second signal while it stays open ends the event loop.
-/// Call it once the first database connection is open: the Firebird client puts its own
-/// handler for both signals in front of one set before it, which shuts the engine down
-/// from a thread of its own while the window closes (and the program ends) on the main
-/// one; set after it, this one replaces it.
-void CloseOnTerminationSignals(QWidget *window);
+/// Reports that the demo's start failed: on standard error and, when showBox, in a box
+/// captioned with program. Answers code, or 0 when the program has been told to end
+/// (SIGTERM, SIGINT): the step was given up for that, and no box waits for a reader.
+int FailedStart(const char *program, const QString &text, int code, bool showBox);
 
 /// Calls then once, right after the first paint of view's rows: the first paint of its
 /// viewport while its model holds a row. A paint of an empty view does not count.

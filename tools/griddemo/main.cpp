@@ -33,6 +33,7 @@
 #include "OyRxDBGridPopup.h"
 #include "ProgramStart.h"
 #include "WindowSystem.h"
+#include "TerminationSignals.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -303,12 +304,7 @@ int main(int argc, char **argv)
     StartProgram();
     const QString folder = DataFolderArgument(arguments, DefaultDataFolder());
 
-    auto fail = [makeOnly](const QString &text, int code) {
-        std::fprintf(stderr, "griddemo: %s\n", qPrintable(text));
-        if (!makeOnly)
-            QMessageBox::critical(nullptr, QStringLiteral("griddemo"), text);
-        return code;
-    };
+    auto fail = [makeOnly](const QString &text, int code) { return FailedStart("griddemo", text, code, !makeOnly); };
     if (const QString missing = PrepareEmbeddedFirebird(folder); !missing.isEmpty())
         return fail(missing, 2);
     bool made = false;
@@ -317,6 +313,9 @@ int main(int argc, char **argv)
     bool sampleMade = false;
     if (const QString error = EnsureSampleWorkbook(folder, &sampleMade); !error.isEmpty())
         return fail(error, 1);
+    // Told to end while the files were made: nothing more to start.
+    if (platform::TerminationRequested())
+        return 0;
     if (makeOnly) {
         std::printf("%s %s\n", made ? "made" : "kept", qPrintable(DatabasePath(folder)));
         std::printf("%s %s\n", sampleMade ? "made" : "kept", qPrintable(SampleWorkbookPath(folder)));
@@ -366,7 +365,6 @@ int main(int argc, char **argv)
         SayFirstRowsWhenAsked(arguments, form.Grid());
         form.Open();
         form.show();
-        CloseOnTerminationSignals(&form);
         return app->exec();
     } catch (const std::exception &e) {
         return fail(QString::fromUtf8(e.what()), 1);

@@ -26,6 +26,7 @@
 #include "TsDBNavigator.h"
 #include "ProgramStart.h"
 #include "WindowSystem.h"
+#include "TerminationSignals.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -282,15 +283,14 @@ int main(int argc, char **argv)
     const QStringList arguments = QCoreApplication::arguments();
     const QString folder = griddemo::DataFolderArgument(arguments, listformdemo::DefaultDataFolder());
 
-    auto fail = [](const QString &text, int code) {
-        std::fprintf(stderr, "listformdemo: %s\n", qPrintable(text));
-        QMessageBox::critical(nullptr, QStringLiteral("listformdemo"), text);
-        return code;
-    };
+    auto fail = [](const QString &text, int code) { return griddemo::FailedStart("listformdemo", text, code, true); };
     if (const QString missing = griddemo::PrepareEmbeddedFirebird(folder); !missing.isEmpty())
         return fail(missing, 2);
     if (const QString error = listformdemo::EnsureDatabase(folder); !error.isEmpty())
         return fail(error, 1);
+    // Told to end while the database was made: nothing more to start.
+    if (platform::TerminationRequested())
+        return 0;
 
     // The general component's program folder is the demo's folder: the user's settings
     // go to Settings/Ini/<user>/ below it.
@@ -307,9 +307,6 @@ int main(int argc, char **argv)
             griddemo::ExitAfterCountWhenAsked(arguments, list->Grid);
             griddemo::SayFirstRowsWhenAsked(arguments, list->Grid);
         }
-        // After the list's connection is open, so that the window's close alone answers
-        // the signals (see CloseOnTerminationSignals).
-        griddemo::CloseOnTerminationSignals(&window);
         return app.exec();
     } catch (const std::exception &e) {
         return fail(QString::fromUtf8(e.what()), 1);

@@ -735,6 +735,83 @@ TEST_F(CacheTest, AnUnreadableFileIsReportedOnceInTheTraceAndTheErrorLog)
     EXPECT_EQ(ErrorLogFolder::Lines().size(), reports);
 }
 
+// Settings files nested deeper than the programs write: each is read no further than the
+// bound (no crash, no runaway memory), loads nothing, is told in the error log with its
+// cause and set aside as ".bad" byte for byte when the settings are saved, and that
+// ".bad" file is never overwritten by a later save. A file nested as deep as the bound
+// still loads.
+namespace {
+
+QByteArray NestedObjects(int depth)
+{
+    QByteArray text;
+    text.reserve(depth * 6 + 2);
+    for (int i = 0; i < depth; ++i)
+        text += "{\"a\":";
+    text += '1';
+    text += QByteArray(depth, '}');
+    return text;
+}
+
+QByteArray DottedKey(int parts)
+{
+    QByteArray key = "a";
+    for (int i = 1; i < parts; ++i)
+        key += ".a";
+    return key;
+}
+
+} // namespace
+
+TEST_F(CacheTest, AFileNestedDeeperThanTheProgramsWriteIsSetAsideAndTheDefaultsStay)
+{
+    ErrorLogFolder log(m_dir.path());
+    const struct
+    {
+        const char *what;
+        QByteArray json;
+    } unreadable[] = {
+        {"objects nested a million deep (valid JSON)", NestedObjects(1000000)},
+        {"arrays nested 100,000 deep in an object", "{\"a\":" + QByteArray(100000, '[') + QByteArray(100000, ']') + "}"},
+        {"five million opening brackets", QByteArray(5000000, '[')},
+        {"objects one level deeper than the bound", NestedObjects(65)},
+    };
+    int reports = 0;
+    for (const auto &c : unreadable) {
+        SCOPED_TRACE(c.what);
+        const QString file = QStringLiteral("deep%1.json").arg(reports);
+        const QByteArray bytes = FileOf(c.json);
+        ASSERT_TRUE(WriteFileBytes(Path(file), bytes));
+        WarningCatcher warnings;
+        auto cache = NewCache(file);
+        cache->AddOrSet(QStringLiteral("default"), 7);
+        EXPECT_FALSE(cache->LoadFile());
+        EXPECT_EQ(cache->Count(), 1) << "the defaults stay, nothing is added";
+        EXPECT_EQ(cache->Get(QStringLiteral("default")), QVariant(7));
+        EXPECT_EQ(ReadFileBytes(Path(file)), bytes) << "kept until the settings are saved";
+        const QStringList lines = ErrorLogFolder::Lines();
+        ASSERT_EQ(lines.size(), ++reports);
+        EXPECT_TRUE(lines.back().contains(QLatin1String("nested deeper than 64 levels"))) << lines.back().toStdString();
+
+        cache->SaveFile();
+        EXPECT_EQ(ReadFileBytes(Path(file + QStringLiteral(".bad"))), bytes);
+        EXPECT_EQ(ReadFileBytes(Path(file)), FileOf(R"({"default":7})"));
+        // The next save finds a good file: the set-aside one stays as it was.
+        cache->AddOrSet(QStringLiteral("more"), 8);
+        cache->SaveFile();
+        EXPECT_EQ(ReadFileBytes(Path(file + QStringLiteral(".bad"))), bytes);
+        EXPECT_FALSE(QFile::exists(Path(file + QStringLiteral(".bad.1"))));
+    }
+
+    // As deep as the bound: read, its value under the dotted key of 63 parts.
+    const QString file = QStringLiteral("bound.json");
+    ASSERT_TRUE(WriteFileBytes(Path(file), FileOf(NestedObjects(63))));
+    auto cache = NewCache(file);
+    ASSERT_TRUE(cache->LoadFile());
+    EXPECT_EQ(cache->Get(QString::fromLatin1(DottedKey(63))), QVariant(qint64(1)));
+    EXPECT_EQ(ErrorLogFolder::Lines().size(), reports);
+}
+
 TEST_F(CacheTest, ASaveThatFailsInTheDestructorIsLoggedNotThrown)
 {
     WarningCatcher warnings;
