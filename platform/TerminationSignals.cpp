@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 #include <fcntl.h>
@@ -113,6 +115,18 @@ bool WaitForByte(int fd, int timeoutMs)
     ::_exit(0);
 }
 
+// A program told to end returns from main while the database client may still run
+// threads of its own (its shutdown, started by the signal, unloading the engine): the C
+// library's exit-time clean-up would race them and crash. Once told to end, the process
+// ends through the client's shutdown instead, with 0.
+void EndAfterRequestedTermination()
+{
+    if (!g_requested.load())
+        return;
+    std::fflush(nullptr);
+    ForceEnd();
+}
+
 void WatchForEnd()
 {
     sigset_t all;
@@ -186,6 +200,7 @@ bool OwnTerminationSignals()
     auto *notifier = new QSocketNotifier(g_loopPipe[0], QSocketNotifier::Read, application);
     QObject::connect(notifier, &QSocketNotifier::activated, application, OnLoopPipeReadable);
     std::thread(WatchForEnd).detach();
+    std::atexit(EndAfterRequestedTermination);
     g_owned.store(true);
     for (int signal : kSignals)
         Install(signal);
