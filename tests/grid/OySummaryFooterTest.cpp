@@ -674,6 +674,24 @@ TEST_F(FooterTest, FixedColumnsKeepTheirBoxes)
 
 // --- a Firebird query ---------------------------------------------------------------------------
 
+// A test database attached with its default transaction, and a query of it not yet opened.
+struct FirebirdList
+{
+    FirebirdList(const testsupport::FirebirdTestDatabase &db, const QString &select)
+    {
+        database.SetDatabaseName(db.Path());
+        database.SetParams(db.Params());
+        transaction.SetDefaultDatabase(&database);
+        database.SetDefaultTransaction(&transaction);
+        database.Open();
+        query.SetDatabase(&database);
+        query.SetSQLText(select);
+    }
+    TFbDatabase database;
+    TFbTransaction transaction;
+    TOyIBQuery query;
+};
+
 TEST_F(FooterTest, FirebirdQueryTotalsMatchTheServer)
 {
     testsupport::FirebirdTestDatabase db(
@@ -681,16 +699,9 @@ TEST_F(FooterTest, FirebirdQueryTotalsMatchTheServer)
                         "BLKODU = 2; UPDATE CARI SET BAKIYE = -2 WHERE BLKODU = 3;")});
     if (!db.Ok())
         FIREBIRD_FIXTURE_FAILED(db.Error());
-    TFbDatabase database;
-    TFbTransaction transaction;
-    database.SetDatabaseName(db.Path());
-    database.SetParams(db.Params());
-    transaction.SetDefaultDatabase(&database);
-    database.SetDefaultTransaction(&transaction);
-    database.Open();
-    TOyIBQuery query;
-    query.SetDatabase(&database);
-    query.SetSQLText(QStringLiteral("SELECT BLKODU, KODU, BAKIYE FROM CARI ORDER BY BLKODU"));
+    FirebirdList list(db, QStringLiteral("SELECT BLKODU, KODU, BAKIYE FROM CARI ORDER BY BLKODU"));
+    TFbDatabase &database = list.database;
+    TOyIBQuery &query = list.query;
     query.Open();
 
     form = std::make_unique<TCariListeF>();
@@ -746,16 +757,9 @@ TEST_F(FooterTest, AMillionRowsLeaveTheWindowAnsweringAndTotalAsTheServerDoes)
     ASSERT_EQ(server.size(), 3) << server.join(u' ').toStdString();
     ASSERT_EQ(server[1].toInt(), 1000000);
 
-    TFbDatabase database;
-    TFbTransaction transaction;
-    database.SetDatabaseName(db.Path());
-    database.SetParams(db.Params());
-    transaction.SetDefaultDatabase(&database);
-    database.SetDefaultTransaction(&transaction);
-    database.Open();
-    TOyIBQuery query;
-    query.SetDatabase(&database);
-    query.SetSQLText(QStringLiteral("SELECT ID, TUTAR FROM BUYUK"));
+    FirebirdList list(db, QStringLiteral("SELECT ID, TUTAR FROM BUYUK"));
+    TFbDatabase &database = list.database;
+    TOyIBQuery &query = list.query;
 
     form = std::make_unique<TCariListeF>();
     auto *input = new QLineEdit(form.get());
