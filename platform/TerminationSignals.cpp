@@ -100,6 +100,12 @@ bool WaitForByte(int fd, int timeoutMs)
 // shutdown waiting on a server that no longer answers) does not keep the process.
 [[noreturn]] void ForceEnd()
 {
+    // The watcher and the exit-time hook may both get here: one end runs the routines,
+    // the other waits for it.
+    static std::atomic<bool> ending{false};
+    if (ending.exchange(true))
+        for (;;)
+            ::pause();
     int done[2] = {-1, -1};
     if (::pipe2(done, O_CLOEXEC) == 0) {
         std::thread([out = done[1]] {
