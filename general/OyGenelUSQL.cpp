@@ -29,11 +29,12 @@ QString Quoted(const QString &value)
     return platform::SqlText::Literal(value);
 }
 
-// The line after the ORDER BY line at order that carries "DESC" for that sort, when the
-// sort goes on over further lines ("ORDER BY A" then "DESC", or "ORDER BY A," then
-// "B DESC"); -1 when none does. A line that opens a condition or another clause ends
-// the sort, so that a filter such as "AND ADI LIKE '%DESC%'" is never taken for one.
-qsizetype SortDirectionLine(const QStringList &lines, qsizetype order)
+// The last line of the sort that begins with the ORDER BY line at order: the sort goes
+// on over the lines that continue its list or carry its direction ("ORDER BY A" then
+// "DESC", or "ORDER BY A," then "B," then "C DESC"). A line that opens a condition or
+// another clause ends the sort, so that a filter such as "AND ADI LIKE '%DESC%'" is
+// never taken for part of it.
+qsizetype SortLastLine(const QStringList &lines, qsizetype order)
 {
     static const QRegularExpression direction(QStringLiteral("^(ASC|ASCENDING|DESC|DESCENDING|NULLS|COLLATE)\\b"),
                                               QRegularExpression::CaseInsensitiveOption);
@@ -42,18 +43,18 @@ qsizetype SortDirectionLine(const QStringList &lines, qsizetype order)
                        "JOIN|INNER|LEFT|RIGHT|FULL|CROSS|\\))\\b"),
         QRegularExpression::CaseInsensitiveOption);
     QString previous = lines.at(order).trimmed();
+    qsizetype last = order;
     for (qsizetype i = order + 1; i < lines.size(); ++i) {
         const QString line = lines.at(i).trimmed();
         if (line.isEmpty())
             continue;
         const bool listGoesOn = previous.endsWith(u',') || previous.endsWith(QLatin1String("BY"), Qt::CaseInsensitive);
         if (clause.match(line).hasMatch() || !(listGoesOn || direction.match(line).hasMatch()))
-            return -1;
-        if (line.contains(QLatin1String("DESC")))
-            return i;
+            break;
+        last = i;
         previous = line;
     }
-    return -1;
+    return last;
 }
 
 const char *const kMonths[] = {"jan", "feb", "mar", "apr", "may", "jun", "jul", "aug", "sep", "oct", "nov", "dec"};
@@ -231,11 +232,12 @@ QString TOyGenelCmp::QueryMathAyarlaBase(QStringList &SQLList) const
     if (!limited) {
         const qsizetype order = firstStarting(QLatin1String("ORDER BY"));
         const qsizetype group = firstStarting(QLatin1String("GROUP BY"));
-        const qsizetype desc = order < 0 ? -1 : SortDirectionLine(SQLList, order);
         QList<qsizetype> gone;
-        for (const qsizetype i : {order, group, desc})
-            if (i >= 0)
+        if (order >= 0)
+            for (qsizetype i = order, last = SortLastLine(SQLList, order); i <= last; ++i)
                 gone << i;
+        if (group >= 0 && !gone.contains(group))
+            gone << group;
         std::sort(gone.begin(), gone.end(), std::greater<>());
         for (const qsizetype i : gone)
             SQLList.removeAt(i);

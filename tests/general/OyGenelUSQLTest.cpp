@@ -308,6 +308,8 @@ TEST_P(SQLBuilders, QueryMathAyarlaBase)
         {"group_and_order_with_desc_line", dbtFirebird,
          {"SELECT A, SUM(B)", "FROM T", "WHERE C LIKE '%DESC%'", "GROUP BY A", "ORDER BY A", " DESC"},
          u"SELECT A, SUM(B)\r\nFROM T\r\nWHERE C LIKE '%DESC%'\r\n"},
+        {"order_list_over_three_lines", dbtFirebird, {"SELECT A, B, C", "FROM T", "WHERE C = 1", "ORDER BY A,", "B,", "C DESC"},
+         u"SELECT A, B, C\r\nFROM T\r\nWHERE C = 1\r\n"},
         {"no_order_line_no_desc_removed", dbtFirebird, {"SELECT A", "FROM T", "DESC"}, u"SELECT A\r\nFROM T\r\nDESC\r\n"},
         {"indented_order_stays", dbtFirebird, {"SELECT A", "FROM T", " ORDER BY A"}, u"SELECT A\r\nFROM T\r\n ORDER BY A\r\n"},
     };
