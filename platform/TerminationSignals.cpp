@@ -133,6 +133,17 @@ void EndAfterRequestedTermination()
     ForceEnd();
 }
 
+// Puts the exit-time end on top of the exit list once the request has been seen.
+// Libraries loaded since the start (the database engine, loaded on the client's first
+// call) registered exit-time clean-ups of their own after it; run first, those would
+// tear the library down under its own threads.
+void PutEndFirstAtExit()
+{
+    static std::atomic<bool> done{false};
+    if (!done.exchange(true))
+        std::atexit(EndAfterRequestedTermination);
+}
+
 void WatchForEnd()
 {
     sigset_t all;
@@ -179,6 +190,7 @@ void OnLoopPipeReadable()
     if (closing)
         return;
     closing = true;
+    PutEndFirstAtExit();
     if (const std::function<void()> close = CustomClose())
         close();
     else
@@ -220,7 +232,10 @@ bool TerminationSignalsOwned()
 
 bool TerminationRequested()
 {
-    return g_requested.load();
+    if (!g_requested.load())
+        return false;
+    PutEndFirstAtExit();
+    return true;
 }
 
 void ReclaimTerminationSignals()

@@ -8,6 +8,9 @@
 //                                          call), then a window whose close writes MARKER
 //   ProgramStartChild stuck DB PASSWORD    attaches to DB on a server, says "connected",
 //                                          reads a line, then runs a statement
+//   ProgramStartChild late MARKER          an exit-time clean-up registered after the start
+//                                          writes MARKER; the main thread works until it
+//                                          sees the request, then returns from main
 //   ProgramStartChild busy                 the main thread busy for good, never back in
 //                                          its event loop
 
@@ -20,6 +23,7 @@
 #include <QCloseEvent>
 #include <QFile>
 #include <QMessageBox>
+#include <QThread>
 #include <QTimer>
 #include <QWidget>
 
@@ -76,6 +80,22 @@ void (*TermHandler())(int)
     ::sigaction(SIGTERM, nullptr, &current);
     return current.sa_handler;
 }
+
+// Stands for a library loaded after the start whose exit-time clean-up tears it down.
+class LateCleanUp
+{
+public:
+    explicit LateCleanUp(QString marker) : m_marker(std::move(marker)) {}
+    ~LateCleanUp()
+    {
+        QFile file(m_marker);
+        if (file.open(QIODevice::WriteOnly))
+            file.write("cleaned up\n");
+    }
+
+private:
+    QString m_marker;
+};
 
 int ShowWindow(const QString &marker)
 {
@@ -138,6 +158,14 @@ int main(int argc, char **argv)
             Say("querying");
             query.ExecQuery();
             Say("answered");
+            return 0;
+        }
+        if (mode == QLatin1String("late")) {
+            static LateCleanUp late(arguments.value(2));
+            Say("ready");
+            // As a program making its database looks at the request between rows.
+            while (!platform::TerminationRequested())
+                QThread::msleep(5);
             return 0;
         }
         if (mode == QLatin1String("busy")) {

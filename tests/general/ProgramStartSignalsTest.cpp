@@ -109,7 +109,7 @@ struct SignalCase
     const char *mode;
     bool firebird;   // makes an embedded database first
     int signal;
-    bool closeRuns;  // the window's close writes its marker
+    bool closeRuns;  // the marker is written (by the window's close, or the late clean-up)
     const char *says; // a line the end leaves in the output, when there is one
 };
 
@@ -122,6 +122,10 @@ const SignalCase kCases[] = {
     {"after a Firebird call, SIGTERM", "embedded", true, SIGTERM, true, nullptr},
     {"after a Firebird call, SIGINT", "embedded", true, SIGINT, true, nullptr},
     {"main thread busy for good, SIGTERM", "busy", false, SIGTERM, false, nullptr},
+    // Returning from main once told to end, the process ends before the exit-time
+    // clean-ups of what was loaded after its start (the database engine's, which would
+    // race the engine's own threads): the late clean-up never writes its marker.
+    {"main thread stops at the request, SIGTERM", "late", false, SIGTERM, false, nullptr},
 };
 
 class ProgramStartSignals : public ::testing::TestWithParam<SignalCase>
@@ -155,7 +159,7 @@ TEST_P(ProgramStartSignals, EndsWithZeroWithinFiveSecondsAsItsCloseDoes)
     ASSERT_TRUE(ended.inTime) << "still running 5 s after the signal: " << ended.output.toStdString();
     EXPECT_EQ(ended.status, QProcess::NormalExit) << ended.output.toStdString();
     EXPECT_EQ(ended.code, 0) << ended.output.toStdString();
-    EXPECT_EQ(QFile::exists(marker), c.closeRuns) << "the window's close ran";
+    EXPECT_EQ(QFile::exists(marker), c.closeRuns) << "the marker was written";
     if (c.says)
         EXPECT_TRUE(ended.output.contains(QByteArray(c.says) + '\n')) << ended.output.toStdString();
     if (QByteArray(c.mode) != "box")
