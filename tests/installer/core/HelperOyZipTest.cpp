@@ -365,4 +365,46 @@ TEST_F(ZipUnpackTest, ALargerArchiveSpreadOverWorkersComesOutWhole)
         EXPECT_EQ(ReadFileBytes(QDir(Target()).filePath(e.name)), e.data) << e.name.toStdString();
 }
 
+// An archive of one deflated entry that says it unpacks to 2^62 bytes (zip64 sizes), far
+// beyond any disk: the sizes are what the archive declares, not what its data holds.
+QByteArray ArchiveDeclaringAHugeEntry()
+{
+    const QByteArray name("huge.bin");
+    const QByteArray data("\x03\x00", 2); // an empty deflate stream
+    const quint64 declared = quint64(1) << 62;
+    QByteArray out;
+    const auto u16 = [&out](quint16 v) { out.append(char(v & 0xff)).append(char(v >> 8)); };
+    const auto u32 = [&u16](quint32 v) { u16(quint16(v & 0xffff)); u16(quint16(v >> 16)); };
+    const auto u64 = [&u32](quint64 v) { u32(quint32(v & 0xffffffffu)); u32(quint32(v >> 32)); };
+    const auto zip64Sizes = [&] { u16(0x0001); u16(16); u64(declared); u64(quint64(data.size())); };
+    u32(0x04034b50); u16(45); u16(0); u16(8); u16(0); u16(0x5021);
+    u32(0); u32(0xffffffffu); u32(0xffffffffu); u16(quint16(name.size())); u16(20);
+    out += name;
+    zip64Sizes();
+    out += data;
+    const quint32 central = quint32(out.size());
+    u32(0x02014b50); u16(0x031e); u16(45); u16(0); u16(8); u16(0); u16(0x5021);
+    u32(0); u32(0xffffffffu); u32(0xffffffffu); u16(quint16(name.size())); u16(20); u16(0);
+    u16(0); u16(0); u32(0100644u << 16); u32(0);
+    out += name;
+    zip64Sizes();
+    const quint32 centralSize = quint32(out.size()) - central;
+    u32(0x06054b50); u16(0); u16(0); u16(1); u16(1); u32(centralSize); u32(central); u16(0);
+    return out;
+}
+
+TEST_F(ZipUnpackTest, AnArchiveLargerThanTheFreeSpaceIsRefusedBeforeItsFirstByte)
+{
+    const QString zip = Path(QStringLiteral("huge.zip"));
+    ASSERT_TRUE(WriteFileBytes(zip, ArchiveDeclaringAHugeEntry()));
+    ASSERT_TRUE(QDir().mkpath(Target()));
+    int error = 0;
+    QString cause;
+    EXPECT_FALSE(TUtils::ZipUnpack(zip, Target(), TUtils::ZipKeepFolderNames, QString(), QString(), &error, &cause));
+    EXPECT_NE(error, 0);
+    EXPECT_TRUE(cause.contains(QStringLiteral("unpacks to 4611686018427387904 bytes"))) << cause.toStdString();
+    EXPECT_TRUE(cause.contains(QStringLiteral("bytes free"))) << cause.toStdString();
+    EXPECT_TRUE(FolderEntries(Target()).isEmpty()) << FolderEntries(Target()).join(u' ').toStdString();
+}
+
 } // namespace
