@@ -263,6 +263,9 @@ public:
 /// Objects in insertion order, found by key; the buckets hold positions in the list.
 /// The objects are not owned. Items are filed in the buckets when a lookup first needs
 /// them, so a list that is only appended to and walked by position never hashes a key.
+/// A removal leaves a hole that the next walk by position closes, in one pass for all
+/// the removals before it: taking thousands of items out one by one (cells cleared one
+/// at a time) costs what taking them out together does.
 template <typename T>
 class THashedList
 {
@@ -277,37 +280,33 @@ public:
 
     void Add(T *item) { m_list.append(item); }
     /// Makes room for count items in all, so that adding them moves nothing.
-    void Reserve(qsizetype count) { m_list.reserve(count); }
+    void Reserve(qsizetype count) { m_list.reserve(count + m_holes); }
     /// The first item of that key; nullptr when none.
     T *ItemByKey(const QByteArray &key)
     {
-        const qsizetype position = IndexByKey(key);
-        return position >= 0 ? m_list.at(position) : nullptr;
+        const qsizetype at = SlotOfKey(key);
+        return at >= 0 ? m_list.at(at) : nullptr;
     }
     /// The position of the first item of that key; -1 when none.
     qsizetype IndexByKey(const QByteArray &key)
     {
-        FileNewItems();
-        const qsizetype position = m_positions.ItemByKey(key);
-        return m_positions.Found() ? position : -1;
+        CloseHoles();
+        return SlotOfKey(key);
     }
     /// Removes the first item of that key; the later items move one place forward.
     void RemoveItemByKey(const QByteArray &key)
     {
-        const qsizetype removed = IndexByKey(key);
+        const qsizetype removed = SlotOfKey(key);
         if (removed < 0)
             return;
         m_positions.RemoveFromBucketOfKey(key, removed);
-        m_list.removeAt(removed);
-        m_filed = m_list.size();
-        m_positions.ChangeEveryItem([removed](qsizetype &position) {
-            if (position > removed)
-                --position;
-        });
+        m_list[removed] = nullptr;
+        ++m_holes;
     }
     /// Refiles the item at index after its key changed from oldKey.
     void ItemKeyChanged(qsizetype index, const QByteArray &oldKey)
     {
+        CloseHoles();
         if (index < 0 || index >= m_list.size())
             return;
         if (index >= m_filed) {
@@ -326,13 +325,15 @@ public:
         m_list.clear();
         m_positions.ClearBuckets();
         m_filed = 0;
+        m_holes = 0;
     }
 
     bool Found() const { return m_positions.Found(); }
-    qsizetype Count() const { return m_list.size(); }
+    qsizetype Count() const { return m_list.size() - m_holes; }
     /// The item at index; EListError outside the list.
     T *Items(qsizetype index) const
     {
+        CloseHoles();
         CheckListIndex(index, m_list.size());
         return m_list.at(index);
     }
@@ -345,10 +346,40 @@ private:
             m_positions.Add(m_filed);
     }
 
+    // The slot of the first item of that key, holes left in place; -1 when none.
+    qsizetype SlotOfKey(const QByteArray &key)
+    {
+        FileNewItems();
+        const qsizetype at = m_positions.ItemByKey(key);
+        return m_positions.Found() ? at : -1;
+    }
+
+    // Closes the holes removals left, keeping the order; the filed positions are
+    // renumbered where they stand, so equal keys are found in the order they were.
+    void CloseHoles() const
+    {
+        if (m_holes == 0)
+            return;
+        std::vector<qsizetype> moved(size_t(m_list.size()));
+        qsizetype next = 0;
+        for (qsizetype at = 0; at < m_list.size(); ++at) {
+            moved[size_t(at)] = next;
+            if (m_list.at(at))
+                ++next;
+        }
+        m_positions.ChangeEveryItem([&moved](qsizetype &position) { position = moved[size_t(position)]; });
+        m_list.removeAll(nullptr);
+        // Every hole was filed before it was taken out.
+        m_filed -= m_holes;
+        m_holes = 0;
+    }
+
     TItemGetKeyProc m_onGetKey;
-    QList<T *> m_list;
-    TCustomHashTable<qsizetype> m_positions;
-    qsizetype m_filed = 0; // items before this position are in the buckets
+    // Holes are closed by walks by position, which do not change what the list holds.
+    mutable QList<T *> m_list;
+    mutable TCustomHashTable<qsizetype> m_positions;
+    mutable qsizetype m_filed = 0; // items before this position are in the buckets
+    mutable qsizetype m_holes = 0; // removed items whose slots are still in m_list
 };
 
 /// Byte strings in insertion order, found by their text.

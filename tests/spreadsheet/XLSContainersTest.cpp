@@ -151,6 +151,48 @@ TEST_F(THashedListTest, RemovingRenumbersTheLaterItems)
     EXPECT_THROW(list.Items(4), EListError);
 }
 
+TEST_F(THashedListTest, RemovalsBetweenLookupsKeepPositionsKeysAndOrder)
+{
+    list.RemoveItemByKey("b");
+    EXPECT_EQ(list.ItemByKey("d"), &items[3]);
+    list.RemoveItemByKey("d");
+    EXPECT_EQ(list.ItemByKey("d"), nullptr);
+    EXPECT_EQ(list.Count(), 3);
+    Named later{"f"};
+    list.Add(&later);
+    EXPECT_EQ(list.ItemByKey("f"), &later);
+    list.RemoveItemByKey("a");
+    EXPECT_EQ(list.Count(), 3);
+    EXPECT_EQ(list.Items(0), &items[2]);
+    EXPECT_EQ(list.Items(1), &items[4]);
+    EXPECT_EQ(list.Items(2), &later);
+    EXPECT_EQ(list.IndexByKey("e"), 1);
+    EXPECT_EQ(list.IndexByKey("f"), 2);
+    EXPECT_EQ(list.IndexByKey("a"), -1);
+}
+
+TEST(THashedList, TensOfThousandsOfSingleRemovalsLeaveTheOthersInPlace)
+{
+    // Half of many items taken out one by one, each after a lookup, as cells cleared
+    // one at a time are: what stays keeps its order and is found at its new place.
+    std::vector<Named> items;
+    for (int i = 0; i < 40000; ++i)
+        items.push_back({"k" + QByteArray::number(i)});
+    THashedList<Named> list(7, [](const Named *item) { return item->key; });
+    for (Named &item : items)
+        list.Add(&item);
+    for (int i = 1; i < 40000; i += 2) {
+        ASSERT_EQ(list.ItemByKey(items[size_t(i)].key), &items[size_t(i)]);
+        list.RemoveItemByKey(items[size_t(i)].key);
+    }
+    ASSERT_EQ(list.Count(), 20000);
+    for (int i = 0; i < 40000; i += 2) {
+        ASSERT_EQ(list.Items(i / 2), &items[size_t(i)]);
+        ASSERT_EQ(list.IndexByKey(items[size_t(i)].key), i / 2);
+    }
+    EXPECT_EQ(list.IndexByKey("k1"), -1);
+}
+
 TEST_F(THashedListTest, ChangedKeysAreRefiled)
 {
     const QByteArray oldKey = items[1].key;
@@ -228,6 +270,26 @@ TEST_P(THashedListRefiling, ARefiledItemComesAfterTheOthersOfItsKey)
 }
 
 INSTANTIATE_TEST_SUITE_P(FiledOrNot, THashedListRefiling, testing::Bool());
+
+TEST(THashedList, ARemovalKeepsTheOrderOfEqualKeys)
+{
+    Named items[4] = {{"x"}, {"k"}, {"y"}, {"w"}};
+    THashedList<Named> list(7, [](const Named *item) { return item->key; });
+    for (Named &item : items)
+        list.Add(&item);
+    items[2].key = "k";
+    list.ItemKeyChanged(2, "y");
+    items[0].key = "k";
+    list.ItemKeyChanged(0, "x"); // refiled last: found after the other two
+    list.RemoveItemByKey("w");
+    EXPECT_EQ(list.IndexByKey("k"), 1);
+    list.RemoveItemByKey("k");
+    EXPECT_EQ(list.IndexByKey("k"), 1);
+    EXPECT_EQ(list.ItemByKey("k"), &items[2]);
+    list.RemoveItemByKey("k");
+    EXPECT_EQ(list.IndexByKey("k"), 0);
+    EXPECT_EQ(list.Count(), 1);
+}
 
 TEST(THashedStringList, FindsTheEarliestOfEqualStrings)
 {
