@@ -23,6 +23,8 @@
 #include "OYDG_FindDialogU.h"
 #include "OyGenelU.h"
 #include "OyRxDBGridPopup.h"
+#include "OYAlphaControl.h"
+#include "Oy_SecCiktiU.h"
 #include "ScreenFit.h"
 
 #include <gtest/gtest.h>
@@ -237,9 +239,9 @@ QAction *GridMenuItem(TOYRXDBGrid *grid, QMenu *menu, const char *name)
 }
 
 // The grid's own windows, each as its menu or its corner button opens it: find, tab
-// order (through the grid), customisation, selected output, the spreadsheet import, the graph reports
-// (the stored list, a chart of the first, the designer of a new one), the full screen
-// and the column chooser.
+// order (through the grid), customisation, selected output and its preview, the
+// spreadsheet import, the graph reports (the stored list, a chart of the first, the
+// designer of a new one), the full screen and the column chooser.
 void VisitGridWindows(WindowVisitor &visitor, TOYRXDBGrid *grid, QMenu *menu, bool graphReports)
 {
     visitor.Visit(QStringLiteral("find"), [grid] { grid->ExecuteFindDialog(); });
@@ -250,7 +252,23 @@ void VisitGridWindows(WindowVisitor &visitor, TOYRXDBGrid *grid, QMenu *menu, bo
     };
     // The menu offers the tab order only to a grid with a custom order; the grid opens it.
     visitor.Visit(QStringLiteral("tab order"), [grid] { grid->ExecuteTabOrderDialog(); });
-    for (const Item &item : {Item{"Ozelletir1", true}, Item{"SeciliCikti1", true},
+    // The selected output with every field chosen, then its preview.
+    if (QAction *output = GridMenuItem(grid, menu, "SeciliCikti1"))
+        visitor.Visit(QStringLiteral("SeciliCikti1"), [output] { output->trigger(); }, 2, [](QWidget *shown) {
+            auto *dialog = qobject_cast<TOy_SecCiktiF *>(shown);
+            if (!dialog)
+                return true;
+            QTest::mouseClick(dialog->IncAllBtn(), Qt::LeftButton);
+            // The preview runs modal from the click; the dialog is closed after it.
+            QTimer::singleShot(0, dialog, [dialog] {
+                QTest::mouseClick(dialog->OnIzlemeBtn(), Qt::LeftButton);
+                dialog->reject();
+            });
+            return false;
+        });
+    else
+        visitor.problems << QStringLiteral("the grid menu offers no SeciliCikti1");
+    for (const Item &item : {Item{"Ozelletir1", true},
                              Item{"ExceldenAktar1", false}, Item{"GrfEkle", graphReports}, Item{"TamEkran1", true}}) {
         QAction *action = GridMenuItem(grid, menu, item.name);
         if (!action) {
