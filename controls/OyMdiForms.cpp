@@ -34,6 +34,13 @@ QMdiSubWindow *AddMdiForm(QWidget *form)
     QMdiArea *area = MdiClient();
     if (!area || !form)
         return nullptr;
+    // The client scrolls to a child larger than itself (a form laid out for 100 % on a
+    // screen at 150 %), as a desktop's MDI client does; Qt's area has no scroll bars
+    // unless asked. Asked before the child comes, so that it may stand past the edges.
+    if (area->horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOff)
+        area->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    if (area->verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOff)
+        area->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     auto *sub = new QMdiSubWindow;
     // A sub-window that frees itself would take a form that only hides with it.
     sub->setAttribute(Qt::WA_DeleteOnClose, form->testAttribute(Qt::WA_DeleteOnClose));
@@ -43,6 +50,14 @@ QMdiSubWindow *AddMdiForm(QWidget *form)
     // The sub-window wraps the form at the size the form was given.
     const QMargins frame = sub->contentsMargins();
     sub->resize(size.width() + frame.left() + frame.right(), size.height() + frame.top() + frame.bottom());
+    // Where the area placed it (it centres a child larger than itself, its title bar
+    // and left part then beyond the edges, where no scroll bar reaches), or, in an area
+    // not shown yet, at its top left: the child's top left corner stays in view.
+    const QSize room = area->viewport()->size();
+    QPoint at = area->isVisible() ? sub->pos() : QPoint();
+    at.setX(qMax(0, qMin(at.x(), room.width() - sub->width())));
+    at.setY(qMax(0, qMin(at.y(), room.height() - sub->height())));
+    sub->move(at);
     return sub;
 }
 

@@ -27,7 +27,10 @@ QMdiSubWindow *SubWindowOf(const QWidget *form);
 
 /// Puts form into the main form's MDI client in a sub-window that follows the form's
 /// close action: destroyed with it when the form is destroyed on close, kept (hidden)
-/// otherwise. Answers the sub-window; null without an MDI client.
+/// otherwise. The sub-window's top left corner is in the client's view (at the top
+/// left of a client not shown yet), and the client has scroll bars as needed, so that
+/// a form larger than the client can be scrolled to. Answers the sub-window; null
+/// without an MDI client.
 QMdiSubWindow *AddMdiForm(QWidget *form);
 
 /// Whether form (or its sub-window) is minimised.

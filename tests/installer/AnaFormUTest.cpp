@@ -565,18 +565,36 @@ INSTANTIATE_TEST_SUITE_P(, WindowLayoutAtTextScale, TextScales(), TextScaleName)
 
 // On a screen too small for the window at its scale (1280 x 950 pixels at 150 % is
 // 853 x 633) the program's windows fit the work area with their frames when they show,
-// and the window's bars still show their texts whole. Runs in a child on that screen
-// (AnaFormOnASmallScreen), with the fitting that every program's start switches on;
-// disabled in the program's own run.
-class SmallScreen : public InstallerFixture
+// and the window's bars still show their texts whole. The scale must be set before the
+// application object exists: the test runs itself again in a child on that screen,
+// with the fitting that every program's start switches on, and checks there.
+class SmallScreen : public InstallerFixture, public testing::WithParamInterface<int>
 {
+protected:
+    void SetUp() override
+    {
+        if (testsupport::SmallScreenPercent() != 0)
+            InstallerFixture::SetUp();
+    }
+    void TearDown() override
+    {
+        if (testsupport::SmallScreenPercent() != 0)
+            InstallerFixture::TearDown();
+    }
 };
 
-TEST_F(SmallScreen, DISABLED_EveryWindowFitsTheWorkArea)
+TEST_P(SmallScreen, EveryWindowFitsTheWorkArea)
 {
-    const int percent = qEnvironmentVariableIntValue("NUVATO_TEST_SCREEN_PERCENT");
-    if (percent == 0)
-        GTEST_SKIP() << "runs in a child on a small screen";
+    const int percent = testsupport::SmallScreenPercent();
+    if (percent == 0) {
+        if (!qEnvironmentVariableIsEmpty("NUVATO_TEST_FONT_DPI"))
+            GTEST_SKIP() << "this run is itself at a text scale";
+        testsupport::Application();  // the child is this program again, found through the application
+        const QString name = QString::fromUtf8(testing::UnitTest::GetInstance()->current_test_info()->name());
+        EXPECT_EQ(RunOnSmallScreen(GetParam(), QStringLiteral("SmallScreen.") + name), QString());
+        return;
+    }
+    ASSERT_EQ(percent, GetParam());
     platform::FitEveryWindowToScreen();
     WriteSettings(itServerClient);
     TAnaFormF &window = OpenWindow();
@@ -607,19 +625,7 @@ TEST_F(SmallScreen, DISABLED_EveryWindowFitsTheWorkArea)
     }
 }
 
-class AnaFormOnASmallScreen : public testing::TestWithParam<int>
-{
-};
-
-TEST_P(AnaFormOnASmallScreen, EveryWindowFits)
-{
-    if (!qEnvironmentVariableIsEmpty("NUVATO_TEST_SCREEN_PERCENT") || !qEnvironmentVariableIsEmpty("NUVATO_TEST_FONT_DPI"))
-        GTEST_SKIP() << "this run is itself on a small screen";
-    testsupport::Application();  // the child is this program again, found through the application
-    EXPECT_EQ(RunOnSmallScreen(GetParam(), QStringLiteral("SmallScreen.DISABLED_EveryWindowFitsTheWorkArea")), QString());
-}
-
-INSTANTIATE_TEST_SUITE_P(, AnaFormOnASmallScreen, testing::Values(100, 125, 150),
+INSTANTIATE_TEST_SUITE_P(, SmallScreen, testing::Values(100, 125, 150),
                          [](const testing::TestParamInfo<int> &info) { return "Scale" + std::to_string(info.param); });
 
 // The window with its rows on a virtual display, saved as a picture in the build folder.

@@ -10,6 +10,7 @@
 #include "OyGenelU.h"
 #include "UDownThread.h"
 #include "QStringPrinting.h"
+#include "ScreenTestSupport.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -238,42 +239,7 @@ inline QStringList LayoutProblems(QWidget *container)
     return problems;
 }
 
-/// Runs this test program again on the offscreen screen that screen (a JSON object of
-/// the offscreen platform's configuration) describes, with environment added, and only
-/// the tests of filter; answers the child's output when it failed (or, with
-/// skipsFail, skipped a test), an empty text when it passed.
-inline QString RunOnScreen(const QString &screen, const QProcessEnvironment &environment, const QString &filter,
-                           bool skipsFail = false)
-{
-    QTemporaryDir dir;
-    const QString screens = dir.path() + QStringLiteral("/screens.json");
-    QFile config(screens);
-    if (!dir.isValid() || !config.open(QIODevice::WriteOnly))
-        return QStringLiteral("no screen configuration");
-    config.write(QStringLiteral("{\"screens\":[%1]}").arg(screen).toUtf8());
-    config.close();
-    QProcess child;
-    QProcessEnvironment childEnvironment = QProcessEnvironment::systemEnvironment();
-    childEnvironment.insert(environment);
-    childEnvironment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen:configfile=") + screens);
-    child.setProcessEnvironment(childEnvironment);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    // A test that only makes sense in such a child is disabled in the program's own run.
-    QStringList arguments{QStringLiteral("--gtest_filter=") + filter};
-    if (filter.contains(QLatin1String("DISABLED_")))
-        arguments << QStringLiteral("--gtest_also_run_disabled_tests");
-    child.start(QCoreApplication::applicationFilePath(), arguments);
-    if (!child.waitForFinished(120000)) {
-        child.kill();
-        child.waitForFinished();
-        return QStringLiteral("did not finish");
-    }
-    const QString output = QString::fromLocal8Bit(child.readAll());
-    if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0 || !output.contains(QLatin1String("[  PASSED  ]"))
-        || output.contains(QLatin1String("[  PASSED  ] 0 tests")) || (skipsFail && output.contains(QLatin1String("[  SKIPPED ]"))))
-        return output;
-    return QString();
-}
+using testsupport::RunOnScreen;
 
 /// Runs this test program again with the fonts' resolution at dpi (text at 125 %: 120,
 /// at 150 %: 144; the offscreen screen's logical resolution, without scaling anything
@@ -290,17 +256,11 @@ inline QString RunAtTextScale(int dpi, const QString &filter)
                        environment, filter);
 }
 
-/// Runs this test program again on a screen of 1280 x 950 pixels with everything scaled
-/// to percent (QT_SCALE_FACTOR), and only the tests of filter; the child finds the
-/// percentage in NUVATO_TEST_SCREEN_PERCENT. Answers as RunOnScreen does.
+/// Runs this test program again on a screen of 1280 x 950 pixels at percent, and only
+/// the tests of filter (testsupport::RunOnSmallScreen).
 inline QString RunOnSmallScreen(int percent, const QString &filter)
 {
-    QProcessEnvironment environment;
-    environment.insert(QStringLiteral("QT_SCALE_FACTOR"), QString::number(percent / 100.0));
-    environment.insert(QStringLiteral("NUVATO_TEST_SCREEN_PERCENT"), QString::number(percent));
-    return RunOnScreen(QStringLiteral("{\"name\":\"small\",\"x\":0,\"y\":0,\"width\":1280,\"height\":950,"
-                                      "\"logicalDpi\":96,\"logicalBaseDpi\":96,\"dpr\":1}"),
-                       environment, filter, true);
+    return testsupport::RunOnSmallScreen(percent, filter, QSize(1280, 950));
 }
 
 /// In a program run by RunAtTextScale: checks that the fonts' resolution is the one

@@ -337,6 +337,8 @@ void Tf_SiparisListeF::customEvent(QEvent *event)
             ComboALAN->SetFieldList(sort->FieldList().mid(1));
         }
     } else if (IsFormMessage(event, FormShownMessage)) {
+        // At the client's top left, sized by the component's display mode.
+        m_genel->FormBoyutlandirA(this);
         Listele();
     }
     QWidget::customEvent(event);
