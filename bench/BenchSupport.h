@@ -286,18 +286,18 @@ inline void Skip(const std::string &work, const std::string &oursName, const std
     detail::PrintLine(work, oursName, anchorName, 0, "-", "-", "-", "-", "-", "skipped: " + why, "-", "-");
 }
 
-/// Runs program with args as a whole process, its output sent to /dev/null (or to
-/// outputFile), in folder when given: the run's time is the child's wall time and its
-/// peak memory the child's. A start failure or a non-zero exit fails the run.
-inline void RunProcess(Run &run, const QString &program, const QStringList &args, const QString &folder = {},
-                       const QString &outputFile = {})
+namespace detail {
+
+// RunProcess and RunProcessAlone: the child under /usr/bin/time for its peak, or alone.
+inline void SpawnAndWait(Run &run, const QString &program, const QStringList &args, const QString &folder,
+                         const QString &outputFile, bool withPeak)
 {
     // A child's own peak comes from /usr/bin/time: what wait4 tells of a child started
     // from this process includes this process's peak, which its exec inherits.
     static const bool timeProgram = access("/usr/bin/time", X_OK) == 0;
     QTemporaryFile peakFile;
     std::vector<std::string> words;
-    if (timeProgram && peakFile.open())
+    if (withPeak && timeProgram && peakFile.open())
         words = {"/usr/bin/time", "-f", "%M", "-o", peakFile.fileName().toStdString()};
     words.push_back(program.toStdString());
     for (const QString &arg : args)
@@ -341,6 +341,25 @@ inline void RunProcess(Run &run, const QString &program, const QStringList &args
     }
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         run.Fail(name + " failed");
+}
+
+} // namespace detail
+
+/// Runs program with args as a whole process, its output sent to /dev/null (or to
+/// outputFile), in folder when given: the run's time is the child's wall time and its
+/// peak memory the child's. A start failure or a non-zero exit fails the run.
+inline void RunProcess(Run &run, const QString &program, const QStringList &args, const QString &folder = {},
+                       const QString &outputFile = {})
+{
+    detail::SpawnAndWait(run, program, args, folder, outputFile, true);
+}
+
+/// Runs program as RunProcess does, but alone, without /usr/bin/time around it: for a
+/// process of a few milliseconds (a start), which that program's own start would swell
+/// by half or more. The run has no peak memory.
+inline void RunProcessAlone(Run &run, const QString &program, const QStringList &args, const QString &folder = {})
+{
+    detail::SpawnAndWait(run, program, args, folder, {}, false);
 }
 
 /// Runs this program again with args as a whole process, as RunProcess does: how our side

@@ -1,7 +1,5 @@
 #include "FbClientIcu.h"
 
-#include <ibase.h>
-
 #include <atomic>
 #include <climits>
 #include <cstdio>
@@ -86,9 +84,10 @@ void EnsureFbClientFindsIcu()
             return;
         QByteArray folder = LoadedIcuFolder();
         if (folder.isEmpty()) {
-            // Debian installs ICU beside the client library.
+            // Debian installs ICU beside the client library. It is found by name: a
+            // program that never attaches (whose dlopen still comes here) does not load it.
             Dl_info info{};
-            if (dladdr(reinterpret_cast<const void *>(&isc_attach_database), &info))
+            if (void *client = dlsym(RTLD_DEFAULT, "isc_attach_database"); client && dladdr(client, &info))
                 folder = FolderOfFile(info.dli_fname);
         }
         if (!folder.isEmpty())

@@ -1,11 +1,9 @@
 #include "OyPsClassesU.h"
 
-#include "HelperOyDateTime.h"
-#include "OyPsDeclTablesU.h"
 #include "PasTypes.h"
-#include "uPSI_StdCtrls.h"
+#include "SerialDate.h"
+#include "uPSI_Classes.h"
 
-#include <QColor>
 #include <QHash>
 #include <QDateTime>
 #include <QMetaEnum>
@@ -307,8 +305,10 @@ QVariant ToScript(pas::Executor &exec, const QVariant &v)
         return tm.isValid() ? tm.msecsSinceStartOfDay() / double(DaySerial::kMSecsPerDay) : 0.0;
     }
     case QMetaType::QColor: {
-        QColor c = v.value<QColor>();
-        return c.red() | (c.green() << 8) | (c.blue() << 16);
+        // through the colour's text, "#rrggbb" ("#aarrggbb" with alpha): the catalogue
+        // needs nothing of Qt's GUI module, which a plain script's program never loads
+        const uint rgb = v.toString().right(6).toUInt(nullptr, 16);
+        return int(((rgb >> 16) & 0xFF) | (rgb & 0xFF00) | ((rgb & 0xFF) << 16));
     }
     case QMetaType::QStringList: {
         QVariantList l;
@@ -368,7 +368,10 @@ bool FromScript(const QVariant &sv, QMetaType metaType, const QMetaEnum *en, QVa
         qlonglong c = sv.toLongLong(&ok);
         if (!ok)
             return false;
-        out = QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
+        QVariant color = QStringLiteral("#%1").arg(((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF), 6, 16, QLatin1Char('0'));
+        if (!color.convert(metaType))
+            return false;
+        out = color;
         return true;
     }
     case QMetaType::QStringList: {
@@ -560,6 +563,28 @@ TClassInfo *FindClassInfo(const TOyClassType *cls)
         if (e->FClass == cls)
             return e.get();
     return nullptr;
+}
+
+static TOpenArrayMethods openArrayMethods = nullptr;
+
+void SetOpenArrayMethods(TOpenArrayMethods add)
+{
+    openArrayMethods = add;
+}
+
+int DeclaredParamCount(const QString &declaration)
+{
+    int open = declaration.indexOf(QLatin1Char('('));
+    int close = declaration.lastIndexOf(QLatin1Char(')'));
+    if (open < 0 || close < open)
+        return 0;
+    int count = 0;
+    for (const QString &group : declaration.mid(open + 1, close - open - 1).split(QLatin1Char(';'))) {
+        QString names = group.section(QLatin1Char(':'), 0, 0).trimmed();
+        if (!names.isEmpty())
+            count += static_cast<int>(names.count(QLatin1Char(','))) + 1;
+    }
+    return count;
 }
 
 QString BaseTypeName(const QString &name)
@@ -826,7 +851,8 @@ TClassInfo *BuildClassInfo(const TOyClassType *cls, bool global)
             BuildClassInfo(p.cls, global);
         info->Propertys.push_back(std::move(prop));
     }
-    AddOpenArrayMethods(cls, info->Methods);
+    if (openArrayMethods)
+        openArrayMethods(cls, info->Methods);
     for (const TOyMethodDef &m : cls->methods) {
         auto md = std::make_unique<TMethods>();
         md->MethodFullName = m.declaration;

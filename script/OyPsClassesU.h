@@ -76,6 +76,10 @@ struct TOyClassType {
     std::vector<TOyMethodDef> methods;
     std::vector<std::pair<QString, QString>> types; ///< enumerations and sets: name, declaration
     std::function<void(void *)> destroy; ///< how a script's Free ends an object that is no QObject
+    /// What recording the class declares beside it when the engine knows the class
+    /// already (TObject brings its OyHelper along); empty for most classes.
+    std::function<void(pas::Compiler &)> alongside_C;
+    std::function<void(pas::Executor &)> alongside_R;
     bool InheritsFrom(const TOyClassType *other) const;
     bool IsQObject() const;
 };
@@ -184,6 +188,13 @@ std::vector<std::unique_ptr<TDataType>> &ScriptDataTypes();
 extern const char *const BaseTypeNames[10];
 
 TClassInfo *BuildClassInfo(const TOyClassType *cls, bool global);
+/// Hand-written methods a class takes before the ones read from it (the open-array
+/// methods of the program's classes, which the part of the library with those classes
+/// installs before it registers them).
+using TOpenArrayMethods = void (*)(const TOyClassType *cls, std::vector<std::unique_ptr<TMethods>> &methods);
+void SetOpenArrayMethods(TOpenArrayMethods add);
+/// The number of parameters a routine declaration names ("a, b: T" counts two).
+int DeclaredParamCount(const QString &declaration);
 void AddScriptClasses(const std::vector<const TOyClassType *> &classes, bool global);
 TOyClass *FindScriptClass(const TOyClassType *cls);
 TClassInfo *FindClassInfo(const TOyClassType *cls);

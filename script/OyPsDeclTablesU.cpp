@@ -181,21 +181,6 @@ int ModalResultOfMsgDlgBtn(int ordinal)
     return ordinal >= 0 && ordinal < 11 ? kResults[ordinal] : 0;
 }
 
-int DeclaredParamCount(const QString &declaration)
-{
-    int open = declaration.indexOf(QLatin1Char('('));
-    int close = declaration.lastIndexOf(QLatin1Char(')'));
-    if (open < 0 || close < open)
-        return 0;
-    int count = 0;
-    for (const QString &group : declaration.mid(open + 1, close - open - 1).split(QLatin1Char(';'))) {
-        QString names = group.section(QLatin1Char(':'), 0, 0).trimmed();
-        if (!names.isEmpty())
-            count += static_cast<int>(names.count(QLatin1Char(','))) + 1;
-    }
-    return count;
-}
-
 void RegisterBaseTypes_C(pas::Compiler &c)
 {
     c.AddTypeS("TTypeKind", "(tkUnknown, tkInteger, tkChar, tkEnumeration, tkFloat,tkString, tkSet, tkClass, tkMethod, tkWChar, "

@@ -27,9 +27,6 @@ void DeclareGraphics_C(pas::Compiler &compiler);
 /// the class does not have is left out.
 void AddOpenArrayMethods(const TOyClassType *cls, std::vector<std::unique_ptr<TMethods>> &methods);
 
-/// The number of parameters a routine declaration names ("a, b: T" counts two).
-int DeclaredParamCount(const QString &declaration);
-
 /// The modal result of each TMsgDlgBtn, by ordinal (mbYes 6, mbNo 7, mbOK 1, ...).
 int ModalResultOfMsgDlgBtn(int ordinal);
 

@@ -631,7 +631,13 @@ void RegisterHelperClasses()
     if (done)
         return;
     done = true;
-    RegisterHostClass(QStringLiteral("TObject"), QString(), QStringLiteral("System"));
+    TOyClassType *object = RegisterHostClass(QStringLiteral("TObject"), QString(), QStringLiteral("System"));
+    // the engine declares TObject itself: recording it still brings OyHelper along
+    object->alongside_C = [](pas::Compiler &compiler) {
+        if (!compiler.FindClass("THelper"))
+            DeclareOyHelper_C(compiler);
+    };
+    object->alongside_R = DeclareOyHelper_R;
     RegisterHostClass(QStringLiteral("TGenelClass"), QStringLiteral("TObject"), QStringLiteral("OyPsClassesU"));
     TOyClassType *ev = RegisterHostClass(QStringLiteral("TOyCalcHelperEvent"), QStringLiteral("TObject"), QStringLiteral("OyPsHelperU"));
     ev->destroy = [](void *p) { delete static_cast<TOyCalcHelperEvent *>(p); };

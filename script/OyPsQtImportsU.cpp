@@ -70,6 +70,7 @@ void RegisterProgramClasses()
     if (done)
         return;
     done = true;
+    SetOpenArrayMethods(AddOpenArrayMethods);
     RegisterHelperClasses();
 
     // classes

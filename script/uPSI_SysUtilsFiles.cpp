@@ -3,7 +3,7 @@
 #include "uPSI_SysUtils.h"
 
 #include "ExeVersionInfo.h"
-#include "HelperOyDateTime.h"
+#include "SerialDate.h"
 
 #include <QDir>
 #include <QDirIterator>

@@ -1,6 +1,6 @@
 #include "uPSR_dateutils.h"
 
-#include "HelperOyDateTime.h"
+#include "SerialDate.h"
 #include "PasFormat.h"
 #include "TRegionalSettings.h"
 #include "XLSFormatRender.h"

@@ -4,12 +4,6 @@
 
 #include <cmath>
 
-qint64 XLSRound(double value)
-{
-    // nearbyint follows the current rounding mode, which is to nearest, ties to even.
-    return qint64(std::nearbyint(value));
-}
-
 TScreenMetrics TScreenMetrics::ForPixelsPerInch(int pixelsPerInch)
 {
     TScreenMetrics metrics;

@@ -6,11 +6,16 @@
 #include <QSize>
 #include <QString>
 
+#include <cmath>
 #include <memory>
 
 /// Rounds to the nearest integer, a half to the even neighbour (2.5 gives 2, 3.5
-/// gives 4): every rounding of the library follows this rule.
-qint64 XLSRound(double value);
+/// gives 4): every rounding of the library follows this rule (nearbyint follows the
+/// current rounding mode, which is to nearest, ties to even).
+inline qint64 XLSRound(double value)
+{
+    return qint64(std::nearbyint(value));
+}
 
 /// The sizes that depend on the screen's vertical pixels per logical inch. A screen
 /// of exactly 96 has one set, every other screen the other.

@@ -5,8 +5,11 @@
 // without a Sqrt each turn.
 // Both sides time only the algorithm by the same clock, the processor time of the
 // process (Lua with os.clock inside the script, run as a whole process; the engine
-// around the call). Start-up is a row of its own: pasrun on an empty script beside
-// lua5.4 on an empty chunk, each a whole process by the wall clock.
+// around the call). Start-up has rows of their own, each side a whole process by the
+// wall clock, run alone (/usr/bin/time around it would double lua's start): pasrun on
+// an empty script beside lua5.4 on an empty chunk, and on a plain script (a sorted
+// string list, a date and a formatted number, with the date and system units imported)
+// beside lua5.4 doing the same with its own library.
 
 #include "ScriptEngine.h"
 
@@ -177,6 +180,32 @@ const Workload kWorkloads[] = {
     {"FloatSqrt", 10000000},
 };
 
+// A start-up row: the script each side runs as a whole process.
+struct StartUp {
+    const char *work;
+    const char *file;
+    const char *pascal;
+    const char *imports;   ///< pasrun's --import, empty for none
+    const char *lua;
+};
+const StartUp kStartUps[] = {
+    {"start-up (empty script)", "empty.pas", "procedure Main;\nbegin\nend;\n", "", ""},
+    {"start-up (plain script)", "plain.pas",
+     "procedure Main;\n"
+     "var L: TStringList;\n"
+     "begin\n"
+     "  L := TStringList.Create;\n"
+     "  L.Sorted := True;\n"
+     "  L.CommaText := 'pear,apple,fig';\n"
+     "  WriteLn(L.CommaText, ' ', FormatDateTime('yyyy-mm-dd', EncodeDate(2024, 2, 29)), ' ', Format('%.2f', [2.5]));\n"
+     "  L.Free;\n"
+     "end;\n",
+     "sysutils,dateutils",
+     "local t = {'pear', 'apple', 'fig'} table.sort(t) "
+     "print(table.concat(t, ',') .. ' ' .. os.date('%Y-%m-%d', os.time{year = 2024, month = 2, day = 29}) .. ' ' .. "
+     "string.format('%.2f', 2.5))"},
+};
+
 // The processor time of this process so far, the clock os.clock reads.
 double processSeconds()
 {
@@ -232,20 +261,27 @@ int main(int argc, char **argv)
                     run.Fail("lua5.4 answered " + luaResult.toStdString() + ", the engine " + engineResult.toStdString());
             });
     }
-    // start-up: a whole runner process on an empty script
+    // start-up: a whole runner process on a short script
     const QString pasrun = QStringLiteral(PASRUN);
     QTemporaryDir dir;
-    const QString empty = dir.filePath(QStringLiteral("empty.pas"));
-    QFile emptyFile(empty);
-    if (lua.isEmpty()) {
-        benchsupport::Skip("start-up (empty script)", "pasrun", "lua5.4", "lua5.4 is not installed (setup.sh installs it)");
-    } else if (!dir.isValid() || !emptyFile.open(QIODevice::WriteOnly) || emptyFile.write("procedure Main;\nbegin\nend;\n") < 0) {
-        benchsupport::Skip("start-up (empty script)", "pasrun", "lua5.4", "no temporary file for the empty script");
-    } else {
-        emptyFile.close();
+    for (const StartUp &s : kStartUps) {
+        const QString path = dir.filePath(QString::fromLatin1(s.file));
+        QFile file(path);
+        if (lua.isEmpty()) {
+            benchsupport::Skip(s.work, "pasrun", "lua5.4", "lua5.4 is not installed (setup.sh installs it)");
+            continue;
+        }
+        if (!dir.isValid() || !file.open(QIODevice::WriteOnly) || file.write(s.pascal) < 0) {
+            benchsupport::Skip(s.work, "pasrun", "lua5.4", "no temporary file for the script");
+            continue;
+        }
+        file.close();
+        QStringList args{path};
+        if (*s.imports)
+            args << QStringLiteral("--import") << QString::fromLatin1(s.imports);
         benchsupport::Compare(
-            "start-up (empty script)", "pasrun", [&](Run &run) { benchsupport::RunProcess(run, pasrun, {empty}); },
-            "lua5.4", [&](Run &run) { benchsupport::RunProcess(run, lua, {QStringLiteral("-e"), QString()}); });
+            s.work, "pasrun", [&](Run &run) { benchsupport::RunProcessAlone(run, pasrun, args); },
+            "lua5.4", [&](Run &run) { benchsupport::RunProcessAlone(run, lua, {QStringLiteral("-e"), QString::fromUtf8(s.lua)}); });
     }
     return benchsupport::ExitCode();
 }

@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QColor>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPointer>
@@ -39,6 +40,7 @@ public:
     Q_PROPERTY(TOptions Options READ Options WRITE SetOptions)
     Q_PROPERTY(qlonglong Big READ Big WRITE SetBig)
     Q_PROPERTY(QString Label MEMBER m_label)
+    Q_PROPERTY(QColor Shade MEMBER m_shade)
 
     Q_INVOKABLE explicit TFixture(QObject *parent = nullptr) : QObject(parent) {}
     Q_INVOKABLE QString Join(const QString &a) const { return a; }
@@ -60,6 +62,7 @@ public:
     TOptions m_options;
     qlonglong m_big = 0;
     QString m_label;
+    QColor m_shade;
 };
 
 struct Harness {
@@ -370,6 +373,38 @@ TEST(ClassCatalogue, FailedWritesOfEveryTypeReachTheScriptWithThePrefix)
     EXPECT_EQ(root.m_big, 7);
     QString badKind = h.call("SetKind", {9}).toString();
     EXPECT_TRUE(badKind.startsWith(pas::ScriptErrorPrefix())) << badKind.toStdString();
+}
+
+// A colour property is a TColor ($00BBGGRR) both ways: the low three bytes of the value
+// written (a system colour's high byte is dropped), alpha left out when read.
+TEST(ClassCatalogue, ColourPropertiesAreTColorBothWays)
+{
+    TFixture root;
+    Harness h(&root);
+    ASSERT_TRUE(h.compile(QStringLiteral(
+        "procedure SetShade(V: Integer); begin TFixture(Root).Shade := V; end;\n"
+        "function Shade: Integer; begin Result := TFixture(Root).Shade; end;")))
+        << h.engine.CompilerErrorText().toStdString() << h.engine.ExecErrorText().toStdString();
+    struct Written {
+        const char *what;
+        int value;
+        QColor stored;
+    } written[] = {
+        {"blue, green and red bytes", 0x030201, QColor(1, 2, 3)},
+        {"white", 0xFFFFFF, QColor(255, 255, 255)},
+        {"black", 0, QColor(0, 0, 0)},
+        {"a system colour ($FF00000F)", int(0xFF00000F), QColor(15, 0, 0)},
+    };
+    for (const Written &w : written) {
+        SCOPED_TRACE(w.what);
+        h.call("SetShade", {w.value});
+        EXPECT_EQ(root.m_shade, w.stored);
+        EXPECT_EQ(h.call("Shade").toInt(), w.value & 0xFFFFFF);
+    }
+    root.m_shade = QColor(0x12, 0x34, 0x56, 0x80);
+    EXPECT_EQ(h.call("Shade").toInt(), 0x563412);
+    root.m_shade = QColor::fromHsv(0, 255, 255);
+    EXPECT_EQ(h.call("Shade").toInt(), 0x0000FF);
 }
 
 TEST(ClassCatalogue, TheAccessHookRefusesSingleReadsAndWrites)
