@@ -284,7 +284,8 @@ struct Compiler::Impl {
     /// A value the last instruction left in a temporary (`relocatable`: that instruction
     /// may write straight into the variable the value is stored to).
     Operand tempReg(Type *t, uint32_t reg, bool relocatable);
-    Operand constFloat(double d);
+    /// A float constant of type `t` (Extended when none), its value rounded to that type.
+    Operand constFloat(long double d, Type *t = nullptr);
     Operand constString(const std::u16string &w);
     Operand toReg(Operand o);
     Operand toRegClass(Operand o, Type *target, const SourcePos &where);
