@@ -396,7 +396,7 @@ void Compiler::Impl::declareBuiltins()
         {"Pos", Intrinsic::Pos}, {"Delete", Intrinsic::Delete}, {"Insert", Intrinsic::Insert},
         {"Include", Intrinsic::Include}, {"Exclude", Intrinsic::Exclude}, {"Trunc", Intrinsic::Trunc},
         {"Round", Intrinsic::Round}, {"Abs", Intrinsic::Abs}, {"Sqr", Intrinsic::Sqr}, {"Odd", Intrinsic::Odd},
-        {"Concat", Intrinsic::Concat},
+        {"Concat", Intrinsic::Concat}, {"Str", Intrinsic::Str},
     };
     for (const auto &i : intrinsics) {
         Symbol *s = declare(Symbol::K::Intrinsic, i.name, {});

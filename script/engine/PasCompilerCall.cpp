@@ -852,6 +852,25 @@ Operand Compiler::Impl::callIntrinsic(Symbol *s, Type *expected, const SourcePos
         }
         return tempReg(t, reg, false);
     }
+    case Intrinsic::Str: {
+        // Str(X[:Width[:Decimals]], S): S is what Write would print for X
+        Operand v = toReg(expression(nullptr));
+        const Type *t = v.type;
+        if (!t || !(t->isOrdinal() || t->isFloat() || t->kind == Kind::Currency))
+            fail(where, "Number expected");
+        uint32_t widthReg = UINT32_MAX, precReg = UINT32_MAX;
+        writeLayout(t, widthReg, precReg, where);
+        expect(Tok::Comma);
+        SourcePos at = tok.where;
+        Operand dst = expression(nullptr);
+        expect(Tok::RParen);
+        if (!dst.type || !dst.type->isString() || !dst.writable || (dst.k != Operand::K::Reg && dst.k != Operand::K::Mem))
+            fail(at, "Variable of a string type expected");
+        uint32_t text = managedTemp(tUnicodeString);
+        emit(OP_WRFMT, {text, v.reg, t->id, widthReg, precReg, 1u});
+        store(dst, tempReg(tUnicodeString, text, false), where);
+        return Operand{};
+    }
     case Intrinsic::Odd: {
         Operand a = toReg(convert(expression(tInt64), tInt64, where));
         expect(Tok::RParen);
@@ -872,6 +891,19 @@ Operand Compiler::Impl::callIntrinsic(Symbol *s, Type *expected, const SourcePos
 // precision after colons) and handed to the executor's output before the next one is
 // evaluated: a function among the arguments that writes itself shows its text after the
 // pieces before it, as Pascal prints them.
+// ":Width" and ":Decimals" after a value that Write or Str prints.
+void Compiler::Impl::writeLayout(const Type *t, uint32_t &widthReg, uint32_t &precReg, const SourcePos &where)
+{
+    if (!accept(Tok::Colon))
+        return;
+    widthReg = toReg(convert(expression(tInteger), tInteger, where)).reg;
+    if (accept(Tok::Colon)) {
+        if (!t->isFloat() && t->kind != Kind::Currency)
+            fail(where, "Only floating point values take a precision");
+        precReg = toReg(convert(expression(tInteger), tInteger, where)).reg;
+    }
+}
+
 void Compiler::Impl::writeIntrinsic(bool newLine, const SourcePos &where)
 {
     uint32_t acc = managedTemp(tUnicodeString);
@@ -887,14 +919,7 @@ void Compiler::Impl::writeIntrinsic(bool newLine, const SourcePos &where)
                 if (!writable)
                     fail(where, "Can't write variables of this type");
                 uint32_t widthReg = UINT32_MAX, precReg = UINT32_MAX;
-                if (accept(Tok::Colon)) {
-                    widthReg = toReg(convert(expression(tInteger), tInteger, where)).reg;
-                    if (accept(Tok::Colon)) {
-                        if (!t->isFloat() && t->kind != Kind::Currency)
-                            fail(where, "Only floating point values take a precision");
-                        precReg = toReg(convert(expression(tInteger), tInteger, where)).reg;
-                    }
-                }
+                writeLayout(t, widthReg, precReg, where);
                 emit(OP_WRFMT, {acc, v.reg, t->id, widthReg, precReg, flags});
                 emit(OP_WROUT, {acc, 0u});
             } while (accept(Tok::Comma));

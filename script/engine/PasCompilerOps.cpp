@@ -651,9 +651,10 @@ Type *Compiler::Impl::commonType(Operand &a, Operand &b) const
     if (ta->kind == Kind::Variant || tb->kind == Kind::Variant)
         return tVariant;
     if (ta->isFloat() || tb->isFloat()) {
-        // the wider float of the two; integers take the other's type, a currency makes it Extended
+        // the wider float of the two, integers taking the other's type; beside a currency
+        // the sum or product is a Double's, which the currency then rounds
         if (ta->kind == Kind::Currency || tb->kind == Kind::Currency)
-            return tExtended;
+            return tDouble;
         auto rank = [](const Type *t) { return t->kind == Kind::Extended ? 3 : t->kind == Kind::Double ? 2 : t->kind == Kind::Single ? 1 : 0; };
         const int r = std::max(rank(ta), rank(tb));
         return r == 3 ? tExtended : r == 2 ? tDouble : tSingle;
@@ -731,7 +732,7 @@ Operand Compiler::Impl::foldBinary(Tok op, const Operand &a, const Operand &b, c
         default: fail(where, "Operator not applicable to real operands");
         }
         // integers divided give a Double
-        return constFloat(r, t->isFloat() ? t : t->kind == Kind::Currency ? tExtended : tDouble);
+        return constFloat(r, t->isFloat() ? t : tDouble);
     }
     if (t->kind == Kind::Currency)
         return Operand{};   // not folded
