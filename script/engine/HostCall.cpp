@@ -642,6 +642,8 @@ void HostCall::ReturnExtended(long double v)
     const Type *t = m_ext.sig->result;
     if (t && t->kind == Kind::Double)
         wr<double>(ResultData(), static_cast<double>(v));
+    else if (t && t->kind == Kind::Single)
+        wr<float>(ResultData(), static_cast<float>(v));
     else if (t && t->kind == Kind::Extended)
         writeExtended(ResultData(), v);
     else if (t)

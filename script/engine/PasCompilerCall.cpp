@@ -47,8 +47,12 @@ bool Compiler::Impl::argumentMatches(const Param &p, const Operand &arg, int &sc
     // prefer the closest kind: integers to integers, floats to floats, strings to strings
     if (p.type->isInteger() && arg.type->isInteger())
         score += p.type->size >= arg.type->size ? 1 : 3;
-    else if (p.type->isFloat() && arg.type->isFloat())
-        score += 1;
+    else if (p.type->isFloat() && arg.type->isFloat()) {
+        // the nearest wider float first: a Single goes to a Double before an Extended
+        auto rank = [](const Type *t) { return t->kind == Kind::Single ? 0 : t->kind == Kind::Double ? 1 : 2; };
+        const int widen = rank(p.type) - rank(arg.type);
+        score += widen >= 0 ? widen : 3;
+    }
     else if (p.type->isString() && arg.type->isString())
         score += p.type->isWide() == arg.type->isWide() ? 1 : 2;
     else if (p.type->kind == Kind::Variant)

@@ -444,17 +444,9 @@ Operand Compiler::Impl::toReg(Operand o)
             break;
         }
         case RegClass::F80: {
-            // the ten bytes of the value as two constants: the significand, then sign and exponent
             r.reg = allocTemp(16);
-            unsigned char bytes[16] = {};
-            long double d = o.cv.d;
-            std::memcpy(bytes, &d, 10);
-            int64_t significand, top = 0;
-            std::memcpy(&significand, bytes, 8);
-            std::memcpy(&top, bytes + 8, 2);
-            uint32_t k = k64(significand);
-            prog.constants.push_back(top);
-            emit(OP_LDX, {r.reg, k});
+            prog.extendedConstants.push_back(o.cv.d);
+            emit(OP_LDX, {r.reg, static_cast<uint32_t>(prog.extendedConstants.size() - 1)});
             break;
         }
         case RegClass::Str:

@@ -861,6 +861,27 @@ Operand Compiler::Impl::binary(Tok op, Operand a, Operand b, const SourcePos &wh
     RegClass rc = t->regClass();
     if ((op == Tok::Div || op == Tok::Mod || op == Tok::Shl || op == Tok::Shr || op == Tok::And || op == Tok::Or || op == Tok::Xor) && !isIntClass(rc))
         fail(where, "Operator requires integer operands");
+    // Extended with a constant (a literal beside a Double, as in x * 1.1): one instruction
+    // that widens the Double itself
+    if (rc == RegClass::F80 && (op == Tok::Plus || op == Tok::Minus || op == Tok::Star || op == Tok::Slash)) {
+        if (a.k == Operand::K::Const && b.k != Operand::K::Const && (op == Tok::Plus || op == Tok::Star))
+            std::swap(a, b);
+        if (b.k == Operand::K::Const && a.k != Operand::K::Const && (b.type->isFloat() || b.type->isInteger())) {
+            const Operand k = convert(b, tExtended, where);
+            if (!(op == Tok::Slash && k.cv.d == 0)) {
+                const bool widen = a.type->regClass() == RegClass::F64;
+                const Operand x = toReg(widen ? a : convert(a, t, where));
+                prog.extendedConstants.push_back(k.cv.d);
+                const uint32_t index = static_cast<uint32_t>(prog.extendedConstants.size() - 1);
+                static const Op fromExtended[] = {OP_ADD_XK, OP_SUB_XK, OP_MUL_XK, OP_DIV_XK};
+                static const Op fromDouble[] = {OP_ADD_FXK, OP_SUB_FXK, OP_MUL_FXK, OP_DIV_FXK};
+                const int at = op == Tok::Plus ? 0 : op == Tok::Minus ? 1 : op == Tok::Star ? 2 : 3;
+                uint32_t r = allocTemp(16);
+                emit(widen ? fromDouble[at] : fromExtended[at], {r, x.reg, index});
+                return tempReg(t, r, true);
+            }
+        }
+    }
     Operand x = toReg(convert(a, t, where));
     // x + constant: one instruction with an immediate
     if ((op == Tok::Plus || op == Tok::Minus) && isIntClass(rc) && b.k == Operand::K::Const && b.type->isInteger()) {

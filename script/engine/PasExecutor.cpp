@@ -1661,14 +1661,8 @@ void Executor::Impl::runLoop(size_t baseDepth)
         L_CHKRANGE: NEXT(3);
 
         // Extended: 80-bit values in their ten bytes
-        L_LDX: {
-            unsigned char bytes[16] = {};
-            std::memcpy(bytes, &prog.constants[A(2)], 8);
-            std::memcpy(bytes + 8, &prog.constants[A(2) + 1], 2);
-            std::memcpy(RP(1), bytes, kExtendedBytes);
-            NEXT(2);
-        }
-        L_MOVX: std::memmove(RP(1), RP(2), kExtendedBytes); NEXT(2);
+        L_LDX: writeExtended(RP(1), prog.extendedConstants[A(2)]); NEXT(2);
+        L_MOVX: writeExtended(RP(1), readExtended(RP(2))); NEXT(2);
         L_I2X: writeExtended(RP(1), I32(2)); NEXT(2);
         L_L2X: writeExtended(RP(1), static_cast<long double>(I64(2))); NEXT(2);
         L_F2X: writeExtended(RP(1), F64(2)); NEXT(2);
@@ -1689,6 +1683,15 @@ void Executor::Impl::runLoop(size_t baseDepth)
             NEXT(3);
         }
         L_NEG_X: writeExtended(RP(1), -readExtended(RP(2))); NEXT(2);
+        // an Extended, or a Double widened, with a constant (never a zero divisor)
+        L_ADD_XK: writeExtended(RP(1), readExtended(RP(2)) + prog.extendedConstants[A(3)]); NEXT(3);
+        L_SUB_XK: writeExtended(RP(1), readExtended(RP(2)) - prog.extendedConstants[A(3)]); NEXT(3);
+        L_MUL_XK: writeExtended(RP(1), readExtended(RP(2)) * prog.extendedConstants[A(3)]); NEXT(3);
+        L_DIV_XK: writeExtended(RP(1), readExtended(RP(2)) / prog.extendedConstants[A(3)]); NEXT(3);
+        L_ADD_FXK: writeExtended(RP(1), F64(2) + prog.extendedConstants[A(3)]); NEXT(3);
+        L_SUB_FXK: writeExtended(RP(1), F64(2) - prog.extendedConstants[A(3)]); NEXT(3);
+        L_MUL_FXK: writeExtended(RP(1), F64(2) * prog.extendedConstants[A(3)]); NEXT(3);
+        L_DIV_FXK: writeExtended(RP(1), F64(2) / prog.extendedConstants[A(3)]); NEXT(3);
         L_EQ_X: I32(1) = readExtended(RP(2)) == readExtended(RP(3)); NEXT(3);
         L_NE_X: I32(1) = readExtended(RP(2)) != readExtended(RP(3)); NEXT(3);
         L_LT_X: I32(1) = readExtended(RP(2)) < readExtended(RP(3)); NEXT(3);

@@ -51,7 +51,8 @@ namespace pas {
     X(CHKRANGE, 3) X(PDEREF, 3) X(PTAG, 2) X(SAPPM, 4) X(WRFMT, 6) X(WROUT, 2) X(CLSNAME, 2) X(DYNSETLENN, 4) \
     X(LDX, 2) X(MOVX, 2) X(I2X, 2) X(L2X, 2) X(F2X, 2) X(X2F, 2) X(X2C, 2) X(C2X, 2) \
     X(ADD_X, 3) X(SUB_X, 3) X(MUL_X, 3) X(DIV_X, 3) X(NEG_X, 2) \
-    X(EQ_X, 3) X(NE_X, 3) X(LT_X, 3) X(LE_X, 3) X(GT_X, 3) X(GE_X, 3)
+    X(EQ_X, 3) X(NE_X, 3) X(LT_X, 3) X(LE_X, 3) X(GT_X, 3) X(GE_X, 3) \
+    X(ADD_XK, 3) X(SUB_XK, 3) X(MUL_XK, 3) X(DIV_XK, 3) X(ADD_FXK, 3) X(SUB_FXK, 3) X(MUL_FXK, 3) X(DIV_FXK, 3)
 
 enum Op : uint32_t {
 #define PAS_OP_ENUM(name, n) OP_##name,
@@ -147,6 +148,7 @@ struct Program {
     std::vector<uint32_t> code;
     std::vector<ProcInfo> procs;
     std::vector<int64_t> constants;
+    std::vector<long double> extendedConstants;   // the values LDX loads
     std::vector<StrRec *> literals;  // owned, count -1
     std::vector<std::string> blobs;  // set constants and other raw blocks
     std::vector<ExternalRef> externals;

@@ -23,15 +23,17 @@ struct ScriptError {
 // An Extended is the machine's 80-bit long double: ten bytes in memory (records and arrays
 // hold no more), a 16-byte slot as a register whose last six bytes are never read.
 constexpr size_t kExtendedBytes = 10;
+// Read and written in place by the floating-point unit's own 80-bit loads and stores,
+// which touch exactly ten bytes at any alignment (a copy through memcpy would stall
+// each following load).
+typedef long double UnalignedExtended __attribute__((aligned(1), may_alias));
 inline long double readExtended(const void *p)
 {
-    long double v = 0;
-    std::memcpy(&v, p, kExtendedBytes);
-    return v;
+    return *static_cast<const UnalignedExtended *>(p);
 }
 inline void writeExtended(void *p, long double v)
 {
-    std::memcpy(p, &v, kExtendedBytes);
+    *static_cast<UnalignedExtended *>(p) = v;
 }
 
 // ---- strings ------------------------------------------------------------------------
