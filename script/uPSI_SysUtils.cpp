@@ -211,9 +211,18 @@ std::u16string wide(const QString &s)
 }
 
 // A number written with the script settings' decimal separator.
-bool parseFloat(const QString &text, double &out)
+bool parseExtended(const QString &text, long double &out)
 {
     return pas::TextToFloat(ansi(text), out, settings());
+}
+
+bool parseFloat(const QString &text, double &out)
+{
+    long double v = 0;
+    if (!parseExtended(text, v))
+        return false;
+    out = static_cast<double>(v);
+    return true;
 }
 
 [[noreturn]] void notAFloat(const QString &s)
@@ -474,13 +483,13 @@ void RegisterSysUtils_R(pas::Executor &x)
     });
 
     // one set of format settings for every number routine, the locale's
-    bind("FloatToStr", [](pas::HostCall &c) { c.ReturnStr(text(pas::FloatToStr(c.Float(0), settings()))); });
-    bind("FormatFloat", [](pas::HostCall &c) { c.ReturnStr(text(pas::FormatFloat(ansi(c.Str(0)), c.Float(1), settings()))); });
+    bind("FloatToStr", [](pas::HostCall &c) { c.ReturnStr(text(pas::FloatToStr(c.Extended(0), settings(), c.IsExtended(0)))); });
+    bind("FormatFloat", [](pas::HostCall &c) { c.ReturnStr(text(pas::FormatFloat(ansi(c.Str(0)), c.Extended(1), settings()))); });
     bind("FormatCurr", [](pas::HostCall &c) { c.ReturnStr(text(pas::FormatCurr(ansi(c.Str(0)), c.Currency(1), settings()))); });
     bind("CurrToStr", [](pas::HostCall &c) { c.ReturnStr(text(pas::CurrToStr(c.Currency(0), settings()))); });
     bind("FloatToStrF", [](pas::HostCall &c) {
-        c.ReturnStr(text(pas::FloatToStrF(c.Float(0), floatFormat(c.Int(1)), static_cast<int>(std::clamp<int64_t>(c.Int(2), -1, 100)),
-                                          static_cast<int>(std::clamp<int64_t>(c.Int(3), -1, 100)), settings())));
+        c.ReturnStr(text(pas::FloatToStrF(c.Extended(0), floatFormat(c.Int(1)), static_cast<int>(std::clamp<int64_t>(c.Int(2), -1, 100)),
+                                          static_cast<int>(std::clamp<int64_t>(c.Int(3), -1, 100)), settings(), c.IsExtended(0))));
     });
     bind("CurrToStrF", [](pas::HostCall &c) {
         c.ReturnStr(text(pas::CurrToStrF(c.Currency(0), floatFormat(c.Int(1)), static_cast<int>(std::clamp<int64_t>(c.Int(2), -1, 100)), settings())));
@@ -502,9 +511,9 @@ void RegisterSysUtils_R(pas::Executor &x)
     });
     // each declaration's out parameter is written with its own type's size
     bind("TryStrToFloat", [](pas::HostCall &c) {
-        double v = 0;
-        bool ok = parseFloat(c.Str(0), v);
-        c.SetFloat(1, ok ? v : 0);
+        long double v = 0;
+        bool ok = parseExtended(c.Str(0), v);
+        c.SetExtended(1, ok ? v : 0);
         c.ReturnBool(ok);
     });
     bind("TryStrToCurr", [](pas::HostCall &c) {
@@ -515,10 +524,10 @@ void RegisterSysUtils_R(pas::Executor &x)
         c.ReturnBool(ok);
     });
     bind("StrToFloat", [](pas::HostCall &c) {
-        double v = 0;
-        if (!parseFloat(c.Str(0), v))
+        long double v = 0;
+        if (!parseExtended(c.Str(0), v))
             notAFloat(c.Str(0));
-        c.ReturnFloat(v);
+        c.ReturnExtended(v);
     });
     bind("StrToCurr", [](pas::HostCall &c) {
         double v = 0;
@@ -527,8 +536,8 @@ void RegisterSysUtils_R(pas::Executor &x)
         c.ReturnCurrency(pas::CurrencyFromDouble(v));
     });
     bind("StrToFloatDef", [](pas::HostCall &c) {
-        double v = 0;
-        c.ReturnFloat(parseFloat(c.Str(0), v) ? v : c.Float(1));
+        long double v = 0;
+        c.ReturnExtended(parseExtended(c.Str(0), v) ? v : c.Extended(1));
     });
     bind("StrToCurrDef", [](pas::HostCall &c) {
         double v = 0;

@@ -38,6 +38,7 @@ QVariant variantToQ(const Variant *v)
         return QVariant(static_cast<int>(v->i));
     case varLongWord: case varInt64: return QVariant(static_cast<qlonglong>(v->i));
     case varSingle: case varDouble: case varDate: return QVariant(v->d);
+    case varExtendedArg: return QVariant(varToFloat(v));
     case varCurrency: return QVariant(static_cast<double>(v->i) / 10000.0);
     case varString: return QVariant(qstr(ansiToWide(ansiOf(v->s))));
     case varUString: case varOleStr: return QVariant(qstr(wideOf(v->s)));
@@ -154,7 +155,8 @@ QVariant valueToQVariant(Executor &exec, const Type *t, const void *p)
     case Kind::U32: return QVariant(static_cast<qlonglong>(rd<uint32_t>(p)));
     case Kind::S64: return QVariant(static_cast<qlonglong>(rd<int64_t>(p)));
     case Kind::Single: return QVariant(static_cast<double>(rd<float>(p)));
-    case Kind::Double: case Kind::Extended: return QVariant(rd<double>(p));
+    case Kind::Double: return QVariant(rd<double>(p));
+    case Kind::Extended: return QVariant(static_cast<double>(readExtended(p)));
     case Kind::Currency: return QVariant(static_cast<double>(rd<int64_t>(p)) / 10000.0);
     case Kind::Char: return QVariant(QString(QChar(ansiCharToWide(rd<uint8_t>(p)))));
     case Kind::WideChar: return QVariant(QString(QChar(rd<uint16_t>(p))));
@@ -263,7 +265,8 @@ void valueFromQVariant(Executor &exec, const Type *t, void *p, const QVariant &v
         putInt(t->isBoolean ? (v.toBool() ? 1 : 0) : v.toLongLong());
         return;
     case Kind::Single: wr<float>(p, static_cast<float>(v.toDouble())); return;
-    case Kind::Double: case Kind::Extended: wr<double>(p, v.toDouble()); return;
+    case Kind::Double: wr<double>(p, v.toDouble()); return;
+    case Kind::Extended: writeExtended(p, v.toDouble()); return;
     case Kind::Currency: wr<int64_t>(p, CurrencyFromDouble(v.toDouble())); return;
     case Kind::AnsiString: case Kind::PChar:
         if (v.typeId() == QMetaType::QByteArray) {
@@ -388,15 +391,30 @@ int64_t HostCall::Int(int i) const
 
 double HostCall::Float(int i) const
 {
+    return static_cast<double>(Extended(i));
+}
+
+long double HostCall::Extended(int i) const
+{
     const Type *t = ParamInfo(i).type;
     const uint8_t *p = argPtr(i);
     switch (t->kind) {
-    case Kind::Double: case Kind::Extended: return rd<double>(p);
+    case Kind::Double: return rd<double>(p);
+    case Kind::Extended: return readExtended(p);
     case Kind::Single: return rd<float>(p);
     case Kind::Currency: return static_cast<double>(rd<int64_t>(p)) / 10000.0;
-    case Kind::Variant: return varToFloat(reinterpret_cast<const Variant *>(p));
-    default: return static_cast<double>(Int(i));
+    case Kind::Variant: return varToExtended(reinterpret_cast<const Variant *>(p));
+    default: return static_cast<long double>(Int(i));
     }
+}
+
+bool HostCall::IsExtended(int i) const
+{
+    const Type *t = ParamInfo(i).type;
+    if (t->kind != Kind::Extended && !(t->kind == Kind::Variant && reinterpret_cast<const Variant *>(argPtr(i))->vt == varExtendedArg))
+        return false;
+    const long double v = Extended(i);
+    return !std::isfinite(v) || static_cast<long double>(static_cast<double>(v)) != v;
 }
 
 int64_t HostCall::Currency(int i) const
@@ -517,7 +535,11 @@ void HostCall::VariantArgs(int i, VariantList &out) const
             Variant &v = out.items[static_cast<size_t>(k)];
             v.vt = varEmpty;
             v.i = 0;
-            copyValue(prm.type, &v, data + k * prm.type->size);
+            const auto *element = reinterpret_cast<const Variant *>(data + k * prm.type->size);
+            if (element->vt == varExtendedArg)
+                v = *element;   // all its 80 bits, for the formatting routines
+            else
+                copyValue(prm.type, &v, element);
         }
         return;
     }
@@ -553,6 +575,14 @@ void HostCall::SetInt(int i, int64_t v)
 void HostCall::SetFloat(int i, double v)
 {
     valueFromQVariant(m_exec, ParamInfo(i).type, argPtrW(i), QVariant(v), false);
+}
+
+void HostCall::SetExtended(int i, long double v)
+{
+    if (ParamInfo(i).type->kind == Kind::Extended)
+        writeExtended(argPtrW(i), v);
+    else
+        SetFloat(i, static_cast<double>(v));
 }
 
 void HostCall::SetCurrency(int i, int64_t tenThousandths)
@@ -604,11 +634,20 @@ void HostCall::Return(int64_t v)
 
 void HostCall::ReturnFloat(double v)
 {
+    ReturnExtended(v);
+}
+
+void HostCall::ReturnExtended(long double v)
+{
     const Type *t = m_ext.sig->result;
-    if (t && (t->kind == Kind::Double || t->kind == Kind::Extended))
-        wr<double>(ResultData(), v);
+    if (t && t->kind == Kind::Double)
+        wr<double>(ResultData(), static_cast<double>(v));
+    else if (t && t->kind == Kind::Single)
+        wr<float>(ResultData(), static_cast<float>(v));
+    else if (t && t->kind == Kind::Extended)
+        writeExtended(ResultData(), v);
     else if (t)
-        valueFromQVariant(m_exec, m_ext.sig->result, ResultData(), QVariant(v), true);
+        valueFromQVariant(m_exec, m_ext.sig->result, ResultData(), QVariant(static_cast<double>(v)), true);
 }
 
 void HostCall::ReturnCurrency(int64_t tenThousandths)

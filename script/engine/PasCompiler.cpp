@@ -276,7 +276,7 @@ void Compiler::Impl::declareBuiltins()
     tInt64 = makeBase(Kind::S64, 8, "Int64");
     tSingle = makeBase(Kind::Single, 4, "Single");
     tDouble = makeBase(Kind::Double, 8, "Double");
-    tExtended = makeBase(Kind::Extended, 8, "Extended");
+    tExtended = makeBase(Kind::Extended, 10, "Extended");   // the 80-bit type, ten bytes in memory
     tCurrency = makeBase(Kind::Currency, 8, "Currency");
     tChar = makeBase(Kind::Char, 1, "Char");
     tWideChar = makeBase(Kind::WideChar, 2, "WideChar");
@@ -396,7 +396,7 @@ void Compiler::Impl::declareBuiltins()
         {"Pos", Intrinsic::Pos}, {"Delete", Intrinsic::Delete}, {"Insert", Intrinsic::Insert},
         {"Include", Intrinsic::Include}, {"Exclude", Intrinsic::Exclude}, {"Trunc", Intrinsic::Trunc},
         {"Round", Intrinsic::Round}, {"Abs", Intrinsic::Abs}, {"Sqr", Intrinsic::Sqr}, {"Odd", Intrinsic::Odd},
-        {"Concat", Intrinsic::Concat},
+        {"Concat", Intrinsic::Concat}, {"Str", Intrinsic::Str},
     };
     for (const auto &i : intrinsics) {
         Symbol *s = declare(Symbol::K::Intrinsic, i.name, {});
@@ -519,6 +519,9 @@ uint32_t Compiler::Impl::addField(Type *t, const std::string &name, const Source
     uint32_t a = ft->size >= 8 ? 8 : ft->size >= 4 ? 4 : ft->size >= 2 ? 2 : 1;
     if (ft->kind == Kind::Record || ft->kind == Kind::StaticArray || ft->kind == Kind::Set)
         a = 8;
+    // an Extended field starts at a multiple of 16, and so does the record's size
+    if (ft->kind == Kind::Extended)
+        a = 16;
     offset = (offset + a - 1) / a * a;
     t->fields.push_back({name, key, ft, offset});
     return offset + ft->size;
@@ -601,7 +604,8 @@ void Compiler::Impl::finishRecord(Type *t, uint32_t end)
             t->managedParts.push_back({f.offset, f.type});
         }
     }
-    t->size = align8(std::max<uint32_t>(end, 1));
+    const bool extendedField = std::any_of(t->fields.begin(), t->fields.end(), [](const Field &f) { return f.type->kind == Kind::Extended; });
+    t->size = extendedField ? (end + 15) & ~15u : align8(std::max<uint32_t>(end, 1));
 }
 
 Type *Compiler::Impl::parseTypeName(bool declaration)

@@ -47,8 +47,12 @@ bool Compiler::Impl::argumentMatches(const Param &p, const Operand &arg, int &sc
     // prefer the closest kind: integers to integers, floats to floats, strings to strings
     if (p.type->isInteger() && arg.type->isInteger())
         score += p.type->size >= arg.type->size ? 1 : 3;
-    else if (p.type->isFloat() && arg.type->isFloat())
-        score += 1;
+    else if (p.type->isFloat() && arg.type->isFloat()) {
+        // the nearest wider float first: a Single goes to a Double before an Extended
+        auto rank = [](const Type *t) { return t->kind == Kind::Single ? 0 : t->kind == Kind::Double ? 1 : 2; };
+        const int widen = rank(p.type) - rank(arg.type);
+        score += widen >= 0 ? widen : 3;
+    }
     else if (p.type->isString() && arg.type->isString())
         score += p.type->isWide() == arg.type->isWide() ? 1 : 2;
     else if (p.type->kind == Kind::Variant)
@@ -69,6 +73,11 @@ Operand Compiler::Impl::openArrayArgument(const Param &p, const SourcePos &where
         if (tok.kind != Tok::RBrack) {
             do {
                 Operand v = expression(elem);
+                // an Extended keeps its 80 bits for the routine that formats it (made an element below)
+                if (p.arrayOfConst && v.type && v.type->kind == Kind::Extended && v.k != Operand::K::Prop) {
+                    items.push_back(toReg(v));
+                    continue;
+                }
                 items.push_back(toReg(convert(v, elem, where)));
             } while (accept(Tok::Comma));
         }
@@ -87,7 +96,11 @@ Operand Compiler::Impl::openArrayArgument(const Param &p, const SourcePos &where
                     dst.base = Operand::Base::Frame;
                     dst.off = base + static_cast<uint32_t>(i) * elem->size;
                 }
-                store(dst, items[i], where);
+                if (items[i].type->kind == Kind::Extended && dst.k == Operand::K::Reg) {
+                    emit(OP_CONV, {dst.reg, items[i].reg, CV_X2ARG, tExtended->id});
+                    continue;
+                }
+                store(dst, convert(items[i], elem, where), where);
             }
             uint32_t ptr = allocTemp(8);
             emit(OP_FADDR, {ptr, base});
@@ -786,9 +799,8 @@ Operand Compiler::Impl::callIntrinsic(Symbol *s, Type *expected, const SourcePos
         if (a.type && a.type->isInteger()) {
             return convert(a, tInt64, where);
         }
-        Type *from = a.type && a.type->kind == Kind::Currency ? tCurrency : tExtended;
-        if (a.type && a.type->kind == Kind::Variant)
-            from = tExtended;
+        // an Extended is cut or rounded from its 80 bits, other floats as Doubles
+        Type *from = a.type && a.type->kind == Kind::Currency ? tCurrency : a.type && a.type->kind == Kind::Extended ? tExtended : tDouble;
         Operand v = toReg(convert(a, from, where));
         if (from == tCurrency) {
             uint32_t f = allocTemp(8);
@@ -796,7 +808,7 @@ Operand Compiler::Impl::callIntrinsic(Symbol *s, Type *expected, const SourcePos
             v.reg = f;
         }
         uint32_t reg = allocTemp(8);
-        emit(OP_CONV, {reg, v.reg, which == Intrinsic::Trunc ? CV_TRUNC : CV_ROUND, 0});
+        emit(OP_CONV, {reg, v.reg, which == Intrinsic::Trunc ? CV_TRUNC : CV_ROUND, from == tExtended ? tExtended->id : tDouble->id});
         return result(tInt64, reg);
     }
     case Intrinsic::Abs:
@@ -812,7 +824,7 @@ Operand Compiler::Impl::callIntrinsic(Symbol *s, Type *expected, const SourcePos
             fail(where, "Number expected");
         if (a.k == Operand::K::Const) {
             if (a.type->isFloat())
-                return constFloat(which == Intrinsic::Abs ? std::fabs(a.cv.d) : a.cv.d * a.cv.d);
+                return constFloat(which == Intrinsic::Abs ? std::fabs(a.cv.d) : a.cv.d * a.cv.d, a.type);
             int64_t v = a.cv.i;
             return constOperand(a.type->regClass() == RegClass::I64 ? tInt64 : tInteger, which == Intrinsic::Abs ? (v < 0 ? -v : v) : v * v);
         }
@@ -820,27 +832,48 @@ Operand Compiler::Impl::callIntrinsic(Symbol *s, Type *expected, const SourcePos
             a = convert(a, tExtended, where);
         Operand v = toReg(a);
         RegClass rc = v.type->regClass();
-        Type *t = rc == RegClass::I32 ? tInteger : rc == RegClass::I64 ? tInt64 : rc == RegClass::Cur ? tCurrency : tExtended;
-        uint32_t reg = allocTemp(8);
+        Type *t = rc == RegClass::I32 ? tInteger : rc == RegClass::I64 ? tInt64 : rc == RegClass::Cur ? tCurrency
+                : rc == RegClass::F80 ? tExtended : v.type->kind == Kind::Single ? tSingle : tDouble;
+        const bool ext = rc == RegClass::F80;
+        uint32_t reg = allocTemp(ext ? 16 : 8);
         if (which == Intrinsic::Sqr) {
-            emit(rc == RegClass::I32 ? OP_MUL_I : rc == RegClass::I64 ? OP_MUL_L : rc == RegClass::Cur ? OP_MUL_C : OP_MUL_F, {reg, v.reg, v.reg});
+            emit(rc == RegClass::I32 ? OP_MUL_I : rc == RegClass::I64 ? OP_MUL_L : rc == RegClass::Cur ? OP_MUL_C : ext ? OP_MUL_X : OP_MUL_F, {reg, v.reg, v.reg});
         } else {
             // |x| as max(x, -x) without a branch in the code: neg then pick
-            uint32_t n = allocTemp(8);
-            emit(rc == RegClass::I32 ? OP_NEG_I : (rc == RegClass::F64 ? OP_NEG_F : OP_NEG_L), {n, v.reg});
+            uint32_t n = allocTemp(ext ? 16 : 8);
+            emit(rc == RegClass::I32 ? OP_NEG_I : rc == RegClass::F64 ? OP_NEG_F : ext ? OP_NEG_X : OP_NEG_L, {n, v.reg});
             std::vector<uint32_t> j;
             Operand cmp;
             cmp.k = Operand::K::Cmp;
             cmp.cmpOp = Tok::Lt;
             cmp.cmpClass = rc == RegClass::Cur ? RegClass::I64 : rc;
             cmp.ra = v.reg;
-            cmp.rb = toReg(rc == RegClass::F64 ? constFloat(0) : constOperand(rc == RegClass::I32 ? tInteger : tInt64, 0)).reg;
-            emit(OP_MOV8, {reg, v.reg});
+            cmp.rb = toReg(rc == RegClass::F64 ? constFloat(0, tDouble) : ext ? constFloat(0, tExtended) : constOperand(rc == RegClass::I32 ? tInteger : tInt64, 0)).reg;
+            emit(ext ? OP_MOVX : OP_MOV8, {reg, v.reg});
             condJump(cmp, false, j, where);
-            emit(OP_MOV8, {reg, n});
+            emit(ext ? OP_MOVX : OP_MOV8, {reg, n});
             patchHere(j);
         }
         return tempReg(t, reg, false);
+    }
+    case Intrinsic::Str: {
+        // Str(X[:Width[:Decimals]], S): S is what Write would print for X
+        Operand v = toReg(expression(nullptr));
+        const Type *t = v.type;
+        if (!t || !(t->isOrdinal() || t->isFloat() || t->kind == Kind::Currency))
+            fail(where, "Number expected");
+        uint32_t widthReg = UINT32_MAX, precReg = UINT32_MAX;
+        writeLayout(t, widthReg, precReg, where);
+        expect(Tok::Comma);
+        SourcePos at = tok.where;
+        Operand dst = expression(nullptr);
+        expect(Tok::RParen);
+        if (!dst.type || !dst.type->isString() || !dst.writable || (dst.k != Operand::K::Reg && dst.k != Operand::K::Mem))
+            fail(at, "Variable of a string type expected");
+        uint32_t text = managedTemp(tUnicodeString);
+        emit(OP_WRFMT, {text, v.reg, t->id, widthReg, precReg, 1u});
+        store(dst, tempReg(tUnicodeString, text, false), where);
+        return Operand{};
     }
     case Intrinsic::Odd: {
         Operand a = toReg(convert(expression(tInt64), tInt64, where));
@@ -862,6 +895,19 @@ Operand Compiler::Impl::callIntrinsic(Symbol *s, Type *expected, const SourcePos
 // precision after colons) and handed to the executor's output before the next one is
 // evaluated: a function among the arguments that writes itself shows its text after the
 // pieces before it, as Pascal prints them.
+// ":Width" and ":Decimals" after a value that Write or Str prints.
+void Compiler::Impl::writeLayout(const Type *t, uint32_t &widthReg, uint32_t &precReg, const SourcePos &where)
+{
+    if (!accept(Tok::Colon))
+        return;
+    widthReg = toReg(convert(expression(tInteger), tInteger, where)).reg;
+    if (accept(Tok::Colon)) {
+        if (!t->isFloat() && t->kind != Kind::Currency)
+            fail(where, "Only floating point values take a precision");
+        precReg = toReg(convert(expression(tInteger), tInteger, where)).reg;
+    }
+}
+
 void Compiler::Impl::writeIntrinsic(bool newLine, const SourcePos &where)
 {
     uint32_t acc = managedTemp(tUnicodeString);
@@ -877,14 +923,7 @@ void Compiler::Impl::writeIntrinsic(bool newLine, const SourcePos &where)
                 if (!writable)
                     fail(where, "Can't write variables of this type");
                 uint32_t widthReg = UINT32_MAX, precReg = UINT32_MAX;
-                if (accept(Tok::Colon)) {
-                    widthReg = toReg(convert(expression(tInteger), tInteger, where)).reg;
-                    if (accept(Tok::Colon)) {
-                        if (!t->isFloat() && t->kind != Kind::Currency)
-                            fail(where, "Only floating point values take a precision");
-                        precReg = toReg(convert(expression(tInteger), tInteger, where)).reg;
-                    }
-                }
+                writeLayout(t, widthReg, precReg, where);
                 emit(OP_WRFMT, {acc, v.reg, t->id, widthReg, precReg, flags});
                 emit(OP_WROUT, {acc, 0u});
             } while (accept(Tok::Comma));

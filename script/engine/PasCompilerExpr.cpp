@@ -240,16 +240,20 @@ Operand Compiler::Impl::constOperand(Type *t, int64_t i)
     o.type = t;
     o.cv.type = t;
     o.cv.i = i;
-    o.cv.d = static_cast<double>(i);
+    o.cv.d = static_cast<long double>(i);
     return o;
 }
 
-Operand Compiler::Impl::constFloat(double d)
+Operand Compiler::Impl::constFloat(long double d, Type *t)
 {
     Operand o;
     o.k = Operand::K::Const;
-    o.type = tExtended;
-    o.cv.type = tExtended;
+    o.type = t ? t : tExtended;
+    o.cv.type = o.type;
+    if (o.type->kind == Kind::Double)
+        d = static_cast<double>(d);
+    else if (o.type->kind == Kind::Single)
+        d = static_cast<float>(d);
     o.cv.d = d;
     return o;
 }
@@ -434,9 +438,15 @@ Operand Compiler::Impl::toReg(Operand o)
         case RegClass::F64: {
             r.reg = allocTemp(8);
             int64_t bits;
-            double d = o.cv.d;
+            double d = static_cast<double>(o.cv.d);
             std::memcpy(&bits, &d, 8);
             emit(OP_LDL, {r.reg, k64(bits)});
+            break;
+        }
+        case RegClass::F80: {
+            r.reg = allocTemp(16);
+            prog.extendedConstants.push_back(o.cv.d);
+            emit(OP_LDX, {r.reg, static_cast<uint32_t>(prog.extendedConstants.size() - 1)});
             break;
         }
         case RegClass::Str:
@@ -514,7 +524,7 @@ Operand Compiler::Impl::toReg(Operand o)
             return r;
         case Kind::S32: case Kind::Class: case Kind::Interface: scalar(OP_LD_S32, OP_GLD_S32); return r;
         case Kind::U32: scalar(OP_LD_U32, OP_GLD_U32); return r;
-        case Kind::S64: case Kind::Double: case Kind::Extended: case Kind::Currency: case Kind::Pointer:
+        case Kind::S64: case Kind::Double: case Kind::Currency: case Kind::Pointer:
         case Kind::ClassRef: case Kind::Nil:
             scalar(OP_LD_64, OP_GLD_64);
             return r;
@@ -696,7 +706,9 @@ Operand Compiler::Impl::factor(Type *expected)
         return constOperand(tInt64, t.intValue);
     }
     case Tok::Float: {
-        Operand f = constFloat(tok.floatValue);
+        // a real literal is a Single when a Single holds it exactly, else an Extended
+        const long double v = tok.floatValue;
+        Operand f = constFloat(v, static_cast<long double>(static_cast<float>(v)) == v ? tSingle : tExtended);
         f.cv.decimal = tok.spelling;
         nextToken();
         return f;

@@ -14,7 +14,7 @@ struct CompileAbort {};   // thrown to leave a construct after its error was rec
 enum class Intrinsic {
     None, Length, SetLength, High, Low, Inc, Dec, Ord, Chr, Succ, Pred, Assigned, SizeOf,
     Exit, Break, Continue, Copy, Pos, Delete, Insert, Include, Exclude, Trunc, Round, Abs,
-    Sqr, Odd, WriteStr, StrSetLength, Concat, Write, WriteLn,
+    Sqr, Odd, WriteStr, StrSetLength, Concat, Write, WriteLn, Str,
 };
 
 struct HostFuncDecl {
@@ -284,7 +284,8 @@ struct Compiler::Impl {
     /// A value the last instruction left in a temporary (`relocatable`: that instruction
     /// may write straight into the variable the value is stored to).
     Operand tempReg(Type *t, uint32_t reg, bool relocatable);
-    Operand constFloat(double d);
+    /// A float constant of type `t` (Extended when none), its value rounded to that type.
+    Operand constFloat(long double d, Type *t = nullptr);
     Operand constString(const std::u16string &w);
     Operand toReg(Operand o);
     Operand toRegClass(Operand o, Type *target, const SourcePos &where);
@@ -303,6 +304,7 @@ struct Compiler::Impl {
                           std::vector<Operand> *preArgs, const SourcePos &where, bool haveParens);
     Operand callIntrinsic(Symbol *s, Type *expected, const SourcePos &where, bool asStatement);
     void writeIntrinsic(bool newLine, const SourcePos &where);
+    void writeLayout(const Type *t, uint32_t &widthReg, uint32_t &precReg, const SourcePos &where);
     Operand concatIntrinsic(const SourcePos &where);
     bool appendAssignment(const Operand &lhs, const std::vector<Token> &lhsTokens, const SourcePos &at);
     /// Where a trial parse began: its code, frame and tokens are rewound to it.

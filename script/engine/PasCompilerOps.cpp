@@ -100,11 +100,14 @@ Operand Compiler::Impl::convert(Operand o, Type *target, const SourcePos &where,
             return c;
         }
         if (target->isFloat() && from->isOrdinal()) {
-            c.cv.d = static_cast<double>(o.cv.i);
-            return c;
+            c.cv.d = static_cast<long double>(o.cv.i);
+            return constFloat(c.cv.d, target);
         }
-        if (target->isFloat() && from->isFloat())
-            return c;
+        if (target->isFloat() && from->isFloat()) {
+            Operand f = constFloat(o.cv.d, target);
+            f.cv.decimal = o.cv.decimal;
+            return f;
+        }
         if (target->kind == Kind::Currency && from->isOrdinal()) {
             if (__builtin_mul_overflow(o.cv.i, int64_t(10000), &c.cv.i))
                 fail(where, "Constant expression violates subrange bounds");
@@ -112,7 +115,7 @@ Operand Compiler::Impl::convert(Operand o, Type *target, const SourcePos &where,
         }
         // a literal is taken as written, so that 1.00005 is a tie rounded to even
         if (target->kind == Kind::Currency && from->isFloat()) {
-            const double scaled = std::nearbyint(o.cv.d * 10000.0);
+            const double scaled = std::nearbyint(static_cast<double>(o.cv.d) * 10000.0);
             bool fits = !o.cv.decimal.empty() ? CurrencyFromDecimal(o.cv.decimal, c.cv.i)
                                               : scaled >= -9223372036854775808.0 && scaled < 9223372036854775808.0;
             if (!fits)
@@ -121,10 +124,8 @@ Operand Compiler::Impl::convert(Operand o, Type *target, const SourcePos &where,
                 c.cv.i = static_cast<int64_t>(scaled);
             return c;
         }
-        if (target->isFloat() && from->kind == Kind::Currency) {
-            c.cv.d = static_cast<double>(o.cv.i) / 10000.0;
-            return c;
-        }
+        if (target->isFloat() && from->kind == Kind::Currency)
+            return constFloat(static_cast<long double>(o.cv.i) / 10000.0L, target);
         if ((target->isString() || target->kind == Kind::PChar) && (from->isString() || from->isChar())) {
             if (from->isChar())
                 c.cv.w = std::u16string(1, static_cast<char16_t>(o.cv.i));
@@ -162,7 +163,8 @@ Operand Compiler::Impl::convert(Operand o, Type *target, const SourcePos &where,
         case Kind::AnsiString: case Kind::PChar: return conv(CV_S2V);
         case Kind::WideString: case Kind::UnicodeString: return conv(CV_W2V);
         case Kind::Enum: return conv(from->isBoolean ? CV_B2V : CV_I2V);
-        case Kind::Double: case Kind::Extended: case Kind::Single:
+        case Kind::Extended: return conv(CV_X2V);
+        case Kind::Double: case Kind::Single:
             return conv(from == tDateTime || from->name == "TDateTime" || from->name == "TDate" || from->name == "TTime" ? CV_DT2V : CV_F2V);
         default:
             if (rf == RegClass::I32)
@@ -185,7 +187,8 @@ Operand Compiler::Impl::convert(Operand o, Type *target, const SourcePos &where,
             if (target->isBoolean)
                 return conv(CV_V2B);
             return conv(CV_V2I);
-        case Kind::Double: case Kind::Extended: case Kind::Single: return conv(CV_V2F);
+        case Kind::Extended: return conv(CV_V2X);
+        case Kind::Double: case Kind::Single: return conv(CV_V2F);
         default:
             if (rt == RegClass::I32)
                 return conv(CV_V2I);
@@ -213,6 +216,34 @@ Operand Compiler::Impl::convert(Operand o, Type *target, const SourcePos &where,
     }
     if (rt == RegClass::F64 && rf == RegClass::F64)
         return retyped(r, target);
+    // Extended: to and from every other number
+    auto extended = [&](Op op, uint32_t size) {
+        uint32_t t = allocTemp(size);
+        emit(op, {t, r.reg});
+        return out(t);
+    };
+    if (rt == RegClass::F80) {
+        switch (rf) {
+        case RegClass::F80: return retyped(r, target);
+        case RegClass::I32: return extended(OP_I2X, 16);
+        case RegClass::I64: return extended(OP_L2X, 16);
+        case RegClass::F64: return extended(OP_F2X, 16);
+        case RegClass::Cur: return extended(OP_C2X, 16);
+        default: break;
+        }
+    }
+    if (rf == RegClass::F80) {
+        if (rt == RegClass::F64) {
+            Operand d = extended(OP_X2F, 8);
+            if (target->kind != Kind::Single)
+                return d;
+            uint32_t t = allocTemp(8);
+            emit(OP_F2SGL, {t, d.reg});
+            return out(t);
+        }
+        if (rt == RegClass::Cur)
+            return extended(OP_X2C, 8);
+    }
     if (rt == RegClass::Cur && rf == RegClass::I32) {
         uint32_t t = allocTemp(8);
         emit(OP_I2C, {t, r.reg});
@@ -428,6 +459,9 @@ void Compiler::Impl::store(const Operand &dst, Operand src, const SourcePos &whe
         case RegClass::F64: case RegClass::Cur: case RegClass::Ptr: case RegClass::Proc:
             moveOrRetarget(OP_MOV8);
             return;
+        case RegClass::F80:
+            moveOrRetarget(OP_MOVX);
+            return;
         case RegClass::Obj:
             moveOrRetarget(OP_MOV4);
             return;
@@ -504,7 +538,7 @@ void Compiler::Impl::store(const Operand &dst, Operand src, const SourcePos &whe
             scalar(OP_ST_32, OP_GST_32);
         return;
     case Kind::S32: case Kind::U32: case Kind::Class: case Kind::Interface: scalar(OP_ST_32, OP_GST_32); return;
-    case Kind::S64: case Kind::Double: case Kind::Extended: case Kind::Currency: case Kind::Pointer: case Kind::ClassRef:
+    case Kind::S64: case Kind::Double: case Kind::Currency: case Kind::Pointer: case Kind::ClassRef:
         scalar(OP_ST_64, OP_GST_64);
         return;
     case Kind::ProcPtr:
@@ -525,12 +559,13 @@ Operand Compiler::Impl::materializeBool(Operand o)
 {
     if (o.k != Operand::K::Cmp)
         return toReg(o);
-    static const Op ops[3][6] = {
+    static const Op ops[4][6] = {
         {OP_EQ_I, OP_NE_I, OP_LT_I, OP_LE_I, OP_GT_I, OP_GE_I},
         {OP_EQ_L, OP_NE_L, OP_LT_L, OP_LE_L, OP_GT_L, OP_GE_L},
         {OP_EQ_F, OP_NE_F, OP_LT_F, OP_LE_F, OP_GT_F, OP_GE_F},
+        {OP_EQ_X, OP_NE_X, OP_LT_X, OP_LE_X, OP_GT_X, OP_GE_X},
     };
-    int row = o.cmpClass == RegClass::I32 ? 0 : o.cmpClass == RegClass::F64 ? 2 : 1;
+    int row = o.cmpClass == RegClass::I32 ? 0 : o.cmpClass == RegClass::F64 ? 2 : o.cmpClass == RegClass::F80 ? 3 : 1;
     int col = o.cmpOp == Tok::Eq ? 0 : o.cmpOp == Tok::Ne ? 1 : o.cmpOp == Tok::Lt ? 2 : o.cmpOp == Tok::Le ? 3 : o.cmpOp == Tok::Gt ? 4 : 5;
     uint32_t rb = o.rb;
     if (o.rbImm) {
@@ -549,6 +584,11 @@ void Compiler::Impl::condJump(Operand cond, bool jumpWhen, std::vector<uint32_t>
             fail(where, "Boolean expression expected");
         if ((cond.cv.i != 0) == jumpWhen)
             jumps.push_back(emitJump(OP_JMP, {}));
+        return;
+    }
+    if (cond.k == Operand::K::Cmp && cond.cmpClass == RegClass::F80) {
+        Operand b = materializeBool(cond);
+        jumps.push_back(emitJump(jumpWhen ? OP_JT : OP_JF, {b.reg}));
         return;
     }
     if (cond.k == Operand::K::Cmp) {
@@ -610,8 +650,15 @@ Type *Compiler::Impl::commonType(Operand &a, Operand &b) const
         return nullptr;
     if (ta->kind == Kind::Variant || tb->kind == Kind::Variant)
         return tVariant;
-    if (ta->isFloat() || tb->isFloat())
-        return tExtended;
+    if (ta->isFloat() || tb->isFloat()) {
+        // the wider float of the two, integers taking the other's type; beside a currency
+        // the sum or product is a Double's, which the currency then rounds
+        if (ta->kind == Kind::Currency || tb->kind == Kind::Currency)
+            return tDouble;
+        auto rank = [](const Type *t) { return t->kind == Kind::Extended ? 3 : t->kind == Kind::Double ? 2 : t->kind == Kind::Single ? 1 : 0; };
+        const int r = std::max(rank(ta), rank(tb));
+        return r == 3 ? tExtended : r == 2 ? tDouble : tSingle;
+    }
     if (ta->kind == Kind::Currency || tb->kind == Kind::Currency)
         return tCurrency;
     if (ta->isInteger() && tb->isInteger()) {
@@ -669,8 +716,10 @@ Operand Compiler::Impl::foldBinary(Tok op, const Operand &a, const Operand &b, c
         return o;
     }
     if (t->isFloat() || op == Tok::Slash) {
-        auto val = [](const Operand &o) { return o.type->isFloat() ? o.cv.d : o.type->kind == Kind::Currency ? o.cv.i / 10000.0 : static_cast<double>(o.cv.i); };
-        double x = val(a), y = val(b), r = 0;
+        auto val = [](const Operand &o) {
+            return o.type->isFloat() ? o.cv.d : o.type->kind == Kind::Currency ? o.cv.i / 10000.0L : static_cast<long double>(o.cv.i);
+        };
+        long double x = val(a), y = val(b), r = 0;
         switch (op) {
         case Tok::Plus: r = x + y; break;
         case Tok::Minus: r = x - y; break;
@@ -682,7 +731,8 @@ Operand Compiler::Impl::foldBinary(Tok op, const Operand &a, const Operand &b, c
             break;
         default: fail(where, "Operator not applicable to real operands");
         }
-        return constFloat(r);
+        // integers divided give a Double
+        return constFloat(r, t->isFloat() ? t : tDouble);
     }
     if (t->kind == Kind::Currency)
         return Operand{};   // not folded
@@ -777,8 +827,8 @@ Operand Compiler::Impl::binary(Tok op, Operand a, Operand b, const SourcePos &wh
     Type *t = commonType(a, b);
     if (!t)
         fail(where, "Operator not applicable to these operand types");
-    if (op == Tok::Slash && t != tVariant)
-        t = t->kind == Kind::Currency ? tCurrency : tExtended;
+    if (op == Tok::Slash && t != tVariant && !t->isFloat())
+        t = t->kind == Kind::Currency ? tCurrency : tDouble;
     if (op == Tok::Slash && t->kind == Kind::Currency) {
         // Currency / anything gives a currency value, computed exactly in scaled integers.
         Operand x = toReg(convert(a, tCurrency, where));
@@ -811,6 +861,27 @@ Operand Compiler::Impl::binary(Tok op, Operand a, Operand b, const SourcePos &wh
     RegClass rc = t->regClass();
     if ((op == Tok::Div || op == Tok::Mod || op == Tok::Shl || op == Tok::Shr || op == Tok::And || op == Tok::Or || op == Tok::Xor) && !isIntClass(rc))
         fail(where, "Operator requires integer operands");
+    // Extended with a constant (a literal beside a Double, as in x * 1.1): one instruction
+    // that widens the Double itself
+    if (rc == RegClass::F80 && (op == Tok::Plus || op == Tok::Minus || op == Tok::Star || op == Tok::Slash)) {
+        if (a.k == Operand::K::Const && b.k != Operand::K::Const && (op == Tok::Plus || op == Tok::Star))
+            std::swap(a, b);
+        if (b.k == Operand::K::Const && a.k != Operand::K::Const && (b.type->isFloat() || b.type->isInteger())) {
+            const Operand k = convert(b, tExtended, where);
+            if (!(op == Tok::Slash && k.cv.d == 0)) {
+                const bool widen = a.type->regClass() == RegClass::F64;
+                const Operand x = toReg(widen ? a : convert(a, t, where));
+                prog.extendedConstants.push_back(k.cv.d);
+                const uint32_t index = static_cast<uint32_t>(prog.extendedConstants.size() - 1);
+                static const Op fromExtended[] = {OP_ADD_XK, OP_SUB_XK, OP_MUL_XK, OP_DIV_XK};
+                static const Op fromDouble[] = {OP_ADD_FXK, OP_SUB_FXK, OP_MUL_FXK, OP_DIV_FXK};
+                const int at = op == Tok::Plus ? 0 : op == Tok::Minus ? 1 : op == Tok::Star ? 2 : 3;
+                uint32_t r = allocTemp(16);
+                emit(widen ? fromDouble[at] : fromExtended[at], {r, x.reg, index});
+                return tempReg(t, r, true);
+            }
+        }
+    }
     Operand x = toReg(convert(a, t, where));
     // x + constant: one instruction with an immediate
     if ((op == Tok::Plus || op == Tok::Minus) && isIntClass(rc) && b.k == Operand::K::Const && b.type->isInteger()) {
@@ -837,6 +908,9 @@ Operand Compiler::Impl::binary(Tok op, Operand a, Operand b, const SourcePos &wh
     case RegClass::F64:
         code = op == Tok::Plus ? OP_ADD_F : op == Tok::Minus ? OP_SUB_F : op == Tok::Star ? OP_MUL_F : op == Tok::Slash ? OP_DIV_F : OP_NOP;
         break;
+    case RegClass::F80:
+        code = op == Tok::Plus ? OP_ADD_X : op == Tok::Minus ? OP_SUB_X : op == Tok::Star ? OP_MUL_X : op == Tok::Slash ? OP_DIV_X : OP_NOP;
+        break;
     case RegClass::Cur:
         // currency is a scaled integer: sums are the integer ones, products rescale
         code = op == Tok::Plus ? OP_ADD_C : op == Tok::Minus ? OP_SUB_C : op == Tok::Star ? OP_MUL_C : OP_NOP;
@@ -846,7 +920,7 @@ Operand Compiler::Impl::binary(Tok op, Operand a, Operand b, const SourcePos &wh
     }
     if (code == OP_NOP)
         fail(where, "Operator not applicable to these operand types");
-    uint32_t r = allocTemp(8);
+    uint32_t r = allocTemp(rc == RegClass::F80 ? 16 : 8);
     emit(code, {r, x.reg, y.reg});
     return tempReg(t, r, true);
 }
@@ -860,7 +934,7 @@ Operand Compiler::Impl::unary(Tok op, Operand a, const SourcePos &where)
         case Tok::Eq: a.cmpOp = Tok::Ne; return a;
         case Tok::Ne: a.cmpOp = Tok::Eq; return a;
         default:
-            if (a.cmpClass != RegClass::F64) {
+            if (a.cmpClass != RegClass::F64 && a.cmpClass != RegClass::F80) {
                 a.cmpOp = a.cmpOp == Tok::Lt ? Tok::Ge : a.cmpOp == Tok::Le ? Tok::Gt : a.cmpOp == Tok::Gt ? Tok::Le : Tok::Lt;
                 return a;
             }
@@ -877,7 +951,7 @@ Operand Compiler::Impl::unary(Tok op, Operand a, const SourcePos &where)
                 return constOperand(a.type->regClass() == RegClass::I64 ? tInt64 : tInteger, ~a.cv.i);
         } else {
             if (a.type->isFloat()) {
-                Operand n = constFloat(-a.cv.d);
+                Operand n = constFloat(-a.cv.d, a.type);
                 if (!a.cv.decimal.empty())
                     n.cv.decimal = a.cv.decimal[0] == '-' ? a.cv.decimal.substr(1) : '-' + a.cv.decimal;
                 return n;
@@ -897,8 +971,8 @@ Operand Compiler::Impl::unary(Tok op, Operand a, const SourcePos &where)
         return tempReg(tVariant, r, false);
     }
     Operand x = toReg(a);
-    uint32_t r = allocTemp(8);
     Type *t = x.type;
+    uint32_t r = allocTemp(t && t->regClass() == RegClass::F80 ? 16 : 8);
     if (op == Tok::Not) {
         if (t->isBoolean)
             emit(OP_NOTB, {r, x.reg});
@@ -933,6 +1007,9 @@ Operand Compiler::Impl::unary(Tok op, Operand a, const SourcePos &where)
             break;
         case RegClass::F64:
             emit(OP_NEG_F, {r, x.reg});
+            break;
+        case RegClass::F80:
+            emit(OP_NEG_X, {r, x.reg});
             break;
         case RegClass::Cur:
             emit(OP_NEG_L, {r, x.reg});
@@ -1049,8 +1126,8 @@ Operand Compiler::Impl::compare(Tok op, Operand a, Operand b, const SourcePos &w
             std::u16string x = text(a), y = text(b);
             c = x < y ? -1 : x > y ? 1 : 0;
         } else if (t->isFloat()) {
-            double x = a.type->isFloat() ? a.cv.d : static_cast<double>(a.cv.i);
-            double y = b.type->isFloat() ? b.cv.d : static_cast<double>(b.cv.i);
+            long double x = a.type->isFloat() ? a.cv.d : static_cast<long double>(a.cv.i);
+            long double y = b.type->isFloat() ? b.cv.d : static_cast<long double>(b.cv.i);
             c = x < y ? -1 : x > y ? 1 : 0;
         } else {
             c = a.cv.i < b.cv.i ? -1 : a.cv.i > b.cv.i ? 1 : 0;

@@ -41,7 +41,8 @@ ffi_type *ffiTypeOf(const Type *t, bool byRef)
     case Kind::S32: return &ffi_type_sint32;
     case Kind::S64: case Kind::Currency: return &ffi_type_sint64;
     case Kind::Single: return &ffi_type_float;
-    case Kind::Double: case Kind::Extended: return &ffi_type_double;
+    case Kind::Double: return &ffi_type_double;
+    case Kind::Extended: return &ffi_type_longdouble;
     case Kind::Enum: return t->size == 1 ? &ffi_type_uint8 : t->size == 2 ? &ffi_type_uint16 : &ffi_type_sint32;
     case Kind::AnsiString: case Kind::PChar: case Kind::WideString: case Kind::UnicodeString: case Kind::Pointer:
     case Kind::Class:
@@ -163,9 +164,14 @@ bool Executor::Impl::bindDll(const ExternalRef &e, Binding &b, std::string &erro
                     std::memcpy(cell, &f, sizeof f);
                     break;
                 }
-                case Kind::Double: case Kind::Extended: {
+                case Kind::Double: {
                     double d = c.Float(idx);
                     std::memcpy(cell, &d, sizeof d);
+                    break;
+                }
+                case Kind::Extended: {
+                    long double x = c.Extended(idx);
+                    std::memcpy(cell, &x, sizeof x);
                     break;
                 }
                 case Kind::Currency:
@@ -198,7 +204,8 @@ bool Executor::Impl::bindDll(const ExternalRef &e, Binding &b, std::string &erro
             break;
         }
         case Kind::Single: c.ReturnFloat(rd<float>(result)); break;
-        case Kind::Double: case Kind::Extended: c.ReturnFloat(rd<double>(result)); break;
+        case Kind::Double: c.ReturnFloat(rd<double>(result)); break;
+        case Kind::Extended: c.ReturnExtended(rd<long double>(result)); break;
         case Kind::Currency: std::memcpy(c.ResultData(), result, 8); break;
         case Kind::Pointer: std::memcpy(c.ResultData(), result, 8); break;
         case Kind::S8: c.Return(rd<int8_t>(result)); break;

@@ -78,7 +78,7 @@ QVariant defaultArgument(const ConstValue &v, const Type *target)
     if (t->isString() || t->kind == Kind::PChar)
         return QString::fromStdU16String(v.w);
     if (t->isFloat())
-        return v.d;
+        return static_cast<double>(v.d);
     if (t->kind == Kind::Currency)
         return static_cast<double>(v.i) / 10000.0;
     return static_cast<qlonglong>(v.i);
@@ -170,7 +170,8 @@ void Executor::Impl::initGlobals()
             break;
         case Kind::S64: case Kind::Currency: wr<int64_t>(p, g.i); break;
         case Kind::Single: wr<float>(p, static_cast<float>(g.d)); break;
-        case Kind::Double: case Kind::Extended: wr<double>(p, g.d); break;
+        case Kind::Double: wr<double>(p, static_cast<double>(g.d)); break;
+        case Kind::Extended: writeExtended(p, g.d); break;
         case Kind::AnsiString: case Kind::PChar: strAssign(reinterpret_cast<StrRec **>(p), nullptr); *reinterpret_cast<StrRec **>(p) = ansiMake(wideToAnsi(g.w)); break;
         case Kind::WideString: case Kind::UnicodeString: strAssign(reinterpret_cast<StrRec **>(p), nullptr); *reinterpret_cast<StrRec **>(p) = wideMake(g.w); break;
         case Kind::Set: {
@@ -1658,6 +1659,45 @@ void Executor::Impl::runLoop(size_t baseDepth)
             NEXT(2);
         }
         L_CHKRANGE: NEXT(3);
+
+        // Extended: 80-bit values in their ten bytes
+        L_LDX: writeExtended(RP(1), prog.extendedConstants[A(2)]); NEXT(2);
+        L_MOVX: writeExtended(RP(1), readExtended(RP(2))); NEXT(2);
+        L_I2X: writeExtended(RP(1), I32(2)); NEXT(2);
+        L_L2X: writeExtended(RP(1), static_cast<long double>(I64(2))); NEXT(2);
+        L_F2X: writeExtended(RP(1), F64(2)); NEXT(2);
+        L_X2F: F64(1) = static_cast<double>(readExtended(RP(2))); NEXT(2);
+        L_X2C: I64(1) = CurrencyFromExtended(readExtended(RP(2))); NEXT(2);
+        L_C2X: writeExtended(RP(1), static_cast<long double>(I64(2)) / 10000.0L); NEXT(2);
+        L_ADD_X: writeExtended(RP(1), readExtended(RP(2)) + readExtended(RP(3))); NEXT(3);
+        L_SUB_X: writeExtended(RP(1), readExtended(RP(2)) - readExtended(RP(3))); NEXT(3);
+        L_MUL_X: writeExtended(RP(1), readExtended(RP(2)) * readExtended(RP(3))); NEXT(3);
+        L_DIV_X: {
+            const long double a = readExtended(RP(2)), b = readExtended(RP(3));
+            if (b == 0) {
+                if (a == 0 || std::isnan(a))
+                    raiseError("EInvalidOp", "Invalid floating point operation");
+                raiseError("EZeroDivide", "Floating point division by zero");
+            }
+            writeExtended(RP(1), a / b);
+            NEXT(3);
+        }
+        L_NEG_X: writeExtended(RP(1), -readExtended(RP(2))); NEXT(2);
+        // an Extended, or a Double widened, with a constant (never a zero divisor)
+        L_ADD_XK: writeExtended(RP(1), readExtended(RP(2)) + prog.extendedConstants[A(3)]); NEXT(3);
+        L_SUB_XK: writeExtended(RP(1), readExtended(RP(2)) - prog.extendedConstants[A(3)]); NEXT(3);
+        L_MUL_XK: writeExtended(RP(1), readExtended(RP(2)) * prog.extendedConstants[A(3)]); NEXT(3);
+        L_DIV_XK: writeExtended(RP(1), readExtended(RP(2)) / prog.extendedConstants[A(3)]); NEXT(3);
+        L_ADD_FXK: writeExtended(RP(1), F64(2) + prog.extendedConstants[A(3)]); NEXT(3);
+        L_SUB_FXK: writeExtended(RP(1), F64(2) - prog.extendedConstants[A(3)]); NEXT(3);
+        L_MUL_FXK: writeExtended(RP(1), F64(2) * prog.extendedConstants[A(3)]); NEXT(3);
+        L_DIV_FXK: writeExtended(RP(1), F64(2) / prog.extendedConstants[A(3)]); NEXT(3);
+        L_EQ_X: I32(1) = readExtended(RP(2)) == readExtended(RP(3)); NEXT(3);
+        L_NE_X: I32(1) = readExtended(RP(2)) != readExtended(RP(3)); NEXT(3);
+        L_LT_X: I32(1) = readExtended(RP(2)) < readExtended(RP(3)); NEXT(3);
+        L_LE_X: I32(1) = readExtended(RP(2)) <= readExtended(RP(3)); NEXT(3);
+        L_GT_X: I32(1) = readExtended(RP(2)) > readExtended(RP(3)); NEXT(3);
+        L_GE_X: I32(1) = readExtended(RP(2)) >= readExtended(RP(3)); NEXT(3);
         L_PDEREF: PTR(1) = checkedAddress(PTR(2), prog.types[A(3)].get()); NEXT(3);
         L_DYNSETLENN: {
             struct Levels {
@@ -1760,7 +1800,6 @@ void Executor::Impl::runLoop(size_t baseDepth)
 
 void Executor::Impl::convert(uint8_t *fp, uint32_t dst, uint32_t src, uint32_t code, uint32_t fromType)
 {
-    (void)fromType;
     uint8_t *d = fp + dst;
     uint8_t *s = fp + src;
     auto setStr = [&](StrRec *r) {
@@ -1784,6 +1823,9 @@ void Executor::Impl::convert(uint8_t *fp, uint32_t dst, uint32_t src, uint32_t c
     case CV_L2V: varFromInt(dv, rd<int64_t>(s), varInt64); break;
     case CV_U32V: varFromInt(dv, rd<int64_t>(s), varLongWord); break;
     case CV_F2V: varFromFloat(dv, rd<double>(s), varDouble); break;
+    case CV_X2V: varFromFloat(dv, static_cast<double>(readExtended(s)), varDouble); break;
+    case CV_X2ARG: varFromExtendedArg(dv, readExtended(s)); break;
+    case CV_V2X: writeExtended(d, varToExtended(sv)); break;
     case CV_DT2V: varFromFloat(dv, rd<double>(s), varDate); break;
     case CV_CUR2V: varFromInt(dv, rd<int64_t>(s), varCurrency); break;
     case CV_S2V: varFromAnsi(dv, rd<StrRec *>(s)); break;
@@ -1821,9 +1863,10 @@ void Executor::Impl::convert(uint8_t *fp, uint32_t dst, uint32_t src, uint32_t c
     }
     case CV_TRUNC:
     case CV_ROUND: {
-        double v = rd<double>(s);
-        double r = code == CV_TRUNC ? std::trunc(v) : std::nearbyint(v);
-        if (!(r >= -9.2233720368547758e18 && r < 9.2233720368547758e18))
+        const bool extended = fromType < prog.types.size() && prog.types[fromType]->kind == Kind::Extended;
+        const long double v = extended ? readExtended(s) : rd<double>(s);
+        const long double r = code == CV_TRUNC ? std::trunc(v) : std::nearbyint(v);
+        if (!(r >= -9223372036854775808.0L && r < 9223372036854775808.0L))
             raiseError("EInvalidOp", "Invalid floating point operation");
         wr<int64_t>(d, static_cast<int64_t>(r));
         break;

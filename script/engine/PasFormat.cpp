@@ -52,6 +52,20 @@ void roundDigitsHalfUp(std::string &digits, int &exponent, int keep)
     }
 }
 
+// `digits` significant digits of |v|, exactly rounded (v = 0.out * 10^exponent); a Double
+// promoted to long double keeps its value, so one routine serves every float type.
+void decimalDigits(long double v, int digits, std::string &out, int &exponent)
+{
+    char buf[96];
+    std::snprintf(buf, sizeof buf, "%.*Le", std::clamp(digits, 1, 40) - 1, std::fabs(v));
+    out.clear();
+    const char *p = buf;
+    for (; *p && *p != 'e'; ++p)
+        if (*p >= '0' && *p <= '9')
+            out += *p;
+    exponent = std::atoi(p + 1) + 1;
+}
+
 [[noreturn]] void formatError(const std::string &format)
 {
     raiseError("EConvertError", "Format '" + format + "' invalid or incompatible with argument");
@@ -70,7 +84,7 @@ FloatLayout floatLayout(Kind kind)
 {
     switch (kind) {
     case Kind::Single: return {10, 2, 10, 10};
-    case Kind::Extended: return {21, 4, 15, 17};
+    case Kind::Extended: return {21, 4, 19, 21};
     case Kind::Currency: return {19, 2, 19, 19};
     default: return {17, 3, 15, 17};
     }
@@ -78,7 +92,7 @@ FloatLayout floatLayout(Kind kind)
 
 // `count` significant digits of |v| (v = 0.digits * 10^exponent), or, with count <= 0,
 // the digits rounded at that position before the first one.
-void writeDigits(double v, int64_t currency, Kind kind, int count, std::string &digits, int &exponent)
+void writeDigits(long double v, int64_t currency, Kind kind, int count, std::string &digits, int &exponent)
 {
     FloatLayout l = floatLayout(kind);
     if (kind == Kind::Currency) {
@@ -94,16 +108,16 @@ void writeDigits(double v, int64_t currency, Kind kind, int count, std::string &
         digits = "0";
         exponent = 1;
     } else if (count <= l.roundFirst) {
-        platform::DecimalDigits(v, l.roundFirst, digits, exponent);
+        decimalDigits(v, l.roundFirst, digits, exponent);
         roundDigitsHalfUp(digits, exponent, count);
     } else {
-        platform::DecimalDigits(v, std::min(count, l.exactDigits), digits, exponent);
+        decimalDigits(v, std::min(count, l.exactDigits), digits, exponent);
     }
     if (count > static_cast<int>(digits.size()))
         digits.append(static_cast<size_t>(count) - digits.size(), '0');
 }
 
-std::string writeFloat(double v, int64_t currency, Kind kind, bool hasWidth, int64_t width, bool hasPrecision, int64_t precision)
+std::string writeFloat(long double v, int64_t currency, Kind kind, bool hasWidth, int64_t width, bool hasPrecision, int64_t precision)
 {
     FloatLayout l = floatLayout(kind);
     bool negative = kind == Kind::Currency ? currency < 0 : std::signbit(v);
@@ -196,9 +210,13 @@ std::u16string writeArgumentText(const Type *t, const void *reg, bool hasWidth, 
         text = ansiToWide(std::to_string(i64()));
         break;
     case Kind::Single: case Kind::Double: case Kind::Extended: {
-        double d;
-        std::memcpy(&d, reg, 8);
-        text = ansiToWide(writeFloat(d, 0, t->kind, hasWidth, width, hasPrecision, precision));
+        long double v = t->kind == Kind::Extended ? readExtended(reg) : 0;
+        if (t->kind != Kind::Extended) {
+            double d;
+            std::memcpy(&d, reg, 8);
+            v = d;
+        }
+        text = ansiToWide(writeFloat(v, 0, t->kind, hasWidth, width, hasPrecision, precision));
         break;
     }
     case Kind::Currency:
@@ -381,11 +399,13 @@ void trimZeros(Decimal &d)
 
 // How many significant digits the library converts a value with before it rounds for
 // the layout: a Double with 15 when no more are asked for and 17 otherwise, FormatFloat
-// always 17, Format's extended arguments 21.
+// always 17; an Extended (and every argument of Format, which become Extended there)
+// with 19 when no more are asked for, so that 2.675 written to 80 bits (2.67499...9996)
+// rounds as 2.675, and with up to 21 exact digits otherwise.
 enum class Conversion { Double, Picture, Extended };
 
 struct Number {
-    double v = 0;
+    long double v = 0;
     int64_t currency = 0;   // ten-thousandths
     bool isCurrency = false;
     Conversion conversion = Conversion::Double;
@@ -405,8 +425,9 @@ Decimal converted(const Number &n, int wanted)
         d.negative = std::signbit(n.v);
         if (n.v == 0)
             return d;
-        int base = n.conversion == Conversion::Extended ? 21 : n.conversion == Conversion::Picture ? 17 : wanted <= 15 ? 15 : 17;
-        platform::DecimalDigits(n.v, base, d.digits, d.exponent);
+        int base = n.conversion == Conversion::Extended ? (wanted <= 19 ? 19 : 21)
+                 : n.conversion == Conversion::Picture ? 17 : wanted <= 15 ? 15 : 17;
+        decimalDigits(n.v, base, d.digits, d.exponent);
     }
     trimZeros(d);
     return d;
@@ -479,7 +500,7 @@ std::string ansiText(const std::u16string &s)
     return wideToAnsi(s.data(), s.size());
 }
 
-std::string specialText(double v)
+std::string specialText(long double v)
 {
     return std::isnan(v) ? "Nan" : v > 0 ? "+Inf" : "-Inf";
 }
@@ -818,14 +839,14 @@ std::string pictureText(const std::string &format, const Number &n, const Format
 
 } // namespace
 
-std::string FloatToStrF(double v, FloatFormat format, int precision, int digits, const FormatSettings &s)
+std::string FloatToStrF(long double v, FloatFormat format, int precision, int digits, const FormatSettings &s, bool extended)
 {
-    return numberText(Number{v, 0, false, Conversion::Double}, format, precision, digits, s, 17);
+    return numberText(Number{v, 0, false, extended ? Conversion::Extended : Conversion::Double}, format, precision, digits, s, 17);
 }
 
-std::string FloatToStr(double v, const FormatSettings &s)
+std::string FloatToStr(long double v, const FormatSettings &s, bool extended)
 {
-    return FloatToStrF(v, FloatFormat::General, 15, 0, s);
+    return FloatToStrF(v, FloatFormat::General, 15, 0, s, extended);
 }
 
 std::string CurrToStrF(int64_t value, FloatFormat format, int digits, const FormatSettings &s)
@@ -838,7 +859,7 @@ std::string CurrToStr(int64_t value, const FormatSettings &s)
     return CurrToStrF(value, FloatFormat::General, 0, s);
 }
 
-std::string FormatFloat(const std::string &picture, double v, const FormatSettings &s)
+std::string FormatFloat(const std::string &picture, long double v, const FormatSettings &s)
 {
     return pictureText(picture, Number{v, 0, false, Conversion::Picture}, s);
 }
@@ -1032,7 +1053,7 @@ std::string FormatText(const std::string &format, const Variant *args, size_t co
                 n.isCurrency = true;
                 n.currency = a->i;
             } else {
-                n.v = varToFloat(a);
+                n.v = varToExtended(a);
             }
             switch (type) {
             case 'e': text = exponentText(n, precision, 3, s, 17); break;
@@ -1070,7 +1091,7 @@ std::string FormatText(const std::string &format, const Variant *args, size_t co
     return out;
 }
 
-bool TextToFloat(const std::string &text, double &value, const FormatSettings &s)
+bool TextToFloat(const std::string &text, long double &value, const FormatSettings &s)
 {
     size_t b = 0, e = text.size();
     while (b < e && static_cast<unsigned char>(text[b]) <= ' ')
@@ -1114,7 +1135,7 @@ bool TextToFloat(const std::string &text, double &value, const FormatSettings &s
     }
     if (i != t.size())
         return false;
-    value = cStrtod(t.c_str(), nullptr);
+    value = cStrtold(t.c_str(), nullptr);
     return true;
 }
 
@@ -1122,6 +1143,14 @@ int64_t CurrencyFromDouble(double v)
 {
     const double r = std::nearbyint(v * 10000.0);
     if (!(r >= -9223372036854775808.0 && r < 9223372036854775808.0))
+        raiseError("EOverflow", "Floating point overflow");
+    return static_cast<int64_t>(r);
+}
+
+int64_t CurrencyFromExtended(long double v)
+{
+    const long double r = std::nearbyint(v * 10000.0L);
+    if (!(r >= -9223372036854775808.0L && r < 9223372036854775808.0L))
         raiseError("EOverflow", "Floating point overflow");
     return static_cast<int64_t>(r);
 }

@@ -56,24 +56,27 @@ int LocaleCompareText(const std::u16string &a, const std::u16string &b);
 // ---- numbers ---------------------------------------------------------------------------------
 enum class FloatFormat { General, Exponent, Fixed, Number, Currency };
 
-/// A Double as FloatToStrF writes it; a precision below 0 or above 17 means 17 digits.
-std::string FloatToStrF(double v, FloatFormat format, int precision, int digits, const FormatSettings &s);
+/// A float as FloatToStrF writes it; a precision below 0 or above 17 means 17 digits.
+/// `extended`: the value is an Extended, whose digits the library reads otherwise than
+/// a Double's.
+std::string FloatToStrF(long double v, FloatFormat format, int precision, int digits, const FormatSettings &s, bool extended = false);
 /// FloatToStrF with the general format and 15 digits.
-std::string FloatToStr(double v, const FormatSettings &s);
+std::string FloatToStr(long double v, const FormatSettings &s, bool extended = false);
 /// A currency value (ten-thousandths) in full, and as CurrToStrF writes it.
 std::string CurrToStr(int64_t value, const FormatSettings &s);
 std::string CurrToStrF(int64_t value, FloatFormat format, int digits, const FormatSettings &s);
 /// FormatFloat's pictures: up to three sections "positive;negative;zero", "0" and "#"
 /// digits, "." and ",", "E+", "E-", "e+", "e-" exponents, quoted and other literals.
-std::string FormatFloat(const std::string &picture, double v, const FormatSettings &s);
+std::string FormatFloat(const std::string &picture, long double v, const FormatSettings &s);
 /// FormatFloat of a currency value, from its exact digits.
 std::string FormatCurr(const std::string &picture, int64_t value, const FormatSettings &s);
 /// Format's directives (%d %u %x %e %f %g %n %m %s %p with index, "-", width and
 /// precision, "*" taking them from the arguments); EConvertError when one does not fit.
 std::string FormatText(const std::string &format, const Variant *args, size_t count, const FormatSettings &s);
 /// Reads a number written with the settings' decimal separator and no thousands
-/// separators (blanks around it allowed); false when the text is no number.
-bool TextToFloat(const std::string &text, double &value, const FormatSettings &s);
+/// separators (blanks around it allowed), to the precision of an Extended; false when
+/// the text is no number.
+bool TextToFloat(const std::string &text, long double &value, const FormatSettings &s);
 /// Reads an integer as StrToInt does: blanks before it, a sign, decimal digits or "$",
 /// "0x" or "x" hexadecimal, "&" octal, "%" binary digits, nothing after it. A decimal
 /// value must lie in the signed range of `bits` (32 or 64); the other bases take up to
@@ -84,6 +87,7 @@ bool TextToInteger(const std::string &text, int64_t &value, int bits);
 /// A currency value is a count of ten-thousandths in 64 bits; these round halves to even
 /// at the fourth decimal and raise EOverflow past the type's range.
 int64_t CurrencyFromDouble(double v);
+int64_t CurrencyFromExtended(long double v);
 int64_t CurrencyFromInt(int64_t v);
 /// A decimal literal as written ("1.00005", "-922337203685477.5807"); false when it is
 /// out of range or no decimal.

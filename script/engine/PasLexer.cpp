@@ -444,7 +444,7 @@ restart:
         t.spelling = digits;
         if (isFloat) {
             t.kind = Tok::Float;
-            t.floatValue = cStrtod(digits.c_str(), nullptr);
+            t.floatValue = cStrtold(digits.c_str(), nullptr);
             return t;
         }
         for (char d : digits) {
@@ -456,7 +456,7 @@ restart:
         t.intValue = static_cast<int64_t>(v);
         t.intTooBig = overflow || v > static_cast<uint64_t>(INT64_MAX);
         if (t.intTooBig)
-            t.floatValue = cStrtod(digits.c_str(), nullptr);
+            t.floatValue = cStrtold(digits.c_str(), nullptr);
         return t;
     }
     if (c == '\'' || c == '#') {

@@ -65,7 +65,7 @@ struct Token {
     std::string ident;        // upper-cased name for identifiers and reserved words
     std::string spelling;     // the name as written
     int64_t intValue = 0;
-    double floatValue = 0;
+    long double floatValue = 0;
     std::u16string text;      // string literal, #nn parts joined
     bool intTooBig = false;
 };

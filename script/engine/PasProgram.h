@@ -48,7 +48,11 @@ namespace pas {
     X(CALL, 2) X(CALLX, 2) X(CALLV, 3) X(CALLM, 3) X(RET, 0) X(HALT, 0) \
     X(TRY, 3) X(ENDTRY, 0) X(RAISE, 1) X(RERAISE, 0) X(EXCOBJ, 1) X(ENDEXC, 0) X(ENDFIN, 1) X(EXCIS, 2) \
     X(ISCLS, 3) X(ASCLS, 3) X(LDCLS, 2) X(CLSOF, 2) X(INHERITS, 3) X(NILCHK, 1) X(LDPROC, 2) X(LDMETH, 2) \
-    X(CHKRANGE, 3) X(PDEREF, 3) X(PTAG, 2) X(SAPPM, 4) X(WRFMT, 6) X(WROUT, 2) X(CLSNAME, 2) X(DYNSETLENN, 4)
+    X(CHKRANGE, 3) X(PDEREF, 3) X(PTAG, 2) X(SAPPM, 4) X(WRFMT, 6) X(WROUT, 2) X(CLSNAME, 2) X(DYNSETLENN, 4) \
+    X(LDX, 2) X(MOVX, 2) X(I2X, 2) X(L2X, 2) X(F2X, 2) X(X2F, 2) X(X2C, 2) X(C2X, 2) \
+    X(ADD_X, 3) X(SUB_X, 3) X(MUL_X, 3) X(DIV_X, 3) X(NEG_X, 2) \
+    X(EQ_X, 3) X(NE_X, 3) X(LT_X, 3) X(LE_X, 3) X(GT_X, 3) X(GE_X, 3) \
+    X(ADD_XK, 3) X(SUB_XK, 3) X(MUL_XK, 3) X(DIV_XK, 3) X(ADD_FXK, 3) X(SUB_FXK, 3) X(MUL_FXK, 3) X(DIV_FXK, 3)
 
 enum Op : uint32_t {
 #define PAS_OP_ENUM(name, n) OP_##name,
@@ -63,6 +67,7 @@ enum ConvCode : uint32_t {
     CV_I2V, CV_B2V, CV_C2V, CV_WC2V, CV_L2V, CV_U32V, CV_F2V, CV_DT2V, CV_CUR2V, CV_S2V, CV_W2V,
     CV_V2I, CV_V2L, CV_V2F, CV_V2CUR, CV_V2S, CV_V2W, CV_V2B, CV_V2C, CV_V2WC,
     CV_TRUNC, CV_ROUND, CV_S2PC, CV_I2ENUM, CV_V2U32,
+    CV_X2V, CV_V2X, CV_X2ARG,
 };
 
 /// Number of operand words that follow each opcode.
@@ -124,7 +129,7 @@ struct GlobalInit {
     uint32_t offset = 0;
     Type *type = nullptr;
     int64_t i = 0;
-    double d = 0;
+    long double d = 0;
     std::u16string w;
     std::string bytes;
 };
@@ -143,6 +148,7 @@ struct Program {
     std::vector<uint32_t> code;
     std::vector<ProcInfo> procs;
     std::vector<int64_t> constants;
+    std::vector<long double> extendedConstants;   // the values LDX loads
     std::vector<StrRec *> literals;  // owned, count -1
     std::vector<std::string> blobs;  // set constants and other raw blocks
     std::vector<ExternalRef> externals;

@@ -469,6 +469,11 @@ void varCopy(Variant *dst, const Variant *src)
     Variant tmp;
     tmp.vt = src->vt;
     tmp.i = src->i;
+    // an Extended element of an array of const is a Double once it is a variant of its own
+    if (src->vt == varExtendedArg) {
+        tmp.vt = varDouble;
+        tmp.d = varToFloat(src);
+    }
     if (src->vt == varString || src->vt == varUString || src->vt == varOleStr) {
         strAddRef(src->s);
     } else if ((src->vt & varArray) && src->a) {
@@ -630,7 +635,29 @@ bool varIsInteger(const Variant *v)
 
 bool varIsFloat(const Variant *v)
 {
-    return v->vt == varSingle || v->vt == varDouble || v->vt == varDate || v->vt == varCurrency;
+    return v->vt == varSingle || v->vt == varDouble || v->vt == varDate || v->vt == varCurrency || v->vt == varExtendedArg;
+}
+
+void varFromExtendedArg(Variant *v, long double x)
+{
+    varClear(v);
+    unsigned char bytes[16] = {};
+    std::memcpy(bytes, &x, 10);
+    v->vt = varExtendedArg;
+    std::memcpy(&v->i, bytes, 8);
+    std::memcpy(&v->reserved[0], bytes + 8, 2);
+}
+
+long double varToExtended(const Variant *v)
+{
+    if (v->vt != varExtendedArg)
+        return varToFloat(v);
+    unsigned char bytes[16] = {};
+    std::memcpy(bytes, &v->i, 8);
+    std::memcpy(bytes + 8, &v->reserved[0], 2);
+    long double x;
+    std::memcpy(&x, bytes, sizeof x);
+    return x;
 }
 
 bool varIsString(const Variant *v)
@@ -690,10 +717,24 @@ bool parseNumber(const std::string &text, double &out, bool &isInt, int64_t &int
 
 } // namespace
 
-double cStrtod(const char *text, char **end)
+namespace {
+
+locale_t cLocale()
 {
     static const locale_t c = newlocale(LC_ALL_MASK, "C", nullptr);
-    return strtod_l(text, end, c);
+    return c;
+}
+
+} // namespace
+
+double cStrtod(const char *text, char **end)
+{
+    return strtod_l(text, end, cLocale());
+}
+
+long double cStrtold(const char *text, char **end)
+{
+    return strtold_l(text, end, cLocale());
 }
 
 int64_t varToInt(const Variant *v)
@@ -704,8 +745,8 @@ int64_t varToInt(const Variant *v)
     case varLongWord: case varInt64:
         return v->i;
     case varBoolean: return v->i ? -1 : 0;
-    case varSingle: case varDouble: case varDate: {
-        double r = std::nearbyint(v->d);
+    case varSingle: case varDouble: case varDate: case varExtendedArg: {
+        double r = std::nearbyint(varToFloat(v));
         if (!(r >= -9.2233720368547758e18 && r < 9.2233720368547758e18))
             raiseError("EVariantError", "Invalid variant operation");
         return static_cast<int64_t>(r);
@@ -737,6 +778,7 @@ double varToFloat(const Variant *v)
     switch (v->vt) {
     case varEmpty: return 0;
     case varSingle: case varDouble: case varDate: return v->d;
+    case varExtendedArg: return static_cast<double>(varToExtended(v));
     case varCurrency: return static_cast<double>(v->i) / 10000.0;
     case varBoolean: return v->i ? -1 : 0;
     case varString: case varUString: case varOleStr: {
@@ -759,6 +801,7 @@ bool varToBool(const Variant *v)
     switch (v->vt) {
     case varEmpty: return false;
     case varSingle: case varDouble: case varDate: return v->d != 0;
+    case varExtendedArg: return varToExtended(v) != 0;
     case varString: case varUString: case varOleStr: {
         std::string s = upperName(varToAnsi(v));
         if (s == "TRUE")
@@ -786,7 +829,7 @@ std::string varToAnsi(const Variant *v)
     case varString: return ansiOf(v->s);
     case varUString: case varOleStr: return wideToAnsi(wideOf(v->s));
     case varBoolean: return v->i ? "True" : "False";
-    case varSingle: case varDouble: case varDate: return floatToText(v->d);
+    case varSingle: case varDouble: case varDate: case varExtendedArg: return floatToText(varToFloat(v));
     case varCurrency: return floatToText(static_cast<double>(v->i) / 10000.0);
     case varLongWord: return std::to_string(static_cast<uint32_t>(v->i));
     default:

@@ -19,6 +19,23 @@ struct ScriptError {
 
 [[noreturn]] void raiseError(const char *className, std::string message);
 
+// ---- Extended --------------------------------------------------------------------------
+// An Extended is the machine's 80-bit long double: ten bytes in memory (records and arrays
+// hold no more), a 16-byte slot as a register whose last six bytes are never read.
+constexpr size_t kExtendedBytes = 10;
+// Read and written in place by the floating-point unit's own 80-bit loads and stores,
+// which touch exactly ten bytes at any alignment (a copy through memcpy would stall
+// each following load).
+typedef long double UnalignedExtended __attribute__((aligned(1), may_alias));
+inline long double readExtended(const void *p)
+{
+    return *static_cast<const UnalignedExtended *>(p);
+}
+inline void writeExtended(void *p, long double v)
+{
+    *static_cast<UnalignedExtended *>(p) = v;
+}
+
 // ---- strings ------------------------------------------------------------------------
 // A string slot holds a StrRec pointer, nullptr for the empty string. Literals have a
 // negative count and are never freed while their program lives.
@@ -151,6 +168,9 @@ enum VarType : uint16_t {
     varCurrency = 6, varDate = 7, varOleStr = 8, varError = 10, varBoolean = 11,
     varShortInt = 16, varByte = 17, varWord = 18, varLongWord = 19, varInt64 = 20,
     varString = 0x100, varUString = 0x102, varArray = 0x2000,
+    // ours: an Extended element of an `array of const`, all 80 bits kept (the significand in
+    // `i`, sign and exponent in reserved[0]); everywhere else it reads as a Double
+    varExtendedArg = 0x0F,
 };
 
 struct VarArrayRec;
@@ -201,6 +221,11 @@ void varMakeArray(Variant *v, int64_t low, int64_t high);
 /// `elemType` (varVariant: Empty).
 void varMakeArray(Variant *v, const VarArrayBound *bounds, size_t dims, uint16_t elemType);
 
+/// An `array of const` element of an Extended value, and the 80-bit value of a float
+/// variant (that of any other variant as varToFloat reads it).
+void varFromExtendedArg(Variant *v, long double x);
+long double varToExtended(const Variant *v);
+
 bool varIsInteger(const Variant *v);
 bool varIsFloat(const Variant *v);
 bool varIsString(const Variant *v);
@@ -224,6 +249,7 @@ void copyValue(const Type *t, void *dst, const void *src);
 /// strtod with "." as the decimal point whatever the C library's locale (a Turkish
 /// LC_NUMERIC would stop "7.5" at the point).
 double cStrtod(const char *text, char **end);
+long double cStrtold(const char *text, char **end);
 /// FloatToStr with "." whatever the locale: how variants turn numbers into text.
 std::string floatToText(double v, int significant = 15);
 /// One argument of Write or WriteLn as Pascal prints it, from its register form at `reg`:

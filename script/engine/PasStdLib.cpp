@@ -115,7 +115,8 @@ void declareStandardRoutines(Compiler &c)
         "function SameText(const S1, S2: string): Boolean;",
         "function PosEx(const SubStr, S: string; Offset: Integer): Integer;",
         "function BoolToStr(B: Boolean; UseBoolStrs: Boolean = False): string;",
-        "function Sqrt(const X: Extended): Extended;",
+        "function Sqrt(const X: Extended): Extended; overload;",
+        "function Sqrt(const X: Double): Double; overload;",
         "function Sin(const X: Extended): Extended;",
         "function Cos(const X: Extended): Extended;",
         "function ArcTan(const X: Extended): Extended;",
@@ -204,21 +205,23 @@ void bindStandardRoutines(Executor &x)
         int64_t ch = c.Int(0);
         c.Return(ch >= 'a' && ch <= 'z' ? ch - 32 : ch);
     });
-    x.RegisterDelphiFunction("FloatToStr", [](HostCall &c) { c.ReturnAnsi(FloatToStr(c.Float(0), ScriptFormatSettings())); });
+    x.RegisterDelphiFunction("FloatToStr", [](HostCall &c) {
+        c.ReturnAnsi(FloatToStr(c.Extended(0), ScriptFormatSettings(), c.IsExtended(0)));
+    });
     x.RegisterDelphiFunction("StrToFloat", [](HostCall &c) {
-        double v;
+        long double v;
         std::string s = c.Ansi(0);
         if (!TextToFloat(s, v, ScriptFormatSettings()))
             raiseError("EConvertError", "'" + s + "' is not a valid floating point value");
-        c.ReturnFloat(v);
+        c.ReturnExtended(v);
     });
     x.RegisterDelphiFunction("StrToFloatDef", [](HostCall &c) {
-        double v;
+        long double v;
         if (!TextToFloat(c.Ansi(0), v, ScriptFormatSettings()))
-            v = c.Float(1);
-        c.ReturnFloat(v);
+            v = c.Extended(1);
+        c.ReturnExtended(v);
     });
-    x.RegisterDelphiFunction("FormatFloat", [](HostCall &c) { c.ReturnAnsi(FormatFloat(c.Ansi(0), c.Float(1), ScriptFormatSettings())); });
+    x.RegisterDelphiFunction("FormatFloat", [](HostCall &c) { c.ReturnAnsi(FormatFloat(c.Ansi(0), c.Extended(1), ScriptFormatSettings())); });
     x.RegisterDelphiFunction("Format", [](HostCall &c) {
         HostCall::VariantList args;
         c.VariantArgs(1, args);
@@ -313,24 +316,31 @@ void bindStandardRoutines(Executor &x)
         bool b = c.Bool(0);
         c.ReturnAnsi(c.Bool(1) ? (b ? "True" : "False") : (b ? "-1" : "0"));
     });
-    auto math = [&](const char *name, double (*f)(double)) {
+    // computed in Extended, as their declarations have it
+    auto math = [&](const char *name, long double (*f)(long double)) {
         x.RegisterDelphiFunction(name, [f](HostCall &c) {
-            double r = f(c.Float(0));
+            long double r = f(c.Extended(0));
             if (std::isnan(r))
                 raiseError("EInvalidOp", "Invalid floating point operation");
-            c.ReturnFloat(r);
+            c.ReturnExtended(r);
         });
     };
-    math("Sqrt", [](double v) { return std::sqrt(v); });
-    math("Sin", [](double v) { return std::sin(v); });
-    math("Cos", [](double v) { return std::cos(v); });
-    math("ArcTan", [](double v) { return std::atan(v); });
-    math("Ln", [](double v) { return v <= 0 ? std::nan("") : std::log(v); });
-    math("Exp", [](double v) { return std::exp(v); });
-    math("Int", [](double v) { return std::trunc(v); });
-    math("Frac", [](double v) { return v - std::trunc(v); });
-    x.RegisterDelphiFunction("Pi", [](HostCall &c) { c.ReturnFloat(3.14159265358979323846); });
-    x.RegisterDelphiFunction("Power", [](HostCall &c) { c.ReturnFloat(std::pow(c.Float(0), c.Float(1))); });
+    // the square root of a Double (or Single) is a Double's, rounded once
+    x.RegisterDelphiFunction("Sqrt", [](HostCall &c) {
+        const long double r = c.ParamInfo(0).type->kind == Kind::Double ? std::sqrt(c.Float(0)) : std::sqrt(c.Extended(0));
+        if (std::isnan(r))
+            raiseError("EInvalidOp", "Invalid floating point operation");
+        c.ReturnExtended(r);
+    });
+    math("Sin", [](long double v) { return std::sin(v); });
+    math("Cos", [](long double v) { return std::cos(v); });
+    math("ArcTan", [](long double v) { return std::atan(v); });
+    math("Ln", [](long double v) { return v <= 0 ? std::nanl("") : std::log(v); });
+    math("Exp", [](long double v) { return std::exp(v); });
+    math("Int", [](long double v) { return std::trunc(v); });
+    math("Frac", [](long double v) { return v - std::trunc(v); });
+    x.RegisterDelphiFunction("Pi", [](HostCall &c) { c.ReturnExtended(3.141592653589793238462643383279502884L); });
+    x.RegisterDelphiFunction("Power", [](HostCall &c) { c.ReturnExtended(std::pow(c.Extended(0), c.Extended(1))); });
     x.RegisterDelphiFunction("Ceil", [](HostCall &c) { c.Return(static_cast<int64_t>(std::ceil(c.Float(0)))); });
     x.RegisterDelphiFunction("Floor", [](HostCall &c) { c.Return(static_cast<int64_t>(std::floor(c.Float(0)))); });
     x.RegisterDelphiFunction("Random", [](HostCall &c) {

@@ -115,8 +115,10 @@ RegClass Type::regClass() const
         return RegClass::I32;
     case Kind::U32: case Kind::S64:
         return RegClass::I64;
-    case Kind::Single: case Kind::Double: case Kind::Extended:
+    case Kind::Single: case Kind::Double:
         return RegClass::F64;
+    case Kind::Extended:
+        return RegClass::F80;
     case Kind::Currency:
         return RegClass::Cur;
     case Kind::AnsiString:
@@ -157,6 +159,9 @@ uint32_t Type::slotSize() const
         break;
     case RegClass::F64:
         s = kind == Kind::Single ? 4 : 8;
+        break;
+    case RegClass::F80:
+        s = 16;   // a long double; its first ten bytes are the value as memory holds it
         break;
     default:
         break;

@@ -35,7 +35,7 @@ enum class Kind : uint8_t {
 
 /// How a value sits in a frame slot while the executor computes with it.
 enum class RegClass : uint8_t {
-    None, I32, I64, F64, Cur, Str, WStr, Var, Obj, Ptr, Proc, Method, Dyn, Set, Block, Open,
+    None, I32, I64, F64, F80, Cur, Str, WStr, Var, Obj, Ptr, Proc, Method, Dyn, Set, Block, Open,
 };
 
 struct Type;
@@ -48,7 +48,7 @@ enum class ParamMode : uint8_t { Value, Const, Var, Out };
 struct ConstValue {
     Type *type = nullptr;
     int64_t i = 0;
-    double d = 0;
+    long double d = 0;       // floats at the precision of Extended
     std::u16string w;        // strings and characters
     std::string bytes;       // set constants
     std::string decimal;     // a real literal as written, for exact currency values

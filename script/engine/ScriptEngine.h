@@ -140,6 +140,12 @@ public:
 
     int64_t Int(int i) const;
     double Float(int i) const;
+    /// The argument at full precision: an Extended's 80 bits, any other number converted.
+    long double Extended(int i) const;
+    /// Whether the argument is an Extended (also an Extended element of an array of const)
+    /// whose value no Double holds: the number routines write its digits as the run-time
+    /// library writes an Extended's, those of every other number as a Double's.
+    bool IsExtended(int i) const;
     /// A currency argument's ten-thousandths (other numbers converted as the type rounds).
     int64_t Currency(int i) const;
     bool Bool(int i) const;
@@ -165,6 +171,7 @@ public:
 
     void SetInt(int i, int64_t v);
     void SetFloat(int i, double v);
+    void SetExtended(int i, long double v);
     void SetCurrency(int i, int64_t tenThousandths);
     void SetBool(int i, bool v);
     void SetStr(int i, const QString &v);
@@ -173,6 +180,8 @@ public:
 
     void Return(int64_t v);
     void ReturnFloat(double v);
+    /// The result at full precision when the routine's result is Extended.
+    void ReturnExtended(long double v);
     void ReturnCurrency(int64_t tenThousandths);
     void ReturnBool(bool v);
     void ReturnStr(const QString &v);

@@ -333,10 +333,11 @@ TEST(ClassCatalogue, OverloadsEnumerationsFlagsAndTheHelperClasses)
 
     ASSERT_TRUE(h.compile(QStringLiteral(
         "function Run: string;\n"
-        "var f: TFixture; o: TOptions;\n"
+        "var f: TFixture; o: TOptions; tenth, fifth: Double;\n"
         "begin\n"
         "  f := TFixture(Root);\n"
-        "  f.Kind := kdAll; f.Options := [opRead, opShare]; f.Amount := 0.1 + 0.2;\n"
+        "  tenth := 0.1; fifth := 0.2;\n"
+        "  f.Kind := kdAll; f.Options := [opRead, opShare]; f.Amount := tenth + fifth;\n"
         "  o := f.Options;\n"
         "  Result := IntToStr(Ord(f.Kind)) + ' ' + BoolToStr(opShare in o, True) + BoolToStr(opWrite in o, True)\n"
         "    + ' ' + f.Join('a') + f.Join1('b', 'c') + ' ' + f.OyHelper.ClassName + ' ' + f.OyHelper.UnitName;\n"

@@ -153,6 +153,9 @@ const VariableCase kVariables[] = {
     {"HostInt", TVType::VtInteger, 12345, "IntToStr(HostInt * 2)", "24690"},
     {"HostInt64", TVType::VtInt64, qint64(1) << 40, "IntToStr(HostInt64 + 1)", "1099511627777"},
     {"HostFloat", TVType::VtExtended, 2.5, "FloatToStr(HostFloat * 2)", "5"},
+    // a Double from the host is that Double's value in the Extended (2.67499...98), not the
+    // literal 2.675 read afresh (2.67499...99996, which rounds up)
+    {"HostAmount", TVType::VtExtended, 2.675, "Format('%.2f', [HostAmount]) + ' ' + Format('%.2f', [2.675])", "2.67 2.68"},
     // a number given as text becomes the integer it reads as
     {"HostIntText", TVType::VtInteger, QStringLiteral("77"), "IntToStr(HostIntText)", "77"},
 };
@@ -192,6 +195,36 @@ TEST_F(HostTest, PointerVariableReachesHostMemoryAndAnOutOfTableCodeIsNotDeclare
     r = compile(QStringLiteral("procedure Touch; begin Strange := 1; end;"));
     EXPECT_FALSE(r.Compile);
     EXPECT_EQ(unknownKind, 9);
+}
+
+// A pointer variable reads and writes the host's own type: a Double eight bytes, an
+// Extended the ten bytes of a long double; the bytes after each stay as the host left them.
+TEST_F(HostTest, PointerVariablesKeepTheHostsWidths)
+{
+    struct {
+        double ratio = 0.1;
+        int32_t afterRatio = 7;
+    } doubles;
+    struct {
+        long double amount = 2.675L;
+        int32_t afterAmount = 8;
+    } extendeds;
+    static_assert(sizeof(long double) >= 10, "an Extended needs ten bytes");
+    host->AddVariablePointer(QStringLiteral("Ratio"), &doubles.ratio, 8);
+    host->AddVariablePointer(QStringLiteral("Amount"), &extendeds.amount, 9);
+    TCompileResult r = compile(QStringLiteral(
+        "function Step: string;\n"
+        "begin\n"
+        "  Result := Format('%.2f %.20e', [Amount, Ratio]);\n"
+        "  Amount := Amount * 10;\n"
+        "  Ratio := Ratio * 3;\n"
+        "end;"));
+    ASSERT_TRUE(r.Compile) << r.HataMsg.toStdString();
+    EXPECT_EQ(call("Step").toString(), QStringLiteral("2.68 1.0000000000000001E-001"));
+    EXPECT_EQ(extendeds.amount, 2.675L * 10);
+    EXPECT_EQ(doubles.ratio, 0.1 * 3);
+    EXPECT_EQ(doubles.afterRatio, 7);
+    EXPECT_EQ(extendeds.afterAmount, 8);
 }
 
 TEST_F(HostTest, DataSetStateNamesAreNeverHostVariables)

@@ -137,12 +137,12 @@ TEST(uPSI_SysUtilsTest, TryStrToFloatWritesItsOwnOutType)
         "  TDoubleBox = record V: Double; Guard: Integer; end;\n"
         "  TExtendedBox = record V: Extended; Guard: Integer; end;\n"
         "function Run(const S: string): string;\n"
-        "var a: TSingleBox; b: TDoubleBox; c: TExtendedBox; ok: Boolean;\n"
+        "var a: TSingleBox; b: TDoubleBox; c: TExtendedBox; ok: Boolean; tenth: Double;\n"
         "begin\n"
-        "  a.Guard := 111; b.Guard := 222; c.Guard := 333;\n"
+        "  a.Guard := 111; b.Guard := 222; c.Guard := 333; tenth := 0.1;\n"
         "  ok := TryStrToFloat(S, a.V) and TryStrToFloat(S, b.V) and TryStrToFloat(S, c.V);\n"
         "  Result := BoolToStr(ok, True) + ' ' + IntToStr(a.Guard) + ' ' + IntToStr(b.Guard) + ' ' + IntToStr(c.Guard)\n"
-        "    + ' ' + FloatToStrF(a.V, ffFixed, 15, 4) + ' ' + FloatToStrF(b.V - 0.1, ffExponent, 3, 2) + ' ' + FloatToStrF(c.V, ffFixed, 15, 4);\n"
+        "    + ' ' + FloatToStrF(a.V, ffFixed, 15, 4) + ' ' + FloatToStrF(b.V - tenth, ffExponent, 3, 2) + ' ' + FloatToStrF(c.V, ffFixed, 15, 4);\n"
         "end;")))
         << h.engine.CompilerErrorText().toStdString() << h.engine.ExecErrorText().toStdString();
     QLocale::setDefault(QLocale::c());

@@ -1,5 +1,5 @@
-// Extended is a 64-bit double here and 80 bits in Free Pascal on this machine: the
-// values are printed through Format with at most 15 significant digits, where both agree.
+// Extended arithmetic, conversions to and from the other number types and the math
+// routines, printed through Format.
 function Half(X: Extended): Extended;
 begin
   Result := X / 2;
