@@ -105,14 +105,18 @@ QVariantList valueList(const QVariant &values, int count)
 
 namespace {
 
-// One fetched or added record. A list can hold millions of these, so what only a
-// pending change needs stays out of line or packed.
+// One fetched or added record. A list can hold millions of these, so a row holds its
+// values and its bookmark only; what a change needs (the stored values, the state of
+// the change) is made when the row first changes and dropped once it is stored.
 struct Row
 {
-    qint64 id = 0;
     QVector<QVariant> values;
-    QVector<QVariant> orig;   // values as stored; empty for a row not stored yet
-    qint64 changeSeq = 0;     // order of the first pending change
+    qint64 id = 0;
+    // Whether ApplyUpdates stored the pending change: not yet, inside the store's open
+    // transaction (a rollback undoes it), for good, or with an outcome nobody can
+    // tell (the link broke while it was being made lasting). The change stays in the
+    // log until CommitUpdates either way.
+    enum Applied : quint8 { NotApplied, AppliedInTransaction, AppliedForGood, OutcomeUnknown };
     // A change stored inside the open transaction that a later edit folded into the
     // row's base; a rollback brings it back as pending.
     struct Undoable
@@ -121,29 +125,67 @@ struct Row
         TUpdateStatus status = usUnmodified;
         qint64 changeSeq = 0;
     };
-    std::unique_ptr<Undoable> undoable;
-    TUpdateStatus status = usUnmodified;
-    // Whether ApplyUpdates stored the pending change: not yet, inside the store's open
-    // transaction (a rollback undoes it), for good, or with an outcome nobody can
-    // tell (the link broke while it was being made lasting). The change stays in the
-    // log until CommitUpdates either way.
-    enum Applied : quint8 { NotApplied, AppliedInTransaction, AppliedForGood, OutcomeUnknown } applied = NotApplied;
-    bool deleted = false;     // a cached delete: hidden, kept until applied
+    struct Change
+    {
+        // Values as stored; empty when they are the row's own values (or the row is
+        // not stored yet).
+        QVector<QVariant> orig;
+        qint64 changeSeq = 0; // order of the first pending change
+        std::unique_ptr<Undoable> undoable;
+        TUpdateStatus status = usUnmodified;
+        Applied applied = NotApplied;
+        bool deleted = false; // a cached delete: hidden, kept until applied
+    };
+    std::unique_ptr<Change> change;
 
     Row() = default;
     Row(Row &&) = default;
     Row &operator=(Row &&) = default;
-    Row(const Row &other)
-        : id(other.id), values(other.values), orig(other.orig), changeSeq(other.changeSeq),
-          undoable(other.undoable ? std::make_unique<Undoable>(*other.undoable) : nullptr), status(other.status),
-          applied(other.applied), deleted(other.deleted)
+    Row(const Row &other) : values(other.values), id(other.id)
     {
+        if (other.change) {
+            change = std::make_unique<Change>();
+            change->orig = other.change->orig;
+            change->changeSeq = other.change->changeSeq;
+            if (other.change->undoable)
+                change->undoable = std::make_unique<Undoable>(*other.change->undoable);
+            change->status = other.change->status;
+            change->applied = other.change->applied;
+            change->deleted = other.change->deleted;
+        }
     }
     Row &operator=(const Row &other)
     {
         if (this != &other)
             *this = Row(other);
         return *this;
+    }
+
+    const QVector<QVariant> &orig() const
+    {
+        static const QVector<QVariant> none;
+        return change ? change->orig : none;
+    }
+    TUpdateStatus status() const { return change ? change->status : usUnmodified; }
+    Applied applied() const { return change ? change->applied : NotApplied; }
+    qint64 changeSeq() const { return change ? change->changeSeq : 0; }
+    bool deleted() const { return change && change->deleted; }
+    Undoable *undoable() const { return change ? change->undoable.get() : nullptr; }
+    /// The values as stored (for a row not stored yet, its own).
+    const QVector<QVariant> &stored() const { return change && !change->orig.isEmpty() ? change->orig : values; }
+    /// The change part, made on first use.
+    Change &changed()
+    {
+        if (!change)
+            change = std::make_unique<Change>();
+        return *change;
+    }
+    /// Drops the change part once the row is as stored with nothing left to undo.
+    void dropSettledChange()
+    {
+        if (change && change->status == usUnmodified && change->applied == NotApplied && !change->undoable
+            && !change->deleted)
+            change.reset();
     }
 };
 
@@ -153,33 +195,39 @@ using RowPtr = std::shared_ptr<Row>;
 // the store now holds, so the next apply does not store the first change again.
 void foldApplied(Row &r)
 {
-    if (r.applied == Row::NotApplied)
+    if (r.applied() == Row::NotApplied)
         return;
-    if (r.applied == Row::AppliedInTransaction && !r.undoable)
-        r.undoable = std::make_unique<Row::Undoable>(Row::Undoable{r.orig, r.status, r.changeSeq});
-    r.orig = r.values;
-    r.status = usUnmodified;
-    r.applied = Row::NotApplied;
+    Row::Change &c = *r.change;
+    if (c.applied == Row::AppliedInTransaction && !c.undoable)
+        c.undoable = std::make_unique<Row::Undoable>(Row::Undoable{c.orig, c.status, c.changeSeq});
+    c.orig = r.values;
+    c.status = usUnmodified;
+    c.applied = Row::NotApplied;
 }
 
 // The change ApplyUpdates hands the store for a row's pending change.
 TRecordChange changeOf(const Row &r, int defCount)
 {
     TRecordChange change;
-    change.Kind = r.status == usInserted ? ukInsert : (r.status == usDeleted ? ukDelete : ukModify);
+    const TUpdateStatus status = r.status();
+    change.Kind = status == usInserted ? ukInsert : (status == usDeleted ? ukDelete : ukModify);
     if (change.Kind != ukInsert)
-        change.OldValues = r.orig.mid(0, defCount);
+        change.OldValues = r.orig().mid(0, defCount);
     if (change.Kind != ukDelete)
         change.NewValues = r.values.mid(0, defCount);
     return change;
 }
 
+// The row's values are now as stored, with no change pending.
 void settle(Row &r)
 {
-    r.status = usUnmodified;
-    r.orig = r.values;
-    r.applied = Row::NotApplied;
-    r.undoable.reset();
+    if (!r.change)
+        return;
+    r.change->status = usUnmodified;
+    r.change->orig = r.values;
+    r.change->applied = Row::NotApplied;
+    r.change->undoable.reset();
+    r.dropSettledChange();
 }
 
 struct IndexKey
@@ -284,7 +332,7 @@ void TDataSet::CheckOutcomeKnown() const
 {
     // A further change would rest on a base the server may not hold.
     const RowPtr r = d->current();
-    if (r && r->applied == Row::OutcomeUnknown)
+    if (r && r->applied() == Row::OutcomeUnknown)
         DatabaseError(QStringLiteral("The record's last change has an unknown outcome; settle it first"),
                       QStringLiteral("Bu kayda yapılan son değişikliğin saklanıp saklanmadığı bilinmiyor; kayıt, "
                                      "bu belirlenmeden değiştirilemez ya da silinemez."),
@@ -428,14 +476,14 @@ QVariant TDataSet::ReadSlot(const TField *f) const
 
 QVariant TDataSet::ReadOld(const TField *f) const
 {
-    if (m_state == dsInactive || f->m_slot < 0)
+    // A new record has no old values; a record being edited has those of its row, not
+    // of the edit.
+    if (m_state == dsInactive || m_state == dsInsert || f->m_slot < 0)
         return {};
-    const Row *r = (m_state == dsEdit || m_state == dsInsert) ? &d->buffer : d->current().get();
+    const RowPtr r = d->current();
     if (!r)
         return {};
-    if (r->orig.isEmpty())
-        return m_state == dsInsert ? QVariant() : r->values.value(f->m_slot);
-    return r->orig.value(f->m_slot);
+    return r->stored().value(f->m_slot);
 }
 
 void TDataSet::WriteSlot(TField *f, const QVariant &v)
@@ -759,7 +807,7 @@ void TDataSet::Rebuild()
     std::vector<RowPtr> view;
     const bool ranged = m_masterSource && !m_masterFields.isEmpty() && !MasterByParams();
     for (const RowPtr &r : d->rows) {
-        if (r->deleted)
+        if (r->deleted())
             continue;
         if (ranged && !InMasterRange(r.get()))
             continue;
@@ -1281,7 +1329,7 @@ void TDataSet::Insert()
     DoBeforeScroll();
     d->buffer = Row();
     d->buffer.values = QVector<QVariant>(d->slotCount);
-    d->buffer.status = usInserted;
+    d->buffer.changed().status = usInserted;
     d->insertAppend = false;
     m_modified = false;
     SetState(dsInsert);
@@ -1377,8 +1425,7 @@ void TDataSet::Post()
         change.Kind = inserting ? ukInsert : ukModify;
         change.NewValues = d->buffer.values.mid(0, defCount);
         if (!inserting) {
-            const Row &r = *d->current();
-            change.OldValues = (r.orig.isEmpty() ? r.values : r.orig).mid(0, defCount);
+            change.OldValues = d->current()->stored().mid(0, defCount);
         }
         return change;
     };
@@ -1390,12 +1437,12 @@ void TDataSet::Post()
         row = std::make_shared<Row>(d->buffer);
         row->id = d->nextId++;
         if (StoresOnPost()) {
-            row->status = usUnmodified;
-            row->orig = row->values;
+            settle(*row);
         } else {
-            row->status = usInserted;
-            row->orig.clear();
-            row->changeSeq = d->nextChangeSeq++;
+            Row::Change &c = row->changed();
+            c.status = usInserted;
+            c.orig.clear();
+            c.changeSeq = d->nextChangeSeq++;
         }
         // Where the new row stands in source order: before the current one, or last.
         const RowPtr at = d->insertAppend ? nullptr : d->current();
@@ -1412,11 +1459,14 @@ void TDataSet::Post()
         const QVector<QVariant> before = row->values;
         row->values = d->buffer.values;
         if (StoresOnPost()) {
-            row->orig = row->values;
-        } else if (row->status == usUnmodified) {
-            row->orig = before;
-            row->status = usModified;
-            row->changeSeq = d->nextChangeSeq++;
+            if (row->change)
+                row->change->orig = row->values;
+            row->dropSettledChange();
+        } else if (row->status() == usUnmodified) {
+            Row::Change &c = row->changed();
+            c.orig = before;
+            c.status = usModified;
+            c.changeSeq = d->nextChangeSeq++;
         }
     }
     m_modified = false;
@@ -1477,20 +1527,21 @@ void TDataSet::Delete()
         auto makeChange = [&] {
             TRecordChange change;
             change.Kind = ukDelete;
-            change.OldValues = (row->orig.isEmpty() ? row->values : row->orig).mid(0, m_fieldDefs.Count());
+            change.OldValues = row->stored().mid(0, m_fieldDefs.Count());
             return change;
         };
         StoreChange(makeChange, m_onDeleteError);
         d->rows.erase(std::find(d->rows.begin(), d->rows.end(), row));
-    } else if (row->status == usInserted) {
+    } else if (row->status() == usInserted) {
         d->rows.erase(std::find(d->rows.begin(), d->rows.end(), row));
     } else {
-        if (row->status == usUnmodified) {
-            row->orig = row->values;
-            row->changeSeq = d->nextChangeSeq++;
+        Row::Change &c = row->changed();
+        if (c.status == usUnmodified) {
+            c.orig = row->values;
+            c.changeSeq = d->nextChangeSeq++;
         }
-        row->status = usDeleted;
-        row->deleted = true;
+        c.status = usDeleted;
+        c.deleted = true;
     }
     d->view.erase(d->view.begin() + d->cur);
     ++d->viewVersion;
@@ -1527,7 +1578,7 @@ int TDataSet::ChangeCount() const
 {
     int n = 0;
     for (const RowPtr &r : d->rows)
-        n += r->status != usUnmodified ? 1 : 0;
+        n += r->status() != usUnmodified ? 1 : 0;
     return n;
 }
 
@@ -1536,7 +1587,7 @@ TUpdateStatus TDataSet::UpdateStatus() const
     if (m_state == dsInsert)
         return usInserted;
     const RowPtr r = d->current();
-    return r ? r->status : usUnmodified;
+    return r ? r->status() : usUnmodified;
 }
 
 int TDataSet::ApplyUpdates(int maxErrors)
@@ -1550,10 +1601,10 @@ int TDataSet::DoApplyUpdates(int maxErrors)
 {
     std::vector<RowPtr> pending;
     for (const RowPtr &r : d->rows)
-        if (r->status != usUnmodified && r->applied == Row::NotApplied)
+        if (r->status() != usUnmodified && r->applied() == Row::NotApplied)
             pending.push_back(r);
     std::stable_sort(pending.begin(), pending.end(),
-                     [](const RowPtr &a, const RowPtr &b) { return a->changeSeq < b->changeSeq; });
+                     [](const RowPtr &a, const RowPtr &b) { return a->changeSeq() < b->changeSeq(); });
     const int defCount = m_fieldDefs.Count();
     int errors = 0;
     for (const RowPtr &r : pending) {
@@ -1564,12 +1615,12 @@ int TDataSet::DoApplyUpdates(int maxErrors)
                 InternalApply(change);
                 // Stored, not forgotten: the change stays in the log until
                 // CommitUpdates, so a rollback of the store leaves it to apply again.
-                r->applied = StoreInTransaction() ? Row::AppliedInTransaction : Row::AppliedForGood;
+                r->change->applied = StoreInTransaction() ? Row::AppliedInTransaction : Row::AppliedForGood;
                 break;
             } catch (EOutcomeUnknown &e) {
                 // Never tried again: the server may hold it already. The link is gone,
                 // so the changes after it wait as they are.
-                r->applied = Row::OutcomeUnknown;
+                r->change->applied = Row::OutcomeUnknown;
                 TDataAction action = daFail;
                 if (m_onUpdateError)
                     m_onUpdateError(this, e, change.Kind, action);
@@ -1598,7 +1649,7 @@ int TDataSet::DoApplyUpdates(int maxErrors)
 void TDataSet::CommitUpdates()
 {
     for (auto it = d->rows.begin(); it != d->rows.end();) {
-        if ((*it)->status == usDeleted) {
+        if ((*it)->status() == usDeleted) {
             it = d->rows.erase(it);
             continue;
         }
@@ -1611,29 +1662,33 @@ void TDataSet::StoreTransactionEnded(bool committed)
 {
     bool shown = false;
     for (auto it = d->rows.begin(); it != d->rows.end();) {
-        Row &r = **it;
-        if (committed) {
-            if (r.applied == Row::AppliedInTransaction)
-                r.applied = Row::AppliedForGood;
-            r.undoable.reset();
+        if (!(*it)->change) {
             ++it;
             continue;
         }
-        if (r.applied == Row::AppliedInTransaction)
-            r.applied = Row::NotApplied;
-        if (r.undoable) {
+        Row::Change &c = *(*it)->change;
+        if (committed) {
+            if (c.applied == Row::AppliedInTransaction)
+                c.applied = Row::AppliedForGood;
+            c.undoable.reset();
+            ++it;
+            continue;
+        }
+        if (c.applied == Row::AppliedInTransaction)
+            c.applied = Row::NotApplied;
+        if (c.undoable) {
             // The change folded in is undone too: pending again, with its own base.
-            const Row::Undoable base = *r.undoable;
-            r.undoable.reset();
-            r.applied = Row::NotApplied;
-            if (r.deleted && base.status == usInserted) {
+            const Row::Undoable base = *c.undoable;
+            c.undoable.reset();
+            c.applied = Row::NotApplied;
+            if (c.deleted && base.status == usInserted) {
                 it = d->rows.erase(it);
                 shown = true;
                 continue;
             }
-            r.orig = base.orig;
-            r.changeSeq = base.changeSeq;
-            r.status = r.deleted ? usDeleted : base.status;
+            c.orig = base.orig;
+            c.changeSeq = base.changeSeq;
+            c.status = c.deleted ? usDeleted : base.status;
         }
         ++it;
     }
@@ -1646,31 +1701,33 @@ void TDataSet::StoreTransactionEnded(bool committed)
 void TDataSet::StoreOutcomeUnknown()
 {
     for (const RowPtr &r : d->rows) {
-        if (r->applied == Row::AppliedInTransaction)
-            r->applied = Row::OutcomeUnknown;
+        if (!r->change)
+            continue;
+        if (r->change->applied == Row::AppliedInTransaction)
+            r->change->applied = Row::OutcomeUnknown;
         // A change folded into the row's base went with the same commit; the base now
         // holds it either way, and the row's later change, never sent, stays pending.
-        r->undoable.reset();
+        r->change->undoable.reset();
     }
 }
 
 int TDataSet::OutcomeUnknownCount() const
 {
     return int(std::count_if(d->rows.begin(), d->rows.end(),
-                             [](const RowPtr &r) { return r->applied == Row::OutcomeUnknown; }));
+                             [](const RowPtr &r) { return r->applied() == Row::OutcomeUnknown; }));
 }
 
 bool TDataSet::OutcomeUnknown() const
 {
     const RowPtr r = m_state == dsInsert ? nullptr : d->current();
-    return r && r->applied == Row::OutcomeUnknown;
+    return r && r->applied() == Row::OutcomeUnknown;
 }
 
 void TDataSet::SettleUnknownOutcome(bool stored)
 {
     for (const RowPtr &r : d->rows)
-        if (r->applied == Row::OutcomeUnknown)
-            r->applied = stored ? Row::AppliedForGood : Row::NotApplied;
+        if (r->applied() == Row::OutcomeUnknown)
+            r->change->applied = stored ? Row::AppliedForGood : Row::NotApplied;
 }
 
 int TDataSet::ResolveUnknownOutcome(const std::function<bool(const TRecordChange &change)> &shownStored)
@@ -1678,10 +1735,10 @@ int TDataSet::ResolveUnknownOutcome(const std::function<bool(const TRecordChange
     const int defCount = m_fieldDefs.Count();
     int unknown = 0;
     for (const RowPtr &r : d->rows) {
-        if (r->applied != Row::OutcomeUnknown)
+        if (r->applied() != Row::OutcomeUnknown)
             continue;
         if (shownStored(changeOf(*r, defCount)))
-            r->applied = Row::AppliedForGood;
+            r->change->applied = Row::AppliedForGood;
         else
             ++unknown;
     }
@@ -1696,13 +1753,13 @@ void TDataSet::CancelUpdates()
         Cancel();
     for (auto it = d->rows.begin(); it != d->rows.end();) {
         Row &r = **it;
-        if (r.status == usInserted) {
+        if (r.status() == usInserted) {
             it = d->rows.erase(it);
             continue;
         }
-        if (r.status != usUnmodified) {
-            r.values = r.orig;
-            r.deleted = false;
+        if (r.status() != usUnmodified) {
+            r.values = r.change->orig;
+            r.change->deleted = false;
         }
         settle(r);
         ++it;
