@@ -105,13 +105,15 @@ QVariantList valueList(const QVariant &values, int count)
 
 namespace {
 
-// One fetched or added record. A list can hold millions of these, so a row holds its
-// values and its bookmark only; what a change needs (the stored values, the state of
-// the change) is made when the row first changes and dropped once it is stored.
-struct Row
+class RowPtr;
+
+// One fetched or added record. A list can hold millions of these, so a row is one
+// allocation: its bookmark, a count of the lists holding it, and its values right after
+// it. What a change needs (the stored values, the state of the change) is made when the
+// row first changes and dropped once it is stored.
+class Row
 {
-    QVector<QVariant> values;
-    qint64 id = 0;
+public:
     // Whether ApplyUpdates stored the pending change: not yet, inside the store's open
     // transaction (a rollback undoes it), for good, or with an outcome nobody can
     // tell (the link broke while it was being made lasting). The change stays in the
@@ -136,29 +138,33 @@ struct Row
         Applied applied = NotApplied;
         bool deleted = false; // a cached delete: hidden, kept until applied
     };
+
+    qint64 id = 0;
     std::unique_ptr<Change> change;
 
-    Row() = default;
-    Row(Row &&) = default;
-    Row &operator=(Row &&) = default;
-    Row(const Row &other) : values(other.values), id(other.id)
+    /// A row of count null values.
+    static RowPtr Make(int count);
+    /// A row with the values and the change of other (a new bookmark is the caller's).
+    static RowPtr Copy(const Row &other);
+
+    Row(const Row &) = delete;
+    Row &operator=(const Row &) = delete;
+
+    int size() const { return m_count; }
+    /// The value in slot i; null outside the slots.
+    QVariant value(int i) const { return i >= 0 && i < m_count ? cells()[i] : QVariant(); }
+    QVariant &operator[](int i) { return cells()[i]; }
+    /// The first n values (fewer when the row has fewer).
+    QVector<QVariant> first(int n) const
     {
-        if (other.change) {
-            change = std::make_unique<Change>();
-            change->orig = other.change->orig;
-            change->changeSeq = other.change->changeSeq;
-            if (other.change->undoable)
-                change->undoable = std::make_unique<Undoable>(*other.change->undoable);
-            change->status = other.change->status;
-            change->applied = other.change->applied;
-            change->deleted = other.change->deleted;
-        }
+        return QVector<QVariant>(cells(), cells() + std::clamp(n, 0, m_count));
     }
-    Row &operator=(const Row &other)
+    QVector<QVariant> values() const { return first(m_count); }
+    /// Sets the slots to values, nulls where values ends.
+    void assign(const QVector<QVariant> &values)
     {
-        if (this != &other)
-            *this = Row(other);
-        return *this;
+        for (int i = 0; i < m_count; ++i)
+            cells()[i] = values.value(i);
     }
 
     const QVector<QVariant> &orig() const
@@ -170,9 +176,12 @@ struct Row
     Applied applied() const { return change ? change->applied : NotApplied; }
     qint64 changeSeq() const { return change ? change->changeSeq : 0; }
     bool deleted() const { return change && change->deleted; }
-    Undoable *undoable() const { return change ? change->undoable.get() : nullptr; }
     /// The values as stored (for a row not stored yet, its own).
-    const QVector<QVariant> &stored() const { return change && !change->orig.isEmpty() ? change->orig : values; }
+    QVariant storedValue(int i) const { return change && !change->orig.isEmpty() ? change->orig.value(i) : value(i); }
+    QVector<QVariant> storedFirst(int n) const
+    {
+        return change && !change->orig.isEmpty() ? change->orig.mid(0, n) : first(n);
+    }
     /// The change part, made on first use.
     Change &changed()
     {
@@ -187,9 +196,85 @@ struct Row
             && !change->deleted)
             change.reset();
     }
+
+private:
+    friend class RowPtr;
+    explicit Row(int count) : m_count(count) {}
+    ~Row() = default;
+    QVariant *cells() { return reinterpret_cast<QVariant *>(this + 1); }
+    const QVariant *cells() const { return reinterpret_cast<const QVariant *>(this + 1); }
+    static void Destroy(Row *r)
+    {
+        std::destroy_n(r->cells(), r->m_count);
+        r->~Row();
+        ::operator delete(r);
+    }
+
+    int m_refs = 0; // the lists and locals holding the row (main thread only)
+    int m_count;
+};
+static_assert(sizeof(Row) % alignof(QVariant) == 0, "the values follow the row aligned");
+
+// Shared hold of a row: the source list, the view, the edit buffer and locals.
+class RowPtr
+{
+public:
+    RowPtr() = default;
+    RowPtr(std::nullptr_t) {}
+    explicit RowPtr(Row *r) : m_row(r) { hold(); }
+    RowPtr(const RowPtr &other) : m_row(other.m_row) { hold(); }
+    RowPtr(RowPtr &&other) noexcept : m_row(std::exchange(other.m_row, nullptr)) {}
+    RowPtr &operator=(RowPtr other) noexcept
+    {
+        std::swap(m_row, other.m_row);
+        return *this;
+    }
+    ~RowPtr()
+    {
+        if (m_row && --m_row->m_refs == 0)
+            Row::Destroy(m_row);
+    }
+    Row *get() const { return m_row; }
+    Row *operator->() const { return m_row; }
+    Row &operator*() const { return *m_row; }
+    explicit operator bool() const { return m_row != nullptr; }
+    friend bool operator==(const RowPtr &a, const RowPtr &b) { return a.m_row == b.m_row; }
+
+private:
+    void hold()
+    {
+        if (m_row)
+            ++m_row->m_refs;
+    }
+    Row *m_row = nullptr;
 };
 
-using RowPtr = std::shared_ptr<Row>;
+RowPtr Row::Make(int count)
+{
+    count = std::max(count, 0);
+    void *memory = ::operator new(sizeof(Row) + size_t(count) * sizeof(QVariant));
+    Row *row = new (memory) Row(count);
+    std::uninitialized_value_construct_n(row->cells(), count);
+    return RowPtr(row);
+}
+
+RowPtr Row::Copy(const Row &other)
+{
+    RowPtr row = Make(other.m_count);
+    std::copy_n(other.cells(), other.m_count, row->cells());
+    row->id = other.id;
+    if (other.change) {
+        Change &c = row->changed();
+        c.orig = other.change->orig;
+        c.changeSeq = other.change->changeSeq;
+        if (other.change->undoable)
+            c.undoable = std::make_unique<Undoable>(*other.change->undoable);
+        c.status = other.change->status;
+        c.applied = other.change->applied;
+        c.deleted = other.change->deleted;
+    }
+    return row;
+}
 
 // An edit or delete of a row whose change ApplyUpdates already stored starts from what
 // the store now holds, so the next apply does not store the first change again.
@@ -200,7 +285,7 @@ void foldApplied(Row &r)
     Row::Change &c = *r.change;
     if (c.applied == Row::AppliedInTransaction && !c.undoable)
         c.undoable = std::make_unique<Row::Undoable>(Row::Undoable{c.orig, c.status, c.changeSeq});
-    c.orig = r.values;
+    c.orig = r.values();
     c.status = usUnmodified;
     c.applied = Row::NotApplied;
 }
@@ -214,7 +299,7 @@ TRecordChange changeOf(const Row &r, int defCount)
     if (change.Kind != ukInsert)
         change.OldValues = r.orig().mid(0, defCount);
     if (change.Kind != ukDelete)
-        change.NewValues = r.values.mid(0, defCount);
+        change.NewValues = r.first(defCount);
     return change;
 }
 
@@ -224,7 +309,7 @@ void settle(Row &r)
     if (!r.change)
         return;
     r.change->status = usUnmodified;
-    r.change->orig = r.values;
+    r.change->orig = r.values();
     r.change->applied = Row::NotApplied;
     r.change->undoable.reset();
     r.dropSettledChange();
@@ -244,7 +329,7 @@ struct TDataSet::Private
     std::vector<RowPtr> rows;     // source order
     std::vector<RowPtr> view;     // visible rows in the current order
     int cur = -1;                 // position in view
-    Row buffer;                   // the record being edited or inserted
+    RowPtr buffer = Row::Make(0); // the record being edited or inserted
     bool insertAppend = false;    // the new record goes to the end
     QVector<QVariant> keyBuffer;  // set-key state
     TDataSetState keyReturnState = dsBrowse;
@@ -467,11 +552,11 @@ QVariant TDataSet::ReadSlot(const TField *f) const
     if (m_state == dsSetKey)
         return d->keyBuffer.value(f->m_slot);
     if (const Row *p = d->peeked(m_state))
-        return p->values.value(f->m_slot);
+        return p->value(f->m_slot);
     if (m_state == dsEdit || m_state == dsInsert)
-        return d->buffer.values.value(f->m_slot);
+        return d->buffer->value(f->m_slot);
     const RowPtr r = d->current();
-    return r ? r->values.value(f->m_slot) : QVariant();
+    return r ? r->value(f->m_slot) : QVariant();
 }
 
 QVariant TDataSet::ReadOld(const TField *f) const
@@ -483,7 +568,7 @@ QVariant TDataSet::ReadOld(const TField *f) const
     const RowPtr r = d->current();
     if (!r)
         return {};
-    return r->stored().value(f->m_slot);
+    return r->storedValue(f->m_slot);
 }
 
 void TDataSet::WriteSlot(TField *f, const QVariant &v)
@@ -496,9 +581,9 @@ void TDataSet::WriteSlot(TField *f, const QVariant &v)
         RowPtr r = d->current();
         Row *target = d->peeked(m_state);
         if (!target)
-            target = (m_state == dsEdit || m_state == dsInsert) ? &d->buffer : r.get();
-        if (target && f->m_slot < target->values.size())
-            target->values[f->m_slot] = v;
+            target = (m_state == dsEdit || m_state == dsInsert) ? d->buffer.get() : r.get();
+        if (target && f->m_slot < target->size())
+            (*target)[f->m_slot] = v;
         return;
     }
     if (m_state == dsSetKey) {
@@ -510,13 +595,14 @@ void TDataSet::WriteSlot(TField *f, const QVariant &v)
     if (f->ReadOnly() && !d->calculating)
         DatabaseError(QStringLiteral("Field '%1' cannot be modified").arg(f->FieldName()),
                       QStringLiteral("'%1' alanı değiştirilemez."), {f->DisplayLabel()});
-    const QVariant previous = d->buffer.values[f->m_slot];
-    d->buffer.values[f->m_slot] = v;
+    Row &buffer = *d->buffer;
+    const QVariant previous = buffer.value(f->m_slot);
+    buffer[f->m_slot] = v;
     if (f->m_onValidate) {
         try {
             f->m_onValidate(f);
         } catch (...) {
-            d->buffer.values[f->m_slot] = previous;
+            buffer[f->m_slot] = previous;
             throw;
         }
     }
@@ -578,7 +664,7 @@ void TDataSet::CalcFields()
         any = any || f->FieldKind() != fkData;
     if (!any)
         return;
-    Row *target = (m_state == dsEdit || m_state == dsInsert) ? &d->buffer : d->current().get();
+    Row *target = (m_state == dsEdit || m_state == dsInsert) ? d->buffer.get() : d->current().get();
     if (Row *p = d->peeked(m_state))
         target = p;
     if (!target)
@@ -586,16 +672,16 @@ void TDataSet::CalcFields()
     d->calculating = true;
     try {
         for (TField *f : m_fields) {
-            if (f->FieldKind() == fkData || f->m_slot >= target->values.size())
+            if (f->FieldKind() == fkData || f->m_slot >= target->size())
                 continue;
-            target->values[f->m_slot] = QVariant();
+            (*target)[f->m_slot] = QVariant();
             if (f->Lookup() && f->LookupDataSet() && f->LookupDataSet()->Active()) {
                 const QStringList keys = SplitFieldNames(f->KeyFields());
                 QVariantList vals;
                 for (const QString &k : keys)
                     if (TField *kf = FindField(k))
-                        vals << target->values.value(kf->m_slot);
-                target->values[f->m_slot] = f->LookupDataSet()->Lookup(
+                        vals << target->value(kf->m_slot);
+                (*target)[f->m_slot] = f->LookupDataSet()->Lookup(
                     f->LookupKeyFields(), vals.size() == 1 ? vals[0] : QVariant(vals), f->LookupResultField());
             }
         }
@@ -733,17 +819,15 @@ bool TDataSet::FetchMore()
         }
     }
     const int defCount = m_fieldDefs.Count();
+    const int kept = std::min(defCount, d->slotCount);
     for (QVector<QVariant> &values : fetched) {
-        auto row = std::make_shared<Row>();
+        RowPtr row = Row::Make(d->slotCount);
         row->id = d->nextId++;
-        // Exactly the slots: a growing resize would leave room for twice as many.
-        if (values.capacity() < d->slotCount)
-            values.reserve(d->slotCount);
-        values.resize(d->slotCount);
-        for (int i = defCount; i < d->slotCount; ++i)
-            values[i] = QVariant();
-        row->values = std::move(values);
-        d->rows.push_back(row);
+        // The source's values; calculated and lookup slots start null.
+        for (int i = 0; i < kept && i < values.size(); ++i)
+            (*row)[i] = std::move(values[i]);
+        values = QVector<QVariant>();
+        d->rows.push_back(std::move(row));
     }
     if (!fetched.empty()) {
         // New rows join the view; an ordered view is built once all rows are in.
@@ -795,7 +879,7 @@ bool TDataSet::InMasterRange(const void *rowPtr) const
         TField *f = FindField(detail[i]);
         if (!f || f->m_slot < 0)
             return false;
-        if (!matchValue(row.values.value(f->m_slot), master[i], 0))
+        if (!matchValue(row.value(f->m_slot), master[i], 0))
             return false;
     }
     return true;
@@ -874,7 +958,7 @@ void TDataSet::Rebuild()
             Sortable item{row, {}};
             item.text.reserve(keys.size());
             for (const IndexKey &k : keys) {
-                const QVariant value = row->values.value(k.slot);
+                const QVariant value = row->value(k.slot);
                 if (!isNull(value) && value.typeId() == QMetaType::QString)
                     item.text.emplace_back(
                         CollateSortKey(value.toString(), k.noCase ? Qt::CaseInsensitive : Qt::CaseSensitive));
@@ -888,7 +972,7 @@ void TDataSet::Rebuild()
                 const IndexKey &k = keys[i];
                 int c = a.text[i] && b.text[i]
                             ? a.text[i]->compare(*b.text[i])
-                            : compareValues(a.row->values.value(k.slot), b.row->values.value(k.slot), k.noCase);
+                            : compareValues(a.row->value(k.slot), b.row->value(k.slot), k.noCase);
                 if (k.descending)
                     c = -c;
                 if (c != 0)
@@ -1165,7 +1249,7 @@ bool TDataSet::Locate(const QString &keyFields, const QVariant &values, TLocateO
         keySlots.push_back(FieldByName(n)->m_slot);
     auto matches = [&](const Row &r) {
         for (size_t i = 0; i < keySlots.size(); ++i)
-            if (!matchValue(r.values.value(keySlots[i]), vals.value(int(i)), options))
+            if (!matchValue(r.value(keySlots[i]), vals.value(int(i)), options))
                 return false;
         return true;
     };
@@ -1202,13 +1286,13 @@ QVariant TDataSet::Lookup(const QString &keyFields, const QVariant &values, cons
             const Row &r = *d->view[i];
             bool ok = true;
             for (size_t k = 0; k < keySlots.size() && ok; ++k)
-                ok = matchValue(r.values.value(keySlots[k]), vals.value(int(k)), 0);
+                ok = matchValue(r.value(keySlots[k]), vals.value(int(k)), 0);
             if (ok) {
                 if (results.size() == 1)
-                    return r.values.value(results[0]);
+                    return r.value(results[0]);
                 QVariantList out;
                 for (int s : results)
-                    out << r.values.value(s);
+                    out << r.value(s);
                 return out;
             }
         }
@@ -1309,7 +1393,7 @@ void TDataSet::Edit()
     if (m_BeforeEdit)
         m_BeforeEdit(this);
     const RowPtr r = d->current();
-    d->buffer = *r;
+    d->buffer = Row::Copy(*r);
     m_modified = false;
     SetState(dsEdit);
     DataEvent(nullptr);
@@ -1327,9 +1411,8 @@ void TDataSet::Insert()
     if (m_BeforeInsert)
         m_BeforeInsert(this);
     DoBeforeScroll();
-    d->buffer = Row();
-    d->buffer.values = QVector<QVariant>(d->slotCount);
-    d->buffer.changed().status = usInserted;
+    d->buffer = Row::Make(d->slotCount);
+    d->buffer->changed().status = usInserted;
     d->insertAppend = false;
     m_modified = false;
     SetState(dsInsert);
@@ -1339,7 +1422,7 @@ void TDataSet::Insert()
         const QStringList detail = SplitFieldNames(m_detailFields.isEmpty() ? m_masterFields : m_detailFields);
         for (int i = 0; i < detail.size() && i < master.size(); ++i)
             if (TField *f = FindField(detail[i]); f && f->m_slot >= 0)
-                d->buffer.values[f->m_slot] = master[i];
+                (*d->buffer)[f->m_slot] = master[i];
     }
     try {
         DoOnNewRecord();
@@ -1414,7 +1497,7 @@ void TDataSet::Post()
     DoBeforePost();
     for (TField *f : m_fields)
         if (f->FieldKind() == fkData && f->Required() && !f->ReadOnly() &&
-            isNull(d->buffer.values.value(f->m_slot)))
+            isNull(d->buffer->value(f->m_slot)))
             DatabaseError(QStringLiteral("Field '%1' must have a value").arg(f->DisplayLabel()),
                           QStringLiteral("'%1' alanına bir değer girilmelidir."), {f->DisplayLabel()});
 
@@ -1423,9 +1506,9 @@ void TDataSet::Post()
     auto makeChange = [&] {
         TRecordChange change;
         change.Kind = inserting ? ukInsert : ukModify;
-        change.NewValues = d->buffer.values.mid(0, defCount);
+        change.NewValues = d->buffer->first(defCount);
         if (!inserting) {
-            change.OldValues = d->current()->stored().mid(0, defCount);
+            change.OldValues = d->current()->storedFirst(defCount);
         }
         return change;
     };
@@ -1434,7 +1517,7 @@ void TDataSet::Post()
     }
     RowPtr row;
     if (inserting) {
-        row = std::make_shared<Row>(d->buffer);
+        row = Row::Copy(*d->buffer);
         row->id = d->nextId++;
         if (StoresOnPost()) {
             settle(*row);
@@ -1456,15 +1539,15 @@ void TDataSet::Post()
         row = d->current();
         if (!StoresOnPost())
             foldApplied(*row);
-        const QVector<QVariant> before = row->values;
-        row->values = d->buffer.values;
+        QVector<QVariant> before = row->values();
+        row->assign(d->buffer->values());
         if (StoresOnPost()) {
             if (row->change)
-                row->change->orig = row->values;
+                row->change->orig = row->values();
             row->dropSettledChange();
         } else if (row->status() == usUnmodified) {
             Row::Change &c = row->changed();
-            c.orig = before;
+            c.orig = std::move(before);
             c.status = usModified;
             c.changeSeq = d->nextChangeSeq++;
         }
@@ -1489,7 +1572,7 @@ void TDataSet::Cancel()
     if (m_BeforeCancel)
         m_BeforeCancel(this);
     const bool wasInsert = m_state == dsInsert;
-    d->buffer = Row();
+    d->buffer = Row::Make(0);
     m_modified = false;
     SetState(dsBrowse);
     if (d->cur >= int(d->view.size()))
@@ -1527,7 +1610,7 @@ void TDataSet::Delete()
         auto makeChange = [&] {
             TRecordChange change;
             change.Kind = ukDelete;
-            change.OldValues = row->stored().mid(0, m_fieldDefs.Count());
+            change.OldValues = row->storedFirst(m_fieldDefs.Count());
             return change;
         };
         StoreChange(makeChange, m_onDeleteError);
@@ -1537,7 +1620,7 @@ void TDataSet::Delete()
     } else {
         Row::Change &c = row->changed();
         if (c.status == usUnmodified) {
-            c.orig = row->values;
+            c.orig = row->values();
             c.changeSeq = d->nextChangeSeq++;
         }
         c.status = usDeleted;
@@ -1758,7 +1841,7 @@ void TDataSet::CancelUpdates()
             continue;
         }
         if (r.status() != usUnmodified) {
-            r.values = r.change->orig;
+            r.assign(r.change->orig);
             r.change->deleted = false;
         }
         settle(r);
@@ -1931,7 +2014,7 @@ void TDataSet::Refresh()
                 for (; i < d->view.size() && !found; ++i) {
                     bool ok = true;
                     for (size_t k = 0; k < keySlots.size() && ok; ++k)
-                        ok = matchValue(d->view[i]->values.value(keySlots[k]), keyValues[int(k)], 0);
+                        ok = matchValue(d->view[i]->value(keySlots[k]), keyValues[int(k)], 0);
                     if (ok) {
                         d->cur = int(i);
                         found = true;
