@@ -144,7 +144,7 @@ public:
 
     /// A row of count null values.
     static RowPtr Make(int count);
-    /// A row with the values and the change of other (a new bookmark is the caller's).
+    /// A copy of other: its bookmark, values and change.
     static RowPtr Copy(const Row &other);
 
     Row(const Row &) = delete;
