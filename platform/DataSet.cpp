@@ -105,14 +105,20 @@ QVariantList valueList(const QVariant &values, int count)
 
 namespace {
 
-// One fetched or added record. A list can hold millions of these, so what only a
-// pending change needs stays out of line or packed.
-struct Row
+class RowPtr;
+
+// One fetched or added record. A list can hold millions of these, so a row is one
+// allocation: its bookmark, a count of the lists holding it, and its values right after
+// it. What a change needs (the stored values, the state of the change) is made when the
+// row first changes and dropped once it is stored.
+class Row
 {
-    qint64 id = 0;
-    QVector<QVariant> values;
-    QVector<QVariant> orig;   // values as stored; empty for a row not stored yet
-    qint64 changeSeq = 0;     // order of the first pending change
+public:
+    // Whether ApplyUpdates stored the pending change: not yet, inside the store's open
+    // transaction (a rollback undoes it), for good, or with an outcome nobody can
+    // tell (the link broke while it was being made lasting). The change stays in the
+    // log until CommitUpdates either way.
+    enum Applied : quint8 { NotApplied, AppliedInTransaction, AppliedForGood, OutcomeUnknown };
     // A change stored inside the open transaction that a later edit folded into the
     // row's base; a rollback brings it back as pending.
     struct Undoable
@@ -121,65 +127,192 @@ struct Row
         TUpdateStatus status = usUnmodified;
         qint64 changeSeq = 0;
     };
-    std::unique_ptr<Undoable> undoable;
-    TUpdateStatus status = usUnmodified;
-    // Whether ApplyUpdates stored the pending change: not yet, inside the store's open
-    // transaction (a rollback undoes it), for good, or with an outcome nobody can
-    // tell (the link broke while it was being made lasting). The change stays in the
-    // log until CommitUpdates either way.
-    enum Applied : quint8 { NotApplied, AppliedInTransaction, AppliedForGood, OutcomeUnknown } applied = NotApplied;
-    bool deleted = false;     // a cached delete: hidden, kept until applied
+    struct Change
+    {
+        // Values as stored; empty when they are the row's own values (or the row is
+        // not stored yet).
+        QVector<QVariant> orig;
+        qint64 changeSeq = 0; // order of the first pending change
+        std::unique_ptr<Undoable> undoable;
+        TUpdateStatus status = usUnmodified;
+        Applied applied = NotApplied;
+        bool deleted = false; // a cached delete: hidden, kept until applied
+    };
 
-    Row() = default;
-    Row(Row &&) = default;
-    Row &operator=(Row &&) = default;
-    Row(const Row &other)
-        : id(other.id), values(other.values), orig(other.orig), changeSeq(other.changeSeq),
-          undoable(other.undoable ? std::make_unique<Undoable>(*other.undoable) : nullptr), status(other.status),
-          applied(other.applied), deleted(other.deleted)
+    qint64 id = 0;
+    std::unique_ptr<Change> change;
+
+    /// A row of count null values.
+    static RowPtr Make(int count);
+    /// A copy of other: its bookmark, values and change.
+    static RowPtr Copy(const Row &other);
+
+    Row(const Row &) = delete;
+    Row &operator=(const Row &) = delete;
+
+    int size() const { return m_count; }
+    /// The value in slot i; null outside the slots.
+    QVariant value(int i) const { return i >= 0 && i < m_count ? cells()[i] : QVariant(); }
+    QVariant &operator[](int i) { return cells()[i]; }
+    /// The first n values (fewer when the row has fewer).
+    QVector<QVariant> first(int n) const
     {
+        return QVector<QVariant>(cells(), cells() + std::clamp(n, 0, m_count));
     }
-    Row &operator=(const Row &other)
+    QVector<QVariant> values() const { return first(m_count); }
+    /// Sets the slots to values, nulls where values ends.
+    void assign(const QVector<QVariant> &values)
     {
-        if (this != &other)
-            *this = Row(other);
+        for (int i = 0; i < m_count; ++i)
+            cells()[i] = values.value(i);
+    }
+
+    const QVector<QVariant> &orig() const
+    {
+        static const QVector<QVariant> none;
+        return change ? change->orig : none;
+    }
+    TUpdateStatus status() const { return change ? change->status : usUnmodified; }
+    Applied applied() const { return change ? change->applied : NotApplied; }
+    qint64 changeSeq() const { return change ? change->changeSeq : 0; }
+    bool deleted() const { return change && change->deleted; }
+    /// The values as stored (for a row not stored yet, its own).
+    QVariant storedValue(int i) const { return change && !change->orig.isEmpty() ? change->orig.value(i) : value(i); }
+    QVector<QVariant> storedFirst(int n) const
+    {
+        return change && !change->orig.isEmpty() ? change->orig.mid(0, n) : first(n);
+    }
+    /// The change part, made on first use.
+    Change &changed()
+    {
+        if (!change)
+            change = std::make_unique<Change>();
+        return *change;
+    }
+    /// Drops the change part once the row is as stored with nothing left to undo.
+    void dropSettledChange()
+    {
+        if (change && change->status == usUnmodified && change->applied == NotApplied && !change->undoable
+            && !change->deleted)
+            change.reset();
+    }
+
+private:
+    friend class RowPtr;
+    explicit Row(int count) : m_count(count) {}
+    ~Row() = default;
+    QVariant *cells() { return reinterpret_cast<QVariant *>(this + 1); }
+    const QVariant *cells() const { return reinterpret_cast<const QVariant *>(this + 1); }
+    static void Destroy(Row *r)
+    {
+        std::destroy_n(r->cells(), r->m_count);
+        r->~Row();
+        ::operator delete(r);
+    }
+
+    int m_refs = 0; // the lists and locals holding the row (main thread only)
+    int m_count;
+};
+static_assert(sizeof(Row) % alignof(QVariant) == 0, "the values follow the row aligned");
+
+// Shared hold of a row: the source list, the view, the edit buffer and locals.
+class RowPtr
+{
+public:
+    RowPtr() = default;
+    RowPtr(std::nullptr_t) {}
+    explicit RowPtr(Row *r) : m_row(r) { hold(); }
+    RowPtr(const RowPtr &other) : m_row(other.m_row) { hold(); }
+    RowPtr(RowPtr &&other) noexcept : m_row(std::exchange(other.m_row, nullptr)) {}
+    RowPtr &operator=(RowPtr other) noexcept
+    {
+        std::swap(m_row, other.m_row);
         return *this;
     }
+    ~RowPtr()
+    {
+        if (m_row && --m_row->m_refs == 0)
+            Row::Destroy(m_row);
+    }
+    Row *get() const { return m_row; }
+    Row *operator->() const { return m_row; }
+    Row &operator*() const { return *m_row; }
+    explicit operator bool() const { return m_row != nullptr; }
+    friend bool operator==(const RowPtr &a, const RowPtr &b) { return a.m_row == b.m_row; }
+
+private:
+    void hold()
+    {
+        if (m_row)
+            ++m_row->m_refs;
+    }
+    Row *m_row = nullptr;
 };
 
-using RowPtr = std::shared_ptr<Row>;
+RowPtr Row::Make(int count)
+{
+    count = std::max(count, 0);
+    void *memory = ::operator new(sizeof(Row) + size_t(count) * sizeof(QVariant));
+    Row *row = new (memory) Row(count);
+    std::uninitialized_value_construct_n(row->cells(), count);
+    return RowPtr(row);
+}
+
+RowPtr Row::Copy(const Row &other)
+{
+    RowPtr row = Make(other.m_count);
+    std::copy_n(other.cells(), other.m_count, row->cells());
+    row->id = other.id;
+    if (other.change) {
+        Change &c = row->changed();
+        c.orig = other.change->orig;
+        c.changeSeq = other.change->changeSeq;
+        if (other.change->undoable)
+            c.undoable = std::make_unique<Undoable>(*other.change->undoable);
+        c.status = other.change->status;
+        c.applied = other.change->applied;
+        c.deleted = other.change->deleted;
+    }
+    return row;
+}
 
 // An edit or delete of a row whose change ApplyUpdates already stored starts from what
 // the store now holds, so the next apply does not store the first change again.
 void foldApplied(Row &r)
 {
-    if (r.applied == Row::NotApplied)
+    if (r.applied() == Row::NotApplied)
         return;
-    if (r.applied == Row::AppliedInTransaction && !r.undoable)
-        r.undoable = std::make_unique<Row::Undoable>(Row::Undoable{r.orig, r.status, r.changeSeq});
-    r.orig = r.values;
-    r.status = usUnmodified;
-    r.applied = Row::NotApplied;
+    Row::Change &c = *r.change;
+    if (c.applied == Row::AppliedInTransaction && !c.undoable)
+        c.undoable = std::make_unique<Row::Undoable>(Row::Undoable{c.orig, c.status, c.changeSeq});
+    c.orig = r.values();
+    c.status = usUnmodified;
+    c.applied = Row::NotApplied;
 }
 
 // The change ApplyUpdates hands the store for a row's pending change.
 TRecordChange changeOf(const Row &r, int defCount)
 {
     TRecordChange change;
-    change.Kind = r.status == usInserted ? ukInsert : (r.status == usDeleted ? ukDelete : ukModify);
+    const TUpdateStatus status = r.status();
+    change.Kind = status == usInserted ? ukInsert : (status == usDeleted ? ukDelete : ukModify);
     if (change.Kind != ukInsert)
-        change.OldValues = r.orig.mid(0, defCount);
+        change.OldValues = r.orig().mid(0, defCount);
     if (change.Kind != ukDelete)
-        change.NewValues = r.values.mid(0, defCount);
+        change.NewValues = r.first(defCount);
     return change;
 }
 
+// The row's values are now as stored, with no change pending.
 void settle(Row &r)
 {
-    r.status = usUnmodified;
-    r.orig = r.values;
-    r.applied = Row::NotApplied;
-    r.undoable.reset();
+    if (!r.change)
+        return;
+    r.change->status = usUnmodified;
+    r.change->orig = r.values();
+    r.change->applied = Row::NotApplied;
+    r.change->undoable.reset();
+    r.dropSettledChange();
 }
 
 struct IndexKey
@@ -196,7 +329,7 @@ struct TDataSet::Private
     std::vector<RowPtr> rows;     // source order
     std::vector<RowPtr> view;     // visible rows in the current order
     int cur = -1;                 // position in view
-    Row buffer;                   // the record being edited or inserted
+    RowPtr buffer = Row::Make(0); // the record being edited or inserted
     bool insertAppend = false;    // the new record goes to the end
     QVector<QVariant> keyBuffer;  // set-key state
     TDataSetState keyReturnState = dsBrowse;
@@ -284,7 +417,7 @@ void TDataSet::CheckOutcomeKnown() const
 {
     // A further change would rest on a base the server may not hold.
     const RowPtr r = d->current();
-    if (r && r->applied == Row::OutcomeUnknown)
+    if (r && r->applied() == Row::OutcomeUnknown)
         DatabaseError(QStringLiteral("The record's last change has an unknown outcome; settle it first"),
                       QStringLiteral("Bu kayda yapılan son değişikliğin saklanıp saklanmadığı bilinmiyor; kayıt, "
                                      "bu belirlenmeden değiştirilemez ya da silinemez."),
@@ -419,23 +552,23 @@ QVariant TDataSet::ReadSlot(const TField *f) const
     if (m_state == dsSetKey)
         return d->keyBuffer.value(f->m_slot);
     if (const Row *p = d->peeked(m_state))
-        return p->values.value(f->m_slot);
+        return p->value(f->m_slot);
     if (m_state == dsEdit || m_state == dsInsert)
-        return d->buffer.values.value(f->m_slot);
+        return d->buffer->value(f->m_slot);
     const RowPtr r = d->current();
-    return r ? r->values.value(f->m_slot) : QVariant();
+    return r ? r->value(f->m_slot) : QVariant();
 }
 
 QVariant TDataSet::ReadOld(const TField *f) const
 {
-    if (m_state == dsInactive || f->m_slot < 0)
+    // A new record has no old values; a record being edited has those of its row, not
+    // of the edit.
+    if (m_state == dsInactive || m_state == dsInsert || f->m_slot < 0)
         return {};
-    const Row *r = (m_state == dsEdit || m_state == dsInsert) ? &d->buffer : d->current().get();
+    const RowPtr r = d->current();
     if (!r)
         return {};
-    if (r->orig.isEmpty())
-        return m_state == dsInsert ? QVariant() : r->values.value(f->m_slot);
-    return r->orig.value(f->m_slot);
+    return r->storedValue(f->m_slot);
 }
 
 void TDataSet::WriteSlot(TField *f, const QVariant &v)
@@ -448,9 +581,9 @@ void TDataSet::WriteSlot(TField *f, const QVariant &v)
         RowPtr r = d->current();
         Row *target = d->peeked(m_state);
         if (!target)
-            target = (m_state == dsEdit || m_state == dsInsert) ? &d->buffer : r.get();
-        if (target && f->m_slot < target->values.size())
-            target->values[f->m_slot] = v;
+            target = (m_state == dsEdit || m_state == dsInsert) ? d->buffer.get() : r.get();
+        if (target && f->m_slot < target->size())
+            (*target)[f->m_slot] = v;
         return;
     }
     if (m_state == dsSetKey) {
@@ -462,13 +595,14 @@ void TDataSet::WriteSlot(TField *f, const QVariant &v)
     if (f->ReadOnly() && !d->calculating)
         DatabaseError(QStringLiteral("Field '%1' cannot be modified").arg(f->FieldName()),
                       QStringLiteral("'%1' alanı değiştirilemez."), {f->DisplayLabel()});
-    const QVariant previous = d->buffer.values[f->m_slot];
-    d->buffer.values[f->m_slot] = v;
+    Row &buffer = *d->buffer;
+    const QVariant previous = buffer.value(f->m_slot);
+    buffer[f->m_slot] = v;
     if (f->m_onValidate) {
         try {
             f->m_onValidate(f);
         } catch (...) {
-            d->buffer.values[f->m_slot] = previous;
+            buffer[f->m_slot] = previous;
             throw;
         }
     }
@@ -530,7 +664,7 @@ void TDataSet::CalcFields()
         any = any || f->FieldKind() != fkData;
     if (!any)
         return;
-    Row *target = (m_state == dsEdit || m_state == dsInsert) ? &d->buffer : d->current().get();
+    Row *target = (m_state == dsEdit || m_state == dsInsert) ? d->buffer.get() : d->current().get();
     if (Row *p = d->peeked(m_state))
         target = p;
     if (!target)
@@ -538,16 +672,16 @@ void TDataSet::CalcFields()
     d->calculating = true;
     try {
         for (TField *f : m_fields) {
-            if (f->FieldKind() == fkData || f->m_slot >= target->values.size())
+            if (f->FieldKind() == fkData || f->m_slot >= target->size())
                 continue;
-            target->values[f->m_slot] = QVariant();
+            (*target)[f->m_slot] = QVariant();
             if (f->Lookup() && f->LookupDataSet() && f->LookupDataSet()->Active()) {
                 const QStringList keys = SplitFieldNames(f->KeyFields());
                 QVariantList vals;
                 for (const QString &k : keys)
                     if (TField *kf = FindField(k))
-                        vals << target->values.value(kf->m_slot);
-                target->values[f->m_slot] = f->LookupDataSet()->Lookup(
+                        vals << target->value(kf->m_slot);
+                (*target)[f->m_slot] = f->LookupDataSet()->Lookup(
                     f->LookupKeyFields(), vals.size() == 1 ? vals[0] : QVariant(vals), f->LookupResultField());
             }
         }
@@ -685,17 +819,15 @@ bool TDataSet::FetchMore()
         }
     }
     const int defCount = m_fieldDefs.Count();
+    const int kept = std::min(defCount, d->slotCount);
     for (QVector<QVariant> &values : fetched) {
-        auto row = std::make_shared<Row>();
+        RowPtr row = Row::Make(d->slotCount);
         row->id = d->nextId++;
-        // Exactly the slots: a growing resize would leave room for twice as many.
-        if (values.capacity() < d->slotCount)
-            values.reserve(d->slotCount);
-        values.resize(d->slotCount);
-        for (int i = defCount; i < d->slotCount; ++i)
-            values[i] = QVariant();
-        row->values = std::move(values);
-        d->rows.push_back(row);
+        // The source's values; calculated and lookup slots start null.
+        for (int i = 0; i < kept && i < values.size(); ++i)
+            (*row)[i] = std::move(values[i]);
+        values = QVector<QVariant>();
+        d->rows.push_back(std::move(row));
     }
     if (!fetched.empty()) {
         // New rows join the view; an ordered view is built once all rows are in.
@@ -747,7 +879,7 @@ bool TDataSet::InMasterRange(const void *rowPtr) const
         TField *f = FindField(detail[i]);
         if (!f || f->m_slot < 0)
             return false;
-        if (!matchValue(row.values.value(f->m_slot), master[i], 0))
+        if (!matchValue(row.value(f->m_slot), master[i], 0))
             return false;
     }
     return true;
@@ -759,7 +891,7 @@ void TDataSet::Rebuild()
     std::vector<RowPtr> view;
     const bool ranged = m_masterSource && !m_masterFields.isEmpty() && !MasterByParams();
     for (const RowPtr &r : d->rows) {
-        if (r->deleted)
+        if (r->deleted())
             continue;
         if (ranged && !InMasterRange(r.get()))
             continue;
@@ -826,7 +958,7 @@ void TDataSet::Rebuild()
             Sortable item{row, {}};
             item.text.reserve(keys.size());
             for (const IndexKey &k : keys) {
-                const QVariant value = row->values.value(k.slot);
+                const QVariant value = row->value(k.slot);
                 if (!isNull(value) && value.typeId() == QMetaType::QString)
                     item.text.emplace_back(
                         CollateSortKey(value.toString(), k.noCase ? Qt::CaseInsensitive : Qt::CaseSensitive));
@@ -840,7 +972,7 @@ void TDataSet::Rebuild()
                 const IndexKey &k = keys[i];
                 int c = a.text[i] && b.text[i]
                             ? a.text[i]->compare(*b.text[i])
-                            : compareValues(a.row->values.value(k.slot), b.row->values.value(k.slot), k.noCase);
+                            : compareValues(a.row->value(k.slot), b.row->value(k.slot), k.noCase);
                 if (k.descending)
                     c = -c;
                 if (c != 0)
@@ -1117,7 +1249,7 @@ bool TDataSet::Locate(const QString &keyFields, const QVariant &values, TLocateO
         keySlots.push_back(FieldByName(n)->m_slot);
     auto matches = [&](const Row &r) {
         for (size_t i = 0; i < keySlots.size(); ++i)
-            if (!matchValue(r.values.value(keySlots[i]), vals.value(int(i)), options))
+            if (!matchValue(r.value(keySlots[i]), vals.value(int(i)), options))
                 return false;
         return true;
     };
@@ -1154,13 +1286,13 @@ QVariant TDataSet::Lookup(const QString &keyFields, const QVariant &values, cons
             const Row &r = *d->view[i];
             bool ok = true;
             for (size_t k = 0; k < keySlots.size() && ok; ++k)
-                ok = matchValue(r.values.value(keySlots[k]), vals.value(int(k)), 0);
+                ok = matchValue(r.value(keySlots[k]), vals.value(int(k)), 0);
             if (ok) {
                 if (results.size() == 1)
-                    return r.values.value(results[0]);
+                    return r.value(results[0]);
                 QVariantList out;
                 for (int s : results)
-                    out << r.values.value(s);
+                    out << r.value(s);
                 return out;
             }
         }
@@ -1261,7 +1393,7 @@ void TDataSet::Edit()
     if (m_BeforeEdit)
         m_BeforeEdit(this);
     const RowPtr r = d->current();
-    d->buffer = *r;
+    d->buffer = Row::Copy(*r);
     m_modified = false;
     SetState(dsEdit);
     DataEvent(nullptr);
@@ -1279,9 +1411,8 @@ void TDataSet::Insert()
     if (m_BeforeInsert)
         m_BeforeInsert(this);
     DoBeforeScroll();
-    d->buffer = Row();
-    d->buffer.values = QVector<QVariant>(d->slotCount);
-    d->buffer.status = usInserted;
+    d->buffer = Row::Make(d->slotCount);
+    d->buffer->changed().status = usInserted;
     d->insertAppend = false;
     m_modified = false;
     SetState(dsInsert);
@@ -1291,7 +1422,7 @@ void TDataSet::Insert()
         const QStringList detail = SplitFieldNames(m_detailFields.isEmpty() ? m_masterFields : m_detailFields);
         for (int i = 0; i < detail.size() && i < master.size(); ++i)
             if (TField *f = FindField(detail[i]); f && f->m_slot >= 0)
-                d->buffer.values[f->m_slot] = master[i];
+                (*d->buffer)[f->m_slot] = master[i];
     }
     try {
         DoOnNewRecord();
@@ -1366,7 +1497,7 @@ void TDataSet::Post()
     DoBeforePost();
     for (TField *f : m_fields)
         if (f->FieldKind() == fkData && f->Required() && !f->ReadOnly() &&
-            isNull(d->buffer.values.value(f->m_slot)))
+            isNull(d->buffer->value(f->m_slot)))
             DatabaseError(QStringLiteral("Field '%1' must have a value").arg(f->DisplayLabel()),
                           QStringLiteral("'%1' alanına bir değer girilmelidir."), {f->DisplayLabel()});
 
@@ -1375,10 +1506,9 @@ void TDataSet::Post()
     auto makeChange = [&] {
         TRecordChange change;
         change.Kind = inserting ? ukInsert : ukModify;
-        change.NewValues = d->buffer.values.mid(0, defCount);
+        change.NewValues = d->buffer->first(defCount);
         if (!inserting) {
-            const Row &r = *d->current();
-            change.OldValues = (r.orig.isEmpty() ? r.values : r.orig).mid(0, defCount);
+            change.OldValues = d->current()->storedFirst(defCount);
         }
         return change;
     };
@@ -1387,15 +1517,15 @@ void TDataSet::Post()
     }
     RowPtr row;
     if (inserting) {
-        row = std::make_shared<Row>(d->buffer);
+        row = Row::Copy(*d->buffer);
         row->id = d->nextId++;
         if (StoresOnPost()) {
-            row->status = usUnmodified;
-            row->orig = row->values;
+            settle(*row);
         } else {
-            row->status = usInserted;
-            row->orig.clear();
-            row->changeSeq = d->nextChangeSeq++;
+            Row::Change &c = row->changed();
+            c.status = usInserted;
+            c.orig.clear();
+            c.changeSeq = d->nextChangeSeq++;
         }
         // Where the new row stands in source order: before the current one, or last.
         const RowPtr at = d->insertAppend ? nullptr : d->current();
@@ -1409,14 +1539,17 @@ void TDataSet::Post()
         row = d->current();
         if (!StoresOnPost())
             foldApplied(*row);
-        const QVector<QVariant> before = row->values;
-        row->values = d->buffer.values;
+        QVector<QVariant> before = row->values();
+        row->assign(d->buffer->values());
         if (StoresOnPost()) {
-            row->orig = row->values;
-        } else if (row->status == usUnmodified) {
-            row->orig = before;
-            row->status = usModified;
-            row->changeSeq = d->nextChangeSeq++;
+            if (row->change)
+                row->change->orig = row->values();
+            row->dropSettledChange();
+        } else if (row->status() == usUnmodified) {
+            Row::Change &c = row->changed();
+            c.orig = std::move(before);
+            c.status = usModified;
+            c.changeSeq = d->nextChangeSeq++;
         }
     }
     m_modified = false;
@@ -1439,7 +1572,7 @@ void TDataSet::Cancel()
     if (m_BeforeCancel)
         m_BeforeCancel(this);
     const bool wasInsert = m_state == dsInsert;
-    d->buffer = Row();
+    d->buffer = Row::Make(0);
     m_modified = false;
     SetState(dsBrowse);
     if (d->cur >= int(d->view.size()))
@@ -1477,20 +1610,21 @@ void TDataSet::Delete()
         auto makeChange = [&] {
             TRecordChange change;
             change.Kind = ukDelete;
-            change.OldValues = (row->orig.isEmpty() ? row->values : row->orig).mid(0, m_fieldDefs.Count());
+            change.OldValues = row->storedFirst(m_fieldDefs.Count());
             return change;
         };
         StoreChange(makeChange, m_onDeleteError);
         d->rows.erase(std::find(d->rows.begin(), d->rows.end(), row));
-    } else if (row->status == usInserted) {
+    } else if (row->status() == usInserted) {
         d->rows.erase(std::find(d->rows.begin(), d->rows.end(), row));
     } else {
-        if (row->status == usUnmodified) {
-            row->orig = row->values;
-            row->changeSeq = d->nextChangeSeq++;
+        Row::Change &c = row->changed();
+        if (c.status == usUnmodified) {
+            c.orig = row->values();
+            c.changeSeq = d->nextChangeSeq++;
         }
-        row->status = usDeleted;
-        row->deleted = true;
+        c.status = usDeleted;
+        c.deleted = true;
     }
     d->view.erase(d->view.begin() + d->cur);
     ++d->viewVersion;
@@ -1527,7 +1661,7 @@ int TDataSet::ChangeCount() const
 {
     int n = 0;
     for (const RowPtr &r : d->rows)
-        n += r->status != usUnmodified ? 1 : 0;
+        n += r->status() != usUnmodified ? 1 : 0;
     return n;
 }
 
@@ -1536,7 +1670,7 @@ TUpdateStatus TDataSet::UpdateStatus() const
     if (m_state == dsInsert)
         return usInserted;
     const RowPtr r = d->current();
-    return r ? r->status : usUnmodified;
+    return r ? r->status() : usUnmodified;
 }
 
 int TDataSet::ApplyUpdates(int maxErrors)
@@ -1550,10 +1684,10 @@ int TDataSet::DoApplyUpdates(int maxErrors)
 {
     std::vector<RowPtr> pending;
     for (const RowPtr &r : d->rows)
-        if (r->status != usUnmodified && r->applied == Row::NotApplied)
+        if (r->status() != usUnmodified && r->applied() == Row::NotApplied)
             pending.push_back(r);
     std::stable_sort(pending.begin(), pending.end(),
-                     [](const RowPtr &a, const RowPtr &b) { return a->changeSeq < b->changeSeq; });
+                     [](const RowPtr &a, const RowPtr &b) { return a->changeSeq() < b->changeSeq(); });
     const int defCount = m_fieldDefs.Count();
     int errors = 0;
     for (const RowPtr &r : pending) {
@@ -1564,12 +1698,12 @@ int TDataSet::DoApplyUpdates(int maxErrors)
                 InternalApply(change);
                 // Stored, not forgotten: the change stays in the log until
                 // CommitUpdates, so a rollback of the store leaves it to apply again.
-                r->applied = StoreInTransaction() ? Row::AppliedInTransaction : Row::AppliedForGood;
+                r->change->applied = StoreInTransaction() ? Row::AppliedInTransaction : Row::AppliedForGood;
                 break;
             } catch (EOutcomeUnknown &e) {
                 // Never tried again: the server may hold it already. The link is gone,
                 // so the changes after it wait as they are.
-                r->applied = Row::OutcomeUnknown;
+                r->change->applied = Row::OutcomeUnknown;
                 TDataAction action = daFail;
                 if (m_onUpdateError)
                     m_onUpdateError(this, e, change.Kind, action);
@@ -1598,7 +1732,7 @@ int TDataSet::DoApplyUpdates(int maxErrors)
 void TDataSet::CommitUpdates()
 {
     for (auto it = d->rows.begin(); it != d->rows.end();) {
-        if ((*it)->status == usDeleted) {
+        if ((*it)->status() == usDeleted) {
             it = d->rows.erase(it);
             continue;
         }
@@ -1611,29 +1745,33 @@ void TDataSet::StoreTransactionEnded(bool committed)
 {
     bool shown = false;
     for (auto it = d->rows.begin(); it != d->rows.end();) {
-        Row &r = **it;
-        if (committed) {
-            if (r.applied == Row::AppliedInTransaction)
-                r.applied = Row::AppliedForGood;
-            r.undoable.reset();
+        if (!(*it)->change) {
             ++it;
             continue;
         }
-        if (r.applied == Row::AppliedInTransaction)
-            r.applied = Row::NotApplied;
-        if (r.undoable) {
+        Row::Change &c = *(*it)->change;
+        if (committed) {
+            if (c.applied == Row::AppliedInTransaction)
+                c.applied = Row::AppliedForGood;
+            c.undoable.reset();
+            ++it;
+            continue;
+        }
+        if (c.applied == Row::AppliedInTransaction)
+            c.applied = Row::NotApplied;
+        if (c.undoable) {
             // The change folded in is undone too: pending again, with its own base.
-            const Row::Undoable base = *r.undoable;
-            r.undoable.reset();
-            r.applied = Row::NotApplied;
-            if (r.deleted && base.status == usInserted) {
+            const Row::Undoable base = *c.undoable;
+            c.undoable.reset();
+            c.applied = Row::NotApplied;
+            if (c.deleted && base.status == usInserted) {
                 it = d->rows.erase(it);
                 shown = true;
                 continue;
             }
-            r.orig = base.orig;
-            r.changeSeq = base.changeSeq;
-            r.status = r.deleted ? usDeleted : base.status;
+            c.orig = base.orig;
+            c.changeSeq = base.changeSeq;
+            c.status = c.deleted ? usDeleted : base.status;
         }
         ++it;
     }
@@ -1646,31 +1784,33 @@ void TDataSet::StoreTransactionEnded(bool committed)
 void TDataSet::StoreOutcomeUnknown()
 {
     for (const RowPtr &r : d->rows) {
-        if (r->applied == Row::AppliedInTransaction)
-            r->applied = Row::OutcomeUnknown;
+        if (!r->change)
+            continue;
+        if (r->change->applied == Row::AppliedInTransaction)
+            r->change->applied = Row::OutcomeUnknown;
         // A change folded into the row's base went with the same commit; the base now
         // holds it either way, and the row's later change, never sent, stays pending.
-        r->undoable.reset();
+        r->change->undoable.reset();
     }
 }
 
 int TDataSet::OutcomeUnknownCount() const
 {
     return int(std::count_if(d->rows.begin(), d->rows.end(),
-                             [](const RowPtr &r) { return r->applied == Row::OutcomeUnknown; }));
+                             [](const RowPtr &r) { return r->applied() == Row::OutcomeUnknown; }));
 }
 
 bool TDataSet::OutcomeUnknown() const
 {
     const RowPtr r = m_state == dsInsert ? nullptr : d->current();
-    return r && r->applied == Row::OutcomeUnknown;
+    return r && r->applied() == Row::OutcomeUnknown;
 }
 
 void TDataSet::SettleUnknownOutcome(bool stored)
 {
     for (const RowPtr &r : d->rows)
-        if (r->applied == Row::OutcomeUnknown)
-            r->applied = stored ? Row::AppliedForGood : Row::NotApplied;
+        if (r->applied() == Row::OutcomeUnknown)
+            r->change->applied = stored ? Row::AppliedForGood : Row::NotApplied;
 }
 
 int TDataSet::ResolveUnknownOutcome(const std::function<bool(const TRecordChange &change)> &shownStored)
@@ -1678,10 +1818,10 @@ int TDataSet::ResolveUnknownOutcome(const std::function<bool(const TRecordChange
     const int defCount = m_fieldDefs.Count();
     int unknown = 0;
     for (const RowPtr &r : d->rows) {
-        if (r->applied != Row::OutcomeUnknown)
+        if (r->applied() != Row::OutcomeUnknown)
             continue;
         if (shownStored(changeOf(*r, defCount)))
-            r->applied = Row::AppliedForGood;
+            r->change->applied = Row::AppliedForGood;
         else
             ++unknown;
     }
@@ -1696,13 +1836,13 @@ void TDataSet::CancelUpdates()
         Cancel();
     for (auto it = d->rows.begin(); it != d->rows.end();) {
         Row &r = **it;
-        if (r.status == usInserted) {
+        if (r.status() == usInserted) {
             it = d->rows.erase(it);
             continue;
         }
-        if (r.status != usUnmodified) {
-            r.values = r.orig;
-            r.deleted = false;
+        if (r.status() != usUnmodified) {
+            r.assign(r.change->orig);
+            r.change->deleted = false;
         }
         settle(r);
         ++it;
@@ -1874,7 +2014,7 @@ void TDataSet::Refresh()
                 for (; i < d->view.size() && !found; ++i) {
                     bool ok = true;
                     for (size_t k = 0; k < keySlots.size() && ok; ++k)
-                        ok = matchValue(d->view[i]->values.value(keySlots[k]), keyValues[int(k)], 0);
+                        ok = matchValue(d->view[i]->value(keySlots[k]), keyValues[int(k)], 0);
                     if (ok) {
                         d->cur = int(i);
                         found = true;

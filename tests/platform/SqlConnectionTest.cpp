@@ -110,6 +110,43 @@ TEST_F(SqliteFixture, PostsByPrimaryKeyWithBoundValues)
               "1|C1|Bir|10.5\n2|C2|O'Brien :X -- /* ;|99.75\n10|C10||");
 }
 
+// A fetched record's old value is what the database holds: while it is edited, once an
+// edit is stored, and while a cached edit waits; a new record has none.
+TEST_F(SqliteFixture, OldValueIsWhatTheDatabaseHolds)
+{
+    TADQuery q;
+    q.SetConnection(&connection);
+    q.SetSQLText("SELECT * FROM CARI ORDER BY BLKODU");
+    q.Open();
+    TField *name = q.FieldByName("UNVAN");
+    EXPECT_EQ(name->OldValue().toString(), "Bir");
+    q.Edit();
+    name->SetAsString("Birinci");
+    EXPECT_EQ(name->AsString(), "Birinci");
+    EXPECT_EQ(name->OldValue().toString(), "Bir");
+    q.Post();
+    EXPECT_EQ(name->OldValue().toString(), "Birinci");
+
+    q.SetCachedUpdates(true);
+    q.Next();
+    q.Edit();
+    name->SetAsString("İkinci");
+    EXPECT_EQ(name->OldValue().toString(), "İki");
+    q.Post();
+    EXPECT_EQ(name->OldValue().toString(), "İki");
+    q.Edit();
+    name->SetAsString("İkincisi");
+    EXPECT_EQ(name->OldValue().toString(), "İki");
+    q.Cancel();
+    EXPECT_EQ(name->AsString(), "İkinci");
+
+    q.Insert();
+    name->SetAsString("Dört");
+    EXPECT_TRUE(name->OldValue().isNull());
+    q.Cancel();
+    EXPECT_EQ(Rows("SELECT UNVAN FROM CARI ORDER BY BLKODU"), "Birinci\nİki\nÜç");
+}
+
 TEST_F(SqliteFixture, PostsToTheUpdateTableOfAJoin)
 {
     TADQuery q;
