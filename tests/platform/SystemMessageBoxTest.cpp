@@ -140,7 +140,7 @@ TEST(SystemMessageBox, TheCaptionFitsAWindowManagersLargerTitleFont)
 
 // The title bar's text: Qt appends a display name set apart from the application's name,
 // unless the caption already ends with it; a program titled through its name gets none.
-TEST(ScreenFit, TitleBarTextAppendsADisplayNameWhereQtDoes)
+TEST(TitleBarText, AppendsADisplayNameWhereQtDoes)
 {
     testsupport::Application();
     const QString name = QCoreApplication::applicationName();
