@@ -84,7 +84,8 @@ int CaptionWidth(const QWidget *window, const QString &caption)
     const int titleBar = window->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window);
     const QMargins frame = FrameMargins(window);
     const int sides = frame.left() + frame.right();
-    const int width = QFontMetrics(title).horizontalAdvance(TitleBarText(caption)) + kTitleBarButtons * titleBar + sides;
+    const int width =
+        QFontMetrics(title).horizontalAdvance(TitleBarText(caption)) + kTitleBarButtons * titleBar + sides;
     const QRect area = WorkArea(window);
     return area.isEmpty() ? width : qMin(width, area.width() - sides);
 }
