@@ -33,8 +33,11 @@ int TOyGenelCmp::PanelFormGoster(QWidget *Panel, const QString &Title, bool OldW
     QDialog form(platform::MainForm(), Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                                            Qt::WindowCloseButtonHint);
     form.setObjectName(QStringLiteral("PanelForm"));
-    if (QWidget *main = platform::MainForm())
-        form.setWindowTitle(main->windowTitle());
+    // The main form's caption; a program without one captions the dialog with its own
+    // title rather than leave the window system to show the executable's name.
+    QWidget *main = platform::MainForm();
+    const QString mainCaption = main ? main->windowTitle() : QString();
+    form.setWindowTitle(mainCaption.isEmpty() ? Title : mainCaption);
     auto *header = new TOYFormHeader(&form);
     header->setObjectName(QStringLiteral("OyFormHeader1"));
     header->SetTitle(Title);

@@ -136,6 +136,11 @@ TFileSearch *ProgramTranslator()
     return State().translator.data();
 }
 
+void SetProgramTitle(const QString &title)
+{
+    QCoreApplication::setApplicationName(title);
+}
+
 TFileSearch *StartProgram()
 {
     QCoreApplication *application = QCoreApplication::instance();

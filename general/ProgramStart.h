@@ -27,6 +27,13 @@ class TFileSearch;
 /// Answers the process-wide translator it made, or null.
 TFileSearch *StartProgram();
 
+/// Gives the program its title, the name a person knows it by: message boxes and
+/// dialogs take it for their captions (QGuiApplication::applicationDisplayName answers
+/// it) and a window without a caption of its own shows it. It becomes the
+/// application's name rather than its display name, as Qt appends a display name to
+/// every window title and a box captioned "<title> - Bilgi" would show it twice.
+void SetProgramTitle(const QString &title);
+
 /// The translator StartProgram made from the language file, or null.
 TFileSearch *ProgramTranslator();
 

@@ -9,17 +9,21 @@
 #include "OyMemoryData.h"
 #include "OyPopupU.h"
 #include "PopupFormU.h"
+#include "ScreenFit.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -189,8 +193,24 @@ void TK_AdminUserStoreListF::showEvent(QShowEvent *event)
     if (!m_loaded) {
         m_loaded = true;
         Yukle();
+        // Wider where the columns' texts need it (a larger font), as far as the screen allows.
+        const int overflow = DBGrid1->horizontalHeader()->length() - DBGrid1->viewport()->width();
+        if (overflow > 0)
+            resize(std::min(width() + overflow, platform::AvailableClientSize(this).width()), height());
+        FitColumns();
     }
     QDialog::showEvent(event);
+}
+
+void TK_AdminUserStoreListF::FitColumns()
+{
+    TColumn *description = DBGrid1->Columns().ColumnByFieldName(QStringLiteral("ACIKLAMA"));
+    if (!description || !description->Visible())
+        return;
+    const int room = DBGrid1->viewport()->width() - DBGrid1->horizontalHeader()->length();
+    const int width = std::max(TDBGridColumns::TitleWidth(*description), description->Width() + room);
+    if (width != description->Width())
+        description->SetWidth(width);
 }
 
 void TK_AdminUserStoreListF::resizeEvent(QResizeEvent *event)
@@ -292,6 +312,10 @@ bool TK_AdminUserStoreListF::eventFilter(QObject *watched, QEvent *event)
             ClosePopup();
             return true;
         }
+        return false;
+    }
+    if (watched == DBGrid1->viewport() && event->type() == QEvent::Resize && m_loaded) {
+        FitColumns();
         return false;
     }
     if (watched == DBGrid1->viewport() && event->type() == QEvent::MouseButtonDblClick) {

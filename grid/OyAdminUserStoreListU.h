@@ -71,6 +71,9 @@ protected:
 
 private:
     void Yukle();
+    /// The description column takes the width the other three leave in the grid, so
+    /// that all four stand whole in view (never narrower than its title).
+    void FitColumns();
     bool ValueColumnSelected() const;
     void WriteValue(const QString &value);
     void OnPopupClosed();

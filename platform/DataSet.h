@@ -375,6 +375,9 @@ public:
     void SetDisplayFormat(const QString &v) { m_displayFormat = v; }
     QString EditFormat() const { return m_editFormat; }
     void SetEditFormat(const QString &v) { m_editFormat = v; }
+    /// The number without either format ("1234.5" with the locale's decimal
+    /// separator, never "1.234,50"): what code compares, stores or puts in a statement.
+    QString AsString() const override;
 
 protected:
     TNumericField(TFieldType type, QObject *owner) : TField(type, owner) {}

@@ -321,6 +321,36 @@ QVariant TStringField::Coerce(const QVariant &v) const
     return s;
 }
 
+namespace {
+
+// A number as it stands, with no picture: an exact decimal without trailing zeros, a
+// double's shortest digits, an integer's digits; the locale's decimal separator.
+QString unformattedNumberText(const QVariant &v)
+{
+    if (IsDecimal(v)) {
+        QString text = v.value<Decimal>().ToText();
+        if (text.contains(u'.')) {
+            while (text.endsWith(u'0'))
+                text.chop(1);
+            if (text.endsWith(u'.'))
+                text.chop(1);
+            text.replace(u'.', DefaultFormatSettings().DecimalSeparator);
+        }
+        return text;
+    }
+    if (v.typeId() == QMetaType::Double)
+        return FloatToStr(v.toDouble());
+    return QString::number(v.toLongLong());
+}
+
+} // namespace
+
+QString TNumericField::AsString() const
+{
+    const QVariant v = Value();
+    return isNull(v) ? QString() : unformattedNumberText(v);
+}
+
 QString TNumericField::FormatText(const QVariant &v, bool display) const
 {
     const QString fmt = (display || m_editFormat.isEmpty()) ? m_displayFormat : m_editFormat;
@@ -445,15 +475,7 @@ QString decimalText(const TNumericField &field, const QVariant &v, bool display)
     const QString fmt = (display || field.EditFormat().isEmpty()) ? field.DisplayFormat() : field.EditFormat();
     if (!fmt.isEmpty() || !IsDecimal(v))
         return FormatFloat(fmt, v.toDouble());
-    QString text = v.value<Decimal>().ToText();
-    if (text.contains(u'.')) {
-        while (text.endsWith(u'0'))
-            text.chop(1);
-        if (text.endsWith(u'.'))
-            text.chop(1);
-        text.replace(u'.', DefaultFormatSettings().DecimalSeparator);
-    }
-    return text;
+    return unformattedNumberText(v);
 }
 
 } // namespace

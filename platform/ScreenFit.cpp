@@ -60,14 +60,32 @@ QSize AvailableClientSize(const QWidget *window)
     return area.marginsRemoved(FrameMargins(window)).size().expandedTo(QSize(1, 1));
 }
 
+QString TitleBarText(const QString &caption)
+{
+    // Qt's X11 windows append a display name set apart from the application's name.
+    const QString displayName = QGuiApplication::applicationDisplayName();
+    if (displayName == QCoreApplication::applicationName() || caption.endsWith(displayName))
+        return caption.isEmpty() ? QCoreApplication::applicationName() : caption;
+    return caption.isEmpty() ? displayName : caption + QStringLiteral(" \u2014 ") + displayName;
+}
+
 int CaptionWidth(const QWidget *window, const QString &caption)
 {
-    QFont bold = window->font();
-    bold.setBold(true);
+    // The window manager draws the title in a font of its own, commonly bold and a point
+    // or two larger than the text of the dialogs, beside the window's icon and its
+    // minimise, maximise and close buttons: room is kept for the larger font and five
+    // buttons of a title bar's height.
+    QFont title = window->font();
+    title.setBold(true);
+    if (title.pointSizeF() > 0)
+        title.setPointSizeF(title.pointSizeF() * kTitleFontScale);
+    else
+        title.setPixelSize(qRound(title.pixelSize() * kTitleFontScale));
     const int titleBar = window->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window);
     const QMargins frame = FrameMargins(window);
     const int sides = frame.left() + frame.right();
-    const int width = QFontMetrics(bold).horizontalAdvance(caption) + 2 * titleBar + sides;
+    const int width =
+        QFontMetrics(title).horizontalAdvance(TitleBarText(caption)) + kTitleBarButtons * titleBar + sides;
     const QRect area = WorkArea(window);
     return area.isEmpty() ? width : qMin(width, area.width() - sides);
 }

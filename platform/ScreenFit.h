@@ -2,8 +2,8 @@
 
 #include <QMargins>
 #include <QSize>
+#include <QString>
 
-class QString;
 class QWidget;
 
 // Top-level windows that fit the screen they open on, whatever its size and scale: a
@@ -21,9 +21,20 @@ QMargins FrameMargins(const QWidget *window);
 /// screen (the primary screen before it is shown).
 QSize AvailableClientSize(const QWidget *window);
 
-/// The width window needs for its whole caption in the title bar: the caption in a bold
-/// font (as title bars draw it) beside the window's icon and its close button, a title
-/// bar's height each; never wider than the work area of its screen.
+/// How much larger than a window's own font the window manager's title font is taken
+/// to be, and how many buttons of a title bar's height (icon, minimise, maximise, close
+/// and their spacing) stand beside the caption.
+inline constexpr double kTitleFontScale = 1.25;
+inline constexpr int kTitleBarButtons = 5;
+
+/// The text a title bar shows for caption: the caption, with the application's display
+/// name appended where Qt appends it (a display name set apart from the application's
+/// name, not already ending the caption); the application's name for an empty caption.
+QString TitleBarText(const QString &caption);
+
+/// The width window needs for its whole caption in the title bar: TitleBarText in a
+/// bold font kTitleFontScale times the window's, beside kTitleBarButtons buttons of a
+/// title bar's height and the frame's sides; never wider than the work area.
 int CaptionWidth(const QWidget *window, const QString &caption);
 
 /// Shrinks window, a fixed-size one too, where it and its frame would not fit the work

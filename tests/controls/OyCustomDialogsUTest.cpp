@@ -92,7 +92,9 @@ TEST_F(CreateCustomMessageFormTest, LaysOutIconTextAndButtons)
         const int iconTextHeight = icon ? qMax(text.height(), 32) : text.height();
         const int count = int(c.captions.size());
         const int groupWidth = count ? count * f.buttonWidth + (count - 1) * f.buttonSpacing : 0;
-        const int clientWidth = qMax(iconTextWidth, groupWidth) + 2 * f.horizontalMargin;
+        // As wide as the content, or as the title bar needs for the caption where wider.
+        const int clientWidth = qMax(qMax(iconTextWidth, groupWidth) + 2 * f.horizontalMargin,
+                                     platform::CaptionWidth(form.get(), QStringLiteral("Başlık")));
         EXPECT_EQ(form->size(),
                   QSize(clientWidth, iconTextHeight + f.buttonHeight + f.verticalSpacing + 2 * f.verticalMargin))
             << c.what;
@@ -123,18 +125,18 @@ TEST_F(CreateCustomMessageFormTest, LongTextWrapsAtHalfTheScreen)
 }
 
 // A caption longer than the message and the buttons still shows whole in the title bar:
-// the dialog grows to hold it beside the title bar's icon and close button, and its
-// buttons stay centred.
+// the dialog grows to hold it in a window manager's title font (bold, two points larger)
+// beside an icon and three buttons of some 24 pixels, and its buttons stay centred.
 TEST_F(CreateCustomMessageFormTest, TheWholeCaptionFitsTheTitleBar)
 {
     const QString caption = QStringLiteral("Kayıt Silme Onayı - Cari Hesap Hareketleri Listesi");
     const QStringList captions = {QStringLiteral("Evet"), QStringLiteral("Hayır")};
     const auto form = CreateCustomMessageForm(QMessageBox::Question, caption, QStringLiteral("Silinsin mi?"), captions,
                                               {1, 2}, 1);
-    QFont bold = form->font();
-    bold.setBold(true);
-    const int titleBar = form->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, form.get());
-    EXPECT_GE(form->width(), QFontMetrics(bold).horizontalAdvance(caption) + 2 * titleBar);
+    QFont title = form->font();
+    title.setBold(true);
+    title.setPointSizeF(title.pointSizeF() + 2);
+    EXPECT_GE(form->width(), QFontMetrics(title).horizontalAdvance(caption) + 4 * 24);
     EXPECT_EQ(form->width(), platform::CaptionWidth(form.get(), caption));
     EXPECT_EQ(form->windowTitle(), caption);
     const QList<QPushButton *> buttons = form->Buttons();

@@ -1,6 +1,7 @@
 #include "OyGenelU.h"
 
 #include "HelperOyUtils.h"
+#include "MainForm.h"
 #include "OYFormHeader.h"
 #include "OySkinSetting.h"
 #include "SkinManager.h"
@@ -87,6 +88,38 @@ const PanelCase kPanelCases[] = {
     {"OK at the dialog's size, with a title bar", false, false, true, QDialog::Accepted},
 };
 INSTANTIATE_TEST_SUITE_P(Cases, PanelFormCases, ::testing::ValuesIn(kPanelCases));
+
+// The dialog takes the main form's caption; without a main form, or with one that has
+// no caption, its own title, never the executable's name the window system falls back to.
+TEST_F(PanelFormTest, CaptionIsTheMainFormsElseTheTitle)
+{
+    const struct
+    {
+        const char *what;
+        bool mainForm;
+        QString mainCaption;
+        QString expected;
+    } cases[] = {
+        {"a captioned main form", true, QStringLiteral("Faturalar"), QStringLiteral("Faturalar")},
+        {"a main form without a caption", true, QString(), QStringLiteral("Grafik Raporu")},
+        {"no main form", false, QString(), QStringLiteral("Grafik Raporu")},
+    };
+    for (const auto &c : cases) {
+        QWidget main;
+        main.setWindowTitle(c.mainCaption);
+        platform::SetMainForm(c.mainForm ? &main : nullptr);
+        QString caption;
+        testsupport::DialogAnswerer<QDialog> answer([&](QDialog *dialog) {
+            caption = dialog->windowTitle();
+            dialog->reject();
+            return true;
+        });
+        genel.PanelFormGoster(panel, QStringLiteral("Grafik Raporu"), true, true, false);
+        platform::SetMainForm(nullptr);
+        ASSERT_TRUE(answer.Done()) << c.what;
+        EXPECT_EQ(caption, c.expected) << c.what;
+    }
+}
 
 TEST_F(PanelFormTest, TheFormHideAnimationIsBackAfterwards)
 {

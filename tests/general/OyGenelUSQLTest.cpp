@@ -370,6 +370,19 @@ TEST_P(SQLBuilders, OySQLListFunc)
     EXPECT_THROW(TOyGenelCmp::OySQLListFunc(table.get(), QStringLiteral("YOK"), false), platform::EDatabaseError);
 }
 
+// Fields shown grouped ("1.234") still list their numbers as a statement reads them.
+TEST_P(SQLBuilders, OySQLListFuncListsFormattedNumbersPlain)
+{
+    auto table = ListTable({{"a", 1234, 1234.5}, {"b", 1000000, -2000.25}});
+    qobject_cast<platform::TNumericField *>(table->FieldByName(QStringLiteral("NO")))
+        ->SetDisplayFormat(QStringLiteral("#,##0"));
+    qobject_cast<platform::TNumericField *>(table->FieldByName(QStringLiteral("TUTAR")))
+        ->SetDisplayFormat(QStringLiteral("#,##0.00"));
+    EXPECT_EQ(TOyGenelCmp::OySQLListFunc(table.get(), QStringLiteral("NO"), false), QStringLiteral("1234,1000000"));
+    EXPECT_EQ(TOyGenelCmp::OySQLListFunc(table.get(), QStringLiteral("TUTAR"), false),
+              QStringLiteral("1234.5,-2000.25"));
+}
+
 TEST_P(SQLBuilders, OySQLListFuncStopsAt1300Values)
 {
     QList<QVariantList> rows;

@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QHeaderView>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QLocale>
@@ -56,6 +57,24 @@ void Shot(QWidget *widget, const char *name)
     const QString folder = qEnvironmentVariable("SHOTS_DIR");
     if (!folder.isEmpty())
         widget->window()->grab().save(folder + u'/' + QString::fromLatin1(name) + QStringLiteral(".png"));
+}
+
+// The titles of the editor's visible columns that do not stand whole in the grid's view.
+QStringList ColumnsOutOfView(TK_AdminUserStoreListF *editor)
+{
+    QTableView *grid = editor->Grid();
+    QStringList out;
+    for (int i = 0; i < editor->Grid()->Columns().Count(); ++i) {
+        const TColumn *column = editor->Grid()->Columns().Items(i);
+        if (!column->Visible())
+            continue;
+        // The model's columns are the grid's columns, in order.
+        const int left = grid->horizontalHeader()->sectionViewportPosition(i);
+        const int right = left + grid->horizontalHeader()->sectionSize(i);
+        if (left < 0 || right > grid->viewport()->width())
+            out << column->Title().Caption;
+    }
+    return out;
 }
 
 class AdminEditorTest : public ::testing::Test
@@ -279,9 +298,31 @@ TEST_F(AdminEditorTest, ColumnsFitTheirTextsAtEveryScale)
         OpenEditor([&](TK_AdminUserStoreListF *editor) {
             opened = true;
             EXPECT_EQ(gridtest::CutTexts(*editor->Grid(), true), QStringList()) << "at " << scale;
+            EXPECT_EQ(ColumnsOutOfView(editor), QStringList()) << "at " << scale;
+            Shot(editor, scale == 1.0 ? "admin_editor_100" : scale == 1.25 ? "admin_editor_125" : "admin_editor_150");
         });
         EXPECT_TRUE(opened);
     }
+}
+
+// The description column takes what a wider or narrower window gives or takes, so the
+// four columns fill the grid's width and none runs out of view.
+TEST_F(AdminEditorTest, TheDescriptionColumnFollowsTheWindowsWidth)
+{
+    OpenEditor([&](TK_AdminUserStoreListF *editor) {
+        QTableView *grid = editor->Grid();
+        TColumn *description = editor->Grid()->Columns().ColumnByFieldName(QStringLiteral("ACIKLAMA"));
+        ASSERT_NE(description, nullptr);
+        const int before = description->Width();
+        for (const int change : {+240, -120}) {
+            const int viewport = grid->viewport()->width();
+            editor->resize(editor->width() + change, editor->height());
+            ASSERT_TRUE(WaitFor([&] { return grid->viewport()->width() != viewport; }));
+            EXPECT_EQ(grid->horizontalHeader()->length(), grid->viewport()->width()) << "after " << change;
+            EXPECT_EQ(ColumnsOutOfView(editor), QStringList()) << "after " << change;
+        }
+        EXPECT_EQ(description->Width(), before + 120);
+    });
 }
 
 TEST_F(AdminEditorTest, DefaultsDeleteTheFileAfterYes)

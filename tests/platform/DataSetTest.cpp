@@ -1,5 +1,6 @@
 #include "DataSet.h"
 #include "MemTable.h"
+#include "NumberText.h"
 #include "SerialDate.h"
 #include "QStringPrinting.h"
 
@@ -548,6 +549,47 @@ TEST(DataSet, FieldTextUsesFormatsAndHandlers)
     t.FieldByName("OK")->SetOnSetText([](TField *f, const QString &text) { f->SetAsBoolean(text == "Evet"); });
     t.FieldByName("OK")->SetText("Hayır");
     EXPECT_FALSE(t.FieldByName("OK")->AsBoolean());
+}
+
+// A number's display and edit formats are for a person: AsString, what code compares,
+// stores and writes into statements, gives the number without them.
+TEST(DataSet, FormattedNumbersAreReadPlainThroughAsString)
+{
+    TMemTable t;
+    t.FieldDefs().Add("NO", ftInteger);
+    t.FieldDefs().Add("AMOUNT", ftFloat);
+    t.FieldDefs().Add("PRICE", ftBCD, 4);
+    t.Open();
+    t.Append();
+    t.FieldByName("NO")->SetAsInteger(1234567);
+    t.FieldByName("AMOUNT")->SetAsFloat(-1234.5);
+    t.FieldByName("PRICE")->SetAsString(QStringLiteral("1234.5600"));
+    t.Post();
+    const QChar point = DefaultFormatSettings().DecimalSeparator;
+    const struct
+    {
+        const char *field;
+        const char *displayFormat;
+        const char *editFormat;
+        QString plain;
+    } cases[] = {
+        {"NO", "#,##0", "", QStringLiteral("1234567")},
+        {"NO", "#,##0", "0", QStringLiteral("1234567")},
+        {"AMOUNT", "#,##0.00", "", QStringLiteral("-1234") + point + QStringLiteral("5")},
+        {"PRICE", "#,##0.00", "0.000", QStringLiteral("1234") + point + QStringLiteral("56")},
+    };
+    for (const auto &c : cases) {
+        auto *field = qobject_cast<TNumericField *>(t.FieldByName(c.field));
+        ASSERT_NE(field, nullptr) << c.field;
+        field->SetDisplayFormat(QLatin1String(c.displayFormat));
+        field->SetEditFormat(QLatin1String(c.editFormat));
+        EXPECT_EQ(field->AsString(), c.plain) << c.field << " " << c.displayFormat << "/" << c.editFormat;
+        EXPECT_EQ(field->DisplayText(), FormatFloat(QLatin1String(c.displayFormat), field->AsFloat())) << c.field;
+        EXPECT_NE(field->DisplayText(), field->AsString()) << c.field << ": the format groups the number";
+    }
+    t.Append();
+    EXPECT_EQ(t.FieldByName("NO")->AsString(), QString()) << "a null number has no text";
+    t.Cancel();
 }
 
 TEST(DataSet, FieldClassesByName)

@@ -4,6 +4,8 @@
 #include "ScreenFit.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QFontMetrics>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -82,14 +84,17 @@ TEST(SystemMessageBox, TheWholeCaptionShows)
     {
         const char *what;
         QString caption;
+        QString text;
         bool widerThanTheText;
     } cases[] = {
-        {"a long caption", QStringLiteral("Nuvato Kurulum 26.02.01 - Cari Hesap Hareketleri Listesi - Bilgi"), true},
-        {"a short caption", QStringLiteral("Bilgi"), false},
+        {"a long caption", QStringLiteral("Nuvato Kurulum 26.02.01 - Cari Hesap Hareketleri Listesi - Bilgi"),
+         QStringLiteral("Tamam."), true},
+        {"a short caption", QStringLiteral("Bilgi"),
+         QStringLiteral("Kayıt kaydedildi; liste yeni kayıtla birlikte yeniden sıralandı."), false},
     };
     for (const auto &c : cases) {
         int width = 0, needed = 0, plain = 0;
-        platform::SystemMessageBox(QStringLiteral("Tamam."), c.caption, platform::MbOk, [&](QMessageBox &box) {
+        platform::SystemMessageBox(c.text, c.caption, platform::MbOk, [&](QMessageBox &box) {
             QTimer::singleShot(0, &box, [&, b = &box] {
                 width = b->width();
                 needed = platform::CaptionWidth(b, c.caption);
@@ -97,7 +102,7 @@ TEST(SystemMessageBox, TheWholeCaptionShows)
             });
         });
         {
-            QMessageBox box(QMessageBox::NoIcon, c.caption, QStringLiteral("Tamam."), QMessageBox::Ok);
+            QMessageBox box(QMessageBox::NoIcon, c.caption, c.text, QMessageBox::Ok);
             QTimer::singleShot(0, &box, [&] {
                 plain = box.width();
                 box.button(QMessageBox::Ok)->click();
@@ -109,6 +114,48 @@ TEST(SystemMessageBox, TheWholeCaptionShows)
         if (!c.widerThanTheText)
             EXPECT_EQ(width, plain) << c.what << ": no wider than its text asks";
     }
+}
+
+// Under a window manager the title bar draws the caption in its own font, often bold and
+// two points larger than a dialog's text, beside an icon and three buttons of some 24
+// pixels: the installer's box still shows its whole caption there.
+TEST(SystemMessageBox, TheCaptionFitsAWindowManagersLargerTitleFont)
+{
+    testsupport::Application();
+    const QString caption = QStringLiteral("VELMORAN Nuvato Installer - Bilgi");
+    int width = 0;
+    QFont title;
+    platform::SystemMessageBox(QStringLiteral("Tamam."), caption, platform::MbOk | platform::MbIconInformation,
+                               [&](QMessageBox &box) {
+                                   QTimer::singleShot(0, &box, [&, b = &box] {
+                                       width = b->width();
+                                       title = b->font();
+                                       b->button(QMessageBox::Ok)->click();
+                                   });
+                               });
+    title.setBold(true);
+    title.setPointSizeF(title.pointSizeF() + 2);
+    EXPECT_GE(width, QFontMetrics(title).horizontalAdvance(caption) + 4 * 24) << "the box is " << width << " wide";
+}
+
+// The title bar's text: Qt appends a display name set apart from the application's name,
+// unless the caption already ends with it; a program titled through its name gets none.
+TEST(TitleBarText, AppendsADisplayNameWhereQtDoes)
+{
+    testsupport::Application();
+    const QString name = QCoreApplication::applicationName();
+    const QString display = QGuiApplication::applicationDisplayName();
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("Fatura Listesi"));
+    const QString shown = platform::TitleBarText(QStringLiteral("Grafik Raporu"));
+    const QString ending = platform::TitleBarText(QStringLiteral("Bilgi - Fatura Listesi"));
+    const QString empty = platform::TitleBarText(QString());
+    QGuiApplication::setApplicationDisplayName(name);
+    const QString plain = platform::TitleBarText(QStringLiteral("Grafik Raporu"));
+    QGuiApplication::setApplicationDisplayName(display);
+    EXPECT_EQ(shown, QStringLiteral("Grafik Raporu \u2014 Fatura Listesi"));
+    EXPECT_EQ(ending, QStringLiteral("Bilgi - Fatura Listesi"));
+    EXPECT_EQ(empty, QStringLiteral("Fatura Listesi"));
+    EXPECT_EQ(plain, QStringLiteral("Grafik Raporu"));
 }
 
 } // namespace

@@ -314,8 +314,8 @@ int main(int argc, char **argv)
     QApplication application(argc, argv);
     if (platform::ReportMissingDisplay("controlsdemo"))
         return platform::kExitNoDisplay;
+    SetProgramTitle(QStringLiteral("Kontrol örnekleri"));
     StartProgram();
-    QApplication::setApplicationDisplayName(QStringLiteral("Kontrol örnekleri"));
     const QStringList arguments = QApplication::arguments();
     const qsizetype screenshot = arguments.indexOf(QStringLiteral("--screenshot"));
     if (screenshot >= 0) {

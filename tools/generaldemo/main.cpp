@@ -6,6 +6,7 @@
 // is sent, the window and the full-size picture are saved as PNG files and the program
 // ends.
 
+#include "AmountWordsBox.h"
 #include "ImageList.h"
 #include "OyGenelU.h"
 #include "StBarCode.h"
@@ -73,8 +74,8 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     if (platform::ReportMissingDisplay("generaldemo"))
         return platform::kExitNoDisplay;
+    SetProgramTitle(QStringLiteral("Genel Servisler"));
     StartProgram();
-    QApplication::setApplicationDisplayName(QStringLiteral("Genel Servisler"));
     const QStringList args = app.arguments();
     const qsizetype shotAt = args.indexOf(QStringLiteral("--screenshot"));
     const QString shotFolder = shotAt > 0 ? args.value(shotAt + 1) : QString();
@@ -98,33 +99,9 @@ int main(int argc, char **argv)
     }
     layout->addWidget(toolbar);
 
-    // Amounts in words.
-    auto *wordsBox = new QGroupBox(QStringLiteral("Yazıyla"));
-    auto *words = new QFormLayout(wordsBox);
-    auto *amount = new QLineEdit(QStringLiteral("1234.56"));
-    auto *tr = new QLabel, *az = new QLabel, *en = new QLabel;
-    for (QLabel *label : {tr, az, en})
-        label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    words->addRow(QStringLiteral("Tutar"), amount);
-    words->addRow(QStringLiteral("Türkçe"), tr);
-    words->addRow(QStringLiteral("Azərbaycanca"), az);
-    words->addRow(QStringLiteral("English"), en);
-    const auto spell = [&] {
-        bool ok = false;
-        const double value = amount->text().toDouble(&ok);
-        if (!ok || value >= 1e15) {
-            tr->setText(QStringLiteral("?"));
-            az->setText(QStringLiteral("?"));
-            en->setText(QStringLiteral("?"));
-            return;
-        }
-        tr->setText(genel.SayiyiYaziyaCevir(value, 2, QStringLiteral("TL"), QStringLiteral("Kr")));
-        az->setText(TOyGenelCmp::SayiyiYaziyaCevirAzr(value, 2, QStringLiteral("manat"), QString::fromUtf16(u"qəpik")));
-        en->setText(TOyGenelCmp::SayiyiYaziyaCevirEng(value, 2, QStringLiteral("dollar"), QStringLiteral("cent")));
-    };
-    QObject::connect(amount, &QLineEdit::textChanged, spell);
-    spell();
-    layout->addWidget(wordsBox);
+    // Amounts in words, typed as the user writes numbers.
+    auto *words = new AmountWordsBox(&genel);
+    layout->addWidget(words);
 
     // A scaled picture and the bar code side by side.
     auto *row = new QHBoxLayout;
@@ -180,10 +157,10 @@ int main(int argc, char **argv)
         if (file.open(QIODevice::WriteOnly))
             file.write(TOyGenelCmp::StBarCodeToBase64(bar).toLatin1());
         file.close();
-        const QString error = genel.OtmMailGonder(host->text(), QStringLiteral("Genel Servisler"),
-                                                  QStringLiteral("demo@example.com"), QString(), QString(), to->text(),
-                                                  QStringLiteral("Tutar: ") + tr->text(), en->text(), port->value(),
-                                                  false, {attachment});
+        const QString error = genel.OtmMailGonder(
+            host->text(), QStringLiteral("Genel Servisler"), QStringLiteral("demo@example.com"), QString(), QString(),
+            to->text(), QStringLiteral("Tutar: ") + words->TurkishLabel()->text(), words->EnglishLabel()->text(),
+            port->value(), false, {attachment});
         status->setText(error.isEmpty() ? QStringLiteral("Mail gönderildi.") : error);
     });
     QObject::connect(smsButton, &QPushButton::clicked, [&] {
@@ -192,7 +169,8 @@ int main(int argc, char **argv)
         QDir().mkpath(tools);
         QFile::link(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../smsserver/smsserver")),
                     tools + QStringLiteral("smsserver"));
-        const QString error = genel.OtomatikSMSGonder(tools, phone->text(), QStringLiteral("Tutar: ") + tr->text());
+        const QString error =
+            genel.OtomatikSMSGonder(tools, phone->text(), QStringLiteral("Tutar: ") + words->TurkishLabel()->text());
         status->setText(error.isEmpty() ? QStringLiteral("SMS gönderildi.") : error);
     });
     layout->addWidget(sendBox);

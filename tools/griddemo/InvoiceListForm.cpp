@@ -182,7 +182,7 @@ void InvoiceListForm::RefreshChart()
 void InvoiceListForm::CreateFields()
 {
     CreateDesignedFields(m_query, QStringLiteral("I."), {
-        {&TIntegerField::staticMetaObject, "ID", "Fatura No", 9, nullptr},
+        {&TIntegerField::staticMetaObject, "ID", "Fatura No", 9, "#,##0"},
         {&TDateField::staticMetaObject, "INVOICE_DATE", "Tarih", 11, "dd.mm.yyyy"},
         {&TStringField::staticMetaObject, "CUSTOMER", "Müşteri", 28, nullptr},
         {&TFloatField::staticMetaObject, "AMOUNT", "Tutar", 19, "#,##0.00"},

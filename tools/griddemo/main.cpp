@@ -301,6 +301,7 @@ int main(int argc, char **argv)
         if (platform::ReportMissingDisplay("griddemo"))
             return platform::kExitNoDisplay;
     }
+    SetProgramTitle(QStringLiteral("Fatura Listesi"));
     StartProgram();
     const QString folder = DataFolderArgument(arguments, DefaultDataFolder());
 

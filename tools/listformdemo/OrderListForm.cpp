@@ -312,7 +312,7 @@ QWidget *Tf_SiparisListeF::CreateFilterPage()
 void Tf_SiparisListeF::CreateFields()
 {
     CreateDesignedFields(Query, QStringLiteral("O."), {
-        {&TIntegerField::staticMetaObject, "ID", "Sipariş No", 9, nullptr},
+        {&TIntegerField::staticMetaObject, "ID", "Sipariş No", 9, "#,##0"},
         {&TSQLTimeStampField::staticMetaObject, "ORDER_TIME", "Tarih", 16, "dd.mm.yyyy hh:nn"},
         {&TStringField::staticMetaObject, "CUSTOMER", "Müşteri", 26, nullptr},
         {&TStringField::staticMetaObject, "CITY", "Şehir", 10, nullptr},

@@ -279,6 +279,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     if (platform::ReportMissingDisplay("listformdemo"))
         return platform::kExitNoDisplay;
+    SetProgramTitle(QStringLiteral("Liste Formları"));
     StartProgram();
     const QStringList arguments = QCoreApplication::arguments();
     const QString folder = griddemo::DataFolderArgument(arguments, listformdemo::DefaultDataFolder());

@@ -195,6 +195,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     if (platform::ReportMissingDisplay("skindemo"))
         return platform::kExitNoDisplay;
+    SetProgramTitle(QStringLiteral("Görünüm Örnekleri"));
     StartProgram();
     TOyGenelCmp genel;
     genel.SetFileSearch(ProgramTranslator());

@@ -203,6 +203,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     if (platform::ReportMissingDisplay("tabsdemo"))
         return platform::kExitNoDisplay;
+    SetProgramTitle(QStringLiteral("Sekmeler"));
     StartProgram();
     const QStringList arguments = app.arguments();
     const qsizetype screenshot = arguments.indexOf(QStringLiteral("--screenshot"));

@@ -4,6 +4,7 @@
 // reports open charts through the grid menu, and the "Grafik" page embeds one.
 
 #include "DemoDatabase.h"
+#include "DemoProgram.h"
 #include "InvoiceListForm.h"
 #include "SampleGraphReports.h"
 #include "SampleWorkbook.h"
@@ -14,6 +15,8 @@
 #include "FirebirdTestSupport.h"
 #include "HelperOyUtils.h"
 #include "IniFile.h"
+#include "NumberText.h"
+#include "OySummaryFooter.h"
 #include "K_OyRxDBGridGenelU.h"
 #include "OYRXDBGrid.h"
 #include "OyAdQuery.h"
@@ -221,6 +224,25 @@ TEST_F(InvoiceListFormTest, FooterTotalsEveryInvoice)
         sum += v.toDouble();
     EXPECT_NEAR(double(Grid()->GetSummaryFooterValue(QStringLiteral("AMOUNT"))), sum, 0.005);
     EXPECT_EQ(Grid()->GetSummaryFooterValue(QStringLiteral("ID")), griddemo::kInvoiceCount);
+}
+
+// The counts a clerk reads are grouped as the locale groups: the footer's count under
+// the numbers, through the field's display format, and the status line.
+TEST_F(InvoiceListFormTest, CountsAreGroupedAsTheLocaleGroups)
+{
+    ASSERT_EQ(Grid()->GetSummaryFooterValue(QStringLiteral("ID")), griddemo::kInvoiceCount);
+    QString footerText;
+    for (const TOyFooterCalcEdit *box : Grid()->SummaryFooter()->CalcEditList())
+        if (box->FieldName() == u"ID")
+            footerText = box->FullText();
+    const QChar separator = platform::DefaultFormatSettings().ThousandSeparator;
+    EXPECT_EQ(footerText, QStringLiteral("10") + separator + QStringLiteral("000"));
+    const QString status = griddemo::RecordCountText(Grid());
+    EXPECT_EQ(status, QStringLiteral("%1 kayıt").arg(QLocale().toString(griddemo::kInvoiceCount)));
+    if (QLocale().language() == QLocale::Turkish) {
+        EXPECT_EQ(footerText, QStringLiteral("10.000"));
+        EXPECT_EQ(status, QStringLiteral("10.000 kayıt"));
+    }
 }
 
 TEST_F(InvoiceListFormTest, ColumnLayoutIsKeptPerUser)
