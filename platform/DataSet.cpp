@@ -834,25 +834,33 @@ bool TDataSet::FetchMore()
         const bool simple = m_indexFieldNames.isEmpty() && m_indexName.isEmpty();
         if (simple) {
             const size_t first = d->rows.size() - fetched.size();
+            // The filter reads each candidate through the fields, as the only row of
+            // the view (as a rebuild shows it); the view is set aside once per batch.
+            const bool filtering = m_filtered && m_onFilterRecord;
+            const bool ranged = m_masterSource && !m_masterFields.isEmpty() && !MasterByParams();
+            std::vector<RowPtr> shown;
+            const int shownCur = d->cur;
+            if (filtering)
+                shown = std::move(d->view);
+            std::vector<RowPtr> accepted;
             for (size_t i = first; i < d->rows.size(); ++i) {
                 const RowPtr &r = d->rows[i];
                 bool accept = true;
-                if (m_filtered && m_onFilterRecord) {
-                    // The filter reads the candidate through the fields.
-                    std::vector<RowPtr> saved = d->view;
-                    const int savedCur = d->cur;
-                    d->view.push_back(r);
-                    d->cur = int(d->view.size()) - 1;
+                if (filtering) {
+                    d->view = {r};
+                    d->cur = 0;
                     m_onFilterRecord(this, accept);
-                    d->view = saved;
-                    d->cur = savedCur;
                 }
-                if (accept && m_masterSource && !m_masterFields.isEmpty() && !MasterByParams()) {
+                if (accept && ranged)
                     accept = InMasterRange(r.get());
-                }
                 if (accept)
-                    d->view.push_back(r);
+                    accepted.push_back(r);
             }
+            if (filtering) {
+                d->view = std::move(shown);
+                d->cur = shownCur;
+            }
+            d->view.insert(d->view.end(), accepted.begin(), accepted.end());
         } else {
             Rebuild();
         }

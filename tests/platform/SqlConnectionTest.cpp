@@ -147,6 +147,28 @@ TEST_F(SqliteFixture, OldValueIsWhatTheDatabaseHolds)
     EXPECT_EQ(Rows("SELECT UNVAN FROM CARI ORDER BY BLKODU"), "Birinci\nİki\nÜç");
 }
 
+TEST_F(SqliteFixture, AFilterReadsEachFetchedRowAndTheCursorStaysWhereItWas)
+{
+    TADQuery q;
+    q.SetConnection(&connection);
+    q.SetRowsetSize(7);
+    q.SetSQLText("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+                 "SELECT i AS N FROM n");
+    q.SetOnFilterRecord([](TDataSet *ds, bool &accept) { accept = ds->FieldByName("N")->AsInteger() % 3 == 0; });
+    q.SetFiltered(true);
+    q.Open();
+    // Walked one by one, each batch fetched while the cursor stands on the last row.
+    int expected = 3;
+    for (; !q.Eof(); q.Next(), expected += 3)
+        ASSERT_EQ(q.FieldByName("N")->AsInteger(), expected);
+    EXPECT_EQ(expected, 3003);
+    EXPECT_EQ(q.RecordCount(), 1000);
+    q.First();
+    EXPECT_EQ(q.FieldByName("N")->AsInteger(), 3);
+    q.Last();
+    EXPECT_EQ(q.FieldByName("N")->AsInteger(), 3000);
+}
+
 TEST_F(SqliteFixture, PostsToTheUpdateTableOfAJoin)
 {
     TADQuery q;
