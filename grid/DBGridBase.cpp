@@ -1714,6 +1714,15 @@ void TDBGridBase::keyPressEvent(QKeyEvent *event)
     default:
         break;
     }
+    // Ctrl+End goes to the dataset's last record, not to the last one fetched so far:
+    // the rest of a long list is fetched first and joins the view.
+    if (event->key() == Qt::Key_End && (event->modifiers() & Qt::ControlModifier)) {
+        TDataSet *ds = DataSet();
+        if (ds && ds->Active() && !ds->SourceEof()) {
+            ds->FetchAll();
+            m_model->AppendFetched();
+        }
+    }
     // The cursor move a navigation key asks the view for.
     const auto actionOf = [](int key) -> std::optional<CursorAction> {
         switch (key) {

@@ -2,6 +2,7 @@
 
 #include "GridTestSupport.h"
 #include "NumberText.h"
+#include "SqlConnection.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QShortcut>
+#include <QTemporaryDir>
 #include <QToolTip>
 
 using namespace platform;
@@ -202,6 +204,40 @@ namespace {
 // At 100, 125 and 150 % text size every title keeps its letters in its column and in
 // the title row, and every cell of its field's display width its whole text: the columns
 // are made for the font in use.
+// A query fetching its rows seven at a time: Ctrl+End reaches its last row, not the last
+// one fetched so far; Ctrl+Home goes back to the first.
+TEST(GridSteps, CtrlEndReachesTheLastRowOfAListStillBeingFetched)
+{
+    testsupport::Application();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    TADConnection connection;
+    connection.SetDriverName(QStringLiteral("SQLite"));
+    connection.SetParams({QStringLiteral("Database=") + dir.filePath(QStringLiteral("liste.db"))});
+    connection.Open();
+    TADQuery query;
+    query.SetConnection(&connection);
+    query.SetRowsetSize(7);
+    query.SetSQLText(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5000) "
+                                    "SELECT i AS N FROM n"));
+    query.Open();
+    TDataSource source;
+    TDBGridBase grid;
+    source.SetDataSet(&query);
+    grid.SetDataSource(&source);
+    grid.resize(300, 200);
+    grid.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+    ClickCell(grid, 0, 0);
+    ASSERT_LT(query.FetchedRecordCount(), 5000);
+    QTest::keyClick(&grid, Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(query.FieldByName(QStringLiteral("N"))->AsInteger(), 5000);
+    EXPECT_EQ(grid.currentIndex().row(), 4999);
+    EXPECT_EQ(grid.model()->rowCount(), 5000);
+    QTest::keyClick(&grid, Qt::Key_Home, Qt::ControlModifier);
+    EXPECT_EQ(query.FieldByName(QStringLiteral("N"))->AsInteger(), 1);
+}
+
 TEST(GridTextScale, TitlesAndCellsFitAtEveryScale)
 {
     testsupport::Application();
