@@ -465,9 +465,11 @@ TEST_F(ZipTest, ZipFileExtrReadsZipToolArchives)
 
     const QString wrong = Path(QStringLiteral("wrong"));
     // The zip tool's encryption checks a password against one byte of a random header:
-    // one wrong password in 256 passes it, and the entry then fails its CRC check.
+    // one wrong password in 256 passes it for an entry, which then fails as damaged data
+    // (its deflated stream, or else its CRC check). A failure either way, nothing written.
     const int wrongPassword = genel.ZipFileExtr(archive, wrong, QStringLiteral("yanlis"), true);
-    EXPECT_TRUE(wrongPassword == ZIP_ER_WRONGPASSWD || wrongPassword == ZIP_ER_CRC) << wrongPassword;
+    EXPECT_TRUE(wrongPassword == ZIP_ER_WRONGPASSWD || wrongPassword == ZIP_ER_CRC || wrongPassword == ZIP_ER_ZLIB)
+        << wrongPassword;
     EXPECT_FALSE(QFileInfo::exists(wrong + QStringLiteral("/a.txt")));
     EXPECT_EQ(genel.ZipFileExtr(archive, wrong, QString(), true), ZIP_ER_NOPASSWD);
     EXPECT_EQ(genel.ZipFileExtr(Path(QStringLiteral("missing.zip")), wrong, QString(), true), ZIP_ER_NOENT);
