@@ -2,6 +2,7 @@
 
 #include <QLocale>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -274,10 +275,10 @@ QStringList splitSections(const QString &format)
 
 } // namespace
 
-void DecimalDigits(double v, int digits, std::string &out, int &exponent)
+void DecimalDigits(long double v, int digits, std::string &out, int &exponent)
 {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*e", digits - 1, std::fabs(v));
+    char buf[96];
+    std::snprintf(buf, sizeof buf, "%.*Le", std::clamp(digits, 1, 40) - 1, std::fabs(v));
     out.clear();
     const char *p = buf;
     for (; *p && *p != 'e'; ++p)

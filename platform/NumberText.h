@@ -34,9 +34,10 @@ QString FloatToStr(double value, const TFormatSettings &settings);
 QString FormatFloat(const QString &format, double value);
 QString FormatFloat(const QString &format, double value, const TFormatSettings &settings);
 
-/// The decimal digits of |v| rounded to `digits` significant digits, as printf's "%e"
-/// rounds, trailing zeros kept: |v| = 0.d1d2d3... * 10^exponent.
-void DecimalDigits(double v, int digits, std::string &out, int &exponent);
+/// The decimal digits of |v| rounded to `digits` significant digits (1 to 40), as
+/// printf's "%e" rounds, trailing zeros kept: |v| = 0.d1d2d3... * 10^exponent. A double
+/// widened to long double keeps its value, so one routine serves every float type.
+void DecimalDigits(long double v, int digits, std::string &out, int &exponent);
 
 /// The text trimmed, with "." for the settings' decimal separator (or a first "." when
 /// that is not the thousands separator) and without the thousands separators before

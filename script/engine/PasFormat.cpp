@@ -52,20 +52,6 @@ void roundDigitsHalfUp(std::string &digits, int &exponent, int keep)
     }
 }
 
-// `digits` significant digits of |v|, exactly rounded (v = 0.out * 10^exponent); a Double
-// promoted to long double keeps its value, so one routine serves every float type.
-void decimalDigits(long double v, int digits, std::string &out, int &exponent)
-{
-    char buf[96];
-    std::snprintf(buf, sizeof buf, "%.*Le", std::clamp(digits, 1, 40) - 1, std::fabs(v));
-    out.clear();
-    const char *p = buf;
-    for (; *p && *p != 'e'; ++p)
-        if (*p >= '0' && *p <= '9')
-            out += *p;
-    exponent = std::atoi(p + 1) + 1;
-}
-
 [[noreturn]] void formatError(const std::string &format)
 {
     raiseError("EConvertError", "Format '" + format + "' invalid or incompatible with argument");
@@ -108,10 +94,10 @@ void writeDigits(long double v, int64_t currency, Kind kind, int count, std::str
         digits = "0";
         exponent = 1;
     } else if (count <= l.roundFirst) {
-        decimalDigits(v, l.roundFirst, digits, exponent);
+        platform::DecimalDigits(v, l.roundFirst, digits, exponent);
         roundDigitsHalfUp(digits, exponent, count);
     } else {
-        decimalDigits(v, std::min(count, l.exactDigits), digits, exponent);
+        platform::DecimalDigits(v, std::min(count, l.exactDigits), digits, exponent);
     }
     if (count > static_cast<int>(digits.size()))
         digits.append(static_cast<size_t>(count) - digits.size(), '0');
@@ -427,7 +413,7 @@ Decimal converted(const Number &n, int wanted)
             return d;
         int base = n.conversion == Conversion::Extended ? (wanted <= 19 ? 19 : 21)
                  : n.conversion == Conversion::Picture ? 17 : wanted <= 15 ? 15 : 17;
-        decimalDigits(n.v, base, d.digits, d.exponent);
+        platform::DecimalDigits(n.v, base, d.digits, d.exponent);
     }
     trimZeros(d);
     return d;
