@@ -342,6 +342,9 @@ struct TDataSet::Private
     int peek = -1;                // record read in place (BeginRecordPeek); -1 none
     quint64 viewVersion = 0;      // counts every change of view but rows appended by fetching
 
+    // Keeps the rows the dataset's filter event accepts, in their order.
+    static void FilterRows(TDataSet &ds, std::vector<RowPtr> &rows);
+
     RowPtr current() const
     {
         return cur >= 0 && cur < int(view.size()) ? view[size_t(cur)] : nullptr;
@@ -357,6 +360,31 @@ struct TDataSet::Private
         return view[size_t(peek)].get();
     }
 };
+
+void TDataSet::Private::FilterRows(TDataSet &ds, std::vector<RowPtr> &rows)
+{
+    if (!ds.m_filtered || !ds.m_onFilterRecord)
+        return;
+    // The filter reads each candidate through the fields, as the only row of the view;
+    // the view is set aside once for all of them.
+    std::vector<RowPtr> accepted;
+    std::vector<RowPtr> saved = std::move(ds.d->view);
+    const int savedCur = ds.d->cur;
+    const TDataSetState savedState = ds.m_state;
+    ds.m_state = dsBrowse;
+    for (const RowPtr &r : rows) {
+        ds.d->view = {r};
+        ds.d->cur = 0;
+        bool accept = true;
+        ds.m_onFilterRecord(&ds, accept);
+        if (accept)
+            accepted.push_back(r);
+    }
+    ds.m_state = savedState;
+    ds.d->view = std::move(saved);
+    ds.d->cur = savedCur;
+    rows = std::move(accepted);
+}
 
 TDataSet::TDataSet(QObject *owner) : QObject(owner), d(std::make_unique<Private>()) {}
 
@@ -833,33 +861,12 @@ bool TDataSet::FetchMore()
         // New rows join the view; an ordered view is built once all rows are in.
         const bool simple = m_indexFieldNames.isEmpty() && m_indexName.isEmpty();
         if (simple) {
-            const size_t first = d->rows.size() - fetched.size();
-            // The filter reads each candidate through the fields, as the only row of
-            // the view (as a rebuild shows it); the view is set aside once per batch.
-            const bool filtering = m_filtered && m_onFilterRecord;
             const bool ranged = m_masterSource && !m_masterFields.isEmpty() && !MasterByParams();
-            std::vector<RowPtr> shown;
-            const int shownCur = d->cur;
-            if (filtering)
-                shown = std::move(d->view);
             std::vector<RowPtr> accepted;
-            for (size_t i = first; i < d->rows.size(); ++i) {
-                const RowPtr &r = d->rows[i];
-                bool accept = true;
-                if (filtering) {
-                    d->view = {r};
-                    d->cur = 0;
-                    m_onFilterRecord(this, accept);
-                }
-                if (accept && ranged)
-                    accept = InMasterRange(r.get());
-                if (accept)
-                    accepted.push_back(r);
-            }
-            if (filtering) {
-                d->view = std::move(shown);
-                d->cur = shownCur;
-            }
+            for (size_t i = d->rows.size() - fetched.size(); i < d->rows.size(); ++i)
+                if (!ranged || InMasterRange(d->rows[i].get()))
+                    accepted.push_back(d->rows[i]);
+            Private::FilterRows(*this, accepted);
             d->view.insert(d->view.end(), accepted.begin(), accepted.end());
         } else {
             Rebuild();
@@ -905,25 +912,7 @@ void TDataSet::Rebuild()
             continue;
         view.push_back(r);
     }
-    if (m_filtered && m_onFilterRecord) {
-        std::vector<RowPtr> accepted;
-        std::vector<RowPtr> saved = d->view;
-        const int savedCur = d->cur;
-        const TDataSetState savedState = m_state;
-        m_state = dsBrowse;
-        for (const RowPtr &r : view) {
-            d->view = {r};
-            d->cur = 0;
-            bool accept = true;
-            m_onFilterRecord(this, accept);
-            if (accept)
-                accepted.push_back(r);
-        }
-        m_state = savedState;
-        d->view = saved;
-        d->cur = savedCur;
-        view = std::move(accepted);
-    }
+    Private::FilterRows(*this, view);
     // The order: IndexFieldNames, else the selected active index.
     QString fields = m_indexFieldNames;
     QString descFields;
