@@ -13,7 +13,7 @@
 
 namespace {
 
-TEST(PopupMenuTest, RemembersTheComponentItPoppedUpFor)
+TEST(PopupMenuLayerTest, RemembersTheComponentItPoppedUpFor)
 {
     testsupport::Application();
     QMenu menu;
@@ -34,7 +34,7 @@ TEST(PopupMenuTest, RemembersTheComponentItPoppedUpFor)
     EXPECT_EQ(platform::PopupComponent(nullptr), nullptr);
 }
 
-TEST(PopupMenuTest, AControlsMenuPopsUpForIt)
+TEST(PopupMenuLayerTest, AControlsMenuPopsUpForIt)
 {
     testsupport::Application();
     QWidget window;

@@ -67,7 +67,7 @@ TEST_P(TextToShortCutTest, ConvertsBothWays)
 
 INSTANTIATE_TEST_SUITE_P(Texts, TextToShortCutTest, testing::ValuesIn(kTextCases));
 
-TEST(ShortCutsTest, QtSequencesMeanTheSameKeys)
+TEST(ShortCutKeysTest, QtSequencesMeanTheSameKeys)
 {
     EXPECT_EQ(platform::TextToShortCut(QStringLiteral("Ctrl+F2")), QKeySequence(Qt::CTRL | Qt::Key_F2));
     EXPECT_EQ(platform::TextToShortCut(QStringLiteral("Shift+Ctrl+Alt+A")),
@@ -79,7 +79,7 @@ TEST(ShortCutsTest, QtSequencesMeanTheSameKeys)
     EXPECT_EQ(platform::ShortCutCodeToText(0), QString());
 }
 
-TEST(ShortCutsTest, KeyEventsAsShortCuts)
+TEST(ShortCutKeysTest, KeyEventsAsShortCuts)
 {
     struct Case
     {

@@ -25,7 +25,7 @@ QByteArray FileKeyBytes(qsizetype count)
     return zeros;
 }
 
-class FilesTest : public ::testing::Test
+class HelperOyFilesTest : public ::testing::Test
 {
 protected:
     void SetUp() override { ASSERT_TRUE(m_dir.isValid()); }
@@ -45,7 +45,7 @@ struct TextCase
     QString readBack;   // what FileToStr answers for it
 };
 
-TEST_F(FilesTest, StrToFileWritesLinesInUtf8WithMarkAndFileToStrReadsThemBack)
+TEST_F(HelperOyFilesTest, StrToFileWritesLinesInUtf8WithMarkAndFileToStrReadsThemBack)
 {
     const TextCase cases[] = {
         {"LF between lines", QStringLiteral("a\nb"), "\xEF\xBB\xBF" "a\r\nb\r\n", QStringLiteral("a\r\nb\r\n")},
@@ -64,7 +64,7 @@ TEST_F(FilesTest, StrToFileWritesLinesInUtf8WithMarkAndFileToStrReadsThemBack)
     }
 }
 
-TEST_F(FilesTest, FileToStrSkipsTheMarkAndEndsEveryLineWithCrLf)
+TEST_F(HelperOyFilesTest, FileToStrSkipsTheMarkAndEndsEveryLineWithCrLf)
 {
     const struct
     {
@@ -88,7 +88,7 @@ TEST_F(FilesTest, FileToStrSkipsTheMarkAndEndsEveryLineWithCrLf)
     }
 }
 
-TEST_F(FilesTest, AMissingOrUnreadableFileReadsAsEmptyTextButAsNoValueForReadFileText)
+TEST_F(HelperOyFilesTest, AMissingOrUnreadableFileReadsAsEmptyTextButAsNoValueForReadFileText)
 {
     EXPECT_EQ(TUtils::FileToStr(Path(QStringLiteral("missing.txt"))), QString());
     EXPECT_FALSE(TUtils::ReadFileText(Path(QStringLiteral("missing.txt"))).has_value());
@@ -98,7 +98,7 @@ TEST_F(FilesTest, AMissingOrUnreadableFileReadsAsEmptyTextButAsNoValueForReadFil
     EXPECT_FALSE(TUtils::ReadFileText(Path(QStringLiteral("folder"))).has_value());
 }
 
-TEST_F(FilesTest, StrToFileCreatesMissingFoldersAndReplacesAtomically)
+TEST_F(HelperOyFilesTest, StrToFileCreatesMissingFoldersAndReplacesAtomically)
 {
     const QString file = Path(QStringLiteral("one/two/three.txt"));
     TUtils::StrToFile(file, QStringLiteral("first"));
@@ -110,7 +110,7 @@ TEST_F(FilesTest, StrToFileCreatesMissingFoldersAndReplacesAtomically)
     EXPECT_EQ(FolderEntries(Path(QStringLiteral("one/two"))), QStringList{QStringLiteral("three.txt")});
 }
 
-TEST_F(FilesTest, StrToFileRefusesANameWithoutFolderAndAFolderThatCannotBeMade)
+TEST_F(HelperOyFilesTest, StrToFileRefusesANameWithoutFolderAndAFolderThatCannotBeMade)
 {
     EXPECT_THROW(TUtils::StrToFile(QStringLiteral("bare-name.txt"), QStringLiteral("x")), std::runtime_error);
     EXPECT_FALSE(QFile::exists(QStringLiteral("bare-name.txt")));
@@ -123,7 +123,7 @@ TEST_F(FilesTest, StrToFileRefusesANameWithoutFolderAndAFolderThatCannotBeMade)
 
 // --- the file cipher -------------------------------------------------------------------
 
-TEST_F(FilesTest, CipherBytesAddsTheKeyByteWiseAndSubtractsItBack)
+TEST_F(HelperOyFilesTest, CipherBytesAddsTheKeyByteWiseAndSubtractsItBack)
 {
     const QByteArray key = FileKeyBytes(64);
     ASSERT_NE(key, QByteArray(64, '\0')) << "the file key is not empty";
@@ -140,7 +140,7 @@ TEST_F(FilesTest, CipherBytesAddsTheKeyByteWiseAndSubtractsItBack)
     EXPECT_EQ(enciphered, data);
 }
 
-TEST_F(FilesTest, AnEncipheredFileIsThePlainFormEncipheredAsAWhole)
+TEST_F(HelperOyFilesTest, AnEncipheredFileIsThePlainFormEncipheredAsAWhole)
 {
     const QString file = Path(QStringLiteral("secret.txt"));
     TUtils::StrToFile(file, QStringLiteral("a\nb"), true);
