@@ -2,7 +2,8 @@
 # Builds the compound-file and record-stream fuzz target with clang and runs it for a
 # bounded time over the seeds in corpus/ (new inputs go to a scratch folder).
 #   FUZZ_SECONDS   how long to run (default 60)
-#   FUZZ_BUILD_DIR where to build (default build-fuzz in the repository)
+#   FUZZ_BUILD_DIR where to build (default build-fuzz in the repository, shared by the
+#                  workbook library's three fuzz targets)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 repo=$(cd "$here/../../.." && pwd)

@@ -3,16 +3,17 @@
 # the workbook seeds of the compound-file fuzz target (new inputs go to a scratch
 # folder).
 #   FUZZ_SECONDS   how long to run (default 40)
-#   FUZZ_BUILD_DIR where to build (default build-fuzz-reader in the repository)
+#   FUZZ_BUILD_DIR where to build (default build-fuzz in the repository, shared by the
+#                  workbook library's three fuzz targets)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 repo=$(cd "$here/../../.." && pwd)
-build=${FUZZ_BUILD_DIR:-$repo/build-fuzz-reader}
+build=${FUZZ_BUILD_DIR:-$repo/build-fuzz}
 seconds=${FUZZ_SECONDS:-40}
 
 # FUZZ_BUILD_ONLY=1 only builds; FUZZ_SKIP_BUILD=1 runs what an earlier call built.
 if [ -z "${FUZZ_SKIP_BUILD:-}" ]; then
-  CC=clang CXX=clang++ cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_UNITY_BUILD=ON \
+  CC=clang CXX=clang++ cmake -S "$here/../fuzz" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" >/dev/null
   cmake --build "$build" --target ReaderFuzz -j "$(nproc)"
 fi
