@@ -22,7 +22,6 @@
 #include <clocale>
 #include <condition_variable>
 #include <cstdio>
-#include <iostream>
 #include <mutex>
 #include <thread>
 
