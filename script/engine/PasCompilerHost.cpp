@@ -17,6 +17,7 @@ namespace {
 // only looks the type names up again.
 struct HeadingForm {
     bool usable = false;   // false: the text needs the full parse every time
+    bool seenOnce = false; // only a mark: the text was read once, its form not yet made
     std::string name;
     MethodDecl::Role role = MethodDecl::Role::Method;
     bool isFunction = false;
@@ -192,15 +193,22 @@ bool Compiler::Impl::parseHeading(const std::string &text, std::string &name, st
             *outRole = h.role;
         return true;
     };
-    if (form)
+    if (form && !form->seenOnce)
         return form->usable ? fromForm(*form, name, sig, role) : parseHeadingText(text, name, sig, role, nullptr);
 
-    // first sight of the text: the full parse answers, and the word form is kept only
-    // when it gives the same answer
+    // The full parse answers. The word form is made when the text comes a second time (a
+    // program that declares each text once, as a runner of one script, never needs it)
+    // and kept only when it gives the same answer.
     MethodDecl::Role realRole = MethodDecl::Role::Method;
     bool ok = parseHeadingText(text, name, sig, &realRole, nullptr);
     if (ok && role)
         *role = realRole;
+    if (!form) {
+        auto mark = std::make_shared<HeadingForm>();
+        mark->seenOnce = true;
+        forms.Keep(text, std::move(mark));
+        return ok;
+    }
     auto fresh = std::make_shared<HeadingForm>(readHeadingForm(Lexer::LexedDeclaration(text)->tokens));
     if (fresh->usable) {
         std::string n;
