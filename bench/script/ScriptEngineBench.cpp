@@ -189,7 +189,8 @@ struct StartUp {
     const char *lua;
 };
 const StartUp kStartUps[] = {
-    {"start-up (empty script)", "empty.pas", "procedure Main;\nbegin\nend;\n", "", ""},
+    // an empty file, as lua's empty chunk: only the main block pasrun adds runs
+    {"start-up (empty script)", "empty.pas", "", "", ""},
     {"start-up (plain script)", "plain.pas",
      "procedure Main;\n"
      "var L: TStringList;\n"

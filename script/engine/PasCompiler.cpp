@@ -25,12 +25,15 @@ Compiler::Compiler(Program &program)
     : d(std::make_unique<Impl>(*this, program))
 {
     d->declareBuiltins();
+    // what only a name the script looks up reaches: read when the first such name is
+    DeferDeclarations([](Compiler &c) { c.d->declareBuiltinLibrary(); });
 }
 
 Compiler::~Compiler() = default;
 
 void Compiler::DeclareConsoleOutput()
 {
+    DeclareDeferred();
     for (auto [name, which] : {std::pair{"Write", Intrinsic::Write}, std::pair{"WriteLn", Intrinsic::WriteLn}}) {
         auto &scope = d->scopes.front();
         if (scope.count(upperName(name)))
@@ -181,9 +184,11 @@ Symbol *Compiler::Impl::declare(Symbol::K k, const std::string &name, const Sour
 
 Symbol *Compiler::Impl::lookup(const std::string &key) const
 {
-    for (auto it = scopes.rbegin(); it != scopes.rend(); ++it) {
-        auto f = it->find(key);
-        if (f != it->end())
+    for (size_t i = scopes.size(); i-- > 0;) {
+        if (i == 0 && !c.m_deferred.empty())
+            c.DeclareDeferred();
+        auto f = scopes[i].find(key);
+        if (f != scopes[i].end())
             return f->second;
     }
     return nullptr;
@@ -192,6 +197,8 @@ Symbol *Compiler::Impl::lookup(const std::string &key) const
 Symbol *Compiler::Impl::lookupGlobal(const std::string &key) const
 {
     for (size_t i = std::min<size_t>(scopes.size(), 2); i-- > 0;) {
+        if (i == 0 && !c.m_deferred.empty())
+            c.DeclareDeferred();
         auto f = scopes[i].find(key);
         if (f != scopes[i].end())
             return f->second;
@@ -293,6 +300,36 @@ void Compiler::Impl::declareBuiltins()
         Symbol *s = declare(Symbol::K::TypeName, "Boolean", {});
         s->type = tBoolean;
     }
+    tDateTime = makeBase(Kind::Double, 8, "TDateTime");
+    tDateTime->aliasOf = tDouble;
+    makeBase(Kind::Double, 8, "TDate")->aliasOf = tDouble;
+    makeBase(Kind::Double, 8, "TTime")->aliasOf = tDouble;
+
+    tOpenVariant = prog.newType(Kind::OpenArray, 16, "");
+    tOpenVariant->base = tVariant;
+
+    clsTObject = c.AddClassN(nullptr, "TObject");
+    tTObjectType = clsTObject->type;
+
+    struct { const char *name; Intrinsic which; } intrinsics[] = {
+        {"Length", Intrinsic::Length}, {"SetLength", Intrinsic::SetLength}, {"High", Intrinsic::High},
+        {"Low", Intrinsic::Low}, {"Inc", Intrinsic::Inc}, {"Dec", Intrinsic::Dec}, {"Ord", Intrinsic::Ord},
+        {"Chr", Intrinsic::Chr}, {"Succ", Intrinsic::Succ}, {"Pred", Intrinsic::Pred},
+        {"Assigned", Intrinsic::Assigned}, {"SizeOf", Intrinsic::SizeOf}, {"Exit", Intrinsic::Exit},
+        {"Break", Intrinsic::Break}, {"Continue", Intrinsic::Continue}, {"Copy", Intrinsic::Copy},
+        {"Pos", Intrinsic::Pos}, {"Delete", Intrinsic::Delete}, {"Insert", Intrinsic::Insert},
+        {"Include", Intrinsic::Include}, {"Exclude", Intrinsic::Exclude}, {"Trunc", Intrinsic::Trunc},
+        {"Round", Intrinsic::Round}, {"Abs", Intrinsic::Abs}, {"Sqr", Intrinsic::Sqr}, {"Odd", Intrinsic::Odd},
+        {"Concat", Intrinsic::Concat}, {"Str", Intrinsic::Str},
+    };
+    for (const auto &i : intrinsics) {
+        Symbol *s = declare(Symbol::K::Intrinsic, i.name, {});
+        s->intrinsic = i.which;
+    }
+}
+
+void Compiler::Impl::declareBuiltinLibrary()
+{
     auto alias = [&](const std::string &name, Type *t) {
         Symbol *s = declare(Symbol::K::TypeName, name, {});
         s->type = t;
@@ -327,17 +364,7 @@ void Compiler::Impl::declareBuiltins()
         p->base = target;
         alias(name, p);
     }
-    tDateTime = makeBase(Kind::Double, 8, "TDateTime");
-    tDateTime->aliasOf = tDouble;
-    makeBase(Kind::Double, 8, "TDate")->aliasOf = tDouble;
-    makeBase(Kind::Double, 8, "TTime")->aliasOf = tDouble;
-
-    tOpenVariant = prog.newType(Kind::OpenArray, 16, "");
-    tOpenVariant->base = tVariant;
-
     // TObject and the exception classes the executor itself raises.
-    clsTObject = c.AddClassN(nullptr, "TObject");
-    tTObjectType = clsTObject->type;
     c.RegisterMethod(clsTObject, "procedure Free;");
     c.RegisterMethod(clsTObject, "function ClassName: string;");
     c.RegisterMethod(clsTObject, "function ClassNameIs(const Name: string): Boolean;");
@@ -387,21 +414,6 @@ void Compiler::Impl::declareBuiltins()
     c.AddTypeS("TIntegerArray", "array of Integer");
     c.AddTypeS("TSysCharSet", "set of Char");
 
-    struct { const char *name; Intrinsic which; } intrinsics[] = {
-        {"Length", Intrinsic::Length}, {"SetLength", Intrinsic::SetLength}, {"High", Intrinsic::High},
-        {"Low", Intrinsic::Low}, {"Inc", Intrinsic::Inc}, {"Dec", Intrinsic::Dec}, {"Ord", Intrinsic::Ord},
-        {"Chr", Intrinsic::Chr}, {"Succ", Intrinsic::Succ}, {"Pred", Intrinsic::Pred},
-        {"Assigned", Intrinsic::Assigned}, {"SizeOf", Intrinsic::SizeOf}, {"Exit", Intrinsic::Exit},
-        {"Break", Intrinsic::Break}, {"Continue", Intrinsic::Continue}, {"Copy", Intrinsic::Copy},
-        {"Pos", Intrinsic::Pos}, {"Delete", Intrinsic::Delete}, {"Insert", Intrinsic::Insert},
-        {"Include", Intrinsic::Include}, {"Exclude", Intrinsic::Exclude}, {"Trunc", Intrinsic::Trunc},
-        {"Round", Intrinsic::Round}, {"Abs", Intrinsic::Abs}, {"Sqr", Intrinsic::Sqr}, {"Odd", Intrinsic::Odd},
-        {"Concat", Intrinsic::Concat}, {"Str", Intrinsic::Str},
-    };
-    for (const auto &i : intrinsics) {
-        Symbol *s = declare(Symbol::K::Intrinsic, i.name, {});
-        s->intrinsic = i.which;
-    }
 }
 
 // ---- types --------------------------------------------------------------------------------

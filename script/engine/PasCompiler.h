@@ -68,6 +68,14 @@ public:
     /// of either name declared afterwards hides it.
     void DeclareConsoleOutput();
 
+    /// Leaves the declarations `declare` makes until the compile first looks for a name
+    /// beyond the script's own (or the catalogue is built): a script that names nothing of
+    /// the host's compiles without them. They are made as they would have been before the
+    /// script, seeing only what was declared before them, in the order they were given.
+    void DeferDeclarations(std::function<void(Compiler &)> declare);
+    /// Makes the deferred declarations now, if they are still to be made.
+    void DeclareDeferred();
+
     /// Debug mode: the names of the types the script uses are appended to `usedClasses`.
     void SetDebugClassList(std::vector<std::string> *usedClasses) { m_usedClasses = usedClasses; }
 
@@ -95,6 +103,7 @@ private:
     std::vector<CompilerMessage> m_messages;
     std::vector<std::string> *m_usedClasses = nullptr;
     std::function<bool(ExternalRef &)> m_externalHandler;
+    std::vector<std::function<void(Compiler &)>> m_deferred;
     friend struct Impl;
 };
 

@@ -17,6 +17,7 @@ namespace {
 // only looks the type names up again.
 struct HeadingForm {
     bool usable = false;   // false: the text needs the full parse every time
+    bool seenOnce = false; // only a mark: the text was read once, its form not yet made
     std::string name;
     MethodDecl::Role role = MethodDecl::Role::Method;
     bool isFunction = false;
@@ -192,15 +193,22 @@ bool Compiler::Impl::parseHeading(const std::string &text, std::string &name, st
             *outRole = h.role;
         return true;
     };
-    if (form)
+    if (form && !form->seenOnce)
         return form->usable ? fromForm(*form, name, sig, role) : parseHeadingText(text, name, sig, role, nullptr);
 
-    // first sight of the text: the full parse answers, and the word form is kept only
-    // when it gives the same answer
+    // The full parse answers. The word form is made when the text comes a second time (a
+    // program that declares each text once, as a runner of one script, never needs it)
+    // and kept only when it gives the same answer.
     MethodDecl::Role realRole = MethodDecl::Role::Method;
     bool ok = parseHeadingText(text, name, sig, &realRole, nullptr);
     if (ok && role)
         *role = realRole;
+    if (!form) {
+        auto mark = std::make_shared<HeadingForm>();
+        mark->seenOnce = true;
+        forms.Keep(text, std::move(mark));
+        return ok;
+    }
     auto fresh = std::make_shared<HeadingForm>(readHeadingForm(Lexer::LexedDeclaration(text)->tokens));
     if (fresh->usable) {
         std::string n;
@@ -277,6 +285,7 @@ bool Compiler::Impl::parseHeadingText(const std::string &text, std::string &name
 
 bool Compiler::AddFunction(const std::string &declaration, bool delphiOpenArrays)
 {
+    DeclareDeferred();   // what was declared before comes first, as when made at once
     std::string name;
     std::unique_ptr<Signature> sig;
     if (!d->parseHeading(declaration, name, sig, nullptr, delphiOpenArrays, nullptr))
@@ -306,6 +315,7 @@ bool Compiler::AddFunction(const std::string &declaration, bool delphiOpenArrays
 
 Type *Compiler::AddTypeS(const std::string &name, const std::string &declaration)
 {
+    DeclareDeferred();
     std::vector<CompilerMessage> saved = m_messages;
     bool savedSuppress = d->suppressErrors;
     d->suppressErrors = true;
@@ -498,6 +508,7 @@ ClassDecl *Compiler::FindClass(const std::string &name) const
 
 bool Compiler::RegisterMethod(ClassDecl *cls, const std::string &declaration)
 {
+    DeclareDeferred();
     if (!cls)
         return false;
     std::string name;
@@ -565,6 +576,7 @@ bool Compiler::RegisterProperty(ClassDecl *cls, const std::string &name, const s
 
 bool Compiler::SetDefaultProperty(ClassDecl *cls, const std::string &name)
 {
+    DeclareDeferred();
     if (!cls)
         return false;
     std::string key = upperName(name);
@@ -614,8 +626,76 @@ bool Compiler::AddRegisteredPTRVariable(const std::string &name, const std::stri
     return true;
 }
 
+void Compiler::DeferDeclarations(std::function<void(Compiler &)> declare)
+{
+    m_deferred.push_back(std::move(declare));
+}
+
+void Compiler::DeclareDeferred()
+{
+    if (m_deferred.empty())
+        return;
+    std::vector<std::function<void(Compiler &)>> pending = std::move(m_deferred);
+    m_deferred.clear();
+    // The declarations see the host's names only, as before the script: its scopes, the
+    // routine, the with statements, the trial parse and the type section being read are
+    // put aside meanwhile and the reading goes on where it was.
+    Impl &x = *d;
+    struct Aside {
+        Impl &x;
+        std::vector<std::unordered_map<std::string, Symbol *>> scopes;
+        std::vector<WithScope> withs;
+        ProcCtx *proc;
+        std::vector<Token> *recording;
+        std::vector<Impl::PendingPointer> *pendingPointers;
+        bool suppressErrors;
+        std::optional<CompilerMessage> trialError, lastTrialError;
+        int lastOp;
+        std::unique_ptr<Lexer> lex;
+        Token tok;
+        std::vector<Token> pushedBack;
+        explicit Aside(Impl &impl)
+            : x(impl), scopes(std::make_move_iterator(impl.scopes.begin() + 1), std::make_move_iterator(impl.scopes.end())),
+              withs(std::move(impl.withs)), proc(impl.proc), recording(impl.recording), pendingPointers(impl.pendingPointers),
+              suppressErrors(impl.suppressErrors), trialError(std::move(impl.trialError)),
+              lastTrialError(std::move(impl.lastTrialError)), lastOp(impl.lastOp), lex(std::move(impl.lex)), tok(impl.tok),
+              pushedBack(std::move(impl.pushedBack))
+        {
+            x.scopes.resize(1);
+            x.withs.clear();
+            x.proc = nullptr;
+            x.recording = nullptr;
+            x.pendingPointers = nullptr;
+            x.suppressErrors = false;
+            x.trialError.reset();
+            x.lastTrialError.reset();
+            x.pushedBack.clear();
+        }
+        ~Aside()
+        {
+            x.scopes.resize(1);
+            for (auto &scope : scopes)
+                x.scopes.push_back(std::move(scope));
+            x.withs = std::move(withs);
+            x.proc = proc;
+            x.recording = recording;
+            x.pendingPointers = pendingPointers;
+            x.suppressErrors = suppressErrors;
+            x.trialError = std::move(trialError);
+            x.lastTrialError = std::move(lastTrialError);
+            x.lastOp = lastOp;
+            x.lex = std::move(lex);
+            x.tok = std::move(tok);
+            x.pushedBack = std::move(pushedBack);
+        }
+    } aside(x);
+    for (auto &declare : pending)
+        declare(*this);
+}
+
 Compiler::Catalogue Compiler::BuildCatalogue() const
 {
+    d->c.DeclareDeferred();
     Catalogue cat;
     for (const auto &scope : d->scopes) {
         for (const auto &[key, s] : scope) {

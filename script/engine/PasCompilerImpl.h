@@ -135,13 +135,18 @@ struct Compiler::Impl {
 
     // Deeply nested text would exhaust the machine stack of this recursive parser: it may
     // nest as deep as the thread's stack allows (a fixed bound where its size is unknown).
+    // The first levels take far less than the room kept below the floor, so the stack's
+    // bounds (on the main thread a read of the process's memory map) are asked for only
+    // by deeper text.
     struct NestGuard {
         Impl &impl;
         NestGuard(Impl &i, const SourcePos &where) : impl(i)
         {
+            if (++impl.nesting <= 32)
+                return;
             const char *floor = nativeStackFloor();
             const char *here = static_cast<const char *>(__builtin_frame_address(0));
-            if (++impl.nesting > (floor ? 1000000 : 200) || (floor && here < floor)) {
+            if (impl.nesting > (floor ? 1000000 : 200) || (floor && here < floor)) {
                 --impl.nesting;
                 impl.fail(where, "Nesting too deep");
             }
@@ -187,6 +192,8 @@ struct Compiler::Impl {
     Symbol *lookup(const std::string &key) const;
     Symbol *lookupGlobal(const std::string &key) const;
     void declareBuiltins();
+    /// The built-in names besides those the compiler itself uses (see DeferDeclarations).
+    void declareBuiltinLibrary();
     Type *makeBase(Kind kind, uint32_t size, const std::string &name);
     /// An enumeration; `values` gives explicit ordinals (empty: 0, 1, 2, ...).
     Type *makeEnum(const std::string &name, const std::vector<std::string> &names, bool declareValues,

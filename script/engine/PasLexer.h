@@ -31,7 +31,7 @@ public:
         std::lock_guard<std::mutex> lock(m_guard);
         if (m_values.size() >= 20000)
             m_values.clear();
-        m_values.emplace(text, std::move(value));
+        m_values.insert_or_assign(text, std::move(value));
     }
 
 private:

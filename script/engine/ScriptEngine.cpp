@@ -97,35 +97,43 @@ bool ScriptEngine::Compile(bool debugMode, QStringList *usedClassList)
             comp.SetDebugClassList(&used);
         if (!m_allowDll)
             comp.SetExternalHandler([](ExternalRef &) { return false; });
-        declareStandardRoutines(comp);
-        declareDllRoutines(comp);
-        if (OnWrite)
-            comp.DeclareConsoleOutput();
-        // class names first, so that members and routines may name any of them
-        std::vector<ClassDecl *> declared;
-        for (const auto &cls : m_classes) {
-            ClassDecl *parent = comp.FindClass(cls->m_parent);
-            declared.push_back(comp.AddClassN(parent, cls->m_name));
-        }
-        for (size_t k = 0; k < m_classes.size(); ++k) {
-            const auto &cls = m_classes[k];
-            ClassDecl *c = declared[k];
-            for (const auto &m : cls->m_members) {
-                bool ok = m.kind == 2 ? comp.RegisterProperty(c, m.name, m.type, m.write ? (m.fn ? Access::ReadWrite : Access::Write) : Access::Read)
-                                      : comp.RegisterMethod(c, m.declaration);
-                if (!ok)
-                    m_messages.push_back({CompilerMessage::Severity::Error, "Host declaration cannot be read: " + cls->m_name + "." + (m.declaration.empty() ? m.name : m.declaration), {}});
+        auto declareHost = [this](Compiler &comp) {
+            declareStandardRoutines(comp);
+            declareDllRoutines(comp);
+            if (OnWrite)
+                comp.DeclareConsoleOutput();
+            // class names first, so that members and routines may name any of them
+            std::vector<ClassDecl *> declared;
+            for (const auto &cls : m_classes) {
+                ClassDecl *parent = comp.FindClass(cls->m_parent);
+                declared.push_back(comp.AddClassN(parent, cls->m_name));
             }
-            if (!cls->m_default.empty())
-                comp.SetDefaultProperty(c, cls->m_default);
-        }
-        for (const auto &[decl, fn] : m_functions)
-            if (!comp.AddFunction(decl))
-                m_messages.push_back({CompilerMessage::Severity::Error, "Host declaration cannot be read: " + decl, {}});
-        if (OnCompImport)
-            OnCompImport(*this, comp);
-        if (OnCompile)
-            OnCompile(*this, comp);
+            for (size_t k = 0; k < m_classes.size(); ++k) {
+                const auto &cls = m_classes[k];
+                ClassDecl *c = declared[k];
+                for (const auto &m : cls->m_members) {
+                    bool ok = m.kind == 2 ? comp.RegisterProperty(c, m.name, m.type, m.write ? (m.fn ? Access::ReadWrite : Access::Write) : Access::Read)
+                                          : comp.RegisterMethod(c, m.declaration);
+                    if (!ok)
+                        m_messages.push_back({CompilerMessage::Severity::Error, "Host declaration cannot be read: " + cls->m_name + "." + (m.declaration.empty() ? m.name : m.declaration), {}});
+                }
+                if (!cls->m_default.empty())
+                    comp.SetDefaultProperty(c, cls->m_default);
+            }
+            for (const auto &[decl, fn] : m_functions)
+                if (!comp.AddFunction(decl))
+                    m_messages.push_back({CompilerMessage::Severity::Error, "Host declaration cannot be read: " + decl, {}});
+            if (OnCompImport)
+                OnCompImport(*this, comp);
+            if (OnCompile)
+                OnCompile(*this, comp);
+        };
+        // A plain runner's script that names nothing of the library starts without reading
+        // it; what the host added itself is read by every compile, its mistakes reported.
+        if (m_declareOnFirstUse && !debugMode && m_classes.empty() && m_functions.empty())
+            comp.DeferDeclarations(declareHost);
+        else
+            declareHost(comp);
         comp.SetIncludeReader([folder = m_includeFolder](const std::string &name, std::u16string &text, std::string &error) {
             return ReadScriptFile(QDir(folder.isEmpty() ? QDir::currentPath() : folder).filePath(QString::fromStdString(name)), text, error);
         });

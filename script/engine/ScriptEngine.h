@@ -370,6 +370,12 @@ public:
     HostClass &AddClass(const std::string &name, const std::string &parent = "TObject");
     /// Allows "external" routines of shared libraries (off: they do not compile).
     void SetAllowDll(bool allow) { m_allowDll = allow; }
+    /// Declares the standard routines and what the import hooks declare only once the
+    /// script looks for a name that is not its own (see Compiler::DeferDeclarations), so
+    /// that a script naming none of them starts without reading them. For a runner of
+    /// plain scripts: a compile that does not need them has no host variables either. Not
+    /// in debug mode, nor for an engine with its own AddFunction or AddClass declarations.
+    void SetDeclareOnFirstUse(bool on) { m_declareOnFirstUse = on; }
 
     // ---- compile and run ----
     /// Compiles the script lines; in debug mode the names of the types the script uses
@@ -408,6 +414,7 @@ private:
     std::unique_ptr<Compiler> m_lastCompiler;
     mutable std::optional<Compiler::Catalogue> m_catalogue;
     bool m_allowDll = true;
+    bool m_declareOnFirstUse = false;
     int64_t m_memoryLimit = 0;
     std::shared_ptr<struct StopControl> m_stop;
 };

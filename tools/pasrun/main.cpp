@@ -22,7 +22,6 @@
 #include <clocale>
 #include <condition_variable>
 #include <cstdio>
-#include <iostream>
 #include <mutex>
 #include <thread>
 
@@ -139,6 +138,8 @@ int main(int argc, char **argv)
     // {$I name} reads beside the script
     engine.SetIncludeFolder(QFileInfo(path).absolutePath());
     engine.OnWrite = writeText;
+    // a script that names nothing of the library does not wait for it to be read
+    engine.SetDeclareOnFirstUse(true);
     // the classes unit (TStrings, TStringList) is every script's, as in a host
     engine.OnCompImport = [&imports](pas::ScriptEngine &, pas::Compiler &c) {
         oyps::RegisterClasses_C(c);

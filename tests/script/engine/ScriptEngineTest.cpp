@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <clocale>
 #include <memory>
 #include <stdexcept>
@@ -891,6 +892,121 @@ TEST(ScriptEngineTest, WriteGoesToTheHostsOutput)
     ASSERT_TRUE(engine.Compile()) << engine.CompilerErrorText().toStdString();
     ASSERT_TRUE(engine.Execute());
     EXPECT_EQ(out, QStringLiteral("host:z"));
+}
+
+// An engine that declares the library when the script first names something beyond its
+// own compiles and runs every script as one that declares it all at once: the same
+// messages at the same places, the same output, the same hiding of one name by another;
+// and a script that names nothing of the library compiles without the import being read.
+TEST(ScriptEngineTest, DeclaringOnFirstUseCompilesAndRunsAsDeclaringAtOnce)
+{
+    struct Case {
+        const char *what;
+        const char *script;
+        bool namesTheLibrary;
+    };
+    const Case cases[] = {
+        {"an empty script", "", false},
+        {"a routine naming only itself", "procedure Main; begin end;\nprocedure Again; begin Main; end;", false},
+        {"library routines, types and an imported class",
+         "function Run: string; var p: TPair; b: TBox; begin p.A := Twice(20); p.B := 2; b := nil;\n"
+         "  Result := IntToStr(p.A + p.B) + ' ' + Format('%.1f', [Sqrt(6.25)]) + ' ' + TBox.ClassName + BoolToStr(Assigned(b), True); end;", true},
+        {"a first name in a statement of a routine", "procedure Main; begin WriteLn('first'); WriteLn(IntToStr(Twice(4))); end;", true},
+        {"a first name in a type section with a pointer ahead of its type",
+         "type PNode = ^TNode; TNode = record Next: PNode; V: Integer; end;\n"
+         "function Run: string; var a, b: TNode; begin b.V := 7; a.Next := @b; Result := IntToStr(a.Next^.V); end;", true},
+        {"an unknown name first", "procedure Main; begin Nope(1); end;", true},
+        {"an unknown type first", "var x: TNope;\nprocedure Main; begin end;", true},
+        {"two mistakes", "procedure Main; var i: Integer; begin i := 'text'; Undeclared := 5; end;", true},
+        {"a script routine hiding a library one",
+         "function IntToStr(X: Integer): string; begin Result := 'own'; end;\n"
+         "function Run: string; begin Result := IntToStr(Twice(1)); end;", true},
+        {"a script type hiding an imported one",
+         "type TPair = record Z: string; end;\nfunction Run: string; var p: TPair; begin p.Z := 'own pair'; Result := p.Z; end;", true},
+        {"an imported routine hiding the console output", "procedure Main; begin Write('x'); WriteLn('y'); end;", true},
+        {"a script constant named as a type the import's headings use",
+         "const Integer = 21;\nfunction Run: string; begin Result := IntToStr(Twice(Integer)); end;", true},
+        {"a run error", "procedure Main; var L: array of Integer; begin SetLength(L, 1); L[Twice(2)] := 1; end;", true},
+        {"exceptions of the run time", "function Run: string; begin try StrToInt('x'); except on E: EConvertError do Result := E.ClassName; end; end;", true},
+    };
+    for (const Case &c : cases) {
+        struct Outcome {
+            bool compiled = false, ran = false;
+            QString messages, output, result;
+            int imports = 0;
+        };
+        auto outcome = [&c](bool onFirstUse) {
+            Outcome o;
+            pas::ScriptEngine engine;
+            engine.SetDeclareOnFirstUse(onFirstUse);
+            engine.OnWrite = [&o](const QString &text) { o.output += text; };
+            engine.OnCompImport = [&o](pas::ScriptEngine &, pas::Compiler &comp) {
+                ++o.imports;
+                comp.AddFunction("function Twice(X: Integer): Integer;");
+                comp.AddFunction("procedure Write(const S: string);");
+                comp.AddTypeS("TPair", "record A, B: Integer; end");
+                comp.AddClassN(comp.FindClass("TObject"), "TBox");
+                comp.RegisterMethod(comp.FindClass("TBox"), "function Size: Integer;");
+            };
+            engine.OnExecImport = [&o](pas::ScriptEngine &, pas::Executor &x) {
+                x.RegisterDelphiFunction("Twice", [](pas::HostCall &call) { call.Return(call.Int(0) * 2); });
+                x.RegisterDelphiFunction("Write", [&o](pas::HostCall &call) { o.output += QStringLiteral("host:") + call.Str(0); });
+                x.AddClass("TBox", "TObject");
+            };
+            engine.Script() << QString::fromLatin1(c.script) << QStringLiteral("BEGIN END.");
+            o.compiled = engine.Compile();
+            o.messages = engine.CompilerErrorText();
+            if (!o.compiled)
+                return o;
+            o.ran = engine.Execute();
+            for (const char *name : {"Main", "Run"}) {
+                pas::ScriptMethod m = engine.GetProcMethod(QString::fromLatin1(name));
+                if (!m.IsAssigned())
+                    continue;
+                try {
+                    o.result += m.Call({}).toString();
+                } catch (const pas::ScriptRuntimeError &e) {
+                    o.result += QStringLiteral("error: ") + e.text();
+                }
+            }
+            return o;
+        };
+        const Outcome atOnce = outcome(false);
+        const Outcome onFirstUse = outcome(true);
+        EXPECT_EQ(onFirstUse.compiled, atOnce.compiled) << c.what;
+        EXPECT_EQ(onFirstUse.messages.toStdString(), atOnce.messages.toStdString()) << c.what;
+        EXPECT_EQ(onFirstUse.ran, atOnce.ran) << c.what;
+        EXPECT_EQ(onFirstUse.output.toStdString(), atOnce.output.toStdString()) << c.what;
+        EXPECT_EQ(onFirstUse.result.toStdString(), atOnce.result.toStdString()) << c.what;
+        EXPECT_EQ(atOnce.imports, 1) << c.what;
+        EXPECT_EQ(onFirstUse.imports, c.namesTheLibrary ? 1 : 0) << c.what;
+    }
+}
+
+// What a compile offers is the same whether the script needed the library or not.
+TEST(ScriptEngineTest, CatalogueHoldsTheLibraryAlsoWhenTheScriptNamedNothingOfIt)
+{
+    auto catalogue = [](bool onFirstUse) {
+        pas::ScriptEngine engine;
+        engine.SetDeclareOnFirstUse(onFirstUse);
+        engine.OnCompImport = [](pas::ScriptEngine &, pas::Compiler &c) { c.AddFunction("function Twice(X: Integer): Integer;"); };
+        engine.Script() << QStringLiteral("procedure Main; begin end;") << QStringLiteral("BEGIN END.");
+        EXPECT_TRUE(engine.Compile()) << engine.CompilerErrorText().toStdString();
+        std::vector<std::string> names;
+        const pas::Compiler::Catalogue cat = engine.Catalogue();
+        for (const auto &r : cat.routines)
+            names.push_back("routine " + r.name + "(" + r.params + "): " + r.resultType);
+        for (const auto &[name, type] : cat.constants)
+            names.push_back("constant " + name + ": " + type);
+        for (const std::string &type : cat.types)
+            names.push_back("type " + type);
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    const std::vector<std::string> atOnce = catalogue(false);
+    EXPECT_EQ(catalogue(true), atOnce);
+    for (const std::string expected : {"routine Twice(X: Integer): ", "routine IntToStr(Value: Int64): ", "type Exception", "type TPoint"})
+        EXPECT_TRUE(std::any_of(atOnce.begin(), atOnce.end(), [&](const std::string &n) { return n.rfind(expected, 0) == 0; })) << expected;
 }
 
 // A program whose C library formats numbers the Turkish way (LC_NUMERIC with a decimal
