@@ -52,7 +52,10 @@ namespace pas {
     X(LDX, 2) X(MOVX, 2) X(I2X, 2) X(L2X, 2) X(F2X, 2) X(X2F, 2) X(X2C, 2) X(C2X, 2) \
     X(ADD_X, 3) X(SUB_X, 3) X(MUL_X, 3) X(DIV_X, 3) X(NEG_X, 2) \
     X(EQ_X, 3) X(NE_X, 3) X(LT_X, 3) X(LE_X, 3) X(GT_X, 3) X(GE_X, 3) \
-    X(ADD_XK, 3) X(SUB_XK, 3) X(MUL_XK, 3) X(DIV_XK, 3) X(ADD_FXK, 3) X(SUB_FXK, 3) X(MUL_FXK, 3) X(DIV_FXK, 3)
+    X(ADD_XK, 3) X(SUB_XK, 3) X(MUL_XK, 3) X(DIV_XK, 3) X(ADD_FXK, 3) X(SUB_FXK, 3) X(MUL_FXK, 3) X(DIV_FXK, 3) \
+    X(ADD_XKF, 3) X(SUB_XKF, 3) X(MUL_XKF, 3) X(DIV_XKF, 3) X(ADD_FXKF, 3) X(SUB_FXKF, 3) X(MUL_FXKF, 3) X(DIV_FXKF, 3) \
+    X(ADD_FK, 3) X(SUB_FK, 3) X(MUL_FK, 3) X(DIV_FK, 3) X(ADD_S, 3) X(SUB_S, 3) X(MUL_S, 3) X(DIV_S, 3) \
+    X(ADD_SK, 3) X(SUB_SK, 3) X(MUL_SK, 3) X(DIV_SK, 3) X(I2S, 2) X(L2S, 2) X(SQRT_F, 2) X(SQRT_S, 2) X(SQRT_X, 2)
 
 enum Op : uint32_t {
 #define PAS_OP_ENUM(name, n) OP_##name,
