@@ -250,12 +250,8 @@ Operand Compiler::Impl::convert(Operand o, Type *target, const SourcePos &where,
                     prog.code[static_cast<size_t>(lastOp)] = narrow;
                     return tempReg(target, r.reg, true);
                 }
-            Operand d = extended(OP_X2F, 8);
-            if (target->kind != Kind::Single)
-                return d;
-            uint32_t t = allocTemp(8);
-            emit(OP_F2SGL, {t, d.reg});
-            return out(t);
+            // a Single straight from the 80 bits, rounded once
+            return extended(target->kind == Kind::Single ? OP_X2S : OP_X2F, 8);
         }
         if (rt == RegClass::Cur)
             return extended(OP_X2C, 8);

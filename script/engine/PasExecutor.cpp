@@ -1019,7 +1019,6 @@ void Executor::Impl::runLoop(size_t baseDepth)
         L_L2I: I32(1) = static_cast<int32_t>(I64(2)); NEXT(2);
         L_I2F: F64(1) = I32(2); NEXT(2);
         L_L2F: F64(1) = static_cast<double>(I64(2)); NEXT(2);
-        L_F2SGL: F64(1) = static_cast<float>(F64(2)); NEXT(2);
         L_TRUNC_U8: I32(1) = I32(2) & 0xFF; NEXT(2);
         L_TRUNC_S8: I32(1) = static_cast<int8_t>(I32(2)); NEXT(2);
         L_TRUNC_U16: I32(1) = I32(2) & 0xFFFF; NEXT(2);
@@ -1722,6 +1721,7 @@ void Executor::Impl::runLoop(size_t baseDepth)
         L_L2X: writeExtended(RP(1), static_cast<long double>(I64(2))); NEXT(2);
         L_F2X: writeExtended(RP(1), F64(2)); NEXT(2);
         L_X2F: F64(1) = static_cast<double>(readExtended(RP(2))); NEXT(2);
+        L_X2S: F64(1) = static_cast<float>(readExtended(RP(2))); NEXT(2);
         L_X2C: I64(1) = CurrencyFromExtended(readExtended(RP(2))); NEXT(2);
         L_C2X: writeExtended(RP(1), static_cast<long double>(I64(2)) / 10000.0L); NEXT(2);
         L_ADD_X: writeExtended(RP(1), readExtended(RP(2)) + readExtended(RP(3))); NEXT(3);

@@ -21,7 +21,7 @@ namespace pas {
     X(GLD_S8, 2) X(GLD_U8, 2) X(GLD_S16, 2) X(GLD_U16, 2) X(GLD_S32, 2) X(GLD_U32, 2) X(GLD_64, 2) X(GLD_F32, 2) \
     X(GST_8, 2) X(GST_16, 2) X(GST_32, 2) X(GST_64, 2) X(GST_F32, 2) \
     X(FADDR, 2) X(GADDR, 2) X(UPADDR, 3) X(PADD, 3) X(LINK, 2) X(GPTR, 2) \
-    X(I2L, 2) X(L2I, 2) X(I2F, 2) X(L2F, 2) X(F2SGL, 2) X(TRUNC_U8, 2) X(TRUNC_S8, 2) X(TRUNC_U16, 2) X(TRUNC_S16, 2) X(L2U32, 2) \
+    X(I2L, 2) X(L2I, 2) X(I2F, 2) X(L2F, 2) X(X2S, 2) X(TRUNC_U8, 2) X(TRUNC_S8, 2) X(TRUNC_U16, 2) X(TRUNC_S16, 2) X(L2U32, 2) \
     X(I2C, 2) X(L2C, 2) X(F2C, 2) X(C2F, 2) X(CONV, 4) \
     X(ADD_I, 3) X(SUB_I, 3) X(MUL_I, 3) X(DIV_I, 3) X(MOD_I, 3) X(AND_I, 3) X(OR_I, 3) X(XOR_I, 3) X(SHL_I, 3) X(SHR_I, 3) \
     X(ADDK_I, 3) X(NEG_I, 2) X(NOT_I, 2) X(NOTB, 2) \

@@ -67,6 +67,14 @@ begin
   d := Sqr(s * 3); WriteLn('Sqr(s * 3) = ', d:0:17);
   s := 16777216;
   s := s + 1; WriteLn('16777216 + 1 = ', s:0:1);
+  // an Extended made a Single is rounded once: 1 + 2^-24 + 2^-60 is above the tie
+  e := 1;
+  e := e + 5.9604644775390625E-8 + 8.67361737988403547205962240695953369140625E-19;
+  s := e;
+  d := s;
+  WriteLn('Extended to Single = ', d:0:10);
+  x := e;
+  WriteLn('Extended to Double = ', x:0:10);
   // square roots
   s := 2;
   d := 2;
