@@ -243,7 +243,8 @@ Operand Compiler::Impl::convert(Operand o, Type *target, const SourcePos &where,
             // instruction rounds it to a Double itself
             static const std::pair<Op, Op> kToDouble[] = {
                 {OP_ADD_XK, OP_ADD_XKF}, {OP_SUB_XK, OP_SUB_XKF}, {OP_MUL_XK, OP_MUL_XKF}, {OP_DIV_XK, OP_DIV_XKF},
-                {OP_ADD_FXK, OP_ADD_FXKF}, {OP_SUB_FXK, OP_SUB_FXKF}, {OP_MUL_FXK, OP_MUL_FXKF}, {OP_DIV_FXK, OP_DIV_FXKF}};
+                {OP_ADD_FXK, OP_ADD_FXKF}, {OP_SUB_FXK, OP_SUB_FXKF}, {OP_MUL_FXK, OP_MUL_FXKF}, {OP_DIV_FXK, OP_DIV_FXKF},
+                {OP_MADD_XKK, OP_MADD_XKKF}, {OP_MADD_FXKK, OP_MADD_FXKKF}};
             const bool justComputed = r.temp && r.relocPc >= 0 && lastOp >= 0 && r.relocPc == lastOp + 1;
             for (const auto &[wide, narrow] : kToDouble)
                 if (justComputed && target->kind == Kind::Double && prog.code[static_cast<size_t>(lastOp)] == wide) {
@@ -886,6 +887,17 @@ Operand Compiler::Impl::binary(Tok op, Operand a, Operand b, const SourcePos &wh
             if (!(op == Tok::Slash && k.cv.d == 0)) {
                 const int at = op == Tok::Plus ? 0 : op == Tok::Minus ? 1 : op == Tok::Star ? 2 : 3;
                 if (rc == RegClass::F80) {
+                    // a product with a constant just computed, plus or minus a constant: the
+                    // product's instruction adds it (x * 1.1 + 0.25), the 80 bits kept between
+                    const bool justMultiplied = a.temp && a.relocPc >= 0 && lastOp >= 0 && a.relocPc == lastOp + 1 &&
+                                                (prog.code[static_cast<size_t>(lastOp)] == OP_MUL_XK || prog.code[static_cast<size_t>(lastOp)] == OP_MUL_FXK);
+                    if (justMultiplied && (op == Tok::Plus || op == Tok::Minus)) {
+                        uint32_t &code = prog.code[static_cast<size_t>(lastOp)];
+                        code = code == OP_MUL_XK ? OP_MADD_XKK : OP_MADD_FXKK;
+                        prog.extendedConstants.push_back(op == Tok::Plus ? k.cv.d : -k.cv.d);
+                        prog.code.push_back(static_cast<uint32_t>(prog.extendedConstants.size() - 1));
+                        return tempReg(t, a.reg, true);
+                    }
                     const bool widen = a.type->regClass() == RegClass::F64;
                     const Operand x = toReg(widen ? a : convert(a, t, where));
                     prog.extendedConstants.push_back(k.cv.d);

@@ -1102,6 +1102,11 @@ void Executor::Impl::runLoop(size_t baseDepth)
             NEXT(3);
         }
         // a Double with a constant of the code's table (a divisor is never zero)
+        // an Extended, or a Double widened, times a constant plus a constant, in one
+        L_MADD_XKK: writeExtended(RP(1), readExtended(RP(2)) * XK[A(3)] + XK[A(4)]); NEXT(4);
+        L_MADD_FXKK: writeExtended(RP(1), F64(2) * XK[A(3)] + XK[A(4)]); NEXT(4);
+        L_MADD_XKKF: F64(1) = static_cast<double>(readExtended(RP(2)) * XK[A(3)] + XK[A(4)]); NEXT(4);
+        L_MADD_FXKKF: F64(1) = static_cast<double>(F64(2) * XK[A(3)] + XK[A(4)]); NEXT(4);
         L_ADD_FK: F64(1) = F64(2) + KF(3); NEXT(3);
         L_SUB_FK: F64(1) = F64(2) - KF(3); NEXT(3);
         L_MUL_FK: F64(1) = F64(2) * KF(3); NEXT(3);

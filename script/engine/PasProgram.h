@@ -55,7 +55,8 @@ namespace pas {
     X(ADD_XK, 3) X(SUB_XK, 3) X(MUL_XK, 3) X(DIV_XK, 3) X(ADD_FXK, 3) X(SUB_FXK, 3) X(MUL_FXK, 3) X(DIV_FXK, 3) \
     X(ADD_XKF, 3) X(SUB_XKF, 3) X(MUL_XKF, 3) X(DIV_XKF, 3) X(ADD_FXKF, 3) X(SUB_FXKF, 3) X(MUL_FXKF, 3) X(DIV_FXKF, 3) \
     X(ADD_FK, 3) X(SUB_FK, 3) X(MUL_FK, 3) X(DIV_FK, 3) X(ADD_S, 3) X(SUB_S, 3) X(MUL_S, 3) X(DIV_S, 3) \
-    X(ADD_SK, 3) X(SUB_SK, 3) X(MUL_SK, 3) X(DIV_SK, 3) X(I2S, 2) X(L2S, 2) X(SQRT_F, 2) X(SQRT_S, 2) X(SQRT_X, 2)
+    X(ADD_SK, 3) X(SUB_SK, 3) X(MUL_SK, 3) X(DIV_SK, 3) X(I2S, 2) X(L2S, 2) X(SQRT_F, 2) X(SQRT_S, 2) X(SQRT_X, 2) \
+    X(MADD_XKK, 4) X(MADD_FXKK, 4) X(MADD_XKKF, 4) X(MADD_FXKKF, 4)
 
 enum Op : uint32_t {
 #define PAS_OP_ENUM(name, n) OP_##name,

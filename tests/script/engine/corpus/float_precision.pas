@@ -56,6 +56,13 @@ begin
   for k := 1 to 13 do
     x := x * 1.0000001 + 0.25;
   WriteLn('13 turns of x * 1.0000001 + 0.25 = ', x:0:20);
+  x := 3;
+  x := x * 0.1 - 0.3; WriteLn('3 * 0.1 - 0.3 = ', x:0:25);
+  x := 0.3 + x * 1.1; WriteLn('0.3 + x * 1.1 = ', x:0:25);
+  e := 3;
+  e := e * 0.1 - 0.3; WriteLn('3 * 0.1 - 0.3 kept = ', e:0:25);
+  e := 2;
+  e := 1.0000001 * e + 1.1; WriteLn('1.0000001 * e + 1.1 kept = ', e:0:20);
   // Single arithmetic rounds each result
   s := 0.1;
   d := s * 3; WriteLn('s * 3 = ', d:0:15);
