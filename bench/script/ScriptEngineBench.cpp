@@ -2,7 +2,11 @@
 // recursive Fibonacci, building a text of 10^6 pieces, building one of 10^6 numbers with
 // separators (s := s + IntToStr(i mod 97) + ',' against table.concat), sorting 10^6
 // integers, and a floating-point loop of 10^7 terms on Double variables, with and
-// without a Sqrt each turn.
+// without a Sqrt each turn. The Sqrt row multiplies by Double(1.5): a bare 1.5 is a
+// Single literal, which makes i * 1.5 and its root Single's in Pascal, not what lua
+// computes. FloatLoop's 1.0000001 is an Extended literal: its product is an Extended's,
+// rounded to a Double when stored, so its sum differs from lua's in the last digits but
+// truncates alike.
 // Both sides time only the algorithm by the same clock, the processor time of the
 // process (Lua with os.clock inside the script, run as a whole process; the engine
 // around the call). Start-up has rows of their own, each side a whole process by the
@@ -105,7 +109,7 @@ var i: Integer; s: Double;
 begin
   s := 0;
   for i := 1 to n do
-    s := s + Sqrt(i * 1.5);
+    s := s + Sqrt(i * Double(1.5));
   Result := Trunc(s);
 end;
 

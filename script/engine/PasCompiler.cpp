@@ -319,7 +319,7 @@ void Compiler::Impl::declareBuiltins()
         {"Break", Intrinsic::Break}, {"Continue", Intrinsic::Continue}, {"Copy", Intrinsic::Copy},
         {"Pos", Intrinsic::Pos}, {"Delete", Intrinsic::Delete}, {"Insert", Intrinsic::Insert},
         {"Include", Intrinsic::Include}, {"Exclude", Intrinsic::Exclude}, {"Trunc", Intrinsic::Trunc},
-        {"Round", Intrinsic::Round}, {"Abs", Intrinsic::Abs}, {"Sqr", Intrinsic::Sqr}, {"Odd", Intrinsic::Odd},
+        {"Round", Intrinsic::Round}, {"Abs", Intrinsic::Abs}, {"Sqr", Intrinsic::Sqr}, {"Sqrt", Intrinsic::Sqrt}, {"Odd", Intrinsic::Odd},
         {"Concat", Intrinsic::Concat}, {"Str", Intrinsic::Str},
     };
     for (const auto &i : intrinsics) {

@@ -694,7 +694,8 @@ Operand Compiler::Impl::callIntrinsic(Symbol *s, Type *expected, const SourcePos
         Type *t = nullptr;
         if (tok.kind == Tok::Ident) {
             Symbol *ts = lookup(tok.ident);
-            if (ts && (ts->k == Symbol::K::TypeName || ts->k == Symbol::K::Class)) {
+            // a type name, not a value cast such as Double(1.5)
+            if (ts && (ts->k == Symbol::K::TypeName || ts->k == Symbol::K::Class) && peekToken().kind != Tok::LParen) {
                 t = ts->type;
                 nextToken();
             }
@@ -812,7 +813,8 @@ Operand Compiler::Impl::callIntrinsic(Symbol *s, Type *expected, const SourcePos
         return result(tInt64, reg);
     }
     case Intrinsic::Abs:
-    case Intrinsic::Sqr: {
+    case Intrinsic::Sqr:
+    case Intrinsic::Sqrt: {
         Operand a = expression(nullptr);
         expect(Tok::RParen);
         if (a.k == Operand::K::Cmp)
@@ -822,6 +824,20 @@ Operand Compiler::Impl::callIntrinsic(Symbol *s, Type *expected, const SourcePos
             a = toReg(a);
         if (!a.type || (!a.type->isInteger() && !a.type->isFloat() && a.type->kind != Kind::Currency && a.type->kind != Kind::Variant))
             fail(where, "Number expected");
+        if (which == Intrinsic::Sqrt) {
+            // the square root of a Single is a Single's, of a Double a Double's, of anything
+            // else (and of a constant, taken when compiling: NaN below zero) an Extended's
+            if (a.k == Operand::K::Const && a.type->kind != Kind::Variant) {
+                const long double v = a.type->isFloat() ? a.cv.d : a.type->kind == Kind::Currency ? a.cv.i / 10000.0L : static_cast<long double>(a.cv.i);
+                return constFloat(std::sqrt(v), tExtended);
+            }
+            const Kind kind = a.type->kind;
+            Type *t = kind == Kind::Single ? tSingle : kind == Kind::Double ? tDouble : tExtended;
+            Operand v = toReg(convert(a, t, where));
+            uint32_t reg = allocTemp(t == tExtended ? 16 : 8);
+            emit(t == tExtended ? OP_SQRT_X : kind == Kind::Single ? OP_SQRT_S : OP_SQRT_F, {reg, v.reg});
+            return tempReg(t, reg, true);
+        }
         if (a.k == Operand::K::Const) {
             if (a.type->isFloat())
                 return constFloat(which == Intrinsic::Abs ? std::fabs(a.cv.d) : a.cv.d * a.cv.d, a.type);
@@ -837,7 +853,8 @@ Operand Compiler::Impl::callIntrinsic(Symbol *s, Type *expected, const SourcePos
         const bool ext = rc == RegClass::F80;
         uint32_t reg = allocTemp(ext ? 16 : 8);
         if (which == Intrinsic::Sqr) {
-            emit(rc == RegClass::I32 ? OP_MUL_I : rc == RegClass::I64 ? OP_MUL_L : rc == RegClass::Cur ? OP_MUL_C : ext ? OP_MUL_X : OP_MUL_F, {reg, v.reg, v.reg});
+            emit(rc == RegClass::I32 ? OP_MUL_I : rc == RegClass::I64 ? OP_MUL_L : rc == RegClass::Cur ? OP_MUL_C : ext ? OP_MUL_X
+                 : t == tSingle ? OP_MUL_S : OP_MUL_F, {reg, v.reg, v.reg});
         } else {
             // |x| as max(x, -x) without a branch in the code: neg then pick
             uint32_t n = allocTemp(ext ? 16 : 8);

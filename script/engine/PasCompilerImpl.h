@@ -14,7 +14,7 @@ struct CompileAbort {};   // thrown to leave a construct after its error was rec
 enum class Intrinsic {
     None, Length, SetLength, High, Low, Inc, Dec, Ord, Chr, Succ, Pred, Assigned, SizeOf,
     Exit, Break, Continue, Copy, Pos, Delete, Insert, Include, Exclude, Trunc, Round, Abs,
-    Sqr, Odd, WriteStr, StrSetLength, Concat, Write, WriteLn, Str,
+    Sqr, Sqrt, Odd, WriteStr, StrSetLength, Concat, Write, WriteLn, Str,
 };
 
 struct HostFuncDecl {

@@ -5,6 +5,7 @@
 #include "PasFormat.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <iterator>
@@ -210,8 +211,12 @@ Operand Compiler::Impl::convert(Operand o, Type *target, const SourcePos &where,
         return out(t);
     }
     if (rt == RegClass::F64 && (rf == RegClass::I32 || rf == RegClass::I64)) {
+        // an integer made a Single is rounded once, straight to 24 bits
         uint32_t t = allocTemp(8);
-        emit(rf == RegClass::I32 ? OP_I2F : OP_L2F, {t, r.reg});
+        if (target->kind == Kind::Single)
+            emit(rf == RegClass::I32 ? OP_I2S : OP_L2S, {t, r.reg});
+        else
+            emit(rf == RegClass::I32 ? OP_I2F : OP_L2F, {t, r.reg});
         return out(t);
     }
     if (rt == RegClass::F64 && rf == RegClass::F64)
@@ -234,12 +239,20 @@ Operand Compiler::Impl::convert(Operand o, Type *target, const SourcePos &where,
     }
     if (rf == RegClass::F80) {
         if (rt == RegClass::F64) {
-            Operand d = extended(OP_X2F, 8);
-            if (target->kind != Kind::Single)
-                return d;
-            uint32_t t = allocTemp(8);
-            emit(OP_F2SGL, {t, d.reg});
-            return out(t);
+            // an Extended with a constant, just computed into this temporary: the same
+            // instruction rounds it to a Double itself
+            static const std::pair<Op, Op> kToDouble[] = {
+                {OP_ADD_XK, OP_ADD_XKF}, {OP_SUB_XK, OP_SUB_XKF}, {OP_MUL_XK, OP_MUL_XKF}, {OP_DIV_XK, OP_DIV_XKF},
+                {OP_ADD_FXK, OP_ADD_FXKF}, {OP_SUB_FXK, OP_SUB_FXKF}, {OP_MUL_FXK, OP_MUL_FXKF}, {OP_DIV_FXK, OP_DIV_FXKF},
+                {OP_MADD_XKK, OP_MADD_XKKF}, {OP_MADD_FXKK, OP_MADD_FXKKF}};
+            const bool justComputed = r.temp && r.relocPc >= 0 && lastOp >= 0 && r.relocPc == lastOp + 1;
+            for (const auto &[wide, narrow] : kToDouble)
+                if (justComputed && target->kind == Kind::Double && prog.code[static_cast<size_t>(lastOp)] == wide) {
+                    prog.code[static_cast<size_t>(lastOp)] = narrow;
+                    return tempReg(target, r.reg, true);
+                }
+            // a Single straight from the 80 bits, rounded once
+            return extended(target->kind == Kind::Single ? OP_X2S : OP_X2F, 8);
         }
         if (rt == RegClass::Cur)
             return extended(OP_X2C, 8);
@@ -861,23 +874,45 @@ Operand Compiler::Impl::binary(Tok op, Operand a, Operand b, const SourcePos &wh
     RegClass rc = t->regClass();
     if ((op == Tok::Div || op == Tok::Mod || op == Tok::Shl || op == Tok::Shr || op == Tok::And || op == Tok::Or || op == Tok::Xor) && !isIntClass(rc))
         fail(where, "Operator requires integer operands");
-    // Extended with a constant (a literal beside a Double, as in x * 1.1): one instruction
-    // that widens the Double itself
-    if (rc == RegClass::F80 && (op == Tok::Plus || op == Tok::Minus || op == Tok::Star || op == Tok::Slash)) {
+    // a float with a constant: one instruction taking the constant from the code's tables.
+    // An Extended's widens a Double operand itself (a literal beside a Double, as in
+    // x * 1.1); a Single's result is rounded to a Single.
+    const bool single = t->kind == Kind::Single;
+    const bool arithmetic = op == Tok::Plus || op == Tok::Minus || op == Tok::Star || op == Tok::Slash;
+    if ((rc == RegClass::F80 || rc == RegClass::F64) && arithmetic) {
         if (a.k == Operand::K::Const && b.k != Operand::K::Const && (op == Tok::Plus || op == Tok::Star))
             std::swap(a, b);
         if (b.k == Operand::K::Const && a.k != Operand::K::Const && (b.type->isFloat() || b.type->isInteger())) {
-            const Operand k = convert(b, tExtended, where);
+            const Operand k = convert(b, t, where);
             if (!(op == Tok::Slash && k.cv.d == 0)) {
-                const bool widen = a.type->regClass() == RegClass::F64;
-                const Operand x = toReg(widen ? a : convert(a, t, where));
-                prog.extendedConstants.push_back(k.cv.d);
-                const uint32_t index = static_cast<uint32_t>(prog.extendedConstants.size() - 1);
-                static const Op fromExtended[] = {OP_ADD_XK, OP_SUB_XK, OP_MUL_XK, OP_DIV_XK};
-                static const Op fromDouble[] = {OP_ADD_FXK, OP_SUB_FXK, OP_MUL_FXK, OP_DIV_FXK};
                 const int at = op == Tok::Plus ? 0 : op == Tok::Minus ? 1 : op == Tok::Star ? 2 : 3;
-                uint32_t r = allocTemp(16);
-                emit(widen ? fromDouble[at] : fromExtended[at], {r, x.reg, index});
+                if (rc == RegClass::F80) {
+                    // a product with a constant just computed, plus or minus a constant: the
+                    // product's instruction adds it (x * 1.1 + 0.25), the 80 bits kept between
+                    const bool justMultiplied = a.temp && a.relocPc >= 0 && lastOp >= 0 && a.relocPc == lastOp + 1 &&
+                                                (prog.code[static_cast<size_t>(lastOp)] == OP_MUL_XK || prog.code[static_cast<size_t>(lastOp)] == OP_MUL_FXK);
+                    if (justMultiplied && (op == Tok::Plus || op == Tok::Minus)) {
+                        uint32_t &code = prog.code[static_cast<size_t>(lastOp)];
+                        code = code == OP_MUL_XK ? OP_MADD_XKK : OP_MADD_FXKK;
+                        prog.extendedConstants.push_back(op == Tok::Plus ? k.cv.d : -k.cv.d);
+                        prog.code.push_back(static_cast<uint32_t>(prog.extendedConstants.size() - 1));
+                        return tempReg(t, a.reg, true);
+                    }
+                    const bool widen = a.type->regClass() == RegClass::F64;
+                    const Operand x = toReg(widen ? a : convert(a, t, where));
+                    prog.extendedConstants.push_back(k.cv.d);
+                    const uint32_t index = static_cast<uint32_t>(prog.extendedConstants.size() - 1);
+                    static const Op fromExtended[] = {OP_ADD_XK, OP_SUB_XK, OP_MUL_XK, OP_DIV_XK};
+                    static const Op fromDouble[] = {OP_ADD_FXK, OP_SUB_FXK, OP_MUL_FXK, OP_DIV_FXK};
+                    uint32_t r = allocTemp(16);
+                    emit(widen ? fromDouble[at] : fromExtended[at], {r, x.reg, index});
+                    return tempReg(t, r, true);
+                }
+                const Operand x = toReg(convert(a, t, where));
+                static const Op doubles[] = {OP_ADD_FK, OP_SUB_FK, OP_MUL_FK, OP_DIV_FK};
+                static const Op singles[] = {OP_ADD_SK, OP_SUB_SK, OP_MUL_SK, OP_DIV_SK};
+                uint32_t r = allocTemp(8);
+                emit(single ? singles[at] : doubles[at], {r, x.reg, k64(std::bit_cast<int64_t>(static_cast<double>(k.cv.d)))});
                 return tempReg(t, r, true);
             }
         }
@@ -906,7 +941,10 @@ Operand Compiler::Impl::binary(Tok op, Operand a, Operand b, const SourcePos &wh
     case RegClass::I32: code = integerOp(OP_ADD_I); break;
     case RegClass::I64: code = integerOp(OP_ADD_L); break;
     case RegClass::F64:
-        code = op == Tok::Plus ? OP_ADD_F : op == Tok::Minus ? OP_SUB_F : op == Tok::Star ? OP_MUL_F : op == Tok::Slash ? OP_DIV_F : OP_NOP;
+        if (single)
+            code = op == Tok::Plus ? OP_ADD_S : op == Tok::Minus ? OP_SUB_S : op == Tok::Star ? OP_MUL_S : op == Tok::Slash ? OP_DIV_S : OP_NOP;
+        else
+            code = op == Tok::Plus ? OP_ADD_F : op == Tok::Minus ? OP_SUB_F : op == Tok::Star ? OP_MUL_F : op == Tok::Slash ? OP_DIV_F : OP_NOP;
         break;
     case RegClass::F80:
         code = op == Tok::Plus ? OP_ADD_X : op == Tok::Minus ? OP_SUB_X : op == Tok::Star ? OP_MUL_X : op == Tok::Slash ? OP_DIV_X : OP_NOP;

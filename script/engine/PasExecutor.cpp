@@ -8,6 +8,7 @@
 #include <pthread.h>
 
 #include <algorithm>
+#include <bit>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -23,6 +24,15 @@ int64_t checkedCurrency(__int128 v)
     if (v > INT64_MAX || v < INT64_MIN)
         raiseError("EOverflow", "Floating point overflow");
     return static_cast<int64_t>(v);
+}
+
+// A float division by zero: 0/0 (or NaN/0) is an invalid operation, anything else over
+// zero a division by zero.
+[[noreturn]] void zeroDivisor(long double dividend)
+{
+    if (dividend == 0 || std::isnan(dividend))
+        raiseError("EInvalidOp", "Invalid floating point operation");
+    raiseError("EZeroDivide", "Floating point division by zero");
 }
 
 // While an executor runs on this thread: its memory bound, for the allocations of the
@@ -909,12 +919,16 @@ void Executor::Impl::runLoop(size_t baseDepth)
     const uint32_t *ip = code + prog.procs[static_cast<size_t>(calls.back().proc)].entry;
     uint8_t *const G = globals;
     const std::atomic<bool> &stopRequested = stop->requested;
+    // the constant tables, which do not change while the code runs
+    const int64_t *const K64 = prog.constants.data();
+    const long double *const XK = prog.extendedConstants.data();
 
 #define A(n) ip[n]
 #define RP(n) (fp + ip[n])
 #define I32(n) (*reinterpret_cast<int32_t *>(fp + ip[n]))
 #define I64(n) (*reinterpret_cast<int64_t *>(fp + ip[n]))
 #define F64(n) (*reinterpret_cast<double *>(fp + ip[n]))
+#define KF(n) (std::bit_cast<double>(K64[ip[n]]))
 #define PTR(n) (*reinterpret_cast<uint8_t **>(fp + ip[n]))
 #define STR(n) (*reinterpret_cast<StrRec **>(fp + ip[n]))
 #define VAR(n) (reinterpret_cast<Variant *>(fp + ip[n]))
@@ -946,7 +960,7 @@ void Executor::Impl::runLoop(size_t baseDepth)
         L_MOV16: std::memmove(RP(1), RP(2), 16); NEXT(2);
         L_MOVN: std::memmove(RP(1), RP(2), A(3)); NEXT(3);
         L_LDI: I32(1) = static_cast<int32_t>(A(2)); NEXT(2);
-        L_LDL: I64(1) = prog.constants[A(2)]; NEXT(2);
+        L_LDL: I64(1) = K64[A(2)]; NEXT(2);
 
         L_LD_S8: I32(1) = static_cast<int8_t>(PTR(2)[A(3)]); NEXT(3);
         L_LD_U8: I32(1) = PTR(2)[A(3)]; NEXT(3);
@@ -1005,7 +1019,6 @@ void Executor::Impl::runLoop(size_t baseDepth)
         L_L2I: I32(1) = static_cast<int32_t>(I64(2)); NEXT(2);
         L_I2F: F64(1) = I32(2); NEXT(2);
         L_L2F: F64(1) = static_cast<double>(I64(2)); NEXT(2);
-        L_F2SGL: F64(1) = static_cast<float>(F64(2)); NEXT(2);
         L_TRUNC_U8: I32(1) = I32(2) & 0xFF; NEXT(2);
         L_TRUNC_S8: I32(1) = static_cast<int8_t>(I32(2)); NEXT(2);
         L_TRUNC_U16: I32(1) = I32(2) & 0xFFFF; NEXT(2);
@@ -1083,14 +1096,60 @@ void Executor::Impl::runLoop(size_t baseDepth)
         L_MUL_F: F64(1) = F64(2) * F64(3); NEXT(3);
         L_DIV_F: {
             double b = F64(3);
-            if (b == 0) {
-                if (F64(2) == 0 || std::isnan(F64(2)))
-                    raiseError("EInvalidOp", "Invalid floating point operation");
-                raiseError("EZeroDivide", "Floating point division by zero");
-            }
+            if (b == 0)
+                zeroDivisor(F64(2));
             F64(1) = F64(2) / b;
             NEXT(3);
         }
+        // a Double with a constant of the code's table (a divisor is never zero)
+        // an Extended, or a Double widened, times a constant plus a constant, in one
+        L_MADD_XKK: writeExtended(RP(1), readExtended(RP(2)) * XK[A(3)] + XK[A(4)]); NEXT(4);
+        L_MADD_FXKK: writeExtended(RP(1), F64(2) * XK[A(3)] + XK[A(4)]); NEXT(4);
+        L_MADD_XKKF: F64(1) = static_cast<double>(readExtended(RP(2)) * XK[A(3)] + XK[A(4)]); NEXT(4);
+        L_MADD_FXKKF: F64(1) = static_cast<double>(F64(2) * XK[A(3)] + XK[A(4)]); NEXT(4);
+        L_ADD_FK: F64(1) = F64(2) + KF(3); NEXT(3);
+        L_SUB_FK: F64(1) = F64(2) - KF(3); NEXT(3);
+        L_MUL_FK: F64(1) = F64(2) * KF(3); NEXT(3);
+        L_DIV_FK: F64(1) = F64(2) / KF(3); NEXT(3);
+        // Single arithmetic: each result rounded to a Single's 24 bits (a Double holds the
+        // operands and the exact result well enough that the rounding is the Single's own)
+        L_ADD_S: F64(1) = static_cast<float>(F64(2) + F64(3)); NEXT(3);
+        L_SUB_S: F64(1) = static_cast<float>(F64(2) - F64(3)); NEXT(3);
+        L_MUL_S: F64(1) = static_cast<float>(F64(2) * F64(3)); NEXT(3);
+        L_DIV_S: {
+            double b = F64(3);
+            if (b == 0)
+                zeroDivisor(F64(2));
+            F64(1) = static_cast<float>(F64(2) / b);
+            NEXT(3);
+        }
+        L_ADD_SK: F64(1) = static_cast<float>(F64(2) + KF(3)); NEXT(3);
+        L_SUB_SK: F64(1) = static_cast<float>(F64(2) - KF(3)); NEXT(3);
+        L_MUL_SK: F64(1) = static_cast<float>(F64(2) * KF(3)); NEXT(3);
+        L_DIV_SK: F64(1) = static_cast<float>(F64(2) / KF(3)); NEXT(3);
+        L_SQRT_F: {
+            const double r = std::sqrt(F64(2));
+            if (std::isnan(r))
+                raiseError("EInvalidOp", "Invalid floating point operation");
+            F64(1) = r;
+            NEXT(2);
+        }
+        L_SQRT_S: {
+            const float r = static_cast<float>(std::sqrt(F64(2)));
+            if (std::isnan(r))
+                raiseError("EInvalidOp", "Invalid floating point operation");
+            F64(1) = r;
+            NEXT(2);
+        }
+        L_SQRT_X: {
+            const long double r = std::sqrt(readExtended(RP(2)));
+            if (std::isnan(r))
+                raiseError("EInvalidOp", "Invalid floating point operation");
+            writeExtended(RP(1), r);
+            NEXT(2);
+        }
+        L_I2S: F64(1) = static_cast<float>(I32(2)); NEXT(2);
+        L_L2S: F64(1) = static_cast<float>(I64(2)); NEXT(2);
         L_NEG_F: F64(1) = -F64(2); NEXT(2);
         L_MUL_C: {
             __int128 r = static_cast<__int128>(I64(2)) * I64(3);
@@ -1661,12 +1720,13 @@ void Executor::Impl::runLoop(size_t baseDepth)
         L_CHKRANGE: NEXT(3);
 
         // Extended: 80-bit values in their ten bytes
-        L_LDX: writeExtended(RP(1), prog.extendedConstants[A(2)]); NEXT(2);
+        L_LDX: writeExtended(RP(1), XK[A(2)]); NEXT(2);
         L_MOVX: writeExtended(RP(1), readExtended(RP(2))); NEXT(2);
         L_I2X: writeExtended(RP(1), I32(2)); NEXT(2);
         L_L2X: writeExtended(RP(1), static_cast<long double>(I64(2))); NEXT(2);
         L_F2X: writeExtended(RP(1), F64(2)); NEXT(2);
         L_X2F: F64(1) = static_cast<double>(readExtended(RP(2))); NEXT(2);
+        L_X2S: F64(1) = static_cast<float>(readExtended(RP(2))); NEXT(2);
         L_X2C: I64(1) = CurrencyFromExtended(readExtended(RP(2))); NEXT(2);
         L_C2X: writeExtended(RP(1), static_cast<long double>(I64(2)) / 10000.0L); NEXT(2);
         L_ADD_X: writeExtended(RP(1), readExtended(RP(2)) + readExtended(RP(3))); NEXT(3);
@@ -1674,24 +1734,30 @@ void Executor::Impl::runLoop(size_t baseDepth)
         L_MUL_X: writeExtended(RP(1), readExtended(RP(2)) * readExtended(RP(3))); NEXT(3);
         L_DIV_X: {
             const long double a = readExtended(RP(2)), b = readExtended(RP(3));
-            if (b == 0) {
-                if (a == 0 || std::isnan(a))
-                    raiseError("EInvalidOp", "Invalid floating point operation");
-                raiseError("EZeroDivide", "Floating point division by zero");
-            }
+            if (b == 0)
+                zeroDivisor(a);
             writeExtended(RP(1), a / b);
             NEXT(3);
         }
         L_NEG_X: writeExtended(RP(1), -readExtended(RP(2))); NEXT(2);
         // an Extended, or a Double widened, with a constant (never a zero divisor)
-        L_ADD_XK: writeExtended(RP(1), readExtended(RP(2)) + prog.extendedConstants[A(3)]); NEXT(3);
-        L_SUB_XK: writeExtended(RP(1), readExtended(RP(2)) - prog.extendedConstants[A(3)]); NEXT(3);
-        L_MUL_XK: writeExtended(RP(1), readExtended(RP(2)) * prog.extendedConstants[A(3)]); NEXT(3);
-        L_DIV_XK: writeExtended(RP(1), readExtended(RP(2)) / prog.extendedConstants[A(3)]); NEXT(3);
-        L_ADD_FXK: writeExtended(RP(1), F64(2) + prog.extendedConstants[A(3)]); NEXT(3);
-        L_SUB_FXK: writeExtended(RP(1), F64(2) - prog.extendedConstants[A(3)]); NEXT(3);
-        L_MUL_FXK: writeExtended(RP(1), F64(2) * prog.extendedConstants[A(3)]); NEXT(3);
-        L_DIV_FXK: writeExtended(RP(1), F64(2) / prog.extendedConstants[A(3)]); NEXT(3);
+        L_ADD_XK: writeExtended(RP(1), readExtended(RP(2)) + XK[A(3)]); NEXT(3);
+        L_SUB_XK: writeExtended(RP(1), readExtended(RP(2)) - XK[A(3)]); NEXT(3);
+        L_MUL_XK: writeExtended(RP(1), readExtended(RP(2)) * XK[A(3)]); NEXT(3);
+        L_DIV_XK: writeExtended(RP(1), readExtended(RP(2)) / XK[A(3)]); NEXT(3);
+        L_ADD_FXK: writeExtended(RP(1), F64(2) + XK[A(3)]); NEXT(3);
+        L_SUB_FXK: writeExtended(RP(1), F64(2) - XK[A(3)]); NEXT(3);
+        L_MUL_FXK: writeExtended(RP(1), F64(2) * XK[A(3)]); NEXT(3);
+        L_DIV_FXK: writeExtended(RP(1), F64(2) / XK[A(3)]); NEXT(3);
+        // the same with the sum, difference, product or quotient taken straight to a Double
+        L_ADD_XKF: F64(1) = static_cast<double>(readExtended(RP(2)) + XK[A(3)]); NEXT(3);
+        L_SUB_XKF: F64(1) = static_cast<double>(readExtended(RP(2)) - XK[A(3)]); NEXT(3);
+        L_MUL_XKF: F64(1) = static_cast<double>(readExtended(RP(2)) * XK[A(3)]); NEXT(3);
+        L_DIV_XKF: F64(1) = static_cast<double>(readExtended(RP(2)) / XK[A(3)]); NEXT(3);
+        L_ADD_FXKF: F64(1) = static_cast<double>(F64(2) + XK[A(3)]); NEXT(3);
+        L_SUB_FXKF: F64(1) = static_cast<double>(F64(2) - XK[A(3)]); NEXT(3);
+        L_MUL_FXKF: F64(1) = static_cast<double>(F64(2) * XK[A(3)]); NEXT(3);
+        L_DIV_FXKF: F64(1) = static_cast<double>(F64(2) / XK[A(3)]); NEXT(3);
         L_EQ_X: I32(1) = readExtended(RP(2)) == readExtended(RP(3)); NEXT(3);
         L_NE_X: I32(1) = readExtended(RP(2)) != readExtended(RP(3)); NEXT(3);
         L_LT_X: I32(1) = readExtended(RP(2)) < readExtended(RP(3)); NEXT(3);
@@ -1787,6 +1853,7 @@ void Executor::Impl::runLoop(size_t baseDepth)
 #undef I32
 #undef I64
 #undef F64
+#undef KF
 #undef PTR
 #undef STR
 #undef VAR

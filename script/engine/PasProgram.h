@@ -21,7 +21,7 @@ namespace pas {
     X(GLD_S8, 2) X(GLD_U8, 2) X(GLD_S16, 2) X(GLD_U16, 2) X(GLD_S32, 2) X(GLD_U32, 2) X(GLD_64, 2) X(GLD_F32, 2) \
     X(GST_8, 2) X(GST_16, 2) X(GST_32, 2) X(GST_64, 2) X(GST_F32, 2) \
     X(FADDR, 2) X(GADDR, 2) X(UPADDR, 3) X(PADD, 3) X(LINK, 2) X(GPTR, 2) \
-    X(I2L, 2) X(L2I, 2) X(I2F, 2) X(L2F, 2) X(F2SGL, 2) X(TRUNC_U8, 2) X(TRUNC_S8, 2) X(TRUNC_U16, 2) X(TRUNC_S16, 2) X(L2U32, 2) \
+    X(I2L, 2) X(L2I, 2) X(I2F, 2) X(L2F, 2) X(X2S, 2) X(TRUNC_U8, 2) X(TRUNC_S8, 2) X(TRUNC_U16, 2) X(TRUNC_S16, 2) X(L2U32, 2) \
     X(I2C, 2) X(L2C, 2) X(F2C, 2) X(C2F, 2) X(CONV, 4) \
     X(ADD_I, 3) X(SUB_I, 3) X(MUL_I, 3) X(DIV_I, 3) X(MOD_I, 3) X(AND_I, 3) X(OR_I, 3) X(XOR_I, 3) X(SHL_I, 3) X(SHR_I, 3) \
     X(ADDK_I, 3) X(NEG_I, 2) X(NOT_I, 2) X(NOTB, 2) \
@@ -52,7 +52,11 @@ namespace pas {
     X(LDX, 2) X(MOVX, 2) X(I2X, 2) X(L2X, 2) X(F2X, 2) X(X2F, 2) X(X2C, 2) X(C2X, 2) \
     X(ADD_X, 3) X(SUB_X, 3) X(MUL_X, 3) X(DIV_X, 3) X(NEG_X, 2) \
     X(EQ_X, 3) X(NE_X, 3) X(LT_X, 3) X(LE_X, 3) X(GT_X, 3) X(GE_X, 3) \
-    X(ADD_XK, 3) X(SUB_XK, 3) X(MUL_XK, 3) X(DIV_XK, 3) X(ADD_FXK, 3) X(SUB_FXK, 3) X(MUL_FXK, 3) X(DIV_FXK, 3)
+    X(ADD_XK, 3) X(SUB_XK, 3) X(MUL_XK, 3) X(DIV_XK, 3) X(ADD_FXK, 3) X(SUB_FXK, 3) X(MUL_FXK, 3) X(DIV_FXK, 3) \
+    X(ADD_XKF, 3) X(SUB_XKF, 3) X(MUL_XKF, 3) X(DIV_XKF, 3) X(ADD_FXKF, 3) X(SUB_FXKF, 3) X(MUL_FXKF, 3) X(DIV_FXKF, 3) \
+    X(ADD_FK, 3) X(SUB_FK, 3) X(MUL_FK, 3) X(DIV_FK, 3) X(ADD_S, 3) X(SUB_S, 3) X(MUL_S, 3) X(DIV_S, 3) \
+    X(ADD_SK, 3) X(SUB_SK, 3) X(MUL_SK, 3) X(DIV_SK, 3) X(I2S, 2) X(L2S, 2) X(SQRT_F, 2) X(SQRT_S, 2) X(SQRT_X, 2) \
+    X(MADD_XKK, 4) X(MADD_FXKK, 4) X(MADD_XKKF, 4) X(MADD_FXKKF, 4)
 
 enum Op : uint32_t {
 #define PAS_OP_ENUM(name, n) OP_##name,

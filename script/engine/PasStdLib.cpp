@@ -115,8 +115,6 @@ void declareStandardRoutines(Compiler &c)
         "function SameText(const S1, S2: string): Boolean;",
         "function PosEx(const SubStr, S: string; Offset: Integer): Integer;",
         "function BoolToStr(B: Boolean; UseBoolStrs: Boolean = False): string;",
-        "function Sqrt(const X: Extended): Extended; overload;",
-        "function Sqrt(const X: Double): Double; overload;",
         "function Sin(const X: Extended): Extended;",
         "function Cos(const X: Extended): Extended;",
         "function ArcTan(const X: Extended): Extended;",
@@ -325,13 +323,6 @@ void bindStandardRoutines(Executor &x)
             c.ReturnExtended(r);
         });
     };
-    // the square root of a Double (or Single) is a Double's, rounded once
-    x.RegisterDelphiFunction("Sqrt", [](HostCall &c) {
-        const long double r = c.ParamInfo(0).type->kind == Kind::Double ? std::sqrt(c.Float(0)) : std::sqrt(c.Extended(0));
-        if (std::isnan(r))
-            raiseError("EInvalidOp", "Invalid floating point operation");
-        c.ReturnExtended(r);
-    });
     math("Sin", [](long double v) { return std::sin(v); });
     math("Cos", [](long double v) { return std::cos(v); });
     math("ArcTan", [](long double v) { return std::atan(v); });
