@@ -4,6 +4,7 @@
 
 #include "HandleTable.h"
 #include "PasFormat.h"
+#include "PasRuntime.h"
 #include "ScriptEngine.h"
 #include "ThreadTestSupport.h"
 
@@ -455,6 +456,47 @@ TEST(ScriptEngineTest, LibraryRoutinesThroughDlopenAndLibffi)
     engine.GetProcMethod(QStringLiteral("CallMissing")).Call({});
     ASSERT_EQ(seen.size(), 1);
     EXPECT_TRUE(seen[0].contains(QStringLiteral("no_such_symbol"))) << seen[0].toStdString();
+}
+
+// libffi is opened with the first library routine. Where it cannot be had, a routine bound
+// at the load fails the script's compile and one loaded late fails its call, each with a script error
+// that names the missing library; once it can be had, the next call goes through.
+TEST(ScriptEngineTest, LibraryRoutinesWithoutLibffiAreAScriptError)
+{
+    struct Case {
+        const char *library;   // taken for libffi
+        const char *error;     // in the error text
+    };
+    const Case cases[] = {
+        {"libffi-not-installed.so.0", "libffi-not-installed.so.0"},
+        {"libc.so.6", "'libc.so.6' lacks its routines"},   // opens, but is no libffi
+    };
+    struct Restore {
+        ~Restore() { pas::setFfiLibrary("libffi.so.8"); }
+    } restore;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.library);
+        pas::setFfiLibrary(c.library);
+        pas::ScriptEngine engine;
+        EXPECT_FALSE(compileScript(engine, QStringLiteral(
+            "function CAbs(x: Integer): Integer; external 'abs@libc.so.6';\n"
+            "function Run: Integer; begin Result := CAbs(-3) + 1; end;")));
+        EXPECT_TRUE(engine.CompilerErrorText().contains(QLatin1String(c.error))) << engine.CompilerErrorText().toStdString();
+
+        ASSERT_TRUE(compileScript(engine, QStringLiteral(
+            "function CAbs(x: Integer): Integer; external 'abs@libc.so.6' delayload;\n"
+            "function Run: Integer; begin Result := CAbs(-3) + 1; end;")));
+        ASSERT_TRUE(engine.Execute()) << engine.ExecErrorText().toStdString();
+        QStringList seen;
+        engine.OnException = [&](const QString &text) { seen << text; };
+        engine.GetProcMethod(QStringLiteral("Run")).Call({});
+        ASSERT_EQ(seen.size(), 1);
+        EXPECT_TRUE(seen[0].contains(QLatin1String(c.error))) << seen[0].toStdString();
+
+        pas::setFfiLibrary("libffi.so.8");
+        EXPECT_EQ(engine.GetProcMethod(QStringLiteral("Run")).Call({}).toInt(), 4);
+        EXPECT_EQ(seen.size(), 1);
+    }
 }
 
 TEST(ScriptEngineTest, DefaultParametersOfHostAndScriptRoutines)
