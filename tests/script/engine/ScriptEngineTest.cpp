@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <clocale>
 #include <memory>
@@ -760,6 +762,37 @@ TEST(ScriptEngineTest, ErrorPrefixIsOneTextForHostAndScript)
         "  Result := 'done';\n"
         "end;")), QStringLiteral("done"));
     EXPECT_EQ(seen, std::string("Script Hatas\xFD :\r\ndisk full"));
+}
+
+// The native stack's floor leaves a quarter of the stack (at least 256 KB) below it: on the
+// main thread, where the engine finds the bounds without the thread library, as on another.
+// On the main thread the engine counts the program's arguments and environment at the top
+// as stack too, so its floor may lie a quarter of their size higher, never lower.
+TEST(ScriptEngineTest, NativeStackFloorIsAQuarterAboveTheStacksBottom)
+{
+    auto expected = []() -> const char * {
+        pthread_attr_t attr;
+        if (pthread_getattr_np(pthread_self(), &attr) != 0)
+            return nullptr;
+        void *addr = nullptr;
+        size_t size = 0;
+        const int rc = pthread_attr_getstack(&attr, &addr, &size);
+        pthread_attr_destroy(&attr);
+        return rc == 0 ? static_cast<const char *>(addr) + std::max<size_t>(size / 4, 256 * 1024) : nullptr;
+    };
+    const char *mainExpected = expected();
+    ASSERT_NE(mainExpected, nullptr);
+    const char *mainFloor = pas::nativeStackFloor();
+    EXPECT_GE(mainFloor, mainExpected);
+    EXPECT_LT(mainFloor - mainExpected, 64 * 1024);
+    const char *other = nullptr;
+    const char *otherExpected = nullptr;
+    std::thread([&] {
+        other = pas::nativeStackFloor();
+        otherExpected = expected();
+    }).join();
+    ASSERT_NE(otherExpected, nullptr);
+    EXPECT_EQ(other, otherExpected);
 }
 
 // A host routine that calls the script back, which calls the host routine again: the
