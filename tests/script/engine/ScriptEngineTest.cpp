@@ -8,7 +8,10 @@
 #include "ScriptEngine.h"
 #include "ThreadTestSupport.h"
 
+#include <QDir>
+#include <QFile>
 #include <QMap>
+#include <QTemporaryDir>
 #include <QString>
 
 #include <gtest/gtest.h>
@@ -458,6 +461,45 @@ TEST(ScriptEngineTest, LibraryRoutinesThroughDlopenAndLibffi)
     engine.GetProcMethod(QStringLiteral("CallMissing")).Call({});
     ASSERT_EQ(seen.size(), 1);
     EXPECT_TRUE(seen[0].contains(QStringLiteral("no_such_symbol"))) << seen[0].toStdString();
+}
+
+// A script file is read whole, UTF-8 (a byte-order mark dropped) or else the 8-bit code
+// page; a missing file and a folder are errors.
+TEST(ScriptEngineTest, ReadScriptFileReadsWholeFilesAndRefusesOthers)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray big = QByteArray("x := 1;\n").repeated(20000);
+    struct Case {
+        const char *name;
+        QByteArray bytes;
+        std::u16string text;
+    };
+    const Case cases[] = {
+        {"empty.pas", QByteArray(), u""},
+        {"utf8.pas", QByteArray("\xEF\xBB\xBFs := '\xC5\x9Fu';"), u"s := '\u015Fu';"},
+        {"ansi.pas", QByteArray("s := '\xFEu';"), u"s := '\u015Fu';"},
+        {"big.pas", big, QString::fromLatin1(big).toStdU16String()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile f(dir.filePath(QString::fromLatin1(c.name)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(c.bytes);
+        f.close();
+        std::u16string text = u"old";
+        std::string error;
+        ASSERT_TRUE(pas::ReadScriptFile(f.fileName(), text, error)) << error;
+        EXPECT_TRUE(text == c.text) << text.size() << " of " << c.text.size();
+    }
+    std::u16string text;
+    std::string error;
+    EXPECT_FALSE(pas::ReadScriptFile(dir.filePath(QStringLiteral("missing.pas")), text, error));
+    EXPECT_EQ(error, "file not found");
+    error.clear();
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("folder.pas")));
+    EXPECT_FALSE(pas::ReadScriptFile(dir.filePath(QStringLiteral("folder.pas")), text, error));
+    EXPECT_FALSE(error.empty());
 }
 
 // libffi is opened with the first library routine. Where it cannot be had, a routine bound
