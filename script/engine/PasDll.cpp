@@ -1,5 +1,7 @@
 // Routines of shared libraries declared in scripts with "external": loaded with dlopen
-// and called through libffi, with the arguments laid out from the declaration.
+// and called through libffi, with the arguments laid out from the declaration. libffi
+// itself is opened when the first such routine is prepared: scripts without one (most)
+// never map it.
 
 #include "PasExecutorImpl.h"
 
@@ -27,28 +29,103 @@ DllState &dllState()
     return s;
 }
 
+// The parts of libffi the calls use, looked up when the first library routine is prepared.
+struct Ffi {
+    ffi_status (*prepCif)(ffi_cif *, ffi_abi, unsigned, ffi_type *, ffi_type **) = nullptr;
+    void (*call)(ffi_cif *, void (*)(void), void *, void **) = nullptr;
+    ffi_type *voidType = nullptr, *u8 = nullptr, *s8 = nullptr, *u16 = nullptr, *s16 = nullptr, *u32 = nullptr,
+             *s32 = nullptr, *s64 = nullptr, *single = nullptr, *dbl = nullptr, *ext = nullptr, *pointer = nullptr;
+};
 
-ffi_type *ffiTypeOf(const Type *t, bool byRef)
+struct FfiState {
+    std::mutex mutex;
+    std::string name = "libffi.so.8";   // the one to open
+    std::string openedName;             // the one api holds
+    Ffi api;
+};
+
+FfiState &ffiState()
+{
+    static FfiState s;
+    return s;
+}
+
+// libffi's entry points, or null with the reason in `error`. A failed open is tried again
+// at the next routine (the library may have been installed meanwhile).
+const Ffi *ffi(std::string &error)
+{
+    FfiState &s = ffiState();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    const std::string &name = s.name;
+    if (s.api.call && s.openedName == name)
+        return &s.api;
+    void *h = dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!h) {
+        const char *e = dlerror();
+        error = "Library routines need libffi, which cannot be loaded ('" + name + "': " + (e ? e : "unknown error") + ")";
+        return nullptr;
+    }
+    Ffi next;
+    bool complete = true;
+    auto look = [&](const char *symbol) {
+        void *p = dlsym(h, symbol);
+        complete = complete && p;
+        return p;
+    };
+    next.prepCif = reinterpret_cast<decltype(next.prepCif)>(look("ffi_prep_cif"));
+    next.call = reinterpret_cast<decltype(next.call)>(look("ffi_call"));
+    static const std::pair<ffi_type *Ffi::*, const char *> kTypes[] = {
+        {&Ffi::voidType, "ffi_type_void"}, {&Ffi::u8, "ffi_type_uint8"},      {&Ffi::s8, "ffi_type_sint8"},
+        {&Ffi::u16, "ffi_type_uint16"},    {&Ffi::s16, "ffi_type_sint16"},    {&Ffi::u32, "ffi_type_uint32"},
+        {&Ffi::s32, "ffi_type_sint32"},    {&Ffi::s64, "ffi_type_sint64"},    {&Ffi::single, "ffi_type_float"},
+        {&Ffi::dbl, "ffi_type_double"},    {&Ffi::ext, "ffi_type_longdouble"}, {&Ffi::pointer, "ffi_type_pointer"}};
+    for (const auto &[field, symbol] : kTypes)
+        next.*field = static_cast<ffi_type *>(look(symbol));
+    if (!complete) {
+        dlclose(h);
+        error = "Library routines need libffi, and '" + name + "' lacks its routines";
+        return nullptr;
+    }
+    s.api = next;
+    s.openedName = name;
+    return &s.api;
+}
+
+// Whether libffi passes values of this type (a pointer for every var parameter).
+bool ffiPasses(const Type *t, bool byRef)
 {
     if (byRef)
-        return &ffi_type_pointer;
+        return true;
     switch (t->kind) {
-    case Kind::U8: case Kind::Char: return &ffi_type_uint8;
-    case Kind::S8: return &ffi_type_sint8;
-    case Kind::U16: case Kind::WideChar: return &ffi_type_uint16;
-    case Kind::S16: return &ffi_type_sint16;
-    case Kind::U32: return &ffi_type_uint32;
-    case Kind::S32: return &ffi_type_sint32;
-    case Kind::S64: case Kind::Currency: return &ffi_type_sint64;
-    case Kind::Single: return &ffi_type_float;
-    case Kind::Double: return &ffi_type_double;
-    case Kind::Extended: return &ffi_type_longdouble;
-    case Kind::Enum: return t->size == 1 ? &ffi_type_uint8 : t->size == 2 ? &ffi_type_uint16 : &ffi_type_sint32;
-    case Kind::AnsiString: case Kind::PChar: case Kind::WideString: case Kind::UnicodeString: case Kind::Pointer:
-    case Kind::Class:
-        return &ffi_type_pointer;
+    case Kind::U8: case Kind::Char: case Kind::S8: case Kind::U16: case Kind::WideChar: case Kind::S16:
+    case Kind::U32: case Kind::S32: case Kind::S64: case Kind::Currency: case Kind::Single: case Kind::Double:
+    case Kind::Extended: case Kind::Enum: case Kind::AnsiString: case Kind::PChar: case Kind::WideString:
+    case Kind::UnicodeString: case Kind::Pointer: case Kind::Class:
+        return true;
     default:
-        return nullptr;
+        return false;
+    }
+}
+
+// libffi's description of a type ffiPasses accepts.
+ffi_type *ffiTypeOf(const Ffi &f, const Type *t, bool byRef)
+{
+    if (byRef)
+        return f.pointer;
+    switch (t->kind) {
+    case Kind::U8: case Kind::Char: return f.u8;
+    case Kind::S8: return f.s8;
+    case Kind::U16: case Kind::WideChar: return f.u16;
+    case Kind::S16: return f.s16;
+    case Kind::U32: return f.u32;
+    case Kind::S32: return f.s32;
+    case Kind::S64: case Kind::Currency: return f.s64;
+    case Kind::Single: return f.single;
+    case Kind::Double: return f.dbl;
+    case Kind::Extended: return f.ext;
+    case Kind::Enum: return t->size == 1 ? f.u8 : t->size == 2 ? f.u16 : f.s32;
+    default:
+        return f.pointer;
     }
 }
 
@@ -72,11 +149,12 @@ void *openLibrary(const std::string &name, std::string &error)
 struct DllRoutine {
     std::string library;
     std::string symbol;
+    std::string name;   // the script's
     const Signature *sig = nullptr;
     void *fn = nullptr;
+    const Ffi *ffi = nullptr;   // set with cif when the call is first prepared
     ffi_cif cif;
     std::vector<ffi_type *> types;
-    ffi_type *resultType = &ffi_type_void;
 };
 
 } // namespace
@@ -86,30 +164,39 @@ bool Executor::Impl::bindDll(const ExternalRef &e, Binding &b, std::string &erro
     auto routine = std::make_shared<DllRoutine>();
     routine->library = e.dllName;
     routine->symbol = e.dllSymbol.empty() ? e.name : e.dllSymbol;
+    routine->name = e.name;
     routine->sig = e.sig;
     for (const Param &p : e.sig->params) {
-        ffi_type *t = p.openArray ? nullptr : ffiTypeOf(p.type, p.byRef);
-        if (!t) {
+        if (p.openArray || !ffiPasses(p.type, p.byRef)) {
             error = "Parameter '" + p.name + "' of library routine '" + e.name + "' has a type a library cannot take";
             return false;
         }
-        routine->types.push_back(t);
     }
-    if (e.sig->result) {
-        routine->resultType = ffiTypeOf(e.sig->result, false);
-        if (!routine->resultType || e.sig->result->isWide() || e.sig->result->kind == Kind::Class) {
-            error = "The result of library routine '" + e.name + "' has a type a library cannot give";
-            return false;
-        }
-    }
-    if (ffi_prep_cif(&routine->cif, FFI_DEFAULT_ABI, static_cast<unsigned>(routine->types.size()), routine->resultType,
-                     routine->types.empty() ? nullptr : routine->types.data()) != FFI_OK) {
-        error = "Cannot prepare the call of library routine '" + e.name + "'";
+    if (e.sig->result && (!ffiPasses(e.sig->result, false) || e.sig->result->isWide() || e.sig->result->kind == Kind::Class)) {
+        error = "The result of library routine '" + e.name + "' has a type a library cannot give";
         return false;
     }
+    // libffi, the call's layout, the library and the routine: at the first call of a
+    // routine loaded late, else when the script is loaded
     auto resolve = [routine](std::string &err) -> bool {
         if (routine->fn)
             return true;
+        if (!routine->ffi) {
+            const Ffi *f = ffi(err);
+            if (!f)
+                return false;
+            const Signature &sig = *routine->sig;
+            for (const Param &p : sig.params)
+                routine->types.push_back(ffiTypeOf(*f, p.type, p.byRef));
+            ffi_type *result = sig.result ? ffiTypeOf(*f, sig.result, false) : f->voidType;
+            if (f->prepCif(&routine->cif, FFI_DEFAULT_ABI, static_cast<unsigned>(routine->types.size()), result,
+                           routine->types.empty() ? nullptr : routine->types.data()) != FFI_OK) {
+                routine->types.clear();
+                err = "Cannot prepare the call of library routine '" + routine->name + "'";
+                return false;
+            }
+            routine->ffi = f;
+        }
         void *lib = openLibrary(routine->library, err);
         if (!lib)
             return false;
@@ -192,7 +279,7 @@ bool Executor::Impl::bindDll(const ExternalRef &e, Binding &b, std::string &erro
         }
         uint64_t result[2] = {0, 0};
         errno = 0;
-        ffi_call(&routine->cif, FFI_FN(routine->fn), result, values.empty() ? nullptr : values.data());
+        routine->ffi->call(&routine->cif, FFI_FN(routine->fn), result, values.empty() ? nullptr : values.data());
         dllState().lastError = errno;
         if (!sig.result)
             return;
@@ -222,6 +309,13 @@ bool Executor::Impl::bindDll(const ExternalRef &e, Binding &b, std::string &erro
     };
     b.fn = &b.owned;
     return true;
+}
+
+void setFfiLibrary(const std::string &soname)
+{
+    FfiState &s = ffiState();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.name = soname;
 }
 
 void declareDllRoutines(Compiler &c)

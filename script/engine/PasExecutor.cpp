@@ -6,6 +6,9 @@
 #include "PasFormat.h"
 
 #include <pthread.h>
+#include <sys/auxv.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <bit>
@@ -685,21 +688,58 @@ void Executor::Impl::finishUnwind(const RunUnwind &u)
         std::rethrow_exception(abort);
 }
 
+namespace {
+
+// The main thread's stack, found without reading the process's memory map as the thread
+// library does: the kernel puts the program's file name at the very top of that stack,
+// which grows down from there as far as the stack size limit. Below a limit of 128 MB
+// nothing else is mapped there (the kernel keeps at least that much free below the stack,
+// even for a limit raised after the start); a larger limit or none is left to the thread
+// library, which looks for the mapping below. False then, off the main thread, or where
+// the frame `here` is not on that stack.
+bool mainThreadStack(const char *here, const char *&bottom, size_t &size)
+{
+    if (getpid() != gettid())
+        return false;
+    rlimit limit{};
+    if (getrlimit(RLIMIT_STACK, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur > (rlim_t{128} << 20))
+        return false;
+    const char *name = reinterpret_cast<const char *>(getauxval(AT_EXECFN));
+    if (!name)
+        return false;
+    const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    const uintptr_t end = reinterpret_cast<uintptr_t>(name) + std::strlen(name) + 1 + sizeof(void *);
+    const uintptr_t top = (end + page - 1) & ~(page - 1);
+    const uintptr_t length = static_cast<uintptr_t>(limit.rlim_cur) & ~(page - 1);
+    const uintptr_t at = reinterpret_cast<uintptr_t>(here);
+    if (at >= top || top - at >= length)
+        return false;
+    bottom = reinterpret_cast<const char *>(top - length);
+    size = length;
+    return true;
+}
+
+} // namespace
+
 // The lowest native stack address a re-entry may start from: host routines between two
 // re-entries need room below it, whatever the thread's stack size.
 const char *nativeStackFloor()
 {
     thread_local const char *floor = []() -> const char * {
-        pthread_attr_t attr;
-        if (pthread_getattr_np(pthread_self(), &attr) != 0)
-            return nullptr;
-        void *addr = nullptr;
+        const char *bottom = nullptr;
         size_t size = 0;
-        int rc = pthread_attr_getstack(&attr, &addr, &size);
-        pthread_attr_destroy(&attr);
-        if (rc != 0 || !addr)
-            return nullptr;
-        return static_cast<const char *>(addr) + std::max<size_t>(size / 4, 256 * 1024);
+        if (!mainThreadStack(static_cast<const char *>(__builtin_frame_address(0)), bottom, size)) {
+            pthread_attr_t attr;
+            if (pthread_getattr_np(pthread_self(), &attr) != 0)
+                return nullptr;
+            void *addr = nullptr;
+            int rc = pthread_attr_getstack(&attr, &addr, &size);
+            pthread_attr_destroy(&attr);
+            if (rc != 0 || !addr)
+                return nullptr;
+            bottom = static_cast<const char *>(addr);
+        }
+        return bottom + std::max<size_t>(size / 4, 256 * 1024);
     }();
     return floor;
 }

@@ -104,6 +104,10 @@ unsigned char wideCharToAnsi(char16_t c);
 /// for host routines. Null when the thread's stack is unknown.
 const char *nativeStackFloor();
 
+/// The libffi that routines of shared libraries ("external") are called through, opened
+/// when the first such routine is prepared (default "libffi.so.8").
+void setFfiLibrary(const std::string &soname);
+
 // ---- memory budget -------------------------------------------------------------------
 /// Bounds the bytes of strings and dynamic arrays that scripts of this thread hold at
 /// once (0: no bound); past it an allocation is the script error "Out of memory".

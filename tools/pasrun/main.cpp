@@ -25,6 +25,8 @@
 #include <mutex>
 #include <thread>
 
+#include <unistd.h>
+
 namespace {
 
 void writeText(const QString &s)
@@ -72,9 +74,7 @@ private:
 
 const char *const kUsage = "usage: pasrun SCRIPT.pas [--define NAME]... [--timeout SECONDS] [--max-memory MB] [--import UNITS]\n";
 
-} // namespace
-
-int main(int argc, char **argv)
+int run(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     // the C library's number texts stay "." whatever the locale; Qt's locale has the rest
@@ -200,4 +200,20 @@ int main(int argc, char **argv)
         return stopped();
     std::fflush(stdout);
     return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    const int rc = run(argc, argv);
+    // The script, its engine and the application are gone; what remains are the libraries'
+    // own destructors, which free memory the process hands back anyway (and cost a page
+    // fault each). Sanitizer builds take the usual way out for their reports.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    return rc;
+#else
+    std::fflush(nullptr);
+    _exit(rc);
+#endif
 }

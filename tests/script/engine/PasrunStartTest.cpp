@@ -18,7 +18,9 @@ namespace {
 const char *const kNotForPlainScripts[] = {
     "libQt6Gui", "libQt6Widgets", "libQt6Sql", "libQt6Network", "libQt6Charts", "libQt6PrintSupport",
     "libQt6OpenGL", "libfbclient", "libsqlite3", "libuno_", "libwmf", "libzip", "libpugixml", "libcrypto",
-    "libcurl", "libcups", "libX11", "libxcb", "libfontconfig", "libfreetype", "libjpeg", "libpng"};
+    "libcurl", "libcups", "libX11", "libxcb", "libfontconfig", "libfreetype", "libjpeg", "libpng",
+    // opened by the first routine of a shared library a script declares
+    "libffi"};
 
 struct PlainScript {
     const char *name;

@@ -4,13 +4,19 @@
 
 #include "HandleTable.h"
 #include "PasFormat.h"
+#include "PasRuntime.h"
 #include "ScriptEngine.h"
 #include "ThreadTestSupport.h"
 
+#include <QDir>
+#include <QFile>
 #include <QMap>
+#include <QTemporaryDir>
 #include <QString>
 
 #include <gtest/gtest.h>
+
+#include <pthread.h>
 
 #include <algorithm>
 #include <clocale>
@@ -457,6 +463,86 @@ TEST(ScriptEngineTest, LibraryRoutinesThroughDlopenAndLibffi)
     EXPECT_TRUE(seen[0].contains(QStringLiteral("no_such_symbol"))) << seen[0].toStdString();
 }
 
+// A script file is read whole, UTF-8 (a byte-order mark dropped) or else the 8-bit code
+// page; a missing file and a folder are errors.
+TEST(ScriptEngineTest, ReadScriptFileReadsWholeFilesAndRefusesOthers)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray big = QByteArray("x := 1;\n").repeated(20000);
+    struct Case {
+        const char *name;
+        QByteArray bytes;
+        std::u16string text;
+    };
+    const Case cases[] = {
+        {"empty.pas", QByteArray(), u""},
+        {"utf8.pas", QByteArray("\xEF\xBB\xBFs := '\xC5\x9Fu';"), u"s := '\u015Fu';"},
+        {"ansi.pas", QByteArray("s := '\xFEu';"), u"s := '\u015Fu';"},
+        {"big.pas", big, QString::fromLatin1(big).toStdU16String()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile f(dir.filePath(QString::fromLatin1(c.name)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(c.bytes);
+        f.close();
+        std::u16string text = u"old";
+        std::string error;
+        ASSERT_TRUE(pas::ReadScriptFile(f.fileName(), text, error)) << error;
+        EXPECT_TRUE(text == c.text) << text.size() << " of " << c.text.size();
+    }
+    std::u16string text;
+    std::string error;
+    EXPECT_FALSE(pas::ReadScriptFile(dir.filePath(QStringLiteral("missing.pas")), text, error));
+    EXPECT_EQ(error, "file not found");
+    error.clear();
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("folder.pas")));
+    EXPECT_FALSE(pas::ReadScriptFile(dir.filePath(QStringLiteral("folder.pas")), text, error));
+    EXPECT_FALSE(error.empty());
+}
+
+// libffi is opened with the first library routine. Where it cannot be had, a routine bound
+// at the load fails the script's compile and one loaded late fails its call, each with a script error
+// that names the missing library; once it can be had, the next call goes through.
+TEST(ScriptEngineTest, LibraryRoutinesWithoutLibffiAreAScriptError)
+{
+    struct Case {
+        const char *library;   // taken for libffi
+        const char *error;     // in the error text
+    };
+    const Case cases[] = {
+        {"libffi-not-installed.so.0", "libffi-not-installed.so.0"},
+        {"libc.so.6", "'libc.so.6' lacks its routines"},   // opens, but is no libffi
+    };
+    struct Restore {
+        ~Restore() { pas::setFfiLibrary("libffi.so.8"); }
+    } restore;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.library);
+        pas::setFfiLibrary(c.library);
+        pas::ScriptEngine engine;
+        EXPECT_FALSE(compileScript(engine, QStringLiteral(
+            "function CAbs(x: Integer): Integer; external 'abs@libc.so.6';\n"
+            "function Run: Integer; begin Result := CAbs(-3) + 1; end;")));
+        EXPECT_TRUE(engine.CompilerErrorText().contains(QLatin1String(c.error))) << engine.CompilerErrorText().toStdString();
+
+        ASSERT_TRUE(compileScript(engine, QStringLiteral(
+            "function CAbs(x: Integer): Integer; external 'abs@libc.so.6' delayload;\n"
+            "function Run: Integer; begin Result := CAbs(-3) + 1; end;")));
+        ASSERT_TRUE(engine.Execute()) << engine.ExecErrorText().toStdString();
+        QStringList seen;
+        engine.OnException = [&](const QString &text) { seen << text; };
+        engine.GetProcMethod(QStringLiteral("Run")).Call({});
+        ASSERT_EQ(seen.size(), 1);
+        EXPECT_TRUE(seen[0].contains(QLatin1String(c.error))) << seen[0].toStdString();
+
+        pas::setFfiLibrary("libffi.so.8");
+        EXPECT_EQ(engine.GetProcMethod(QStringLiteral("Run")).Call({}).toInt(), 4);
+        EXPECT_EQ(seen.size(), 1);
+    }
+}
+
 TEST(ScriptEngineTest, DefaultParametersOfHostAndScriptRoutines)
 {
     pas::ScriptEngine engine;
@@ -718,6 +804,37 @@ TEST(ScriptEngineTest, ErrorPrefixIsOneTextForHostAndScript)
         "  Result := 'done';\n"
         "end;")), QStringLiteral("done"));
     EXPECT_EQ(seen, std::string("Script Hatas\xFD :\r\ndisk full"));
+}
+
+// The native stack's floor leaves a quarter of the stack (at least 256 KB) below it: on the
+// main thread, where the engine finds the bounds without the thread library, as on another.
+// On the main thread the engine counts the program's arguments and environment at the top
+// as stack too, so its floor may lie a quarter of their size higher, never lower.
+TEST(ScriptEngineTest, NativeStackFloorIsAQuarterAboveTheStacksBottom)
+{
+    auto expected = []() -> const char * {
+        pthread_attr_t attr;
+        if (pthread_getattr_np(pthread_self(), &attr) != 0)
+            return nullptr;
+        void *addr = nullptr;
+        size_t size = 0;
+        const int rc = pthread_attr_getstack(&attr, &addr, &size);
+        pthread_attr_destroy(&attr);
+        return rc == 0 ? static_cast<const char *>(addr) + std::max<size_t>(size / 4, 256 * 1024) : nullptr;
+    };
+    const char *mainExpected = expected();
+    ASSERT_NE(mainExpected, nullptr);
+    const char *mainFloor = pas::nativeStackFloor();
+    EXPECT_GE(mainFloor, mainExpected);
+    EXPECT_LT(mainFloor - mainExpected, 64 * 1024);
+    const char *other = nullptr;
+    const char *otherExpected = nullptr;
+    std::thread([&] {
+        other = pas::nativeStackFloor();
+        otherExpected = expected();
+    }).join();
+    ASSERT_NE(otherExpected, nullptr);
+    EXPECT_EQ(other, otherExpected);
 }
 
 // A host routine that calls the script back, which calls the host routine again: the
