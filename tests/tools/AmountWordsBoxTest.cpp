@@ -76,13 +76,24 @@ TEST(AmountWordsBox, TypedAmountsAreReadAsTheLocaleWritesThem)
     }
 }
 
+// The program's default locale, Turkish while the guard lives (whatever the process's
+// own locale), the one before it afterwards.
+class TurkishDefaultLocale
+{
+public:
+    TurkishDefaultLocale() { QLocale::setDefault(QLocale(QLocale::Turkish, QLocale::Turkey)); }
+    ~TurkishDefaultLocale() { QLocale::setDefault(m_before); }
+
+private:
+    QLocale m_before;
+};
+
 // The words for the amounts the Turkish locale reads, spelt out, so that a wrong reading
 // (1,234 or 1.23456) shows as other words, not as the same wrong words on both sides.
 TEST(AmountWordsBox, ATurkishAmountIsSpeltAsTyped)
 {
     testsupport::Application();
-    if (QLocale().language() != QLocale::Turkish)
-        GTEST_SKIP() << "the Turkish locale's separators are tried under tr_TR.UTF-8";
+    const TurkishDefaultLocale turkish;
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     TUtils::Folder()->SetExePath(dir.filePath(QStringLiteral("program")));
