@@ -8,11 +8,6 @@
 #include <QFileInfo>
 #include <QStringDecoder>
 
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 namespace pas {
 
 std::string declaredName(const std::string &declaration)
@@ -324,56 +319,14 @@ bool Executor::SetPointerToData(const std::string &name, void *data, BaseType ty
     return true;
 }
 
-namespace {
-
-// A regular file's bytes read straight from the system (a program running one script
-// needs none of Qt's file machinery for it); false where that does not go smoothly.
-bool readRegularFile(const QString &path, QByteArray &bytes)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    struct stat st {};
-    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    if (ok) {
-        bytes.resize(static_cast<qsizetype>(st.st_size));
-        qsizetype got = 0;
-        while (ok && got < bytes.size()) {
-            const ssize_t n = ::read(fd, bytes.data() + got, static_cast<size_t>(bytes.size() - got));
-            if (n > 0)
-                got += n;
-            else if (n == 0)
-                bytes.truncate(got);   // the file shrank meanwhile
-            else
-                ok = errno == EINTR;
-        }
-        // a file that grew meanwhile: the rest as well
-        char more[4096];
-        for (ssize_t n; ok && (n = ::read(fd, more, sizeof more)) != 0;) {
-            if (n > 0)
-                bytes.append(more, n);
-            else
-                ok = errno == EINTR;
-        }
-    }
-    ::close(fd);
-    return ok;
-}
-
-} // namespace
-
 bool ReadScriptFile(const QString &path, std::u16string &text, std::string &error)
 {
-    QByteArray bytes;
-    if (!readRegularFile(path, bytes)) {
-        // anything but a plainly readable file: Qt's reading and its reasons
-        QFile f(path);
-        if (!f.open(QIODevice::ReadOnly)) {
-            error = (QFileInfo(path).exists() ? f.errorString() : QStringLiteral("file not found")).toStdString();
-            return false;
-        }
-        bytes = f.readAll();
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        error = (QFileInfo(path).exists() ? f.errorString() : QStringLiteral("file not found")).toStdString();
+        return false;
     }
+    QByteArray bytes = f.readAll();
     if (bytes.startsWith("\xEF\xBB\xBF"))
         bytes.remove(0, 3);
     auto decoder = QStringDecoder(QStringDecoder::Utf8);
