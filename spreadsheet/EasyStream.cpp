@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QtEndian>
 
+#include <algorithm>
 #include <cstring>
 
 void TEasyStream::SetSize(qint64 size)
@@ -201,4 +202,17 @@ QString TBodyReader::BIFFCharacters(qint64 count)
 {
     const bool wide = Byte() & BIFFStrUnicode;
     return BIFFCharsToWide(Bytes(count * (wide ? 2 : 1)), wide);
+}
+
+QString TBodyReader::BIFFCharactersPresent(qint64 count, qint64 &missing)
+{
+    quint8 options = 0;
+    if (count <= 0 || !m_stream.ReadByte(options)) {
+        missing = std::max<qint64>(count, 0);
+        return QString();
+    }
+    const bool wide = options & BIFFStrUnicode;
+    const qint64 present = std::min(count, m_stream.ReadableSize() / (wide ? 2 : 1));
+    missing = count - present;
+    return BIFFCharsToWide(Bytes(present * (wide ? 2 : 1)), wide);
 }

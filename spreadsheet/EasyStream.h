@@ -91,6 +91,9 @@ public:
     QString BIFFString(int countSize);
     /// count characters after an option byte (bit 0: UTF-16).
     QString BIFFCharacters(qint64 count);
+    /// As BIFFCharacters, but as far as the body holds them: missing tells how many of
+    /// the count the body lacks (0 when it holds them all). Never fails.
+    QString BIFFCharactersPresent(qint64 count, qint64 &missing);
 
     /// Throws this reader's error.
     [[noreturn]] void Fail() const { throw EXLSError(m_errorCode); }

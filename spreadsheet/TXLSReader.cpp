@@ -93,6 +93,8 @@ enum : quint16 {
     recMSODrawing = 0x00EC,
     recSST = 0x00FC,
     recLabelSST = 0x00FD,
+    recUsersViewBegin = 0x01AA,
+    recUsersViewEnd = 0x01AB,
     recSupBook = 0x01AE,
     recTxo = 0x01B6,
     recHLink = 0x01B8,
@@ -112,6 +114,25 @@ enum : quint16 {
     recBOF = 0x0809,
     recSheetProtection = 0x0867,
 };
+
+// The page setup a custom view keeps of its own between USERSVIEWBEGIN and USERSVIEWEND.
+bool IsCustomViewPageSetup(int recNum)
+{
+    switch (recNum) {
+    case recHeader:
+    case recFooter:
+    case recSetup:
+    case recTopMargin:
+    case recBottomMargin:
+    case recLeftMargin:
+    case recRightMargin:
+    case recHCenter:
+    case recVCenter:
+        return true;
+    default:
+        return false;
+    }
+}
 
 const QString defaultPassword = QStringLiteral("VelvetSweatshop");
 
@@ -343,6 +364,10 @@ void TXLSReader::Read(TCFile &file)
     m_workbookStream.reset();
     m_record = nullptr;
     m_workbook.SetProcessingState(psDataFromFile);
+    // Records that end before the globals' EOF leave no sheet read: a damaged file,
+    // not an empty workbook.
+    if (!m_globalSubstreamRead)
+        throw std::runtime_error("Error: the workbook stream ends before its sheets.");
     if (m_compact)
         m_compact->SetSharedStrings(m_sst);
 
@@ -472,9 +497,12 @@ void TXLSReader::DispatchRecord()
     }
 
     Consume();
+    if (m_inCustomView && IsCustomViewPageSetup(recNum))
+        return;
     TSheet *sheet = CurrentSheet();
     switch (recNum) {
     case recBOF:
+        m_inCustomView = false;
         if (m_bofEofCounter >= 1 && m_globalSubstreamRead) {
             // A substream inside a sheet's (an embedded chart) holds the chart's own
             // NUMBER and LABEL records: they must not land on the sheet's cells.
@@ -497,11 +525,18 @@ void TXLSReader::DispatchRecord()
         }
         break;
     case recEOF:
+        m_inCustomView = false;
         if (--m_bofEofCounter == 0 && !m_globalSubstreamRead)
             m_globalSubstreamRead = true;
         break;
     case recFilePass:
         ReadFilePass(body);
+        break;
+    case recUsersViewBegin:
+        m_inCustomView = true;
+        break;
+    case recUsersViewEnd:
+        m_inCustomView = false;
         break;
     case recBoundSheet:
         ReadBoundSheet(body);
@@ -748,7 +783,9 @@ void TXLSReader::ReadBoundSheet(const QByteArray &body)
     reader.Skip(4);
     const quint16 options = reader.Word();
     const quint8 length = reader.Byte();
-    const QString name = reader.BIFFCharacters(length);
+    const QString name = ReadCharacters(reader, length, [&] {
+        return QStringLiteral("The name of sheet %1").arg(m_substreamSheets.size() + 1);
+    });
     const quint8 kind = quint8(options >> 8);
     if (kind != 0) {
         // Chart sheets, macro sheets and modules have no cells of their own: left
@@ -784,7 +821,8 @@ void TXLSReader::ReadFormat(const QByteArray &body)
     TBodyReader reader(body, EXLS_NOTENOUGHBUFFER);
     const quint16 ifmt = reader.Word();
     const quint16 count = reader.Word();
-    m_workbook.FormatStrings().AddFormatAndIfmt(reader.BIFFCharacters(count), ifmt);
+    const QString text = ReadCharacters(reader, count, [&] { return QStringLiteral("The number format %1").arg(ifmt); });
+    m_workbook.FormatStrings().AddFormatAndIfmt(text, ifmt);
 }
 
 void TXLSReader::ReadXF(const QByteArray &body)
@@ -821,6 +859,18 @@ void TXLSReader::ReadPalette(const QByteArray &body)
         if (k < palette.ColorCount())
             palette.SetColors(k, color);
     }
+}
+
+QString TXLSReader::ReadCharacters(TBodyReader &reader, qint64 count, const std::function<QString()> &what)
+{
+    qint64 missing = 0;
+    const QString text = reader.BIFFCharactersPresent(count, missing);
+    if (missing > 0)
+        m_log.append(QStringLiteral("%1 was cut short: its record holds %2 of its %3 characters.")
+                         .arg(what())
+                         .arg(count - missing)
+                         .arg(count));
+    return text;
 }
 
 bool TXLSReader::ReadContinuedString(TEasyStream &stream, TBIFFRichString &value)
@@ -978,9 +1028,11 @@ void TXLSReader::ReadHeaderFooter(const QByteArray &body, bool header)
         return;
     TBodyReader reader(body, EXLS_NOTENOUGHBUFFER);
     // Some writers (Quattro Pro) give an empty text as a bare zero count, without the
-    // option byte.
-    const bool bareZeroCount = body.size() < 3 && body.size() >= 2 && qFromLittleEndian<quint16>(body.constData()) == 0;
-    const QString text = bareZeroCount ? QString() : reader.BIFFString(2);
+    // option byte: no character is missing then.
+    const quint16 count = reader.Word();
+    const QString text = ReadCharacters(reader, count, [&] {
+        return QStringLiteral("The %1 of sheet \"%2\"").arg(header ? QStringLiteral("header") : QStringLiteral("footer"), sheet->Name());
+    });
     TPageSetup &setup = sheet->PageSetup();
     const bool sectioned = text.contains(QLatin1String("&L")) || text.contains(QLatin1String("&C"))
                            || text.contains(QLatin1String("&R"));
@@ -1133,7 +1185,13 @@ void TXLSReader::ReadLabel(const QByteArray &body)
     const quint16 column = reader.Word();
     const quint16 xf = reader.Word();
     const quint16 count = reader.Word();
-    const QString text = count == 0 ? QStringLiteral("") : reader.BIFFCharacters(count);
+    const QString text = count == 0 ? QStringLiteral("")
+                                    : ReadCharacters(reader, count, [&] {
+                                          return QStringLiteral("The text of the cell at row %1, column %2 of sheet %3")
+                                              .arg(row + 1)
+                                              .arg(column + 1)
+                                              .arg(m_currentSheetIndex + 1);
+                                      });
     if (!TakeCompact(row, column, xf, text))
         SetCell(row, column, xf, text);
 }
@@ -1438,11 +1496,7 @@ QVariant TXLSReader::SerialToDate(double serial) const
     // (four years and a day) behind the 1900 count. A time of day (no whole day)
     // keeps its value: it names no day of either calendar.
     const double serial1900 = m_dateMode1904 && serial >= 1 ? serial + 1462 : serial;
-    // The 1900 count has a 29 February 1900 that never was: serials 60 and 61 are
-    // both 1 March.
-    double days = serial1900 + 1;
-    if (std::floor(days) > 61)
-        days -= 1;
+    const double days = SerialToDays(serial1900, false);
     if (!std::isfinite(days) || std::fabs(days) > 3.0e6)
         return serial;
     // A whole day stays a date: no time of day (and no time zone) to carry.

@@ -19,6 +19,7 @@
 #include <memory>
 
 class QIODevice;
+class TBodyReader;
 class TCFile;
 class TCell;
 class TMSOData;
@@ -151,6 +152,10 @@ private:
     void ReadObject();
     void ReadTextObject();
 
+    /// The characters a record's string announces, as far as the record holds them: a
+    /// count past its end costs the string its end (with a line in the log naming
+    /// what), not the workbook.
+    QString ReadCharacters(TBodyReader &reader, qint64 count, const std::function<QString()> &what);
     /// Reads a string that may run on into CONTINUE records (SST entries, STRING).
     bool ReadContinuedString(TEasyStream &stream, TBIFFRichString &value);
 
@@ -193,6 +198,9 @@ private:
     bool m_fontRecordsExist = false;
     bool m_xfRecordsExist = false;
     bool m_dateMode1904 = false;
+    // inside a custom view's block (USERSVIEWBEGIN to USERSVIEWEND): its page setup is
+    // the view's, not the sheet's
+    bool m_inCustomView = false;
 
     // the cell waiting for the STRING record of its formula
     qint32 m_row = -1;

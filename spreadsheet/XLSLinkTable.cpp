@@ -10,6 +10,10 @@
 
 namespace {
 
+// A NAME body's fields before its name text: options, shortcut, name length, formula
+// size, sheet words, four lengths of menu and help texts.
+constexpr qsizetype nameFixedPartSize = 14;
+
 const char *const builtInNameTexts[] = {
     "Consolidate_Area", "Auto_Open", "Auto_Close", "Extract", "Database", "Criteria", "Print_Area",
     "Print_Titles", "Recorder", "Data_From", "Auto_Activate", "Auto_Deactivate", "Sheet_Title",
@@ -437,6 +441,18 @@ void TXLSLinkTable::AddExternsheet(const QByteArray &externsheetRawData)
 void TXLSLinkTable::AddName(const QByteArray &nameRawData)
 {
     auto name = std::make_unique<TXLSLinkName>();
+    if (nameRawData.size() < nameFixedPartSize) {
+        // A body without its fixed part names nothing and is no NAME record that
+        // others read: it keeps its place (formulas count names by position) under
+        // a name of its own, written back as a name of no formula.
+        QString text;
+        for (qsizetype number = m_localDocument->NamesCount() + 1; text.isEmpty() || m_localDocument->GetNameIndex(text) != 0xFFFF; ++number)
+            text = QStringLiteral("_DamagedName%1").arg(number);
+        name->SetName(text);
+        name->SetSheetIndex(0xFFFF);
+        m_localDocument->AddNameObject(std::move(name));
+        return;
+    }
     name->SetRawData(nameRawData);
     ParseNameData(*name);
     m_localDocument->AddNameObject(std::move(name));
@@ -455,7 +471,7 @@ bool TXLSLinkTable::ParseNameData(TXLSLinkName &name)
     reader.Byte(); // keyboard shortcut
     const quint8 length = reader.Byte();
     const quint16 formulaSize = reader.Word();
-    reader.Seek(14);
+    reader.Seek(nameFixedPartSize);
     const QString text = reader.BIFFCharacters(length);
     const QByteArray formula = reader.Bytes(formulaSize);
 
@@ -554,7 +570,8 @@ QByteArray TXLSLinkTable::GetExternsheetData() const
 QByteArray TXLSLinkTable::GetNameData(qsizetype nameIndex)
 {
     const TXLSLinkName &name = *m_localDocument->Names(nameIndex);
-    if (!name.RawData().isEmpty())
+    // a body without its fixed part would make the whole file unreadable to others
+    if (name.RawData().size() >= nameFixedPartSize)
         return name.RawData();
     const bool builtIn = name.BuiltInName() != binNoName;
     const quint16 externSheet = name.Area().RectsCount() > 0

@@ -948,14 +948,17 @@ QByteArray HLinkHead(quint16 row, quint16 column)
 
 double DaysToSerial1900(double days)
 {
-    return days >= 1 && days < 61 ? days - 1 : days;
+    // Every day before 1 March 1900 (day 61), those before 1900 included, is one
+    // less: the inverse of SerialToDays but for serial 60, which has no day.
+    return days < 61 ? days - 1 : days;
 }
 
 double SerialToDays(double serial, bool date1904)
 {
     if (date1904)
         return serial + 1462;
-    return serial >= 1 && serial < 60 ? serial + 1 : serial;
+    // Serials 60 (the 29 February 1900 that never was) and 61 are both 1 March.
+    return serial < 61 ? serial + 1 : serial;
 }
 
 double DateValueToSerial(const QVariant &value)

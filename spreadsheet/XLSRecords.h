@@ -496,11 +496,12 @@ QByteArray HLinkHead(quint16 row, quint16 column);
 // --- dates -----------------------------------------------------------------------------
 
 /// The serial a file stores for a day count from 30 December 1899 (DateToXLSDays):
-/// one less before 1 March 1900, since the 1900 date system counts a 29 February
-/// 1900 that never was. Times of day (counts below 1) stay as they are.
+/// one less before 1 March 1900 (days before 1900 included), since the 1900 date
+/// system counts a 29 February 1900 that never was. A time of day alone (a QTime)
+/// is no day count: DateValueToSerial writes it as its fraction.
 double DaysToSerial1900(double days);
 /// The day count from 30 December 1899 of a stored serial in a workbook of the 1900
-/// or (date1904) the 1904 date system.
+/// or (date1904) the 1904 date system; serials 60 and 61 are both 1 March 1900.
 double SerialToDays(double serial, bool date1904);
 /// The serial a date, time or date-time value is written as (1900 system).
 double DateValueToSerial(const QVariant &value);

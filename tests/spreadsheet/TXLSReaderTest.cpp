@@ -8,6 +8,7 @@
 #include "TCellComment.h"
 #include "TCellValidation.h"
 #include "TWorkbook.h"
+#include "TXLSFile.h"
 #include "TXLSImage.h"
 #include "TXLSWriter.h"
 #include "TXLSWriterTXT.h"
@@ -17,6 +18,7 @@
 
 #include <QBuffer>
 #include <QDateTime>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -369,11 +371,7 @@ TEST_F(ReaderTest, HostileRecordsGiveErrors)
         {"NUMBER cut short", {}, {{0x0203, Bytes({Word(0), Word(0), Word(0), QByteArray(3, '\0')})}}, EXLS_NOTENOUGHBUFFER},
         {"FORMULA tokens longer than the record", {}, {Cell(0x0006, 0, 0, 0, Bytes({Double(1), Word(0), DWord(0), Word(400), "\x1E"}))},
          EXLS_NOTENOUGHBUFFER},
-        {"BOUNDSHEET name longer than the record", {{0x0085, Bytes({DWord(0), Word(0), QByteArray(1, '\x50'), QByteArray(1, '\0'), "ab"})}},
-         {}, EXLS_NOTENOUGHBUFFER},
         {"HLINK body cut short", {}, {{0x01B8, Bytes({Word(0), Word(0), Word(0), Word(0), QByteArray(10, '\0')})}}, EXLS_INVALIDHLINK},
-        {"LABEL count past the record", {}, {Cell(0x0204, 0, 0, 0, Bytes({Word(900), QByteArray(1, '\0'), "abc"}))},
-         EXLS_NOTENOUGHBUFFER},
         {"well-formed records", {}, {Number(0, 0, 1)}, EXLS_NOERROR},
     };
     for (const HostileCase &c : cases) {
@@ -1659,6 +1657,319 @@ TEST_F(ReaderTest, HeaderAndFooterOfABareZeroCountReadEmpty)
     EXPECT_TRUE(workbook.Sheets().Items(0).PageSetup().HeaderText.isEmpty());
     EXPECT_TRUE(workbook.Sheets().Items(0).PageSetup().FooterText.isEmpty());
     EXPECT_EQ(ValueAt(0, 0), QVariant(5.0));
+}
+
+// --- a save keeps every value ----------------------------------------------------------
+
+/// Row → value of the NUMBER records of the saved file's first sheet.
+std::map<quint16, double> WrittenNumbers(const QString &path)
+{
+    std::map<quint16, double> numbers;
+    for (const BiffRecord &record : formulatest::ReadWorkbookRecords(path))
+        if (record.num == 0x0203 && record.body.size() >= 14)
+            numbers[qFromLittleEndian<quint16>(record.body.constData())] = qFromLittleEndian<double>(record.body.constData() + 6);
+    return numbers;
+}
+
+// Serials in a date format read as dates and are saved as the serials they were,
+// days before 1900 included; serial 60 (29 February 1900, a day that never was) is
+// read as 1 March and saved as 61 (60.5 has no date-time that saves as it: it stays
+// a number).
+TEST_F(ReaderTest, DaySerialsSurviveReadSaveAndRead)
+{
+    std::vector<double> serials;
+    for (int serial = -1000; serial <= 1000; ++serial)
+        serials.push_back(serial);
+    for (double serial : {-1.25, -0.5, 0.25, 59.5, 60.5, 61.75, 45351.5})
+        serials.push_back(serial);
+    const QByteArray format = Bytes({Word(164), Word(16), QByteArray(1, '\0'), "yyyy-mm-dd hh:mm"});
+    Records globals{{0x041E, format}, {0x00E0, QByteArray(20, '\0')}, {0x00E0, Bytes({Word(0), Word(164), QByteArray(16, '\0')})}};
+    Records sheet;
+    for (size_t i = 0; i < serials.size(); ++i)
+        sheet.push_back(Number(quint16(i), 0, serials[i], 1));
+    ReadRecords(Book(globals, sheet));
+    EXPECT_EQ(ValueAt(999, 0), QVariant(QDate(1899, 12, 30))) << "serial -1";
+    EXPECT_EQ(ValueAt(1000, 0), QVariant(QDate(1899, 12, 31))) << "serial 0";
+
+    const QString saved = PathOf(QStringLiteral("saved.xls"));
+    TXLSWriter(workbook, true).SaveAs(saved);
+    const std::map<quint16, double> written = WrittenNumbers(saved);
+    TWorkbook again;
+    TXLSReader(again).ReadFromFile(saved, {}, {});
+    for (size_t i = 0; i < serials.size(); ++i) {
+        const quint16 row = quint16(i);
+        const double expected = serials[i] == 60 ? 61 : serials[i];
+        ASSERT_TRUE(written.count(row)) << "serial " << serials[i];
+        EXPECT_EQ(written.at(row), expected) << "serial " << serials[i];
+        const TCell *cell = again.Sheets().Items(0).Cells().FindCell(row, 0);
+        ASSERT_NE(cell, nullptr) << "serial " << serials[i];
+        EXPECT_EQ(cell->Value(), ValueAt(row, 0)) << "serial " << serials[i];
+    }
+
+    // A time of day alone is no day: it is written as its fraction.
+    TWorkbook times;
+    TSheet &timeSheet = times.Sheets().Add(QStringLiteral("Times"));
+    timeSheet.Cells().Items(0, 0).SetValue(QTime(6, 0));
+    timeSheet.Cells().Items(1, 0).SetValue(QTime(18, 0));
+    timeSheet.Cells().Items(2, 0).SetValue(QDateTime(QDate(1899, 12, 30), QTime(12, 0)));
+    const QString timesPath = PathOf(QStringLiteral("times.xls"));
+    TXLSWriter(times, false).SaveAs(timesPath);
+    const std::map<quint16, double> timeSerials = WrittenNumbers(timesPath);
+    ASSERT_EQ(timeSerials.size(), 3u);
+    EXPECT_EQ(timeSerials.at(0), 0.25);
+    EXPECT_EQ(timeSerials.at(1), 0.75);
+    EXPECT_EQ(timeSerials.at(2), -0.5) << "noon of the day before serial 0";
+}
+
+// --- strings cut short ---------------------------------------------------------------
+
+struct ShortStringCase
+{
+    const char *what;
+    Records globals;
+    Records sheet;
+    std::function<QString(TWorkbook &)> text; // the string as read
+    QString expected;
+    const char *logMentions;
+};
+
+// A string whose count runs past its record reads the characters the record holds,
+// with a line in the log; the rest of the workbook reads as ever.
+TEST_F(ReaderTest, StringsCutShortReadTheCharactersPresent)
+{
+    auto cellText = [](quint16 row) {
+        return [row](TWorkbook &book) {
+            const TCell *cell = book.Sheets().Items(0).Cells().FindCell(row, 0);
+            return cell ? cell->Value().toString() : QStringLiteral("<no cell>");
+        };
+    };
+    const ShortStringCase cases[] = {
+        {"FORMAT one character past its body",
+         {{0x041E, Bytes({Word(164), Word(11), QByteArray(1, '\0'), "yyyy-mm-dd"})},
+          {0x00E0, QByteArray(20, '\0')},
+          {0x00E0, Bytes({Word(0), Word(164), QByteArray(16, '\0')})}},
+         {Number(5, 0, 45351, 1)},
+         [](TWorkbook &book) { return book.Sheets().Items(0).Cells().FindCell(5, 0)->ValueAsString(); },
+         QStringLiteral("2024-02-29"), "number format 164"},
+        {"FORMAT of 16-bit characters ending inside one",
+         {{0x041E, Bytes({Word(165), Word(4), QByteArray(1, '\1'), bifftest::Utf16(QStringLiteral("0.0")), QByteArray(1, '0')})}},
+         {},
+         [](TWorkbook &book) {
+             const TFormatStrings &formats = book.FormatStrings();
+             return formats.GetFormat(formats.IndexOfIfmt(165)).FormatString;
+         },
+         QStringLiteral("0.0"), "number format 165"},
+        {"FORMAT with no option byte", {{0x041E, Bytes({Word(166), Word(3)})}}, {},
+         [](TWorkbook &book) {
+             const TFormatStrings &formats = book.FormatStrings();
+             return formats.IndexOfIfmt(166) < 0 ? QStringLiteral("<none>") : formats.GetFormat(formats.IndexOfIfmt(166)).FormatString;
+         },
+         QString(), "number format 166"},
+        {"LABEL count past the record", {}, {Cell(0x0204, 0, 0, 0, Bytes({Word(900), QByteArray(1, '\0'), "abc"}))},
+         cellText(0), QStringLiteral("abc"), "row 1, column 1"},
+        {"LABEL of 16-bit characters with half a character", {},
+         {Cell(0x0204, 2, 0, 0, Bytes({Word(3), QByteArray(1, '\1'), bifftest::Utf16(QStringLiteral("\u0130\u015f")), QByteArray(1, 'c')}))},
+         cellText(2), QStringLiteral("\u0130\u015f"), "row 3, column 1"},
+        {"HEADER count past the record", {}, {{0x0014, Bytes({Word(40), QByteArray(1, '\0'), "&LSol&CMerkez"})}},
+         [](TWorkbook &book) { return book.Sheets().Items(0).PageSetup().HeaderTextLeft + u'|' + book.Sheets().Items(0).PageSetup().HeaderText; },
+         QStringLiteral("Sol|Merkez"), "header of sheet \"Sheet1\""},
+        {"FOOTER count past the record", {}, {{0x0015, Bytes({Word(9), QByteArray(1, '\0'), "Sayfa"})}},
+         [](TWorkbook &book) { return book.Sheets().Items(0).PageSetup().FooterText; }, QStringLiteral("Sayfa"),
+         "footer of sheet \"Sheet1\""},
+        {"BOUNDSHEET name longer than the record",
+         {{0x0085, Bytes({DWord(0), Word(0), QByteArray(1, '\x50'), QByteArray(1, '\0'), "ab"})}},
+         {},
+         [](TWorkbook &book) { return book.Sheets().Count() == 2 ? book.Sheets().Items(0).Name() : QStringLiteral("<sheets>"); },
+         QStringLiteral("ab"), "name of sheet 1"},
+    };
+    for (const ShortStringCase &c : cases) {
+        SCOPED_TRACE(c.what);
+        Records sheet = c.sheet;
+        sheet.push_back(Number(7, 7, 42));
+        const QString path = PathOf(QStringLiteral("short.xls"));
+        WriteBook(path, Book(c.globals, sheet));
+        TWorkbook book;
+        TXLSReader reader(book);
+        ASSERT_NO_THROW(reader.ReadFromFile(path, {}, {}));
+        EXPECT_EQ(c.text(book), c.expected);
+        ASSERT_NE(book.Sheets().Items(0).Cells().FindCell(7, 7), nullptr) << "the records after the string read";
+        EXPECT_EQ(book.Sheets().Items(0).Cells().FindCell(7, 7)->Value(), QVariant(42.0));
+        ASSERT_EQ(reader.Log().size(), 1);
+        EXPECT_TRUE(reader.Log().first().contains(QString::fromUtf8(c.logMentions))) << reader.Log().first().toStdString();
+        EXPECT_TRUE(reader.Log().first().contains(QStringLiteral("cut short"))) << reader.Log().first().toStdString();
+    }
+}
+
+// --- records that end too early ------------------------------------------------------
+
+struct EarlyEndCase
+{
+    const char *what;
+    QByteArray stream; // the "Workbook" stream as it stands
+    std::vector<std::pair<int, double>> values; // sheet index, value of A1
+};
+
+QByteArray RecordBytes(const Records &records)
+{
+    QByteArray bytes;
+    for (const BiffRecord &record : records)
+        bytes += Bytes({Word(record.num), Word(quint16(record.body.size())), record.body});
+    return bytes;
+}
+
+// Records that end before the globals' EOF leave no sheet read: the open fails as
+// other damaged files do. A stream that ends inside a sheet keeps what was read, each
+// sheet's cells on their own sheet.
+TEST_F(ReaderTest, StreamEndingBeforeItsSheetsIsAnError)
+{
+    const QByteArray font = Bytes({Word(200), Word(0), Word(0x7FFF), Word(400), Word(0), Word(0), Word(0), QByteArray(1, '\5'), QByteArray(1, '\0'), "Arial"});
+    const QByteArray globalsStart = RecordBytes({Bof(0x0005), {0x0031, font}});
+    QByteArray fontTooLong = RecordBytes({Bof(0x0005)}) + Bytes({Word(0x0031), Word(178), font})
+                             + RecordBytes({BoundSheet("Sheet1"), Eof(), Bof(0x0010), Number(0, 0, 1), Eof()});
+    const QByteArray twoSheets = RecordBytes({Bof(0x0005), BoundSheet("Bir"), BoundSheet("Iki"), Eof(), Bof(0x0010), Number(0, 0, 1), Eof(),
+                                              Bof(0x0010), Number(0, 0, 2), Number(1, 0, 3)});
+    const EarlyEndCase cases[] = {
+        {"an empty stream", {}, {}},
+        {"globals without their EOF", globalsStart + RecordBytes({BoundSheet("Sheet1")}), {}},
+        {"a FONT length running past the sheets", fontTooLong, {}},
+        {"the stream ending inside the second sheet", twoSheets, {{0, 1.0}, {1, 2.0}}},
+        {"the stream ending inside a record of the second sheet", twoSheets + bifftest::Hex("0302140000"), {{0, 1.0}, {1, 2.0}}},
+    };
+    for (const EarlyEndCase &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = PathOf(QStringLiteral("early.xls"));
+        QFile::remove(path);
+        {
+            TCFile file(cfCreateNew, path);
+            TCFileStream *stream = file.Root()->AddNewStream("Workbook");
+            if (!c.stream.isEmpty())
+                stream->WriteBytes(c.stream.constData(), c.stream.size());
+            file.Close();
+        }
+        TXLSFile xls;
+        if (c.values.empty()) {
+            try {
+                xls.OpenFile(path);
+                ADD_FAILURE() << "read as a workbook of " << xls.Workbook().Sheets().Count() << " sheets";
+            } catch (const EXLSError &e) {
+                ADD_FAILURE() << "an EXLSError: " << e.what();
+            } catch (const std::runtime_error &e) {
+                EXPECT_STREQ(e.what(), "Error: the workbook stream ends before its sheets.");
+            }
+            EXPECT_FALSE(xls.DataFromFile());
+            continue;
+        }
+        ASSERT_NO_THROW(xls.OpenFile(path));
+        EXPECT_TRUE(xls.DataFromFile());
+        ASSERT_EQ(xls.Workbook().Sheets().Count(), 2);
+        for (const auto &[sheetIndex, value] : c.values) {
+            const TCell *cell = xls.Workbook().Sheets().Items(sheetIndex).Cells().FindCell(0, 0);
+            ASSERT_NE(cell, nullptr) << "sheet " << sheetIndex;
+            EXPECT_EQ(cell->Value(), QVariant(value)) << "sheet " << sheetIndex;
+        }
+    }
+}
+
+// --- custom views ---------------------------------------------------------------------
+
+// A custom view keeps a page setup of its own between USERSVIEWBEGIN and
+// USERSVIEWEND: the sheet's header, footer, setup, margins and centring stay the
+// sheet's, through a save too.
+TEST_F(ReaderTest, CustomViewPageSetupLeavesTheSheetsOwn)
+{
+    auto text = [](quint16 num, const QByteArray &latin1) {
+        return BiffRecord{num, Bytes({Word(quint16(latin1.size())), QByteArray(1, '\0'), latin1})};
+    };
+    auto setup = [](quint16 scale, double margin) {
+        return BiffRecord{0x00A1, Bytes({Word(9), Word(scale), Word(1), Word(1), Word(1), Word(0x0082), Word(600), Word(600),
+                                         Double(margin), Double(margin), Word(1)})};
+    };
+    auto margins = [](double value) {
+        return Records{{0x0026, Double(value)}, {0x0027, Double(value)}, {0x0028, Double(value)}, {0x0029, Double(value)}};
+    };
+    Records sheet{text(0x0014, "&LBa\xFEl\xFDk"), setup(80, 0.3)};
+    for (const BiffRecord &r : margins(0.75))
+        sheet.push_back(r);
+    sheet.push_back({0x0083, Word(1)});
+    sheet.push_back({0x0084, Word(0)});
+    sheet.push_back(Number(0, 0, 1));
+    sheet.push_back({0x01AA, QByteArray(64, '\0')}); // USERSVIEWBEGIN
+    for (const BiffRecord &r : Records{text(0x0014, "&CG\xF6r\xFCn\xFCm"), text(0x0015, "&L&D  &F&C&F"), setup(50, 1.5),
+                                       {0x0083, Word(0)}, {0x0084, Word(1)}})
+        sheet.push_back(r);
+    for (const BiffRecord &r : margins(2.5))
+        sheet.push_back(r);
+    sheet.push_back({0x01AB, Word(0)}); // USERSVIEWEND
+    sheet.push_back(text(0x0015, "&L&G&C&F")); // after the view: the sheet's own again
+    ReadRecords(Book({}, sheet));
+
+    const QString saved = PathOf(QStringLiteral("saved.xls"));
+    TXLSWriter(workbook, true).SaveAs(saved);
+    TWorkbook again;
+    TXLSReader(again).ReadFromFile(saved, {}, {});
+    for (TWorkbook *book : {&workbook, &again}) {
+        SCOPED_TRACE(book == &workbook ? "as read" : "saved and read back");
+        const TPageSetup &page = book->Sheets().Items(0).PageSetup();
+        EXPECT_EQ(page.HeaderTextLeft, QString::fromLatin1("Ba\xFEl\xFDk"));
+        EXPECT_EQ(page.HeaderText, QString());
+        EXPECT_EQ(page.FooterTextLeft, QStringLiteral("&G"));
+        EXPECT_EQ(page.FooterText, QStringLiteral("&F"));
+        EXPECT_EQ(page.Scale, 80);
+        EXPECT_EQ(page.HeaderMargin, 0.3);
+        for (double margin : {page.LeftMargin, page.RightMargin, page.TopMargin, page.BottomMargin})
+            EXPECT_EQ(margin, 0.75);
+        EXPECT_TRUE(page.CenterHorizontally);
+        EXPECT_FALSE(page.CenterVertically);
+    }
+}
+
+// --- names the writer writes back -----------------------------------------------------
+
+// A NAME body shorter than its fixed part is no NAME others can read: it is not
+// written back as it came, and the names after it keep their positions, which the
+// formulas count.
+TEST_F(ReaderTest, NameShorterThanItsFixedPartIsNotWrittenBackRaw)
+{
+    const QByteArray formula = Bytes({QByteArray(1, '\x3B'), Word(0), Word(0), Word(0), Word(0), Word(0)}); // Sheet1!$A$1
+    const QByteArray total = Bytes({Word(0), QByteArray(1, '\0'), QByteArray(1, '\5'), Word(quint16(formula.size())), Word(0), Word(0),
+                                    DWord(0), QByteArray(1, '\0'), "Total", formula});
+    const Records globals{{0x01AE, Bytes({Word(1), Word(0x0401)})},               // SUPBOOK of this workbook
+                          {0x0017, Bytes({Word(1), Word(0), Word(0), Word(0)})}, // EXTERNSHEET
+                          {0x0018, Bytes({Word(2), QByteArray(1, '\0'), QByteArray(1, '\5'), Word(7), Word(0)})}, // 8 bytes
+                          {0x0018, QByteArray(10, '\0')},
+                          {0x0018, total}};
+    const Records sheet{Number(0, 0, 7),
+                        Cell(0x0006, 1, 0, 0, Bytes({Double(7), Word(0), DWord(0), Word(5), QByteArray(1, '\x23'), Word(3), Word(0)}))};
+    ReadRecords(Book(globals, sheet));
+    const TCell *cell = workbook.Sheets().Items(0).Cells().FindCell(1, 0);
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(cell->Formula(), QStringLiteral("Total"));
+
+    const QString saved = PathOf(QStringLiteral("saved.xls"));
+    TXLSWriter(workbook, true).SaveAs(saved);
+    std::vector<QByteArray> names;
+    for (const BiffRecord &record : formulatest::ReadWorkbookRecords(saved))
+        if (record.num == 0x0018)
+            names.push_back(record.body);
+    ASSERT_EQ(names.size(), 3u);
+    for (const QByteArray &body : names) {
+        ASSERT_GE(body.size(), 14);
+        const int length = quint8(body[3]);
+        const int formulaSize = qFromLittleEndian<quint16>(body.constData() + 4);
+        EXPECT_EQ(body.size(), 14 + 1 + length * ((body[14] & 1) ? 2 : 1) + formulaSize) << body.toHex().toStdString();
+    }
+    EXPECT_EQ(names[2], total) << "the third name stays the third";
+
+    TWorkbook again;
+    TXLSReader(again).ReadFromFile(saved, {}, {});
+    EXPECT_EQ(again.Sheets().Items(0).Cells().FindCell(1, 0)->Formula(), QStringLiteral("Total"));
+    EXPECT_EQ(again.Sheets().Items(0).Cells().FindCell(1, 0)->Value(), QVariant(7.0));
+
+    QString why;
+    const QJsonObject xlrd = ReadWithXlrd(saved, &why);
+    if (xlrd.isEmpty() && why.contains(QLatin1String("No module named")))
+        GTEST_SKIP() << "xlrd is not installed";
+    EXPECT_FALSE(xlrd.isEmpty()) << "xlrd reads the saved file: " << why.toStdString();
 }
 
 } // namespace

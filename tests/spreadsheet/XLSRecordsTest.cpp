@@ -282,6 +282,8 @@ TEST(XLSRecordsTest, DatesBecomeSerialsOfThe1900System)
     // The serials every spreadsheet program shows for these days.
     const DateCase cases[] = {
         {QDate(1900, 1, 1), 1}, {QDate(1900, 2, 28), 59}, {QDate(1900, 3, 1), 61}, {QDate(2024, 2, 29), 45351},
+        // days before 1900 count on backwards from serial 0 (31 December 1899)
+        {QDate(1899, 12, 31), 0}, {QDate(1899, 12, 30), -1}, {QDate(1897, 4, 8), -997},
     };
     for (const DateCase &c : cases) {
         EXPECT_DOUBLE_EQ(DateValueToSerial(c.date), c.serial) << c.date.toString().toStdString();
