@@ -164,7 +164,9 @@ int run(int argc, char **argv)
                 }
             }
         } else if (args[i].startsWith(QLatin1Char('-')) && args[i] != QLatin1String("-")) {
-            std::fprintf(stderr, "pasrun: unknown option %s\n", qPrintable(args[i]));
+            const bool known = args[i] == QLatin1String("--define") || args[i] == QLatin1String("--import");
+            std::fprintf(stderr, "pasrun: %s %s\n", known ? "no value after the option" : "unknown option",
+                         qPrintable(args[i]));
             std::fputs(kUsage, stderr);
             return 64;
         } else if (path.isEmpty()) {

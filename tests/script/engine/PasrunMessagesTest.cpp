@@ -25,6 +25,7 @@ const PasrunCase kCases[] = {
     {"-h as --help", nullptr, "-h", 0, "usage: pasrun SCRIPT.pas", ""},
     {"an unknown option is named, with the usage", nullptr, "--nosuch", 64, "",
      "pasrun: unknown option --nosuch\nusage: pasrun"},
+    {"an option without its value", nullptr, "--import", 64, "", "pasrun: no value after the option --import\nusage:"},
     {"a script with a main block of its own: said at its begin",
      "var X: Integer;\nbegin\n  X := 1;\nend.\n", "", 1, "",
      "2:1: the script has a main block of its own (begin ... end.). A script holds declarations only"},
