@@ -96,8 +96,9 @@ install_packages() {
 
 jobs=$(nproc)
 
+# build [cmake options...]: configures and builds the default preset.
 build() {
-  cmake --preset default >/dev/null
+  cmake --preset default "$@" >/dev/null
   cmake --build --preset default -j "$jobs"
 }
 
@@ -121,14 +122,19 @@ run_fuzzers() {
 
 case "${1:-}" in
   run)
-    install_packages
-    build
-    exe="$here/build/installer/ninstl"
+    # Said before installing and building, which take minutes: without a display the
+    # window could not open at the end of them.
     if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
       echo "There is no display here (DISPLAY is not set)." >&2
       echo "Run the window, with its demo servers, on a virtual display instead:  xvfb-run -a ./setup.sh run" >&2
+      if ! command -v xvfb-run >/dev/null; then
+        echo "(xvfb-run comes with the packages xvfb and xauth: apt-get install xvfb xauth)" >&2
+      fi
       exit 2
     fi
+    install_packages
+    build
+    exe="$here/build/installer/ninstl"
     # The demo: a family folder with a copy of the installer, the demo control-panel
     # server (plain setup programs), a file server (zip packages) and the demo web
     # service, all on 127.0.0.1 and stopped when the installer ends. What was installed
@@ -185,21 +191,22 @@ case "${1:-}" in
     ;;
   test)
     install_packages
-    build
+    # CI's build: a new compiler warning fails it.
+    build -DNUVATO_WARNINGS_AS_ERRORS=ON
     # The thread-safety tests under ThreadSanitizer, then the fuzz targets for a
     # bounded time each; the whole suite last, so its summary closes the run.
     cmake --preset tsan >/dev/null
     cmake --build --preset tsan -j "$jobs"
-    ctest --preset tsan -j "$jobs"
+    ctest --preset tsan --no-tests=error -j "$jobs"
     # The tests that feed damaged files to readers, under AddressSanitizer.
     cmake --preset asan >/dev/null
     cmake --build --preset asan -j "$jobs"
-    ctest --preset asan -j "$jobs"
+    ctest --preset asan --no-tests=error -j "$jobs"
     # The fuzz targets, as many at once as there are cores: each runs its full time on a
     # core of its own, and the first that finds a fault fails the run.
     run_fuzzers tests/spreadsheet/fuzz/run.sh tests/spreadsheet/formulafuzz/run.sh \
       tests/spreadsheet/readerfuzz/run.sh tests/platform/fuzz/run.sh tests/script/engine/fuzz/run.sh
-    ctest --preset default -j "$jobs"
+    ctest --preset default --no-tests=error -j "$jobs"
     ;;
   *)
     echo "usage: $0 run [wine] | test" >&2

@@ -6,6 +6,7 @@
 #include "IniFile.h"
 #include "OYRXDBGrid.h"
 #include "OyAdQuery.h"
+#include "OyDebugViewerLib.h"
 #include "OyGenelU.h"
 #include "OyGrafikU.h"
 #include "OyMemoryData.h"
@@ -371,7 +372,8 @@ std::unique_ptr<TDataSet> TOyGridGrfRapor::GrafikSorgusu()
         return query;
     } catch (const std::exception &e) {
         // Missing ANALIZGUNBUL, a FROM part the server refuses: group in memory instead.
-        OyGenel->OutputString(QStringLiteral("Grafik sorgusu: ") + QString::fromUtf8(e.what()));
+        // The fallback works, so the cause goes to the debug trace, not to standard error.
+        DebugTrace(QString::fromUtf8(e.what()), QStringLiteral("Grafik sorgusu"));
         return nullptr;
     }
 }

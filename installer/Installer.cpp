@@ -958,7 +958,18 @@ void TInstallerList::StartInstall()
         form->StartEvent(false);
     });
 
+    TOyGenelCmp *genel = form->OyGenel();
+    const QString nothingToDo = cevir(QStringLiteral("Yapılacak herhangi bir yükleme veya güncelleme işlemi bulunamadı."));
     if (FDownloadMode) {
+        // Nothing ticked is nothing to download: no folder to ask for, nothing completed.
+        const bool anyTicked = std::any_of(List.begin(), List.end(), [](const TAppInfoPtr &product) {
+            TAppPanel *row = RowOf(product);
+            return row && row->CheckProcess->isChecked();
+        });
+        if (!anyTicked) {
+            genel->MesajBilgi(nothingToDo);
+            return;
+        }
         const QString folder = TUtils::SelectFolder(cevir(QStringLiteral("Download Klasörü Seçiniz")), QString());
         if (folder.isEmpty())
             return;
@@ -984,11 +995,10 @@ void TInstallerList::StartInstall()
     if (Iptal)
         return;
 
-    TOyGenelCmp *genel = form->OyGenel();
-    if (m_processedRows == 0)
-        genel->MesajBilgi(cevir(QStringLiteral("Yapılacak herhangi bir yükleme veya güncelleme işlemi bulunamadı.")));
-    if (FDownloadMode) {
-        // "Completed" only when every package arrived.
+    if (m_processedRows == 0) {
+        genel->MesajBilgi(nothingToDo);
+    } else if (FDownloadMode) {
+        // "Completed" only when something was downloaded and every package arrived.
         if (m_failedRows == 0)
             genel->MesajBilgi(cevir(QStringLiteral("İndirme işlemi tamamlandı.")));
         else

@@ -13,9 +13,11 @@ foreach(required SOURCE_DIR BINARY_DIR GENERATOR)
 endforeach()
 
 # What CMake and the build tool keep for themselves, not read by any build step: CMake's
-# cache and its state under CMakeFiles/, Ninja's manifest and log, and the test lists that CMake's
-# GoogleTest module writes on every configure (CTest reads them, the build does not).
-set(own_files_pattern "(^|/)CMakeFiles/|^CMakeCache\\.txt$|^build\\.ninja$|^\\.ninja_|\\[[0-9]+\\]_include\\.cmake$")
+# cache and its state under CMakeFiles/, Ninja's manifest and log, the Makefile
+# generator's makefiles (it writes the top one again on every configure; make reads it
+# but no target depends on it), and the test lists that CMake's GoogleTest module writes
+# on every configure (CTest reads them, the build does not).
+set(own_files_pattern "(^|/)CMakeFiles/|^CMakeCache\\.txt$|^build\\.ninja$|^\\.ninja_|(^|/)Makefile$|\\[[0-9]+\\]_include\\.cmake$")
 
 function(configure_once)
   execute_process(COMMAND ${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${BINARY_DIR} -G ${GENERATOR}

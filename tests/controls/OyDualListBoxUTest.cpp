@@ -36,7 +36,7 @@ struct Shown
         form = std::make_unique<TOyDualListBoxF>();
         form->OyDualListDialog = &dialog;
         form->show();
-        QTest::qWaitForWindowExposed(form.get());
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(form.get()));
     }
     void Select(QListWidget *list, const QStringList &texts)
     {

@@ -33,7 +33,7 @@ struct Split : testsupport::ApplicationFirst
         splitter->setSizes(sizes);
         window.resize(splitter->size());
         window.show();
-        QTest::qWaitForWindowExposed(&window);
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
     }
     int NeighbourSize() const
     {

@@ -207,7 +207,7 @@ TEST_F(FilterSortTest, CombosListOriginsSortedAfterTheEmptyChoice)
         form->Choose(1, QStringLiteral("aa.sehir"), false);
         form->Page->setCurrentIndex(1);
         form->show();
-        QTest::qWaitForWindowExposed(form.get());
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(form.get()));
         form->grab().save(shots + QStringLiteral("/criteria_sort_page.png"));
     }
     for (int i = 1; i < 5; ++i) {

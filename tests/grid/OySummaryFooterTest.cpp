@@ -792,10 +792,10 @@ TEST_F(FooterTest, AMillionRowsLeaveTheWindowAnsweringAndTotalAsTheServerDoes)
         QCoreApplication::postEvent(input, new QKeyEvent(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c)));
     }
     bool answeredDuringPass = false;
-    QTest::qWaitFor([&] {
+    EXPECT_TRUE(QTest::qWaitFor([&] {
         answeredDuringPass = input->text() == typed && footer->PassRunning();
         return input->text() == typed || !footer->PassRunning();
-    }, 60000);
+    }, 60000));
     EXPECT_EQ(input->text(), typed);
     EXPECT_TRUE(answeredDuringPass) << "the typing waited for the pass";
 

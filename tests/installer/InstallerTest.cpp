@@ -753,16 +753,23 @@ TEST_F(InstallRun, DownloadOnlyMessages)
         EXPECT_FALSE(QFileInfo::exists(m_temp + QStringLiteral("qcrsetup.zip")));
         EXPECT_TRUE(testsupport::FolderEntries(folder).isEmpty());
     }
-    // Nothing ticked: nothing to do, and the download is complete.
+    // Nothing ticked: only "nothing to do", with no folder asked for and nothing said
+    // to be downloaded.
     {
         Tick(Row(QStringLiteral("QCR")), false);
+        bool folderAsked = false;
         DialogAnswerer answers;
-        answers.Then(PickFolder(folder));
+        answers.Then([&folderAsked](QWidget *modal) {
+            folderAsked = folderAsked || qobject_cast<QFileDialog *>(modal);
+            return PickFolder(QString())(modal);
+        });
         QTest::mouseClick(window.ButtonIslem, Qt::LeftButton);
         ASSERT_TRUE(WaitForRunEnd());
+        EXPECT_FALSE(folderAsked);
+        EXPECT_FALSE(answers.Done()) << "no dialog came up";
         EXPECT_EQ(m_hookMessages,
-                  (QStringList{QStringLiteral("Yapılacak herhangi bir yükleme veya güncelleme işlemi bulunamadı."),
-                               QStringLiteral("İndirme işlemi tamamlandı.")}));
+                  QStringList{QStringLiteral("Yapılacak herhangi bir yükleme veya güncelleme işlemi bulunamadı.")});
+        EXPECT_EQ(InstallerList().FTotalDownload, 0);
     }
     // A package that does not arrive is not counted, and the run does not say it is done.
     {

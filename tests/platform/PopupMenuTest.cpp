@@ -51,7 +51,7 @@ TEST(PopupMenuLayerTest, AControlsMenuPopsUpForIt)
 
     int shown = 0;
     QObject::connect(&shared, &QMenu::aboutToShow, [&] { ++shown; });
-    QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(3, 4));
+    QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(3, 4), second->mapToGlobal(QPoint(3, 4)));
     QCoreApplication::sendEvent(second, &click);
     EXPECT_EQ(shown, 1);
     EXPECT_EQ(platform::PopupComponent(&shared), second);

@@ -148,7 +148,14 @@ TEST_F(Xls2txtTest, BadInputGivesAMessageAndAFailingExit)
 {
     const QString garbage = dir.filePath(QStringLiteral("garbage.xls"));
     ASSERT_TRUE(cfiletest::WriteFileBytes(garbage, "this is not a workbook at all"));
+    const QString empty = dir.filePath(QStringLiteral("empty.xls"));
+    ASSERT_TRUE(cfiletest::WriteFileBytes(empty, QByteArray()));
+    const QString zip = dir.filePath(QStringLiteral("book.xlsx"));
+    ASSERT_TRUE(cfiletest::WriteFileBytes(zip, QByteArray("PK\x03\x04\x14\x00\x00\x00", 8) + QByteArray(600, 'z')));
+    const QString cut = dir.filePath(QStringLiteral("cut.xls"));
+    ASSERT_TRUE(cfiletest::WriteFileBytes(cut, cfiletest::ReadFileBytes(source).left(300)));
     const QString encrypted = Encrypted();
+    const QString noWorkbook = QStringLiteral(" is no Excel 97-2003 workbook: ");
     struct Case
     {
         const char *name;
@@ -156,8 +163,14 @@ TEST_F(Xls2txtTest, BadInputGivesAMessageAndAFailingExit)
         QString mentioned; // in the message
     };
     const Case cases[] = {
-        {"not a compound file", {garbage}, garbage},
-        {"missing file", {dir.filePath(QStringLiteral("none.xls"))}, dir.filePath(QStringLiteral("none.xls"))},
+        {"not a compound file", {garbage},
+         garbage + noWorkbook + QStringLiteral("it does not begin with the compound-file signature")},
+        {"an empty file", {empty}, empty + noWorkbook + QStringLiteral("the file is empty")},
+        {"a zip archive", {zip}, zip + noWorkbook + QStringLiteral("it is a zip archive")},
+        {"a workbook cut short", {cut}, cut + noWorkbook + QStringLiteral("its compound-file structure is damaged")},
+        {"a folder", {dir.path()}, dir.path() + QStringLiteral(" is a folder, not an Excel 97-2003 workbook")},
+        {"missing file", {dir.filePath(QStringLiteral("none.xls"))},
+         dir.filePath(QStringLiteral("none.xls")) + QStringLiteral(": no such file")},
         {"no such sheet", {source, QStringLiteral("5")}, QStringLiteral("no sheet 5")},
         {"encrypted, no password", {encrypted}, encrypted},
         {"encrypted, wrong password", {encrypted, QStringLiteral("--password"), QStringLiteral("yanlış")}, encrypted},
@@ -173,6 +186,7 @@ TEST_F(Xls2txtTest, BadInputGivesAMessageAndAFailingExit)
         EXPECT_NE(r.exitCode, 0) << c.name;
         EXPECT_TRUE(r.out.isEmpty()) << c.name << ": " << r.out.toStdString();
         EXPECT_TRUE(QString::fromUtf8(r.err).contains(c.mentioned)) << c.name << ": " << r.err.toStdString();
+        EXPECT_FALSE(QString::fromUtf8(r.err).contains(QLatin1String("probably"))) << c.name << ": a guess";
     }
 }
 

@@ -136,6 +136,9 @@ TEST_P(DemoSmoke, StartsShowsItsFirstWindowAndEnds)
     EXPECT_EQ(demo.status, QProcess::NormalExit) << output.toStdString();
     EXPECT_EQ(demo.code, 0) << output.toStdString();
     EXPECT_FALSE(output.contains(QLatin1String("illegal line"))) << output.toStdString();
+    // A query the demo's database cannot run falls back quietly (the graph report groups
+    // in memory when the server lacks ANALIZGUNBUL).
+    EXPECT_FALSE(output.contains(QLatin1String("Dynamic SQL Error"))) << output.toStdString();
     if (c.says)
         EXPECT_TRUE(output.contains(QString::fromUtf8(c.says))) << output.toStdString();
     const QImage first(QDir(shots).filePath(QString::fromUtf8(c.picture) + QStringLiteral(".png")));
@@ -174,6 +177,40 @@ TEST_P(DemoSmoke, WithoutADisplaySaysSoAndEnds)
         EXPECT_EQ(demo.code, platform::kExitNoDisplay) << output.toStdString();
         EXPECT_TRUE(output.contains(display.says)) << output.toStdString();
         EXPECT_FALSE(QFileInfo::exists(data)) << "made its data before asking for a display";
+    }
+}
+
+// A wrong command line gets the usage and status 64 before the demo makes anything; Qt's
+// own options (-reverse) stay Qt's; --help prints the usage and ends with 0.
+TEST_P(DemoSmoke, AnUnknownOptionPrintsTheUsageAndEnds)
+{
+    const DemoCase &c = GetParam();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString name = QString::fromUtf8(c.name);
+    const struct
+    {
+        QStringList arguments;
+        int code;
+        QString says;
+    } kCases[] = {
+        {{QStringLiteral("--no-such-option")}, 64, name + QStringLiteral(": unknown option --no-such-option")},
+        {{QStringLiteral("stray")}, 64, name + QStringLiteral(": unexpected argument stray")},
+        {{QStringLiteral("-reverse"), QStringLiteral("--screenshot")}, 64,
+         name + QStringLiteral(": no value after the option --screenshot")},
+        {{QStringLiteral("--help")}, 0, QStringLiteral("--screenshot")},
+    };
+    for (const auto &k : kCases) {
+        SCOPED_TRACE(k.arguments.join(u' ').toStdString());
+        const DemoRun demo = RunDemo(c, k.arguments, DemoEnvironment(dir), dir.path());
+        ASSERT_TRUE(demo.failure.isEmpty()) << demo.failure.toStdString();
+        const QString output = QString::fromUtf8(demo.output);
+        EXPECT_EQ(demo.status, QProcess::NormalExit) << output.toStdString();
+        EXPECT_EQ(demo.code, k.code) << output.toStdString();
+        EXPECT_TRUE(output.contains(k.says)) << output.toStdString();
+        EXPECT_TRUE(output.contains(QStringLiteral("usage: ") + name, Qt::CaseInsensitive)) << output.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral(".local/share/nuvato"))))
+            << "made its data before reading its command line";
     }
 }
 

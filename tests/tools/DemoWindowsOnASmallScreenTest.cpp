@@ -199,9 +199,9 @@ public:
         });
         poll.start();
         open();
-        QTest::qWaitFor([&] { return seen >= expected; }, 15000);
+        const bool allShown = QTest::qWaitFor([&] { return seen >= expected; }, 15000);
         poll.stop();
-        if (seen < expected)
+        if (!allShown)
             problems << QStringLiteral("%1: %2 of %3 windows showed").arg(what).arg(seen).arg(expected);
     }
 

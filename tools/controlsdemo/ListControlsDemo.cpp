@@ -305,11 +305,11 @@ bool SaveListControlsScreenshots(const QDir &folder)
     ok &= Save(folder, QStringLiteral("filters-filled"), page.filters);
 
     page.popup.ShowPopup(page.fieldList, page.fieldsButton, alBottom);
-    QTest::qWaitForWindowExposed(page.popup.PopupForm());
+    ok &= QTest::qWaitForWindowExposed(page.popup.PopupForm());
     ok &= Save(folder, QStringLiteral("popup-open"), page.popup.PopupForm());
     page.popup.FormPopupClose();
     page.ShowPanel();
-    QTest::qWaitForWindowExposed(page.panelHost);
+    ok &= QTest::qWaitForWindowExposed(page.panelHost);
     ok &= Save(folder, QStringLiteral("popup-panel"), page.panelHost);
     page.panelHost->close();
 
@@ -339,7 +339,7 @@ bool SaveListControlsScreenshots(const QDir &folder)
     TOyDualListBoxF dual;
     dual.OyDualListDialog = &page.dualDialog;
     dual.show();
-    QTest::qWaitForWindowExposed(&dual);
+    ok &= QTest::qWaitForWindowExposed(&dual);
     ok &= Save(folder, QStringLiteral("duallist"), &dual);
     dual.ListBox1->item(0)->setSelected(true);
     ok &= Save(folder, QStringLiteral("duallist-selected"), &dual);

@@ -13,6 +13,7 @@
 #include "OyLangComboBox.h"
 #include "SkinManager.h"
 #include "sToolEdit.h"
+#include "ProgramOptions.h"
 #include "ProgramStart.h"
 #include "WindowSystem.h"
 
@@ -253,8 +254,7 @@ bool Save(const QDir &folder, const QString &name, QWidget *widget)
 bool SaveDialog(const QDir &folder, const QString &name, std::unique_ptr<TMessageForm> dialog)
 {
     dialog->show();
-    QTest::qWaitForWindowExposed(dialog.get());
-    const bool saved = Save(folder, name, dialog.get());
+    const bool saved = QTest::qWaitForWindowExposed(dialog.get()) && Save(folder, name, dialog.get());
     dialog->close();
     return saved;
 }
@@ -288,7 +288,7 @@ int Screenshots(const QString &target)
     ok &= Save(folder, QStringLiteral("bitbtn"), form.button);
 
     form.dateEdit->DropDown();
-    QTest::qWaitForWindowExposed(form.dateEdit->CalendarWindow());
+    ok &= QTest::qWaitForWindowExposed(form.dateEdit->CalendarWindow());
     ok &= Save(folder, QStringLiteral("calendar"), form.dateEdit->CalendarWindow());
     form.dateEdit->CloseUp();
 
@@ -308,10 +308,15 @@ int Screenshots(const QString &target)
 
 } // namespace
 
+const char kUsage[] = "usage: controlsdemo [--screenshot DIR]\n"
+                      "  --screenshot DIR  saves pictures of its windows to DIR and ends\n";
+
 int main(int argc, char **argv)
 {
     platform::PrepareWindowSystem(argc, argv);
     QApplication application(argc, argv);
+    if (const int status = platform::CheckProgramOptions(application.arguments(), {{"--screenshot", true}}, kUsage); status >= 0)
+        return status;
     if (platform::ReportMissingDisplay("controlsdemo"))
         return platform::kExitNoDisplay;
     SetProgramTitle(QStringLiteral("Kontrol örnekleri"));
@@ -319,10 +324,6 @@ int main(int argc, char **argv)
     const QStringList arguments = QApplication::arguments();
     const qsizetype screenshot = arguments.indexOf(QStringLiteral("--screenshot"));
     if (screenshot >= 0) {
-        if (screenshot + 1 >= arguments.size()) {
-            std::fprintf(stderr, "usage: controlsdemo [--screenshot DIR]\n");
-            return 2;
-        }
         return Screenshots(arguments[screenshot + 1]);
     }
     DemoForm form;

@@ -10,6 +10,7 @@
 #include "ImageList.h"
 #include "OyGenelU.h"
 #include "StBarCode.h"
+#include "ProgramOptions.h"
 #include "ProgramStart.h"
 #include "WindowSystem.h"
 
@@ -68,10 +69,15 @@ QPixmap FolderIcon()
 
 } // namespace
 
+const char kUsage[] = "usage: generaldemo [--screenshot DIR]\n"
+                      "  --screenshot DIR  saves pictures of its window to DIR and ends\n";
+
 int main(int argc, char **argv)
 {
     platform::PrepareWindowSystem(argc, argv);
     QApplication app(argc, argv);
+    if (const int status = platform::CheckProgramOptions(app.arguments(), {{"--screenshot", true}}, kUsage); status >= 0)
+        return status;
     if (platform::ReportMissingDisplay("generaldemo"))
         return platform::kExitNoDisplay;
     SetProgramTitle(QStringLiteral("Genel Servisler"));

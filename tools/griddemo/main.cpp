@@ -31,6 +31,7 @@
 #include "OyPopupU.h"
 #include "PopupFormU.h"
 #include "OyRxDBGridPopup.h"
+#include "ProgramOptions.h"
 #include "ProgramStart.h"
 #include "WindowSystem.h"
 #include "TerminationSignals.h"
@@ -301,6 +302,10 @@ int main(int argc, char **argv)
         if (platform::ReportMissingDisplay("griddemo"))
             return platform::kExitNoDisplay;
     }
+    if (const int status = platform::CheckProgramOptions(app->arguments(), {{"--data", true}, {"--make-database", false},
+            {"--screenshot", true}, {"--exit-after-first-rows", false}, {"--exit-after-count", false},
+            {"--say-first-rows", false}}, kUsage); status >= 0)
+        return status;
     SetProgramTitle(QStringLiteral("Fatura Listesi"));
     StartProgram();
     const QString folder = DataFolderArgument(arguments, DefaultDataFolder());

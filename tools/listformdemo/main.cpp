@@ -24,6 +24,7 @@
 #include "OyGenelU.h"
 #include "SerialDate.h"
 #include "TsDBNavigator.h"
+#include "ProgramOptions.h"
 #include "ProgramStart.h"
 #include "WindowSystem.h"
 #include "TerminationSignals.h"
@@ -212,7 +213,7 @@ int Screenshots(ListFormWindow &window, const QString &folder)
     form->OzetGoster();
     Settle();
     if (QWidget *popup = window.Genel()->FPanelPopup) {
-        QTest::qWaitForWindowExposed(popup);
+        shots.ok &= QTest::qWaitForWindowExposed(popup);
         Settle();
         shots.Screen("listformdemo-panel-popup");
         popup->close();
@@ -277,6 +278,10 @@ int main(int argc, char **argv)
     }
     platform::PrepareWindowSystem(argc, argv);
     QApplication app(argc, argv);
+    if (const int status = platform::CheckProgramOptions(app.arguments(), {{"--data", true}, {"--screenshot", true},
+            {"--exit-after-first-rows", false}, {"--exit-after-count", false}, {"--say-first-rows", false}}, kUsage);
+        status >= 0)
+        return status;
     if (platform::ReportMissingDisplay("listformdemo"))
         return platform::kExitNoDisplay;
     SetProgramTitle(QStringLiteral("Liste Formları"));

@@ -5,9 +5,11 @@
 //   --max-memory   bound of the script's strings and dynamic arrays (default 1024 MB)
 //   --import       comma-separated host units to offer the script: dateutils, sysutils
 //                  (the classes unit, TStrings and TStringList, is always offered)
+//   --help         prints the usage with every option
 //   exit 0: ran (or ended by Abort); 1: compile error (row:col: message on stderr);
 //   2: run error; 3: stopped at the time limit.
 
+#include "PasLexer.h"
 #include "ScriptEngine.h"
 #include "uPSC_dateutils.h"
 #include "uPSI_Classes.h"
@@ -23,6 +25,8 @@
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
+#include <optional>
+#include <set>
 #include <thread>
 
 #include <unistd.h>
@@ -73,6 +77,45 @@ private:
 };
 
 const char *const kUsage = "usage: pasrun SCRIPT.pas [--define NAME]... [--timeout SECONDS] [--max-memory MB] [--import UNITS]\n";
+const char *const kHelp =
+    "Runs a script as a host runs it: its declarations, then a main block pasrun adds,\n"
+    "then the script's Main when it declares one. Write and WriteLn print to standard output.\n"
+    "  --define NAME        switches NAME on for {$IFDEF NAME}\n"
+    "  --timeout SECONDS    stops the script after that many seconds (default: no limit)\n"
+    "  --max-memory MB      bound of the script's strings and dynamic arrays (default 1024)\n"
+    "  --import UNITS       comma-separated host units to offer: dateutils, sysutils\n"
+    "  --help               prints this text\n"
+    "Exit status: 0 ran, 1 compile error (row:col: message on standard error), 2 run error,\n"
+    "3 stopped at the time limit, 64 wrong arguments or an unreadable script.\n";
+
+// Where the script's own main block begins when it ends in "end." itself: walking back
+// from that final end, the begin that closes the count of blocks ended by "end".
+std::optional<pas::SourcePos> ownMainBlock(const std::u16string &text, const std::set<std::string> &defines)
+{
+    pas::Lexer lexer(text, defines);
+    std::vector<pas::Token> tokens;
+    for (pas::Token t = lexer.next(); t.kind != pas::Tok::Eof; t = lexer.next())
+        tokens.push_back(std::move(t));
+    if (tokens.size() < 2 || tokens.back().kind != pas::Tok::Dot || tokens[tokens.size() - 2].kind != pas::Tok::End)
+        return std::nullopt;
+    int open = 0;
+    for (size_t i = tokens.size() - 1; i-- > 0;) {
+        switch (tokens[i].kind) {
+        case pas::Tok::End:
+            ++open;
+            break;
+        case pas::Tok::Case:
+        case pas::Tok::Try:
+        case pas::Tok::Begin:
+            if (--open == 0)
+                return tokens[i].kind == pas::Tok::Begin ? std::optional(tokens[i].where) : std::nullopt;
+            break;
+        default:
+            break;
+        }
+    }
+    return std::nullopt;
+}
 
 int run(int argc, char **argv)
 {
@@ -91,7 +134,11 @@ int run(int argc, char **argv)
         return ok && out >= 0;
     };
     for (int i = 1; i < args.size(); ++i) {
-        if (args[i] == QLatin1String("--define") && i + 1 < args.size()) {
+        if (args[i] == QLatin1String("--help") || args[i] == QLatin1String("-h")) {
+            std::fputs(kUsage, stdout);
+            std::fputs(kHelp, stdout);
+            return 0;
+        } else if (args[i] == QLatin1String("--define") && i + 1 < args.size()) {
             engine.Defines().insert(args[++i].toStdString());
         } else if (args[i].startsWith(QLatin1String("--define="))) {
             engine.Defines().insert(args[i].mid(9).toStdString());
@@ -116,6 +163,12 @@ int run(int argc, char **argv)
                     return 64;
                 }
             }
+        } else if (args[i].startsWith(QLatin1Char('-')) && args[i] != QLatin1String("-")) {
+            const bool known = args[i] == QLatin1String("--define") || args[i] == QLatin1String("--import");
+            std::fprintf(stderr, "pasrun: %s %s\n", known ? "no value after the option" : "unknown option",
+                         qPrintable(args[i]));
+            std::fputs(kUsage, stderr);
+            return 64;
         } else if (path.isEmpty()) {
             path = args[i];
         } else {
@@ -153,6 +206,22 @@ int run(int argc, char **argv)
     };
     engine.Script() << text << QStringLiteral("BEGIN") << QStringLiteral("END.");
     if (!engine.Compile()) {
+        // The main block pasrun adds comes after the script's last line: an error there
+        // means the script ended with a main block of its own.
+        const uint32_t lastScriptRow = static_cast<uint32_t>(text.count(u'\n')) + 1;
+        for (const pas::CompilerMessage &m : engine.CompilerMessages()) {
+            if (m.severity != pas::CompilerMessage::Severity::Error || m.where.row <= lastScriptRow)
+                continue;
+            if (const auto begin = ownMainBlock(script, engine.Defines())) {
+                std::fprintf(stderr,
+                             "%u:%u: the script has a main block of its own (begin ... end.). A script holds "
+                             "declarations only (constants, types, variables, procedures and functions); pasrun "
+                             "adds the main block and then runs the script's Main when it declares one: put the "
+                             "statements into \"procedure Main;\" instead.\n",
+                             begin->row, begin->col);
+                return 1;
+            }
+        }
         for (const pas::CompilerMessage &m : engine.CompilerMessages())
             if (m.severity == pas::CompilerMessage::Severity::Error)
                 std::fprintf(stderr, "%u:%u: %s\n", m.where.row, m.where.col,

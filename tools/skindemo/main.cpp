@@ -11,6 +11,7 @@
 #include "OYRTDesigner.h"
 #include "OySkinSetting.h"
 #include "OyGenelU.h"
+#include "ProgramOptions.h"
 #include "ProgramStart.h"
 #include "WindowSystem.h"
 #include "sSkinManagerOY.h"
@@ -189,10 +190,15 @@ int Screenshots(const QString &dirName, TOyGenelCmp &genel, TsSkinManagerOY &man
 
 } // namespace
 
+const char kUsage[] = "usage: skindemo [--screenshot DIR]\n"
+                      "  --screenshot DIR  saves pictures of its windows to DIR and ends\n";
+
 int main(int argc, char **argv)
 {
     platform::PrepareWindowSystem(argc, argv);
     QApplication app(argc, argv);
+    if (const int status = platform::CheckProgramOptions(app.arguments(), {{"--screenshot", true}}, kUsage); status >= 0)
+        return status;
     if (platform::ReportMissingDisplay("skindemo"))
         return platform::kExitNoDisplay;
     SetProgramTitle(QStringLiteral("Görünüm Örnekleri"));
@@ -214,10 +220,6 @@ int main(int argc, char **argv)
     const QStringList arguments = QCoreApplication::arguments();
     const qsizetype screenshot = arguments.indexOf(QStringLiteral("--screenshot"));
     if (screenshot >= 0) {
-        if (screenshot + 1 >= arguments.size()) {
-            std::fprintf(stderr, "usage: skindemo [--screenshot DIR]\n");
-            return 2;
-        }
         card.show();
         return Screenshots(arguments[screenshot + 1], genel, manager, card, layout);
     }

@@ -10,6 +10,7 @@
 #include "OyGenelU.h"
 #include "OyJvTabMenu.h"
 #include "OySmartTabsU.h"
+#include "ProgramOptions.h"
 #include "ProgramStart.h"
 #include "WindowSystem.h"
 
@@ -150,13 +151,13 @@ int Screenshots(const QString &folder)
     DemoWindow window;
     window.show();
     window.activateWindow();
-    QTest::qWaitForWindowActive(&window);
+    bool ok = QTest::qWaitForWindowActive(&window);
     for (const QString &title : {QStringLiteral("Cari Kartı"), QStringLiteral("Stok Listesi"),
                                  QStringLiteral("Satış Faturası")})
         window.OpenForm(title);
     window.OpenForm(QStringLiteral("Gizlenen Form"), true);
     Settle();
-    bool ok = Save(window.grab().toImage(), folder, "tabsdemo-strips");
+    ok &= Save(window.grab().toImage(), folder, "tabsdemo-strips");
 
     Move(window.Bar, TabCentre(window.Bar, 1), Qt::NoButton);
     ok &= Save(window.Bar->RenderBar(), folder, "tabsdemo-bar-hot");
@@ -197,10 +198,15 @@ int Screenshots(const QString &folder)
 
 } // namespace
 
+const char kUsage[] = "usage: tabsdemo [--screenshot DIR]\n"
+                      "  --screenshot DIR  saves pictures of its windows to DIR and ends\n";
+
 int main(int argc, char **argv)
 {
     platform::PrepareWindowSystem(argc, argv);
     QApplication app(argc, argv);
+    if (const int status = platform::CheckProgramOptions(app.arguments(), {{"--screenshot", true}}, kUsage); status >= 0)
+        return status;
     if (platform::ReportMissingDisplay("tabsdemo"))
         return platform::kExitNoDisplay;
     SetProgramTitle(QStringLiteral("Sekmeler"));
@@ -208,10 +214,6 @@ int main(int argc, char **argv)
     const QStringList arguments = app.arguments();
     const qsizetype screenshot = arguments.indexOf(QStringLiteral("--screenshot"));
     if (screenshot >= 0) {
-        if (screenshot + 1 >= arguments.size()) {
-            std::fprintf(stderr, "usage: tabsdemo [--screenshot DIR]\n");
-            return 2;
-        }
         return Screenshots(arguments[screenshot + 1]);
     }
     DemoWindow window;

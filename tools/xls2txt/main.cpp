@@ -6,6 +6,7 @@
 // --verbose also tells what the library says of its surroundings (no screen, ...).
 
 #include "TCFile.h"
+#include "TCFileFormat.h"
 #include "TWorkbook.h"
 #include "TXLSFile.h"
 #include "TXLSWriter.h"
@@ -15,6 +16,7 @@
 #include "XLSMetrics.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QStringList>
 
 #include <clocale>
@@ -42,6 +44,39 @@ void Report(const QString &fileName, const QStringList &lines)
 {
     for (const QString &line : lines)
         std::fprintf(stderr, "xls2txt: %s: %s\n", fileName.toLocal8Bit().constData(), line.toLocal8Bit().constData());
+}
+
+// Why fileName could not be opened as a compound file, said so that a person can act on
+// it: the library's own text ("Can not open a file (probably it is already opened or
+// does not exist)") guesses.
+QString OpenFailure(const QString &fileName)
+{
+    const QFileInfo info(fileName);
+    if (!info.exists())
+        return QStringLiteral("%1: no such file").arg(fileName);
+    if (info.isDir())
+        return QStringLiteral("%1 is a folder, not an Excel 97-2003 workbook").arg(fileName);
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("%1 cannot be read: %2").arg(fileName, file.errorString());
+    const QByteArray start = file.peek(8);
+    QString why;
+    try {
+        cfb::Document::Open(cfb::MakeDeviceSource(&file));
+        return QStringLiteral("%1 is locked by another program").arg(fileName);
+    } catch (const cfb::Malformed &e) {
+        why = QString::fromUtf8(e.what());
+    }
+    const QString noWorkbook = QStringLiteral("%1 is no Excel 97-2003 workbook: ").arg(fileName);
+    if (start.isEmpty())
+        return noWorkbook + QStringLiteral("the file is empty");
+    if (start.startsWith("PK\x03\x04"))
+        return noWorkbook + QStringLiteral("it is a zip archive (a newer .xlsx workbook is one), and this tool "
+                                           "reads only the compound files of the .xls format");
+    if (!start.startsWith("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1"))
+        return noWorkbook + QStringLiteral("it does not begin with the compound-file signature "
+                                           "(D0 CF 11 E0 A1 B1 1A E1) every .xls file begins with");
+    return noWorkbook + QStringLiteral("its compound-file structure is damaged (%1)").arg(why);
 }
 
 bool verboseMessages = false;
@@ -147,6 +182,10 @@ int main(int argc, char *argv[])
         // All the output is out: freeing a million cells one by one would only make
         // the user wait, so the process ends here.
         std::_Exit(0);
+    } catch (const ECFileError &e) {
+        if (e.ErrorCode() == ECFILE_OPEN_DOCFILE)
+            return Fail(OpenFailure(fileName));
+        return Fail(fileName + QStringLiteral(": ") + e.Message());
     } catch (const std::exception &e) {
         return Fail(fileName + QStringLiteral(": ") + QString::fromUtf8(e.what()));
     }
