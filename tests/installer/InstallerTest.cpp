@@ -15,6 +15,7 @@
 #include <QRandomGenerator>
 #include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QtEndian>
 
 #include <atomic>
 
@@ -355,8 +356,9 @@ TEST_F(InstallRun, AFirstInstallWithoutFastSwitchesAndARowThatFailsDoesNotStopTh
 }
 
 // Each refusal of a run says in its row, in Turkish, what went wrong, and puts its
-// technical cause in the error log: a package whose entry would leave its folder or
-// whose entry name no file system takes keeps the unpack message; a package name too
+// technical cause in the error log: a package whose entry would leave its folder, whose
+// entry name no file system takes or whose entry inflates past the size it declares
+// keeps the unpack message; a package name too
 // long for a file and a download address holding a NUL name their cause instead of an
 // "unexpected error", and leave no file in "Temp".
 TEST_F(InstallRun, EveryRefusalSaysItsCauseInTheRowAndTheErrorLog)
@@ -370,6 +372,23 @@ TEST_F(InstallRun, EveryRefusalSaysItsCauseInTheRowAndTheErrorLog)
     ASSERT_TRUE(DemoSetups::WriteZip(m_packages + QStringLiteral("/web/qjksetup.zip"),
                                      {{QStringLiteral("setup.exe"), "x"}, {longEntry, "x"}}, &error))
         << qPrintable(error);
+    // A package whose header says its 4 MiB of zeros unpack to 1,000 bytes.
+    ASSERT_TRUE(DemoSetups::WriteZip(m_packages + QStringLiteral("/web/qdmsetup.zip"),
+                                     {{QStringLiteral("setup.exe"), "x"}, {QStringLiteral("zeros.bin"), QByteArray(4 << 20, '\0')}},
+                                     &error))
+        << qPrintable(error);
+    {
+        QByteArray zip = testsupport::ReadFileBytes(m_packages + QStringLiteral("/web/qdmsetup.zip"));
+        const auto declare = [&zip](const QByteArray &header, qsizetype nameAt, qsizetype sizeAt) {
+            for (qsizetype at = zip.indexOf(header); at >= 0; at = zip.indexOf(header, at + 1)) {
+                if (zip.mid(at + nameAt, 9) == "zeros.bin")
+                    qToLittleEndian<quint32>(1000, zip.data() + at + sizeAt);
+            }
+        };
+        declare(QByteArray("PK\x03\x04"), 30, 22);
+        declare(QByteArray("PK\x01\x02"), 46, 24);
+        ASSERT_TRUE(testsupport::WriteFileBytes(m_packages + QStringLiteral("/web/qdmsetup.zip"), zip));
+    }
     const QString longName = QString(300, u'p') + QStringLiteral(".zip");
     const QString unpack = QStringLiteral("Kur dosyası açılırken hata meydana geldi. Dosya bozulmuş olabilir.");
     const struct
@@ -381,6 +400,7 @@ TEST_F(InstallRun, EveryRefusalSaysItsCauseInTheRowAndTheErrorLog)
     } cases[] = {
         {"QCR", FileUrl("qcrsetup.zip"), unpack, QStringLiteral("entry ../evil.txt is a link or would leave the target folder")},
         {"QJK", FileUrl("qjksetup.zip"), unpack, longEntry},
+        {"QDM", FileUrl("qdmsetup.zip"), unpack, QStringLiteral("entry zeros.bin inflates past the 1000 bytes it declares")},
         {"QLM", FileUrl(longName), QStringLiteral("Bu sürümün indirme adresindeki dosya adı çok uzun."),
          QStringLiteral("has 304 bytes")},
         {"QST", FileUrl(QStringLiteral("qst") + QChar(0) + QStringLiteral("setup.zip")),
