@@ -430,6 +430,43 @@ TEST_F(InstallRun, EveryRefusalSaysItsCauseInTheRowAndTheErrorLog)
     EXPECT_EQ(testsupport::FolderEntries(m_temp), QStringList{}) << "no package, record or stray file is left";
 }
 
+// A package whose server announces 1 TB never reaches the disk: each try is refused
+// before its first byte, the row says the download could not complete, the error log
+// gives the reason, and no partial file or resume record is left to hold the disk.
+TEST_F(InstallRun, ADownloadLargerThanTheDiskSaysWhyAndLeavesNothing)
+{
+    WriteSettings(itServer);
+    testsupport::TestHttpServer huge;
+    std::atomic<int> asked{0};
+    huge.server().Get("/qcrsetup.zip", [&asked](const httplib::Request &, httplib::Response &response) {
+        ++asked;
+        response.set_content_provider(size_t(1000000000000LL), "application/zip",
+                                       [](size_t, size_t, httplib::DataSink &sink) {
+                                           static const std::string zeros(64 * 1024, '\0');
+                                           return sink.write(zeros.data(), zeros.size());
+                                       });
+    });
+    huge.Start();
+    OfferOnWeb({{"QCR", "26.03.01", huge.Url(QStringLiteral("/qcrsetup.zip"))}});
+    TAnaFormF &window = OpenWindow();
+    ASSERT_TRUE(WaitForRows());
+    Tick(Row(QStringLiteral("QCR")));
+    Start(window);
+    ASSERT_TRUE(WaitForRunEnd());
+
+    EXPECT_TRUE(Row(QStringLiteral("QCR"))->RowError().startsWith(QStringLiteral("İndirme tamamlanamadı.")))
+        << qPrintable(Row(QStringLiteral("QCR"))->RowError());
+    EXPECT_FALSE(SetupRunWith(QStringLiteral("QCR")));
+    EXPECT_EQ(asked.load(), TDownloadThread::MaxTries);
+    const QString errorLog =
+        QString::fromLocal8Bit(testsupport::ReadFileBytes(m_exeFolder + QStringLiteral("Settings/Ini/Error.Log")));
+    EXPECT_TRUE(errorLog.contains(QStringLiteral("announces 1000000000000 bytes"))) << qPrintable(errorLog);
+    EXPECT_TRUE(errorLog.contains(QStringLiteral("64 MiB kept free"))) << qPrintable(errorLog);
+    // Only the few bytes saying which package the row was fetching stay.
+    EXPECT_EQ(testsupport::FolderEntries(m_temp), QStringList{QStringLiteral("qcrsetup.zip.pkginfo")})
+        << "no partial file or resume record is left";
+}
+
 TEST_F(InstallRun, PackagesThatCannotBeRunAreShownInTheirRow)
 {
     WriteSettings(itServer);
