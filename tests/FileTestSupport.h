@@ -7,6 +7,15 @@
 #include <QFile>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
+
+#include <sys/mount.h>
+#include <sys/statvfs.h>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <string>
 
 namespace testsupport {
 
@@ -29,5 +38,53 @@ inline QStringList FolderEntries(const QString &folder)
 {
     return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
 }
+
+/// A small disk of its own: a tmpfs of the given size mounted on a fresh folder, and
+/// unmounted again when the object goes. Mounting needs root; Mounted() says whether it
+/// worked, and Why() why not, for the test's skip.
+class SmallDisk
+{
+public:
+    explicit SmallDisk(qint64 bytes)
+    {
+        if (!m_dir.isValid()) {
+            m_why = "no temporary folder";
+            return;
+        }
+        const std::string options = "size=" + std::to_string(bytes) + ",mode=0755";
+        if (::mount("tmpfs", QFile::encodeName(m_dir.path()).constData(), "tmpfs", MS_NOSUID | MS_NODEV,
+                    options.c_str())
+            != 0) {
+            m_why = std::string("cannot mount a tmpfs (") + std::strerror(errno) + ")";
+            return;
+        }
+        m_mounted = true;
+    }
+    ~SmallDisk()
+    {
+        if (m_mounted)
+            ::umount2(QFile::encodeName(m_dir.path()).constData(), MNT_DETACH);
+    }
+    SmallDisk(const SmallDisk &) = delete;
+    SmallDisk &operator=(const SmallDisk &) = delete;
+
+    bool Mounted() const { return m_mounted; }
+    const std::string &Why() const { return m_why; }
+    QString Path() const { return m_dir.path(); }
+    QString FilePath(const QString &name) const { return m_dir.filePath(name); }
+    /// Bytes still free on the disk.
+    qint64 FreeBytes() const
+    {
+        struct statvfs info;
+        if (::statvfs(QFile::encodeName(m_dir.path()).constData(), &info) != 0)
+            return -1;
+        return qint64(info.f_bavail) * qint64(info.f_frsize);
+    }
+
+private:
+    QTemporaryDir m_dir;
+    bool m_mounted = false;
+    std::string m_why;
+};
 
 } // namespace testsupport

@@ -4,6 +4,8 @@
 
 #include <charconv>
 #include <cmath>
+#include <memory>
+#include <unordered_set>
 #include <vector>
 
 namespace CompactJson {
@@ -132,12 +134,43 @@ public:
     {
         if (m_open.size() >= m_maxDepth)
             return false;
-        m_open.push_back(place(Json::object()));
+        Json *object = place(Json::object());
+        m_open.push_back({object, nullptr});
         return true;
     }
     bool key(string_t &name) override
     {
-        m_member = &(*m_open.back())[name];
+        Open &open = m_open.back();
+        Members &members = open.node->get_ref<Json::object_t &>();
+        // The object keeps document order in a plain list; its names are found through
+        // a hash set of their positions once it is past a handful, so that reading an
+        // object costs time in proportion to its members. A repeated name keeps its
+        // first place and takes the last value.
+        const std::size_t at = members.size();
+        members.emplace_back(std::move(name), Json());
+        if (at < kIndexFrom) {
+            for (std::size_t i = 0; i < at; ++i) {
+                if (members[i].first == members[at].first) {
+                    members.pop_back();
+                    m_member = &members[i].second;
+                    return true;
+                }
+            }
+            m_member = &members[at].second;
+            return true;
+        }
+        if (!open.names) {
+            open.names = std::make_unique<NameIndex>(at + 1, NameHash{&members}, NameEqual{&members});
+            for (std::size_t i = 0; i < at; ++i)
+                open.names->insert(i);
+        }
+        const auto [seen, added] = open.names->insert(at);
+        if (!added) {
+            members.pop_back();
+            m_member = &members[*seen].second;
+            return true;
+        }
+        m_member = &members[at].second;
         return true;
     }
     bool end_object() override
@@ -149,7 +182,8 @@ public:
     {
         if (m_open.size() >= m_maxDepth)
             return false;
-        m_open.push_back(place(Json::array()));
+        Json *array = place(Json::array());
+        m_open.push_back({array, nullptr});
         return true;
     }
     bool end_array() override
@@ -160,6 +194,29 @@ public:
     bool parse_error(std::size_t, const std::string &, const Json::exception &) override { return false; }
 
 private:
+    // An ordered object's members: a vector of name and value pairs.
+    using Members = std::vector<Json::object_t::value_type, Json::object_t::allocator_type>;
+    static constexpr std::size_t kIndexFrom = 8;
+
+    // Positions in an object's member list, hashed and compared by their names.
+    struct NameHash
+    {
+        const Members *members;
+        std::size_t operator()(std::size_t i) const { return std::hash<std::string>()((*members)[i].first); }
+    };
+    struct NameEqual
+    {
+        const Members *members;
+        bool operator()(std::size_t a, std::size_t b) const { return (*members)[a].first == (*members)[b].first; }
+    };
+    using NameIndex = std::unordered_set<std::size_t, NameHash, NameEqual>;
+
+    struct Open
+    {
+        Json *node;
+        std::unique_ptr<NameIndex> names; // objects past kIndexFrom members only
+    };
+
     bool put(Json &&value)
     {
         place(std::move(value));
@@ -175,7 +232,7 @@ private:
             root = std::move(value);
             return &root;
         }
-        Json &parent = *m_open.back();
+        Json &parent = *m_open.back().node;
         if (parent.is_array()) {
             parent.push_back(std::move(value));
             return &parent.back();
@@ -185,7 +242,7 @@ private:
     }
 
     std::size_t m_maxDepth;
-    std::vector<Json *> m_open;
+    std::vector<Open> m_open;
     Json *m_member = nullptr;
 };
 

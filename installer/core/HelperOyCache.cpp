@@ -349,7 +349,7 @@ ExistingFile ReadExisting(const QString &fileName)
     existing.exists = QFileInfo::exists(fileName);
     if (!existing.exists)
         return existing;
-    const std::optional<QString> text = TUtils::ReadFileText(fileName);
+    const std::optional<QString> text = TUtils::ReadFileText(fileName, false, true);
     if (!text)
         return existing;
     if (text->trimmed().isEmpty()) {
@@ -442,9 +442,12 @@ bool TCacheVariant::LoadFile(const QString &fileName, const QString &path)
 {
     if (!QFileInfo::exists(fileName))
         return false;
-    const std::optional<QString> text = TUtils::ReadFileText(fileName);
+    // The file is ASCII after its mark; bytes that are no UTF-8 are no settings of ours,
+    // and a save must not write over them.
+    const std::optional<QString> text = TUtils::ReadFileText(fileName, false, true);
     if (!text) {
-        ReportUnreadable(fileName, QStringLiteral("cannot be read"));
+        ReportUnreadable(fileName, QFileInfo(fileName).isFile() ? QStringLiteral("cannot be read as UTF-8 text")
+                                                                : QStringLiteral("is no regular file"));
         return false;
     }
     if (text->trimmed().isEmpty())

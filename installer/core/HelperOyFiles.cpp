@@ -6,6 +6,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QStringDecoder>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <stdexcept>
 
@@ -159,11 +164,20 @@ TRecFolder *TUtils::Folder()
     return &folder;
 }
 
-std::optional<QString> TUtils::ReadFileText(const QString &fileName, bool cipher)
+std::optional<QString> TUtils::ReadFileText(const QString &fileName, bool cipher, bool requireUtf8)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
+    // Only a regular file is read: a device never ends and a pipe may never answer. The
+    // open does not wait for a pipe's writer, and what was opened is what is checked.
+    const int handle = ::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (handle < 0)
         return std::nullopt;
+    struct stat info;
+    QFile file;
+    if (::fstat(handle, &info) != 0 || !S_ISREG(info.st_mode)
+        || !file.open(handle, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(handle);
+        return std::nullopt;
+    }
     QByteArray data = file.readAll();
     if (file.error() != QFileDevice::NoError)
         return std::nullopt;
@@ -171,7 +185,11 @@ std::optional<QString> TUtils::ReadFileText(const QString &fileName, bool cipher
         CipherBytes(data, false);
     if (data.startsWith(kUtf8Mark))
         data.remove(0, kUtf8Mark.size());
-    return AsCrLfLines(QString::fromUtf8(data));
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    QString text = decoder.decode(data);
+    if (requireUtf8 && decoder.hasError())
+        return std::nullopt;
+    return AsCrLfLines(std::move(text));
 }
 
 QString TUtils::FileToStr(const QString &fileName, bool cipher)

@@ -58,8 +58,12 @@ public:
     static QString FileToStr(const QString &fileName, bool cipher = false);
 
     /// As FileToStr, but tells a missing or unreadable file (no value) from an empty
-    /// one; for callers that must not mistake a file they cannot read for no file.
-    static std::optional<QString> ReadFileText(const QString &fileName, bool cipher = false);
+    /// one; for callers that must not mistake a file they cannot read for no file. Only
+    /// a regular file (or a link to one) is read; a device, pipe or folder is unreadable,
+    /// and is never opened in a way that could wait. With requireUtf8, bytes that are not
+    /// UTF-8 make the file unreadable too, instead of being replaced.
+    static std::optional<QString> ReadFileText(const QString &fileName, bool cipher = false,
+                                               bool requireUtf8 = false);
 
     /// Writes value as lines (CR, LF and CR LF become CR LF, the last line gets one
     /// too) in UTF-8 with byte-order mark, enciphered when cipher is set. Creates the

@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -184,8 +185,9 @@ private:
 struct ExtractJob
 {
     zip_uint64_t index;
+    QString entry;  // the entry's name in the archive, for the messages
     QString target;
-    zip_uint64_t size;
+    zip_uint64_t size;  // what the archive declares the entry unpacks to
     QDateTime modified;
     bool executable;
 };
@@ -231,6 +233,17 @@ bool ExtractOne(zip_t *archive, const ExtractJob &job, std::vector<char> &buffer
         }
         if (got == 0)
             break;
+        // The declared size is all the free-space check allowed for: an entry that
+        // inflates past it stops before the excess reaches the disk.
+        if (zip_uint64_t(got) > job.size - total) {
+            failure.Note(QStringLiteral("entry %1 inflates past the %2 bytes it declares; %3 not written")
+                             .arg(job.entry)
+                             .arg(job.size)
+                             .arg(job.target));
+            failure.Set(ZIP_ER_INCONS);
+            out.cancelWriting();
+            return false;
+        }
         if (out.write(buffer.data(), got) != got) {
             failure.Note(QStringLiteral("cannot write %1 - %2").arg(job.target, out.errorString()));
             out.cancelWriting();
@@ -329,6 +342,7 @@ bool ZipUnpackChecked(const QString &zipFile, const QString &folder, TUtils::Zip
     struct Planned
     {
         zip_uint64_t index;
+        QString name;
         QStringList parts;
         EntryKind kind;
     };
@@ -354,7 +368,7 @@ bool ZipUnpackChecked(const QString &zipFile, const QString &folder, TUtils::Zip
         if (kind == EntryKind::File && !masks.Matches(*parts))
             continue;
         if (!parts->isEmpty())
-            planned.push_back({zip_uint64_t(i), *parts, kind});
+            planned.push_back({zip_uint64_t(i), name, *parts, kind});
     }
 
     if (!QDir().mkpath(folder)) {
@@ -388,7 +402,7 @@ bool ZipUnpackChecked(const QString &zipFile, const QString &folder, TUtils::Zip
         // overwriting; otherwise the first one stays, as if extracted in order.
         if (const auto seen = jobOfTarget.constFind(target); seen != jobOfTarget.cend()) {
             if (options & TUtils::ZipOverwrite)
-                jobs[*seen] = {entry.index, target, stat.size, modified, IsExecutableEntry(archive.get(), entry.index)};
+                jobs[*seen] = {entry.index, entry.name, target, stat.size, modified, IsExecutableEntry(archive.get(), entry.index)};
             continue;
         }
         const QFileInfo existing(target);
@@ -404,13 +418,22 @@ bool ZipUnpackChecked(const QString &zipFile, const QString &folder, TUtils::Zip
         if (keepFolders && !QDir().mkpath(QFileInfo(target).path()))
             return false;
         jobOfTarget.insert(target, jobs.size());
-        jobs.push_back({entry.index, target, stat.size, modified, IsExecutableEntry(archive.get(), entry.index)});
+        jobs.push_back({entry.index, entry.name, target, stat.size, modified, IsExecutableEntry(archive.get(), entry.index)});
     }
     // A package that would not fit is refused before its first byte is written: the
     // sizes its entries declare are what they unpack to (a shorter entry fails anyway).
+    // A sum past 2^64 would wrap to a small number: it fits on no disk.
     zip_uint64_t needed = 0;
-    for (const ExtractJob &job : jobs)
+    for (const ExtractJob &job : jobs) {
+        if (job.size > std::numeric_limits<zip_uint64_t>::max() - needed) {
+            failure.Note(QStringLiteral("refusing %1 - its entries declare more than %2 bytes in all")
+                             .arg(zipFile)
+                             .arg(std::numeric_limits<zip_uint64_t>::max()));
+            failure.Set(ZIP_ER_WRITE);
+            return false;
+        }
         needed += job.size;
+    }
     const QStorageInfo storage(root);
     if (storage.isValid() && storage.bytesAvailable() >= 0 && needed > zip_uint64_t(storage.bytesAvailable())) {
         failure.Note(QStringLiteral("refusing %1 - it unpacks to %2 bytes, and %3 has %4 bytes free")

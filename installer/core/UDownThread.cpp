@@ -8,8 +8,10 @@
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QStorageInfo>
 
 #include <filesystem>
+#include <limits>
 #include <stdexcept>
 
 using platform::HttpBodySink;
@@ -20,12 +22,49 @@ using platform::HttpResponse;
 namespace {
 
 // A failed try that is not a transport error: an error status, a short body, a disk
-// that refuses the bytes.
+// that refuses the bytes. A try that failed for want of disk space says so: a download
+// that ends on one leaves no partial file to hold the disk.
 class DownloadFailure : public std::runtime_error
 {
 public:
-    explicit DownloadFailure(const QString &message) : std::runtime_error(message.toStdString()) {}
+    explicit DownloadFailure(const QString &message, bool noSpace = false)
+        : std::runtime_error(message.toStdString()), m_noSpace(noSpace)
+    {
+    }
+    bool NoSpace() const { return m_noSpace; }
+
+private:
+    bool m_noSpace;
 };
+
+// Space a download always leaves free on the disk it writes to, so that it never fills
+// the disk for the system and the programs that share it.
+constexpr qint64 kDiskReserve = 64LL << 20;
+
+// Bytes that may still be written in folder without going below the reserve; negative
+// when the disk is below it already. Unknown free space allows everything.
+qint64 SpaceAboveReserve(const QString &folder)
+{
+    const QStorageInfo storage(folder);
+    if (!storage.isValid() || storage.bytesAvailable() < 0)
+        return std::numeric_limits<qint64>::max();
+    return storage.bytesAvailable() - kDiskReserve;
+}
+
+QString ReserveText()
+{
+    return QStringLiteral("%1 MiB kept free").arg(kDiskReserve >> 20);
+}
+
+// The validator an answer gives its body by: a strong ETag, else Last-Modified; empty
+// when it gives none. A weak ETag cannot vouch for bytes, so it is never used.
+QString ValidatorOf(const HttpResponse &head)
+{
+    const QByteArray etag = head.header("ETag").trimmed();
+    if (!etag.isEmpty() && !etag.startsWith("W/"))
+        return QString::fromLatin1(etag);
+    return QString::fromLatin1(head.header("Last-Modified").trimmed());
+}
 
 // How often the resume record follows the partial file during a transfer.
 constexpr std::chrono::seconds kRecordInterval{1};
@@ -99,11 +138,20 @@ private:
             request.rangeFrom = offset;
         m_owner.WriteDownInfo(offset);
 
-        enum class Answer { None, Body, Complete, Refetch, Refused } answer = Answer::None;
+        // Only bytes the first answer vouched for are resumed: a server whose file has
+        // changed since then sends the whole new file instead of its range.
+        if (offset > 0 && !m_owner.m_validator.isEmpty())
+            request.AddHeader("If-Range", m_owner.m_validator.toLatin1());
+
+        enum class Answer { None, Body, Complete, Refetch, Refused, NoSpace } answer = Answer::None;
         qint64 writePos = 0;
         qint64 rangeEnd = -1;
         qint64 total = -1;
         int status = 0;
+        QString noSpace;
+        // Bytes that may still be written before the disk would fall below its reserve;
+        // looked up again only when they are used up.
+        qint64 allowance = 0;
 
         HttpBodySink sink;
         sink.onHead = [&](const HttpResponse &head) {
@@ -138,8 +186,20 @@ private:
                 answer = Answer::Refused;
                 return false;
             }
+            // An announced length is refused before its first byte when it does not
+            // fit; only the bytes beyond what the file holds take new space.
+            allowance = SpaceAboveReserve(QFileInfo(m_file.fileName()).absolutePath());
+            if (rangeEnd >= 0 && rangeEnd - qMax(writePos, m_file.size()) > allowance) {
+                noSpace = QStringLiteral("%1 announces %2 bytes, more than the disk of %3 holds with %4")
+                              .arg(m_owner.FURL)
+                              .arg(rangeEnd - writePos)
+                              .arg(m_file.fileName(), ReserveText());
+                answer = Answer::NoSpace;
+                return false;
+            }
             if (!m_file.seek(writePos))
                 throw DownloadFailure(QStringLiteral("Cannot seek in %1: %2").arg(m_file.fileName(), m_file.errorString()));
+            m_owner.m_validator = ValidatorOf(head);
             answer = Answer::Body;
             m_owner.SetStored(qMax(offset, writePos), total, true);
             return true;
@@ -147,8 +207,15 @@ private:
         sink.onData = [&](const char *data, size_t size) {
             if (rangeEnd >= 0 && writePos + qint64(size) > rangeEnd)
                 throw DownloadFailure(QStringLiteral("%1 sent more bytes than it announced").arg(m_owner.FURL));
-            if (m_file.write(data, qint64(size)) != qint64(size))
-                throw DownloadFailure(QStringLiteral("Cannot write %1: %2").arg(m_file.fileName(), m_file.errorString()));
+            if (qint64(size) > allowance) {
+                allowance = SpaceAboveReserve(QFileInfo(m_file.fileName()).absolutePath());
+                if (qint64(size) > allowance)
+                    throw DownloadFailure(QStringLiteral("Cannot write %1: the disk would have less than %2")
+                                              .arg(m_file.fileName(), ReserveText()),
+                                          true);
+            }
+            Write(data, qint64(size));
+            allowance -= qint64(size);
             writePos += qint64(size);
             m_owner.Work(qMax(offset, writePos));
         };
@@ -159,6 +226,8 @@ private:
             return Outcome::Complete;
         case Answer::Refetch:
             return Outcome::Refetch;
+        case Answer::NoSpace:
+            throw DownloadFailure(noSpace, true);
         case Answer::Refused:
         case Answer::None:
             throw DownloadFailure(QStringLiteral("HTTP %1 %2").arg(status).arg(QString::fromLatin1(response.reason)).trimmed());
@@ -173,6 +242,22 @@ private:
         if (status == 206 && writePos == rangeEnd && stored > offset)
             return Outcome::Continue;
         throw DownloadFailure(QStringLiteral("Incomplete download: %1 of %2 bytes").arg(stored).arg(total));
+    }
+
+    // Writes all of data at the file's position; a failure names the system's reason
+    // (a short write is retried, so that the failing one says why).
+    void Write(const char *data, qint64 size)
+    {
+        while (size > 0) {
+            const qint64 written = m_file.write(data, size);
+            if (written <= 0) {
+                const bool full = m_file.error() == QFileDevice::ResourceError;
+                throw DownloadFailure(QStringLiteral("Cannot write %1: %2").arg(m_file.fileName(), m_file.errorString()),
+                                      full);
+            }
+            data += written;
+            size -= written;
+        }
     }
 
     TDownloadThread &m_owner;
@@ -368,7 +453,15 @@ void TDownloadThread::WriteDownInfo(qint64 bytesRead)
     record["URL"] = FURL.toStdString();
     record["FileName"] = FOriginalFileName.toStdString();
     record["BytesRead"] = bytesRead;
-    TUtils::StrToFile(FDownInfoFileName, QString::fromStdString(CompactJson::Write(record)));
+    if (!m_validator.isEmpty())
+        record["Validator"] = m_validator.toStdString();
+    try {
+        TUtils::StrToFile(FDownInfoFileName, QString::fromStdString(CompactJson::Write(record)));
+    } catch (const std::exception &error) {
+        // On a disk below its reserve the record failed for want of space.
+        throw DownloadFailure(QString::fromUtf8(error.what()),
+                              SpaceAboveReserve(QFileInfo(FDownInfoFileName).absolutePath()) < 0);
+    }
 }
 
 qint64 TDownloadThread::TakeOverPartialFile()
@@ -381,15 +474,21 @@ qint64 TDownloadThread::TakeOverPartialFile()
             && record->contains("BytesRead") && (*record)["URL"].is_string() && (*record)["FileName"].is_string()
             && (*record)["BytesRead"].is_number_integer()
             && QString::fromStdString((*record)["URL"].get<std::string>()) == FURL
-            && QString::fromStdString((*record)["FileName"].get<std::string>()) == FOriginalFileName)
+            && QString::fromStdString((*record)["FileName"].get<std::string>()) == FOriginalFileName) {
             stored = qMax<qint64>(0, (*record)["BytesRead"].get<qint64>());
+            if (record->contains("Validator") && (*record)["Validator"].is_string())
+                m_validator = QString::fromStdString((*record)["Validator"].get<std::string>());
+        }
     }
-    if (stored < 0) {
+    // A record claiming more than the partial file holds does not describe that file:
+    // nothing of it is trusted. One claiming less vouches for its own count.
+    if (stored < 0 || stored > QFileInfo(FDownloadFileName).size()) {
+        m_validator.clear();
         QFile::remove(FDownInfoFileName);
         QFile::remove(FDownloadFileName);
         return 0;
     }
-    return qMin(stored, QFileInfo(FDownloadFileName).size());
+    return stored;
 }
 
 void TDownloadThread::run()
@@ -401,22 +500,40 @@ void TDownloadThread::run()
         SetStored(TakeOverPartialFile(), 0, false);
         int failures = 0;
         bool completed = false;
+        bool noSpace = false;
         while (!StopAsked()) {
             SetStatus(dsDownloading);
             QString error;
             try {
                 completed = Transfer(*this).Run();
+            } catch (const DownloadFailure &failure) {
+                error = QString::fromUtf8(failure.what());
+                noSpace = failure.NoSpace();
             } catch (const std::exception &failure) {
                 error = QString::fromUtf8(failure.what());
+                noSpace = false;
             }
             if (completed || StopAsked())
                 break;
             ++failures;
             SetStatus(dsError, error);
-            WriteDownInfo(BytesRead());
+            try {
+                WriteDownInfo(BytesRead());
+            } catch (const DownloadFailure &failure) {
+                // The try's own failure is what the user is told; the record's follows.
+                qWarning("%s", failure.what());
+                noSpace = noSpace || failure.NoSpace();
+            }
             ReportProgress();
-            if (failures >= MaxTries)
+            if (failures >= MaxTries) {
+                // What no disk space could hold is given up whole: the partial file
+                // would only keep the disk full.
+                if (noSpace) {
+                    QFile::remove(FDownloadFileName);
+                    QFile::remove(FDownInfoFileName);
+                }
                 break;
+            }
             std::unique_lock lock(m_lock);
             m_wake.wait_for(lock, std::chrono::milliseconds(m_retryDelayMs.load()), [this] { return StopAsked(); });
         }

@@ -35,13 +35,19 @@ using TDownloadProgressEvent = std::function<void(TDownloadThread *Sender, qint6
 /// Downloads one file over HTTP or HTTPS in a thread of its own, resumably.
 ///
 /// The body goes to a partial file beside the target (the target's name + ".down");
-/// a resume record (the target's name + ".downinfo": compact JSON with URL, FileName
-/// and BytesRead) says how much of it is good. A later download of the same address
+/// a resume record (the target's name + ".downinfo": compact JSON with URL, FileName,
+/// BytesRead and, when the server gave one, the Validator of the bytes) says how much of
+/// it is good; a record claiming more than the partial file holds restarts from byte 0. A later download of the same address
 /// into the same target continues from there with a range request; a record for
 /// another address or target is thrown away together with its partial file. A failed
 /// try is repeated up to MaxTries tries in all, RetryDelay apart, each resuming from
 /// the bytes stored. The partial file becomes the target (replacing it) only when it
 /// holds exactly the size the server announced.
+///
+/// A download never takes the disk below 64 MiB free: an announced length that does not
+/// fit is refused before its first byte, a body of unannounced length fails where it
+/// would. A download that ends on such a failure (or on a full disk) removes its partial
+/// file and record; other failures keep them for the next run.
 ///
 /// Only the thread touches the partial file and the record. Stop and Cancel only ask;
 /// the thread winds up by itself, promptly, also during the pause between tries. The
@@ -177,4 +183,7 @@ private:
     std::atomic<bool> FDeleteFilesOnCancel{false};
     std::atomic<int> m_retryDelayMs;
     std::chrono::steady_clock::time_point m_lastRecordWrite;  // the worker's own
+    // What the server's answer said identifies the bytes stored (a strong ETag or
+    // Last-Modified); empty when it said nothing. The worker's own.
+    QString m_validator;
 };

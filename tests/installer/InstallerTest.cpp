@@ -15,6 +15,7 @@
 #include <QRandomGenerator>
 #include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QtEndian>
 
 #include <atomic>
 
@@ -355,8 +356,9 @@ TEST_F(InstallRun, AFirstInstallWithoutFastSwitchesAndARowThatFailsDoesNotStopTh
 }
 
 // Each refusal of a run says in its row, in Turkish, what went wrong, and puts its
-// technical cause in the error log: a package whose entry would leave its folder or
-// whose entry name no file system takes keeps the unpack message; a package name too
+// technical cause in the error log: a package whose entry would leave its folder, whose
+// entry name no file system takes or whose entry inflates past the size it declares
+// keeps the unpack message; a package name too
 // long for a file and a download address holding a NUL name their cause instead of an
 // "unexpected error", and leave no file in "Temp".
 TEST_F(InstallRun, EveryRefusalSaysItsCauseInTheRowAndTheErrorLog)
@@ -370,6 +372,23 @@ TEST_F(InstallRun, EveryRefusalSaysItsCauseInTheRowAndTheErrorLog)
     ASSERT_TRUE(DemoSetups::WriteZip(m_packages + QStringLiteral("/web/qjksetup.zip"),
                                      {{QStringLiteral("setup.exe"), "x"}, {longEntry, "x"}}, &error))
         << qPrintable(error);
+    // A package whose header says its 4 MiB of zeros unpack to 1,000 bytes.
+    ASSERT_TRUE(DemoSetups::WriteZip(m_packages + QStringLiteral("/web/qdmsetup.zip"),
+                                     {{QStringLiteral("setup.exe"), "x"}, {QStringLiteral("zeros.bin"), QByteArray(4 << 20, '\0')}},
+                                     &error))
+        << qPrintable(error);
+    {
+        QByteArray zip = testsupport::ReadFileBytes(m_packages + QStringLiteral("/web/qdmsetup.zip"));
+        const auto declare = [&zip](const QByteArray &header, qsizetype nameAt, qsizetype sizeAt) {
+            for (qsizetype at = zip.indexOf(header); at >= 0; at = zip.indexOf(header, at + 1)) {
+                if (zip.mid(at + nameAt, 9) == "zeros.bin")
+                    qToLittleEndian<quint32>(1000, zip.data() + at + sizeAt);
+            }
+        };
+        declare(QByteArray("PK\x03\x04"), 30, 22);
+        declare(QByteArray("PK\x01\x02"), 46, 24);
+        ASSERT_TRUE(testsupport::WriteFileBytes(m_packages + QStringLiteral("/web/qdmsetup.zip"), zip));
+    }
     const QString longName = QString(300, u'p') + QStringLiteral(".zip");
     const QString unpack = QStringLiteral("Kur dosyası açılırken hata meydana geldi. Dosya bozulmuş olabilir.");
     const struct
@@ -381,6 +400,7 @@ TEST_F(InstallRun, EveryRefusalSaysItsCauseInTheRowAndTheErrorLog)
     } cases[] = {
         {"QCR", FileUrl("qcrsetup.zip"), unpack, QStringLiteral("entry ../evil.txt is a link or would leave the target folder")},
         {"QJK", FileUrl("qjksetup.zip"), unpack, longEntry},
+        {"QDM", FileUrl("qdmsetup.zip"), unpack, QStringLiteral("entry zeros.bin inflates past the 1000 bytes it declares")},
         {"QLM", FileUrl(longName), QStringLiteral("Bu sürümün indirme adresindeki dosya adı çok uzun."),
          QStringLiteral("has 304 bytes")},
         {"QST", FileUrl(QStringLiteral("qst") + QChar(0) + QStringLiteral("setup.zip")),
@@ -408,6 +428,43 @@ TEST_F(InstallRun, EveryRefusalSaysItsCauseInTheRowAndTheErrorLog)
     }
     EXPECT_FALSE(errorLog.contains(QStringLiteral("Beklenmeyen"))) << qPrintable(errorLog);
     EXPECT_EQ(testsupport::FolderEntries(m_temp), QStringList{}) << "no package, record or stray file is left";
+}
+
+// A package whose server announces 1 TB never reaches the disk: each try is refused
+// before its first byte, the row says the download could not complete, the error log
+// gives the reason, and no partial file or resume record is left to hold the disk.
+TEST_F(InstallRun, ADownloadLargerThanTheDiskSaysWhyAndLeavesNothing)
+{
+    WriteSettings(itServer);
+    testsupport::TestHttpServer huge;
+    std::atomic<int> asked{0};
+    huge.server().Get("/qcrsetup.zip", [&asked](const httplib::Request &, httplib::Response &response) {
+        ++asked;
+        response.set_content_provider(size_t(1000000000000LL), "application/zip",
+                                       [](size_t, size_t, httplib::DataSink &sink) {
+                                           static const std::string zeros(64 * 1024, '\0');
+                                           return sink.write(zeros.data(), zeros.size());
+                                       });
+    });
+    huge.Start();
+    OfferOnWeb({{"QCR", "26.03.01", huge.Url(QStringLiteral("/qcrsetup.zip"))}});
+    TAnaFormF &window = OpenWindow();
+    ASSERT_TRUE(WaitForRows());
+    Tick(Row(QStringLiteral("QCR")));
+    Start(window);
+    ASSERT_TRUE(WaitForRunEnd());
+
+    EXPECT_TRUE(Row(QStringLiteral("QCR"))->RowError().startsWith(QStringLiteral("İndirme tamamlanamadı.")))
+        << qPrintable(Row(QStringLiteral("QCR"))->RowError());
+    EXPECT_FALSE(SetupRunWith(QStringLiteral("QCR")));
+    EXPECT_EQ(asked.load(), TDownloadThread::MaxTries);
+    const QString errorLog =
+        QString::fromLocal8Bit(testsupport::ReadFileBytes(m_exeFolder + QStringLiteral("Settings/Ini/Error.Log")));
+    EXPECT_TRUE(errorLog.contains(QStringLiteral("announces 1000000000000 bytes"))) << qPrintable(errorLog);
+    EXPECT_TRUE(errorLog.contains(QStringLiteral("64 MiB kept free"))) << qPrintable(errorLog);
+    // Only the few bytes saying which package the row was fetching stay.
+    EXPECT_EQ(testsupport::FolderEntries(m_temp), QStringList{QStringLiteral("qcrsetup.zip.pkginfo")})
+        << "no partial file or resume record is left";
 }
 
 TEST_F(InstallRun, PackagesThatCannotBeRunAreShownInTheirRow)

@@ -22,6 +22,8 @@
 #include <condition_variable>
 #include <mutex>
 
+#include <sys/stat.h>
+
 namespace {
 
 using testsupport::ReadFileBytes;
@@ -225,52 +227,67 @@ TEST(ninstl, ReleaseAndBetaBuildsPassTheCheck)
     EXPECT_EQ(TUtils::ExeVersion(QStringLiteral(NINSTL_PATH)), QString::fromLatin1(kReleaseVersion));
 }
 
-// A termination request (as a session's end or `kill` sends) while the list loads from a
-// control-panel server that never answers: the window closes as by its close button, the
-// loading is given up, the settings cache is saved and the program ends with code 0.
-TEST(ninstl, TerminatedWhileASilentServerHoldsTheListEndsAndSavesTheCache)
+// A control-panel server whose version list never comes until the object goes: the
+// program that asked for it has finished its start-up and waits on the network.
+class SilentListServer
 {
-    testsupport::Application();
-    std::mutex mutex;
-    std::condition_variable wake;
-    bool released = false;
-    std::atomic<int> asked{0};
-    testsupport::TestHttpServer silent;
-    silent.server().Get("/setupfiles.json", [&](const httplib::Request &, httplib::Response &response) {
-        ++asked;
-        std::unique_lock lock(mutex);
-        wake.wait(lock, [&] { return released; });
-        response.set_content("{}", "application/json");
-    });
-    silent.Start();
-    const auto release = qScopeGuard([&] {
+public:
+    SilentListServer()
+    {
+        m_server.server().Get("/setupfiles.json", [this](const httplib::Request &, httplib::Response &response) {
+            ++m_asked;
+            std::unique_lock lock(m_mutex);
+            m_wake.wait(lock, [this] { return m_released; });
+            response.set_content("{}", "application/json");
+        });
+        m_server.Start();
+    }
+    ~SilentListServer()
+    {
         {
-            std::lock_guard lock(mutex);
-            released = true;
+            std::lock_guard lock(m_mutex);
+            m_released = true;
         }
-        wake.notify_all();
-    });
+        m_wake.notify_all();
+        m_server.Stop();
+    }
+    int port() const { return m_server.port(); }
+    /// How often the list was asked for.
+    int Asked() const { return m_asked.load(); }
 
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QString copy = dir.path() + QStringLiteral("/ninstl");
-    ASSERT_TRUE(QFile::copy(QStringLiteral(NINSTL_PATH), copy));
-    ASSERT_TRUE(QFile::setPermissions(copy, QFile::permissions(QStringLiteral(NINSTL_PATH))));
-    const QString cache = dir.path() + QStringLiteral("/ninstl.json");
-    ASSERT_TRUE(testsupport::WriteFileBytes(cache, "{ \"debug\" : false }\n"));
-    installertest::WriteInstallerSettings(dir.path() + QStringLiteral("/settings.ini"), itClient,
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_released = false;
+    std::atomic<int> m_asked{0};
+    testsupport::TestHttpServer m_server;
+};
+
+// The built program copied to copy, as a user would find it.
+bool CopyProgram(const QString &copy)
+{
+    return QFile::copy(QStringLiteral(NINSTL_PATH), copy)
+        && QFile::setPermissions(copy, QFile::permissions(QStringLiteral(NINSTL_PATH)));
+}
+
+// Puts the program into folder, set up as a client of silent, and runs it until it asks
+// for the version list (its start-up is done and it answers), then asks it to terminate:
+// it must end by itself, well before the request's own time-out (60 s), with code 0.
+void RunUntilTheListIsAskedThenTerminate(const QString &folder, const SilentListServer &silent)
+{
+    const QString copy = folder + QStringLiteral("/ninstl");
+    ASSERT_TRUE(CopyProgram(copy));
+    installertest::WriteInstallerSettings(folder + QStringLiteral("/settings.ini"), itClient,
                                           QStringLiteral("127.0.0.1"), silent.port());
-
     QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    process.setProcessEnvironment(environment);
-    process.setWorkingDirectory(dir.path());
+    process.setProcessEnvironment(offscreenEnvironment());
+    process.setWorkingDirectory(folder);
     process.start(copy, {});
     ASSERT_TRUE(process.waitForStarted(30000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return asked.load() > 0; }, 30000)) << "the list was never asked for";
+    const bool answering =
+        QTest::qWaitFor([&] { return silent.Asked() > 0 || process.state() == QProcess::NotRunning; }, 30000);
+    EXPECT_TRUE(answering && silent.Asked() > 0) << "the start-up never reached the list request";
     process.terminate();
-    // Well before the request's own time-out (60 s).
     const bool ended = process.waitForFinished(20000);
     if (!ended) {
         process.kill();
@@ -279,8 +296,91 @@ TEST(ninstl, TerminatedWhileASilentServerHoldsTheListEndsAndSavesTheCache)
     ASSERT_TRUE(ended) << "the program did not end: " << process.readAllStandardError().constData();
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(process.exitCode(), 0);
-    EXPECT_EQ(ReadFileBytes(cache), QByteArray("\xEF\xBB\xBF{\"debug\":false}\r\n")) << "the settings cache was saved";
-    EXPECT_EQ(asked.load(), 1);
 }
+
+// A termination request (as a session's end or `kill` sends) while the list loads from a
+// control-panel server that never answers: the window closes as by its close button, the
+// loading is given up, the settings cache is saved and the program ends with code 0.
+TEST(ninstl, TerminatedWhileASilentServerHoldsTheListEndsAndSavesTheCache)
+{
+    testsupport::Application();
+    SilentListServer silent;
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString cache = dir.path() + QStringLiteral("/ninstl.json");
+    ASSERT_TRUE(testsupport::WriteFileBytes(cache, "{ \"debug\" : false }\n"));
+
+    RunUntilTheListIsAskedThenTerminate(dir.path(), silent);
+    if (HasFatalFailure())
+        return;
+    EXPECT_EQ(ReadFileBytes(cache), QByteArray("\xEF\xBB\xBF{\"debug\":false}\r\n")) << "the settings cache was saved";
+    EXPECT_EQ(silent.Asked(), 1);
+}
+
+// A settings cache the program cannot use: a pipe nobody writes to, a link to a device
+// that never ends, bytes that are not UTF-8 (Windows-1254 "Ş", beside "debug":true).
+struct UnusableCache
+{
+    const char *name;
+    enum Kind { Fifo, DeviceLink, NotUtf8 } kind;
+};
+
+const UnusableCache kUnusableCaches[] = {
+    {"Fifo", UnusableCache::Fifo},
+    {"LinkToDevZero", UnusableCache::DeviceLink},
+    {"NotUtf8", UnusableCache::NotUtf8},
+};
+
+class UnusableSettingsCache : public testing::TestWithParam<UnusableCache>
+{
+};
+
+// The program starts with its defaults as if there were no cache: it reaches its list
+// request, a termination request ends it with 0, the cache is told in "Error.Log" and
+// left as it was: nothing was loaded, so nothing is saved over it.
+TEST_P(UnusableSettingsCache, TheProgramStartsWithItsDefaultsAndLeavesTheCacheAlone)
+{
+    const UnusableCache &cache = GetParam();
+    testsupport::Application();
+    SilentListServer silent;
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString settings = dir.path() + QStringLiteral("/ninstl.json");
+    const QByteArray ansi = "\xEF\xBB\xBF{\"debug\":true,\"name\":\"\xDE\x65ker\"}\r\n";
+    switch (cache.kind) {
+    case UnusableCache::Fifo:
+        ASSERT_EQ(::mkfifo(QFile::encodeName(settings).constData(), 0600), 0);
+        break;
+    case UnusableCache::DeviceLink:
+        ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), settings));
+        break;
+    case UnusableCache::NotUtf8:
+        ASSERT_TRUE(testsupport::WriteFileBytes(settings, ansi));
+        break;
+    }
+
+    RunUntilTheListIsAskedThenTerminate(dir.path(), silent);
+    if (HasFatalFailure())
+        return;
+
+    const QFileInfo left(settings);
+    switch (cache.kind) {
+    case UnusableCache::Fifo:
+        EXPECT_TRUE(left.exists() && !left.isFile() && !left.isDir() && !left.isSymLink()) << "still the pipe";
+        break;
+    case UnusableCache::DeviceLink:
+        EXPECT_EQ(left.symLinkTarget(), QStringLiteral("/dev/zero"));
+        break;
+    case UnusableCache::NotUtf8:
+        EXPECT_EQ(ReadFileBytes(settings), ansi) << "the bytes are as they were";
+        break;
+    }
+    EXPECT_FALSE(QFileInfo::exists(settings + QStringLiteral(".bad"))) << "no save with entries happened";
+    const QByteArray log = ReadFileBytes(dir.path() + QStringLiteral("/Settings/Ini/Error.Log"));
+    EXPECT_TRUE(log.contains(QFile::encodeName(settings))) << log.constData();
+}
+
+INSTANTIATE_TEST_SUITE_P(ninstl, UnusableSettingsCache, testing::ValuesIn(kUnusableCaches),
+                         [](const testing::TestParamInfo<UnusableCache> &info) { return std::string(info.param.name); });
 
 } // namespace

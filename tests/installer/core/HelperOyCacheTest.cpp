@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 #include <nlohmann/json.hpp>
 
 #include <atomic>
@@ -701,6 +703,9 @@ TEST_F(CacheTest, AnUnreadableFileIsReportedOnceInTheTraceAndTheErrorLog)
         {"broken JSON, loaded twice", "broken.json", FileOf("{\"a\":"), true, "holds no JSON object"},
         {"an array, loaded twice", "array.json", FileOf("[1,2]"), true, "holds no JSON object"},
         {"broken JSON, never loaded", "unloaded.json", FileOf("{oops"), false, "cannot be read"},
+        {"Windows-1254 bytes, loaded twice", "ansi.json", FileOf("{\"name\":\"\xDE\xFEk\"}"), true,
+         "cannot be read as UTF-8 text"},
+        {"Windows-1254 bytes, never loaded", "ansi-unloaded.json", FileOf("{\"\xDE\":1}"), false, "cannot be read"},
     };
     int reports = 0;
     for (const auto &c : cases) {
@@ -733,6 +738,51 @@ TEST_F(CacheTest, AnUnreadableFileIsReportedOnceInTheTraceAndTheErrorLog)
         NewCache(QString::fromLatin1(file))->LoadFile();
     EXPECT_TRUE(warnings.Warnings().isEmpty());
     EXPECT_EQ(ErrorLogFolder::Lines().size(), reports);
+}
+
+// A settings file that is no regular file (a pipe, a link to a device) is neither
+// opened in a way that waits nor read: it loads nothing, is told in the error log, is
+// left alone by a save without entries and set aside, as it is, by one with entries.
+TEST_F(CacheTest, ASettingsFileThatIsNoRegularFileLoadsNothingAndIsSetAsideWhole)
+{
+    ErrorLogFolder log(m_dir.path());
+    const struct
+    {
+        const char *what;
+        const char *file;
+        bool fifo; // else a link to /dev/zero
+    } cases[] = {
+        {"a pipe without a writer", "fifo.json", true},
+        {"a link to /dev/zero", "zero.json", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString file = Path(QString::fromLatin1(c.file));
+        if (c.fifo)
+            ASSERT_EQ(::mkfifo(QFile::encodeName(file).constData(), 0600), 0);
+        else
+            ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), file));
+        const auto isAsMade = [&](const QString &name) {
+            const QFileInfo info(name);
+            return c.fifo ? !info.isSymLink() && !info.isFile() && !info.isDir() && info.exists()
+                          : info.symLinkTarget() == QStringLiteral("/dev/zero");
+        };
+        WarningCatcher warnings;
+        auto cache = NewCache(QString::fromLatin1(c.file));
+        EXPECT_FALSE(cache->LoadFile());
+        EXPECT_EQ(cache->Count(), 0);
+        ASSERT_EQ(warnings.Warnings().size(), 1);
+        EXPECT_TRUE(warnings.Warnings().front().contains(QLatin1String("is no regular file")))
+            << warnings.Warnings().front().toStdString();
+        EXPECT_TRUE(ErrorLogFolder::Lines().back().endsWith(warnings.Warnings().front()));
+
+        cache->SaveFile();
+        EXPECT_TRUE(isAsMade(file)) << "a save without entries leaves it alone";
+        cache->AddOrSet(QStringLiteral("a"), 1);
+        cache->SaveFile();
+        EXPECT_TRUE(isAsMade(file + QStringLiteral(".bad")));
+        EXPECT_EQ(ReadFileBytes(file), FileOf(R"({"a":1})"));
+    }
 }
 
 // Settings files nested deeper than the programs write: each is read no further than the

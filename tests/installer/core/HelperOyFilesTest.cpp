@@ -11,6 +11,8 @@
 
 #include <stdexcept>
 
+#include <sys/stat.h>
+
 namespace {
 
 using testsupport::FolderEntries;
@@ -96,6 +98,75 @@ TEST_F(HelperOyFilesTest, AMissingOrUnreadableFileReadsAsEmptyTextButAsNoValueFo
     ASSERT_TRUE(QDir(m_dir.path()).mkdir(QStringLiteral("folder")));
     EXPECT_EQ(TUtils::FileToStr(Path(QStringLiteral("folder"))), QString());
     EXPECT_FALSE(TUtils::ReadFileText(Path(QStringLiteral("folder"))).has_value());
+}
+
+// Only regular files are read, links to them included. A device, a pipe without a
+// writer, a folder or a link to any of them is unreadable at once: nothing waits for a
+// writer, nothing reads a device without end.
+TEST_F(HelperOyFilesTest, OnlyARegularFileIsReadAndNothingElseIsWaitedFor)
+{
+    const QString regular = Path(QStringLiteral("regular.json"));
+    ASSERT_TRUE(WriteFileBytes(regular, "{}"));
+    const QString fifo = Path(QStringLiteral("fifo.json"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    ASSERT_TRUE(QDir(m_dir.path()).mkdir(QStringLiteral("folder.json")));
+    const struct
+    {
+        const char *what;
+        QString target; // what the name is, or what a link by that name points to
+        bool link;
+        bool readable;
+    } cases[] = {
+        {"a regular file", regular, false, true},
+        {"a link to a regular file", regular, true, true},
+        {"a pipe without a writer", fifo, false, false},
+        {"a link to a pipe", fifo, true, false},
+        {"a link to /dev/zero", QStringLiteral("/dev/zero"), true, false},
+        {"a link to /dev/null", QStringLiteral("/dev/null"), true, false},
+        {"a folder", Path(QStringLiteral("folder.json")), false, false},
+        {"a link to a folder", Path(QStringLiteral("folder.json")), true, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QString name = c.target;
+        if (c.link) {
+            name = Path(QStringLiteral("link.json"));
+            QFile::remove(name);
+            ASSERT_TRUE(QFile::link(c.target, name));
+        }
+        const std::optional<QString> text = TUtils::ReadFileText(name);
+        EXPECT_EQ(text.has_value(), c.readable);
+        if (c.readable)
+            EXPECT_EQ(*text, QStringLiteral("{}\r\n"));
+        EXPECT_EQ(TUtils::FileToStr(name).isEmpty(), !c.readable);
+    }
+}
+
+// Bytes that are not UTF-8 are replaced in the text, unless the caller requires UTF-8:
+// then the file is unreadable.
+TEST_F(HelperOyFilesTest, TextThatIsNotUtf8IsUnreadableWhenUtf8IsRequired)
+{
+    const struct
+    {
+        const char *what;
+        QByteArray bytes;
+        bool utf8;
+    } cases[] = {
+        {"ASCII", "{\"a\":1}", true},
+        {"UTF-8 with mark", "\xEF\xBB\xBF{\"\xC5\x9E\":1}", true},
+        {"Windows-1254 S with cedilla", "\xEF\xBB\xBF{\"\xDE\":1}", false},
+        {"a cut UTF-8 sequence at the end", "{}\xC5", false},
+        {"an encoded surrogate", "{\"\xED\xA0\x80\":1}", false},
+    };
+    const QString file = Path(QStringLiteral("text.json"));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(WriteFileBytes(file, c.bytes));
+        EXPECT_EQ(TUtils::ReadFileText(file, false, true).has_value(), c.utf8);
+        const std::optional<QString> lenient = TUtils::ReadFileText(file);
+        ASSERT_TRUE(lenient.has_value());
+        EXPECT_EQ(lenient->contains(QChar::ReplacementCharacter), !c.utf8);
+    }
 }
 
 TEST_F(HelperOyFilesTest, StrToFileCreatesMissingFoldersAndReplacesAtomically)

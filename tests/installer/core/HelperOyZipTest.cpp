@@ -365,32 +365,46 @@ TEST_F(ZipUnpackTest, ALargerArchiveSpreadOverWorkersComesOutWhole)
         EXPECT_EQ(ReadFileBytes(QDir(Target()).filePath(e.name)), e.data) << e.name.toStdString();
 }
 
-// An archive of one deflated entry that says it unpacks to 2^62 bytes (zip64 sizes), far
-// beyond any disk: the sizes are what the archive declares, not what its data holds.
-QByteArray ArchiveDeclaringAHugeEntry()
+// An archive of empty deflated entries ("huge0.bin", "huge1.bin", ...) that say they
+// unpack to the given sizes (zip64 sizes), however far beyond any disk: the sizes are
+// what the archive declares, not what its data holds.
+QByteArray ArchiveDeclaring(const QList<quint64> &declaredSizes)
 {
-    const QByteArray name("huge.bin");
     const QByteArray data("\x03\x00", 2); // an empty deflate stream
-    const quint64 declared = quint64(1) << 62;
     QByteArray out;
     const auto u16 = [&out](quint16 v) { out.append(char(v & 0xff)).append(char(v >> 8)); };
     const auto u32 = [&u16](quint32 v) { u16(quint16(v & 0xffff)); u16(quint16(v >> 16)); };
     const auto u64 = [&u32](quint64 v) { u32(quint32(v & 0xffffffffu)); u32(quint32(v >> 32)); };
-    const auto zip64Sizes = [&] { u16(0x0001); u16(16); u64(declared); u64(quint64(data.size())); };
-    u32(0x04034b50); u16(45); u16(0); u16(8); u16(0); u16(0x5021);
-    u32(0); u32(0xffffffffu); u32(0xffffffffu); u16(quint16(name.size())); u16(20);
-    out += name;
-    zip64Sizes();
-    out += data;
+    const auto zip64Sizes = [&](quint64 declared) { u16(0x0001); u16(16); u64(declared); u64(quint64(data.size())); };
+    const auto nameOf = [](qsizetype i) { return QByteArray("huge") + QByteArray::number(i) + ".bin"; };
+    QList<quint32> offsets;
+    for (qsizetype i = 0; i < declaredSizes.size(); ++i) {
+        const QByteArray name = nameOf(i);
+        offsets.append(quint32(out.size()));
+        u32(0x04034b50); u16(45); u16(0); u16(8); u16(0); u16(0x5021);
+        u32(0); u32(0xffffffffu); u32(0xffffffffu); u16(quint16(name.size())); u16(20);
+        out += name;
+        zip64Sizes(declaredSizes[i]);
+        out += data;
+    }
     const quint32 central = quint32(out.size());
-    u32(0x02014b50); u16(0x031e); u16(45); u16(0); u16(8); u16(0); u16(0x5021);
-    u32(0); u32(0xffffffffu); u32(0xffffffffu); u16(quint16(name.size())); u16(20); u16(0);
-    u16(0); u16(0); u32(0100644u << 16); u32(0);
-    out += name;
-    zip64Sizes();
+    for (qsizetype i = 0; i < declaredSizes.size(); ++i) {
+        const QByteArray name = nameOf(i);
+        u32(0x02014b50); u16(0x031e); u16(45); u16(0); u16(8); u16(0); u16(0x5021);
+        u32(0); u32(0xffffffffu); u32(0xffffffffu); u16(quint16(name.size())); u16(20); u16(0);
+        u16(0); u16(0); u32(0100644u << 16); u32(offsets[i]);
+        out += name;
+        zip64Sizes(declaredSizes[i]);
+    }
     const quint32 centralSize = quint32(out.size()) - central;
-    u32(0x06054b50); u16(0); u16(0); u16(1); u16(1); u32(centralSize); u32(central); u16(0);
+    const quint16 count = quint16(declaredSizes.size());
+    u32(0x06054b50); u16(0); u16(0); u16(count); u16(count); u32(centralSize); u32(central); u16(0);
     return out;
+}
+
+QByteArray ArchiveDeclaringAHugeEntry()
+{
+    return ArchiveDeclaring({quint64(1) << 62});
 }
 
 TEST_F(ZipUnpackTest, AnArchiveLargerThanTheFreeSpaceIsRefusedBeforeItsFirstByte)
@@ -405,6 +419,101 @@ TEST_F(ZipUnpackTest, AnArchiveLargerThanTheFreeSpaceIsRefusedBeforeItsFirstByte
     EXPECT_TRUE(cause.contains(QStringLiteral("unpacks to 4611686018427387904 bytes"))) << cause.toStdString();
     EXPECT_TRUE(cause.contains(QStringLiteral("bytes free"))) << cause.toStdString();
     EXPECT_TRUE(FolderEntries(Target()).isEmpty()) << FolderEntries(Target()).join(u' ').toStdString();
+}
+
+// Entries whose declared sizes add up past 2^64 would wrap to a small sum: they fit on
+// no disk, and nothing is written.
+TEST_F(ZipUnpackTest, DeclaredSizesThatOverflowInSumAreRefused)
+{
+    const QString zip = Path(QStringLiteral("wrapping.zip"));
+    ASSERT_TRUE(WriteFileBytes(zip, ArchiveDeclaring({quint64(1) << 63, quint64(1) << 63, 16})));
+    ASSERT_TRUE(QDir().mkpath(Target()));
+    int error = 0;
+    QString cause;
+    EXPECT_FALSE(TUtils::ZipUnpack(zip, Target(), 0, QString(), QString(), &error, &cause));
+    EXPECT_NE(error, 0);
+    EXPECT_TRUE(cause.contains(QStringLiteral("declare more than 18446744073709551615 bytes"))) << cause.toStdString();
+    EXPECT_TRUE(FolderEntries(Target()).isEmpty()) << FolderEntries(Target()).join(u' ').toStdString();
+}
+
+// A deflated entry of zeros whose headers say it unpacks to `declared` bytes while its
+// data inflates to `inflated` bytes: the package that lies about its size.
+const char *const kMakeLyingZip = R"(
+import struct, sys, zipfile
+path, declared, inflated = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
+with zipfile.ZipFile(path, 'w', zipfile.ZIP_DEFLATED) as z:
+    z.writestr(zipfile.ZipInfo('zeros.bin', date_time=(2020, 1, 2, 3, 4, 6)), bytes(inflated), zipfile.ZIP_DEFLATED)
+data = bytearray(open(path, 'rb').read())
+struct.pack_into('<I', data, 22, declared)
+central = data.rfind(b'PK\x01\x02')
+struct.pack_into('<I', data, central + 24, declared)
+open(path, 'wb').write(bytes(data))
+)";
+
+bool MakeLyingZip(const QString &path, qint64 declared, qint64 inflated)
+{
+    QProcess python;
+    python.start(testsupport::PythonPath(), {QStringLiteral("-c"), QString::fromLatin1(kMakeLyingZip), path,
+                                             QString::number(declared), QString::number(inflated)});
+    return python.waitForFinished(120000) && python.exitStatus() == QProcess::NormalExit && python.exitCode() == 0;
+}
+
+// Unpacks zip into target, which must fail because zeros.bin inflates past the
+// declared bytes, and leave nothing in target.
+void ExpectStoppedAtDeclaredSize(const QString &zip, const QString &target, qint64 declared)
+{
+    QDir(target).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(target));
+    int error = 0;
+    QString cause;
+    EXPECT_FALSE(TUtils::ZipUnpack(zip, target, 0, QString(), QString(), &error, &cause));
+    EXPECT_NE(error, 0);
+    EXPECT_TRUE(cause.contains(QStringLiteral("entry zeros.bin inflates past the %1 bytes it declares").arg(declared)))
+        << cause.toStdString();
+    EXPECT_TRUE(FolderEntries(target).isEmpty()) << FolderEntries(target).join(u' ').toStdString();
+}
+
+// Each entry stops as soon as it inflates past its declared size: nothing of it stays
+// and the cause names the entry.
+TEST_F(ZipUnpackTest, AnEntryInflatingPastItsDeclaredSizeStopsThereAndLeavesNothing)
+{
+    const struct
+    {
+        const char *what;
+        qint64 declared;
+        qint64 inflated;
+    } cases[] = {
+        {"1,000 bytes declared, 4 MiB inflated", 1000, 4 << 20},
+        {"one byte less declared than inflated", (4 << 20) - 1, 4 << 20},
+        {"nothing declared, 1 MiB inflated", 0, 1 << 20},
+    };
+    const QString zip = Path(QStringLiteral("zeros.zip"));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(MakeLyingZip(zip, c.declared, c.inflated));
+        ExpectStoppedAtDeclaredSize(zip, Target(), c.declared);
+    }
+    // The honest entry of the same data still unpacks whole.
+    ASSERT_TRUE(MakeLyingZip(zip, 4 << 20, 4 << 20));
+    QDir(Target()).removeRecursively();
+    EXPECT_TRUE(TUtils::ZipUnpack(zip, Target()));
+    EXPECT_EQ(ReadFileBytes(QDir(Target()).filePath(QStringLiteral("zeros.bin"))), QByteArray(4 << 20, '\0'));
+}
+
+// On a 64 MiB disk of its own, a package declaring 1,000 bytes that inflates to 96 MiB
+// would fill it: it stops at its declared size and the disk keeps its space.
+TEST_F(ZipUnpackTest, ALyingPackageNeverFillsTheDisk)
+{
+    testsupport::SmallDisk disk(64 << 20);
+    if (!disk.Mounted())
+        GTEST_SKIP() << disk.Why();
+    const QString zip = Path(QStringLiteral("zeros.zip"));
+    ASSERT_TRUE(MakeLyingZip(zip, 1000, 96 << 20));
+    const QString target = disk.FilePath(QStringLiteral("setup"));
+    ASSERT_TRUE(QDir().mkpath(target));
+    const qint64 freeBefore = disk.FreeBytes();
+    ExpectStoppedAtDeclaredSize(zip, target, 1000);
+    EXPECT_EQ(disk.FreeBytes(), freeBefore) << "the disk keeps its space";
 }
 
 } // namespace

@@ -51,6 +51,8 @@ struct Plan
         NoRange206,  // 206 without Content-Range
         Status416,   // 416 with "bytes */<amount>"
         Error500,    // an HTML error page
+        Announce,    // 200 announcing `amount` bytes (zeros), sent only when read
+        Unannounced, // 200 of zeros without a length, never ending
     };
     Kind kind = Normal;
     qint64 amount = 0;
@@ -58,6 +60,15 @@ struct Plan
     qint64 cutAt = -1;
     /// With cutAt: the sender first stops there and waits for the test's release.
     bool holdAtCut = false;
+    /// With holdAtCut: after the release the rest is sent instead of dropping.
+    bool goOnAfterHold = false;
+};
+
+// What the server says identifies its file by; an empty text is not sent.
+struct Validators
+{
+    std::string etag;
+    std::string lastModified;
 };
 
 // A file served at "/file.bin" by answers the test plans request by request (normal
@@ -88,6 +99,20 @@ public:
         std::lock_guard lock(m_mutex);
         return m_ranges;
     }
+    /// The If-Range header of every request, in order ("" when none came).
+    std::vector<std::string> IfRanges()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_ifRanges;
+    }
+    /// Serves other bytes from now on, under the validators given; a range asked with
+    /// an If-Range that names none of them is answered with the whole file.
+    void SetFile(const QByteArray &data, const Validators &validators)
+    {
+        std::lock_guard lock(m_mutex);
+        m_data = data;
+        m_validators = validators;
+    }
     /// Set when a held answer has reached its cut; Release lets it drop the connection.
     Event &AtCut() { return *m_atCut; }
     void Release() { m_release->Set(); }
@@ -106,18 +131,44 @@ private:
         const_cast<httplib::Request &>(request).ranges.clear();
         Plan plan;
         const std::string rangeHeader = request.get_header_value("Range");
+        const std::string ifRange = request.get_header_value("If-Range");
+        QByteArray data;
+        Validators validators;
         {
             std::lock_guard lock(m_mutex);
             m_ranges.push_back(rangeHeader);
+            m_ifRanges.push_back(ifRange);
             if (!m_plans.empty()) {
                 plan = m_plans.front();
                 m_plans.pop_front();
             }
+            data = m_data;
+            validators = m_validators;
         }
-        const qint64 size = m_data.size();
+        if (!validators.etag.empty())
+            response.set_header("ETag", validators.etag);
+        if (!validators.lastModified.empty())
+            response.set_header("Last-Modified", validators.lastModified);
+        const qint64 size = data.size();
         std::optional<qint64> from;
-        if (rangeHeader.rfind("bytes=", 0) == 0)
+        // A range of a file that changed since the If-Range's answer is not sent.
+        const bool stillSame = ifRange.empty() || ifRange == validators.lastModified
+                               || (ifRange == validators.etag && ifRange.rfind("W/", 0) != 0);
+        if (rangeHeader.rfind("bytes=", 0) == 0 && stillSame)
             from = std::stoll(rangeHeader.substr(6));
+
+        if (plan.kind == Plan::Announce || plan.kind == Plan::Unannounced) {
+            const auto zeros = std::make_shared<std::string>(64 * 1024, '\0');
+            const auto provider = [zeros](size_t, httplib::DataSink &sink) {
+                return sink.write(zeros->data(), zeros->size());
+            };
+            if (plan.kind == Plan::Unannounced)
+                response.set_chunked_content_provider("application/octet-stream", provider);
+            else
+                response.set_content_provider(size_t(plan.amount), "application/octet-stream",
+                                              [provider](size_t, size_t, httplib::DataSink &sink) { return provider(0, sink); });
+            return;
+        }
 
         qint64 first = 0;
         qint64 last = size - 1;
@@ -172,28 +223,34 @@ private:
         const auto release = m_release;
         response.set_content_provider(
             size_t(last - first + 1), "application/octet-stream",
-            [this, first, plan, atCut, release](size_t offset, size_t length, httplib::DataSink &sink) {
+            [data, first, plan, atCut, release, held = false](size_t offset, size_t length,
+                                                              httplib::DataSink &sink) mutable {
                 const qint64 position = first + qint64(offset);
                 qint64 piece = std::min<qint64>(qint64(length), 32 * 1024);
-                if (plan.cutAt >= 0) {
+                if (plan.cutAt >= 0 && !held) {
                     if (position >= plan.cutAt) {
                         if (plan.holdAtCut) {
                             atCut->Set();
                             release->WaitFor();
                         }
-                        return false;
+                        if (!plan.goOnAfterHold)
+                            return false;
+                        held = true;
+                    } else {
+                        piece = std::min(piece, plan.cutAt - position);
                     }
-                    piece = std::min(piece, plan.cutAt - position);
                 }
-                return sink.write(m_data.constData() + position, size_t(piece));
+                return sink.write(data.constData() + position, size_t(piece));
             });
     }
 
-    const QByteArray m_data;
+    QByteArray m_data;
+    Validators m_validators;
     std::unique_ptr<TestHttpServer> m_server;
     std::mutex m_mutex;
     std::deque<Plan> m_plans;
     std::vector<std::string> m_ranges;
+    std::vector<std::string> m_ifRanges;
     std::shared_ptr<Event> m_atCut = std::make_shared<Event>();
     std::shared_ptr<Event> m_release = std::make_shared<Event>();
 };
@@ -256,9 +313,9 @@ protected:
     }
 
     // A download thread that reports into m_reports and pauses no time between tries.
-    std::unique_ptr<TDownloadThread> makeDownload(const QString &url)
+    std::unique_ptr<TDownloadThread> makeDownload(const QString &url, const QString &target = QString())
     {
-        auto download = std::make_unique<TDownloadThread>(url, m_target);
+        auto download = std::make_unique<TDownloadThread>(url, target.isEmpty() ? m_target : target);
         download->SetRetryDelay(0);
         download->SetProgress([this](qint64 bytesRead, qint64 totalBytes, int percent, TDownloadStatus status,
                                      const QString &errorMsg) {
@@ -343,8 +400,9 @@ TEST_P(DownloadTest, ResumeCasesEndByteIdentical)
         {"record for another target is thrown away", 1000, {}, ResumeCase::OtherTarget, -1, {}, {""}},
         {"damaged record is thrown away", 1000, {}, ResumeCase::NotJson, -1, {}, {""}},
         {"partial file without record starts again", 1000, {}, ResumeCase::None, -1, {}, {""}},
-        {"record beyond the file resumes at the file's end", 1000, {}, ResumeCase::Matching, 5000, {},
-         {"bytes=1000-"}},
+        {"record beyond the file restarts from byte 0", 1000, {}, ResumeCase::Matching, 5000, {}, {""}},
+        {"record of 10^12 bytes beside 8 other bytes restarts from byte 0", 0, QByteArray("otherbyt"),
+         ResumeCase::Matching, 1000000000000, {}, {""}},
         {"file beyond the record resumes at the record", 1000, QByteArray(700, 'x'), ResumeCase::Matching, -1, {},
          {"bytes=1000-"}},
         {"error page never lands in the partial file", 1000, {}, ResumeCase::Matching, -1, {{Plan::Error500}},
@@ -591,6 +649,196 @@ TEST_P(DownloadTest, RenameFailureIsAnError)
     EXPECT_EQ(download(server->Url()), dsError);
     EXPECT_EQ(m_reports.back().errorMsg, QStringLiteral("Failed to rename file"));
     EXPECT_EQ(ReadFileBytes(m_target + QStringLiteral(".down")), data);
+}
+
+// A resume record claiming fewer bytes than the partial file holds vouches for its own
+// count: the download resumes there, and the bytes after it are written over.
+TEST_P(DownloadTest, ARecordBelowThePartialFilesSizeResumesFromItsCount)
+{
+    const QByteArray data = randomBytes(60 * 1000 + 3, 11);
+    auto server = startServer(data);
+    ASSERT_TRUE(WriteFileBytes(m_target + QStringLiteral(".down"), data.left(4000) + QByteArray(3000, 'x')));
+    writeDownInfo(m_target, server->Url(), QFileInfo(m_target).absoluteFilePath(), 4000);
+    EXPECT_EQ(download(server->Url()), dsCompleted);
+    EXPECT_EQ(ReadFileBytes(m_target), data);
+    EXPECT_EQ(server->Ranges(), std::vector<std::string>{"bytes=4000-"});
+}
+
+// The file changes on the server between two runs. The first run stores the first
+// 20,000 bytes of the old file and the validator its answer gave; the second asks for
+// the rest only "If-Range" that validator still holds, and the server, whose file has
+// changed, sends the whole new one: the end is the new file, never a mix of both.
+TEST_P(DownloadTest, AResumeAfterTheFileChangedOnTheServerStartsFromByteZero)
+{
+    const QByteArray oldFile = randomBytes(90 * 1000 + 1, 12);
+    const QByteArray newFile = randomBytes(90 * 1000 + 1, 13);
+    const std::string oldDate = "Sun, 13 Dec 2026 10:00:00 GMT";
+    const std::string newDate = "Mon, 14 Dec 2026 09:30:00 GMT";
+    const struct
+    {
+        const char *what;
+        Validators before;
+        Validators after;
+        std::string ifRange; // what the second run sends; "" for none
+    } cases[] = {
+        {"a strong ETag", {"\"v1\"", oldDate}, {"\"v2\"", newDate}, "\"v1\""},
+        {"Last-Modified only", {"", oldDate}, {"", newDate}, oldDate},
+        {"a weak ETag is passed over for Last-Modified", {"W/\"v1\"", oldDate}, {"W/\"v2\"", newDate}, oldDate},
+        {"a weak ETag alone is never sent", {"W/\"v1\"", ""}, {"W/\"v2\"", ""}, ""},
+        {"no validator", {"", ""}, {"", ""}, ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(m_target);
+        m_reports.clear();
+        auto server = startServer(oldFile);
+        server->SetFile(oldFile, c.before);
+        server->Add({Plan::Normal, 0, 20000});
+        server->Add({Plan::Error500});
+        server->Add({Plan::Error500});
+        EXPECT_EQ(download(server->Url()), dsError);
+        ASSERT_EQ(ReadFileBytes(m_target + QStringLiteral(".down")), oldFile.left(20000));
+        // The validator follows the three members the record always had.
+        const QByteArray record = ReadFileBytes(m_target + QStringLiteral(".downinfo"));
+        const qsizetype bytesRead = record.indexOf("\"BytesRead\":20000");
+        ASSERT_GT(bytesRead, record.indexOf("\"FileName\"")) << record.toStdString();
+        ASSERT_GT(record.indexOf("\"FileName\""), record.indexOf("\"URL\"")) << record.toStdString();
+        EXPECT_EQ(record.indexOf("\"Validator\""), c.ifRange.empty() ? -1 : bytesRead + 18) << record.toStdString();
+
+        server->SetFile(newFile, c.after);
+        const size_t asked = server->Ranges().size();
+        EXPECT_EQ(download(server->Url()), dsCompleted);
+        ASSERT_EQ(server->Ranges().size(), asked + 1);
+        EXPECT_EQ(server->Ranges().back(), "bytes=20000-");
+        EXPECT_EQ(server->IfRanges().back(), c.ifRange);
+        // Without a validator the resume is taken as it stands.
+        EXPECT_EQ(ReadFileBytes(m_target), c.ifRange.empty() ? oldFile.left(20000) + newFile.mid(20000) : newFile);
+        EXPECT_FALSE(QFileInfo::exists(m_target + QStringLiteral(".down")));
+        EXPECT_FALSE(QFileInfo::exists(m_target + QStringLiteral(".downinfo")));
+    }
+}
+
+// The room left on a disk of 80 MiB once the download's reserve of 64 MiB is kept free.
+constexpr qint64 kSmallDisk = 80LL << 20;
+constexpr qint64 kReserve = 64LL << 20;
+
+// The download gave up: nothing of it is left on the disk, which has its space back.
+void ExpectLeftAsItWas(const testsupport::SmallDisk &disk, qint64 freeBefore)
+{
+    EXPECT_TRUE(testsupport::FolderEntries(disk.Path()).isEmpty())
+        << testsupport::FolderEntries(disk.Path()).join(u' ').toStdString();
+    EXPECT_EQ(disk.FreeBytes(), freeBefore);
+}
+
+// An announced length that does not fit the free space less the reserve is refused
+// before its first byte, on every try; the download then leaves nothing on the disk.
+// One that fits comes in whole.
+TEST_P(DownloadTest, AnAnnouncedLengthThatDoesNotFitIsRefusedBeforeItsFirstByte)
+{
+    testsupport::SmallDisk disk(kSmallDisk);
+    if (!disk.Mounted())
+        GTEST_SKIP() << disk.Why();
+    const QByteArray fits = randomBytes(8 << 20, 14);
+    const QByteArray tooLarge = randomBytes(20 << 20, 15);
+    const struct
+    {
+        const char *what;
+        const QByteArray *data;
+        qint64 announced; // a Plan::Announce of this many bytes; 0: the data itself
+        bool refused;
+    } cases[] = {
+        {"a length of 1 TB", &fits, 1000000000000LL, true},
+        {"20 MiB where 16 MiB are above the reserve", &tooLarge, 0, true},
+        {"8 MiB fits", &fits, 0, false},
+    };
+    const QString target = disk.FilePath(QStringLiteral("package.zip"));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        m_reports.clear();
+        QFile::remove(target);
+        auto server = startServer(*c.data);
+        if (c.announced > 0)
+            for (int i = 0; i < TDownloadThread::MaxTries; ++i)
+                server->Add({Plan::Announce, c.announced});
+        const qint64 freeBefore = disk.FreeBytes();
+        auto thread = makeDownload(server->Url(), target);
+        const TDownloadStatus status = thread->StartWait();
+        if (!c.refused) {
+            EXPECT_EQ(status, dsCompleted);
+            EXPECT_EQ(ReadFileBytes(target), *c.data);
+            EXPECT_EQ(testsupport::FolderEntries(disk.Path()), QStringList{QStringLiteral("package.zip")});
+            continue;
+        }
+        EXPECT_EQ(status, dsError);
+        const qint64 announced = c.announced > 0 ? c.announced : c.data->size();
+        EXPECT_TRUE(thread->ErrorMsg().contains(QStringLiteral("announces %1 bytes").arg(announced)))
+            << thread->ErrorMsg().toStdString();
+        EXPECT_TRUE(thread->ErrorMsg().contains(QStringLiteral("64 MiB kept free"))) << thread->ErrorMsg().toStdString();
+        EXPECT_EQ(server->Ranges().size(), size_t(TDownloadThread::MaxTries));
+        for (const Report &report : m_reports)
+            EXPECT_EQ(report.bytesRead, 0) << "not a byte was taken";
+        ExpectLeftAsItWas(disk, freeBefore);
+    }
+}
+
+// A body without an announced length stops where the disk would fall below the
+// reserve; the download then gives up what it stored.
+TEST_P(DownloadTest, ABodyOfUnknownLengthStopsAtTheReserve)
+{
+    testsupport::SmallDisk disk(kSmallDisk);
+    if (!disk.Mounted())
+        GTEST_SKIP() << disk.Why();
+    auto server = startServer(QByteArray());
+    for (int i = 0; i < TDownloadThread::MaxTries; ++i)
+        server->Add({Plan::Unannounced});
+    const QString target = disk.FilePath(QStringLiteral("package.zip"));
+    const qint64 freeBefore = disk.FreeBytes();
+    auto thread = makeDownload(server->Url(), target);
+    EXPECT_EQ(thread->StartWait(), dsError);
+    EXPECT_TRUE(thread->ErrorMsg().contains(QStringLiteral("the disk would have less than 64 MiB kept free")))
+        << thread->ErrorMsg().toStdString();
+    qint64 mostStored = 0;
+    for (const Report &report : m_reports)
+        mostStored = std::max(mostStored, report.bytesRead);
+    EXPECT_GT(mostStored, 0);
+    EXPECT_LE(mostStored, freeBefore - kReserve) << "the reserve stays free";
+    EXPECT_EQ(server->Ranges().size(), size_t(TDownloadThread::MaxTries));
+    ExpectLeftAsItWas(disk, freeBefore);
+}
+
+// The disk fills up under a running download (another program took the space): the
+// failed write says why in the system's words, the later tries are refused for want
+// of space, and the download leaves nothing behind.
+TEST_P(DownloadTest, AFullDiskIsNamedAndTheDownloadLeavesNothing)
+{
+    testsupport::SmallDisk disk(kSmallDisk);
+    if (!disk.Mounted())
+        GTEST_SKIP() << disk.Why();
+    const QByteArray data = randomBytes(8 << 20, 16);
+    auto server = startServer(data);
+    server->Add({Plan::Normal, 0, 1 << 20, true, true});
+    const QString target = disk.FilePath(QStringLiteral("package.zip"));
+    auto thread = makeDownload(server->Url(), target);
+    testsupport::ThreadGroup filler;
+    filler.Start([&] {
+        ASSERT_TRUE(server->AtCut().WaitFor());
+        QFile fill(disk.FilePath(QStringLiteral("other program's file")));
+        ASSERT_TRUE(fill.open(QIODevice::WriteOnly));
+        const QByteArray block(1 << 20, 'f');
+        while (fill.write(block) == block.size() && fill.flush()) {
+        }
+        fill.close();
+        server->Release();
+    });
+    EXPECT_EQ(thread->StartWait(), dsError);
+    filler.JoinWithin();
+    bool named = false;
+    for (const Report &report : m_reports)
+        named = named || (report.status == dsError && report.errorMsg.contains(QStringLiteral("No space left on device")));
+    EXPECT_TRUE(named) << "the first failure names the system's reason; the last was: "
+                       << thread->ErrorMsg().toStdString();
+    EXPECT_FALSE(thread->ErrorMsg().contains(QStringLiteral("Unknown error"))) << thread->ErrorMsg().toStdString();
+    EXPECT_EQ(testsupport::FolderEntries(disk.Path()), QStringList{QStringLiteral("other program's file")});
 }
 
 INSTANTIATE_TEST_SUITE_P(Transport, DownloadTest, ::testing::Values(false, true),
