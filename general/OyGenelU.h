@@ -709,9 +709,13 @@ public:
     /// The parameter of Proc named ParamName ("@" + name on SQL Server). Throws
     /// platform::EDatabaseError when there is none.
     platform::TParam &ParamByName(platform::TADQuery *Proc, const QString &ParamName) const;
-    /// Rewrites a list query's lines so that it can be summed: a row-limited query is
-    /// wrapped as "SELECT * FROM ( ... ) MTH", any other loses its ORDER BY, GROUP BY
-    /// and first DESC line. Answers the new text.
+    /// Rewrites a list query's lines so that it can be summed. A row-limited query
+    /// (FIRST or ROWS on Firebird, TOP on SQL Server) is wrapped as "SELECT * FROM ( ...
+    /// ) MTH", on SQL Server without a last line that starts with ORDER BY. Any other
+    /// query loses its first line starting with GROUP BY and its sort: the first line
+    /// starting with ORDER BY and the lines after it that go on with its list or carry
+    /// its direction ("DESC", "NULLS LAST", "COLLATE"), never a condition or another
+    /// clause. Answers the new text, every line ended with CR LF.
     Q_INVOKABLE QString QueryMathAyarlaBase(QStringList &SQLList) const;
     void QueryMathAyarla(platform::TADQuery *Query) const;
     void QueryMathAyarlaIB(TOyIBQuery *Query) const;
