@@ -1,10 +1,16 @@
 #include "CalcEdit.h"
 
+#include "App.Global.h"
+#include "NumberText.h"
+
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QValidator>
 
+#include <algorithm>
 #include <cmath>
 
 void CalcEngine::Reset(double value)
@@ -66,19 +72,59 @@ void CalcEngine::Press(QChar key)
     }
 }
 
+namespace {
+
+// What the edit may hold: an optional "-" first, digits and at most one decimal
+// separator. A number written otherwise that the locale reads (pasted grouped, or with
+// the "." of program texts) is taken in that form.
+class NumberTextValidator : public QValidator
+{
+public:
+    explicit NumberTextValidator(TJvCalcEdit *edit) : QValidator(edit), m_edit(edit) {}
+
+    State validate(QString &input, int &pos) const override
+    {
+        const platform::TFormatSettings settings = platform::FormatSettingsOf(m_edit->Locale());
+        if (Holds(input, settings.DecimalSeparator))
+            return Acceptable;
+        double value = 0;
+        if (!platform::TryStrToFloat(input, value, settings))
+            return Invalid;
+        QString plain = platform::PlainNumberText(input, settings);
+        plain.replace(u'.', settings.DecimalSeparator);
+        if (!Holds(plain, settings.DecimalSeparator))
+            return Invalid;
+        input = plain;
+        pos = std::min<int>(pos, int(plain.size()));
+        return Acceptable;
+    }
+
+private:
+    static bool Holds(const QString &text, QChar point)
+    {
+        const QRegularExpression pattern(QStringLiteral("^-?[0-9]*(%1[0-9]*)?$")
+                                             .arg(QRegularExpression::escape(QString(point))));
+        return pattern.match(text).hasMatch();
+    }
+
+    const TJvCalcEdit *m_edit;
+};
+
+} // namespace
+
 TJvCalcEdit::TJvCalcEdit(QWidget *parent)
     : TsCustomComboEdit(parent)
 {
     setAlignment(Qt::AlignRight);
+    setValidator(new NumberTextValidator(this));
 }
 
 TJvCalcEdit::~TJvCalcEdit() = default;
 
 double TJvCalcEdit::Value() const
 {
-    bool ok = false;
-    const double v = m_locale.toDouble(Text().trimmed(), &ok);
-    return ok ? v : 0;
+    double v = 0;
+    return platform::TryStrToFloat(Text(), v, platform::FormatSettingsOf(m_locale)) ? v : 0;
 }
 
 void TJvCalcEdit::SetValue(double value)
@@ -97,6 +143,23 @@ void TJvCalcEdit::keyPressEvent(QKeyEvent *event)
             return;
     }
     TsCustomComboEdit::keyPressEvent(event);
+}
+
+void TJvCalcEdit::DoExit()
+{
+    const QString text = Text().trimmed();
+    double value = 0;
+    if (!text.isEmpty() && !platform::TryStrToFloat(text, value, platform::FormatSettingsOf(m_locale))) {
+        // Told once the focus change under way has finished.
+        QMetaObject::invokeMethod(
+            this,
+            [this, text] {
+                ShowInvalidEntry(TranslateText(QStringLiteral("Geçersiz sayı")) + QStringLiteral(": ") + text);
+            },
+            Qt::QueuedConnection);
+        return;
+    }
+    TsCustomComboEdit::DoExit();
 }
 
 QWidget *TJvCalcEdit::PopupWindow()

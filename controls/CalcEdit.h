@@ -33,7 +33,9 @@ private:
 };
 
 /// The number edit: a value in the locale's number format, typed or worked out on a
-/// drop-down calculator.
+/// drop-down calculator. It holds only what a number is written with (a sign first,
+/// digits, one decimal separator); a pasted number with thousands separators comes in
+/// without them. Text that is still no number ("-") is told on leaving the edit.
 class TJvCalcEdit : public TsCustomComboEdit
 {
     Q_OBJECT
@@ -44,7 +46,8 @@ public:
     explicit TJvCalcEdit(QWidget *parent = nullptr);
     ~TJvCalcEdit() override;
 
-    /// The value of the text by the locale; 0 for a text that is no number.
+    /// The value of the text as the locale reads it (TryStrToFloat); 0 for a text that
+    /// is no number.
     double Value() const;
     void SetValue(double value);
     /// Decimals written by SetValue; -1 writes as many as the value needs.
@@ -57,6 +60,8 @@ public:
 protected:
     QWidget *PopupWindow() override;
     void keyPressEvent(QKeyEvent *event) override;
+    /// Leaving with text that is no number shows "Geçersiz sayı" and comes back.
+    void DoExit() override;
 
 private:
     QLocale m_locale;

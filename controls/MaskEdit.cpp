@@ -1,6 +1,7 @@
 #include "MaskEdit.h"
 
 #include "App.Global.h"
+#include "OyCustomDialogsU.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -387,6 +388,22 @@ void TsMaskEdit::inputMethodEvent(QInputMethodEvent *event)
     if (!event->commitString().isEmpty())
         TypeText(event->commitString());
     event->accept();
+}
+
+void TsMaskEdit::ShowInvalidEntry(const QString &message)
+{
+    const QString caption = QGuiApplication::applicationDisplayName() + QStringLiteral(" - ")
+                            + TranslateText(QStringLiteral("Hata"));
+    const std::unique_ptr<TMessageForm> form =
+        CreateCustomMessageForm(QMessageBox::Critical, caption, message, {TranslateText(QStringLiteral("Tamam"))},
+                                {QDialog::Accepted}, QDialog::Accepted);
+    // Over the edit's own form, which gets the focus back for the edit afterwards.
+    form->setParent(window(), form->windowFlags());
+    form->exec();
+    if (isEnabled() && isVisible() && focusPolicy() != Qt::NoFocus) {
+        window()->activateWindow();
+        setFocus(Qt::OtherFocusReason);
+    }
 }
 
 bool TsMaskEdit::FocusMovesWithinWindow(const QFocusEvent *event)

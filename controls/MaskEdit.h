@@ -162,6 +162,9 @@ protected:
     /// whole window losing or regaining the activation (a menu, a drop-down, another
     /// window, a message box).
     static bool FocusMovesWithinWindow(const QFocusEvent *event);
+    /// The library's error dialog over the edit's form, saying that what was typed is no
+    /// value; the edit has the focus again afterwards.
+    void ShowInvalidEntry(const QString &message);
 
     void keyPressEvent(QKeyEvent *event) override;
     void inputMethodEvent(QInputMethodEvent *event) override;

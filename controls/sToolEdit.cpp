@@ -613,19 +613,7 @@ void TsCustomDateEdit::DoExit()
 
 void TsCustomDateEdit::ShowInvalidDate(const QString &text)
 {
-    const QString caption = QGuiApplication::applicationDisplayName() + QStringLiteral(" - ")
-                            + TranslateText(QStringLiteral("Hata"));
-    const std::unique_ptr<TMessageForm> form =
-        CreateCustomMessageForm(QMessageBox::Critical, caption,
-                                TranslateText(QStringLiteral("Geçersiz tarih")) + QStringLiteral(": ") + text,
-                                {TranslateText(QStringLiteral("Tamam"))}, {QDialog::Accepted}, QDialog::Accepted);
-    // Over the edit's own form, which gets the focus back for the edit afterwards.
-    form->setParent(window(), form->windowFlags());
-    form->exec();
-    if (isEnabled() && isVisible() && focusPolicy() != Qt::NoFocus) {
-        window()->activateWindow();
-        setFocus(Qt::OtherFocusReason);
-    }
+    ShowInvalidEntry(TranslateText(QStringLiteral("Geçersiz tarih")) + QStringLiteral(": ") + text);
 }
 
 void TsCustomDateEdit::SetDateAndSelect(double value)

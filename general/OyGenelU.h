@@ -316,6 +316,7 @@ public:
     Q_INVOKABLE QString WindowsTempDizini() const;
 
     // --- services added in OyGenelU<Role>.cpp ---
+    // (The members of some roles stand in OyGenelU<Role>.h, read in here.)
 
     // Analysis periods, identity numbers and formulas (OyGenelUPeriods.cpp).
 
@@ -709,9 +710,13 @@ public:
     /// The parameter of Proc named ParamName ("@" + name on SQL Server). Throws
     /// platform::EDatabaseError when there is none.
     platform::TParam &ParamByName(platform::TADQuery *Proc, const QString &ParamName) const;
-    /// Rewrites a list query's lines so that it can be summed: a row-limited query is
-    /// wrapped as "SELECT * FROM ( ... ) MTH", any other loses its ORDER BY, GROUP BY
-    /// and first DESC line. Answers the new text.
+    /// Rewrites a list query's lines so that it can be summed. A row-limited query
+    /// (FIRST or ROWS on Firebird, TOP on SQL Server) is wrapped as "SELECT * FROM ( ...
+    /// ) MTH", on SQL Server without a last line that starts with ORDER BY. Any other
+    /// query loses its first line starting with GROUP BY and its sort: the first line
+    /// starting with ORDER BY and the lines after it that go on with its list or carry
+    /// its direction ("DESC", "NULLS LAST", "COLLATE"), never a condition or another
+    /// clause. Answers the new text, every line ended with CR LF.
     Q_INVOKABLE QString QueryMathAyarlaBase(QStringList &SQLList) const;
     void QueryMathAyarla(platform::TADQuery *Query) const;
     void QueryMathAyarlaIB(TOyIBQuery *Query) const;
@@ -813,193 +818,17 @@ public:
     Q_INVOKABLE QString SureyiYaziyaCevir(int aSaniye) const;
 
     // Files, pictures and codecs (OyGenelUFiles.cpp).
-
-    /// What the file's first bytes say: fhUTF8 (EF BB BF), fhUTF8_LI (FF FE),
-    /// fhUTF8_BI (FE FF), else fhAscii. Throws std::system_error when it cannot be read.
-    static TOyFileHeader GetFileHeader(const QString &FileName);
-    /// The value of the first line ValueKey=value (name case ignored); empty when the
-    /// file or the line is missing.
-    Q_INVOKABLE static QString FileLoadToString(const QString &IniFile, const QString &ValueKey);
-    /// Writes the text as CR LF lines in the ANSI code page; throws std::system_error
-    /// when it cannot.
-    Q_INVOKABLE static void StringSaveToFile(const QString &Str, const QString &FileName);
-    /// The text as a text file holds it: every line end (CR LF, CR, LF) made CR LF, and
-    /// one after a last line that had none.
-    static QString CrLfText(const QString &Str);
-    /// The text without double quotes.
-    Q_INVOKABLE static QString GetOrigin(const QString &Origin);
-    /// The ItemIndex-th (1-based) item of AValue cut at the one-character AAyrac,
-    /// trimmed; empty when there is none. A longer separator never cuts.
-    Q_INVOKABLE static QString GetValueItems(const QString &AValue, int ItemIndex, const QString &AAyrac);
-    /// Deletes the folder and everything in it, following no links. Refuses (false) an
-    /// empty, relative or root path and the home folder.
-    Q_INVOKABLE static bool DeleteFolder(const QString &AFolder);
-    /// Whether the extension is one of .jpg .jpeg .bmp .gif .wmf .png (any case).
-    Q_INVOKABLE static bool FileIsPicture(const QString &FileName);
-    /// The picture file as a JPEG-ready image; a null image after telling the user that
-    /// the file is missing or of an unknown kind (".wmf" never loads).
-    QImage ConvertToJPG(const QString &ResYolu);
-    /// The picture as a JPEG of quality 90 in DestFile, when OrgFile exists; whether
-    /// it was written.
-    Q_INVOKABLE bool ConvertToJPG2(const QString &OrgFile, const QString &DestFile);
-    /// The picture the bytes from the start of Stream hold (a Windows metafile drawn at
-    /// 96 dots an inch); a null image when none.
-    static QImage GraphicFromStream(QIODevice &Stream);
-    /// A copy of a .bmp/.jpg/.jpeg/.png picture scaled to fit aMaxWidth (landscape) or
-    /// aMaxHeight, at least 50 pixels a side, saved in the input's format (JPEG:
-    /// quality 100, progressive) replacing OutputFile atomically; OutputGraphic gets the
-    /// image when given. False on failure, or throws std::runtime_error with
-    /// ShowException.
-    bool SaveScaledImage(int aMaxWidth, int aMaxHeight, const QString &InputFile, const QString &OutputFile,
-                         QImage *OutputGraphic, bool ShowException);
-    Q_INVOKABLE bool SaveScaledImage(int aMaxWidth, int aMaxHeight, const QString &InputFile,
-                                     const QString &OutputFile, bool ShowException)
-    {
-        return SaveScaledImage(aMaxWidth, aMaxHeight, InputFile, OutputFile, nullptr, ShowException);
-    }
-    /// Base64 of the stream from its current position, 76-character lines each ended
-    /// by CR LF (a full last line too).
-    static QString StreamToBase64(QIODevice &AStream);
-    /// The bytes of a base64 text (line breaks skipped); throws platform::ConvertError
-    /// for any other stray character.
-    Q_INVOKABLE static QByteArray Base64ToDecodeStream(const QByteArray &Base64);
-    Q_INVOKABLE static void Base64ToDecodeFile(const QByteArray &Base64, const QString &AFileName);
-    /// Zips the files the patterns name (wildcards allowed); a non-blank
-    /// password enciphers every entry with the traditional PKWARE scheme (weak, but
-    /// what the family's Windows programs read). With ADizinleriEkle the paths below
-    /// each pattern's folder are kept and empty folders stored. 0 or a ZIP_ER_*
-    /// code; the reason goes to "Error.Log".
-    Q_INVOKABLE int ZipFiles(const QStringList &AFilesList, const QString &AOutputFileName, const QString &APassword,
-                             bool ADizinleriEkle);
-    /// Extracts the whole archive into the folder, overwriting, with the password;
-    /// with ADizinleriEkle the folders are recreated. 0 or a ZIP_ER_* code (a hostile
-    /// archive writes nothing); the reason goes to "Error.Log".
-    Q_INVOKABLE int ZipFileExtr(const QString &AZipFile, const QString &AOutpuFileDir, const QString &APassword,
-                                bool ADizinleriEkle);
-    /// Every UTF-16 code unit complemented; applying it twice gives the text back.
-    Q_INVOKABLE static QString EnDeCrypt(const QString &Value);
-    Q_INVOKABLE static QString MadSifrele(const QString &DataStr, const QString &PasswordStr);
-    Q_INVOKABLE static QString MadSifreCoz(const QString &DataStr, const QString &PasswordStr);
-    /// 16 random bytes from the system's generator as 32 upper-case hexadecimal digits.
-    Q_INVOKABLE static QString GenerateRandomString();
-    /// The bar code widget (a TStBarCode, or any widget) painted at its size as PNG, in
-    /// base64 lines as StreamToBase64 writes them; empty for no widget.
-    Q_INVOKABLE static QString StBarCodeToBase64(QWidget *AStBarCode);
-    /// Shows the picture of Image (a QLabel) at full size in a modal window (300 × 300
-    /// at least, the screen's work area at most, proportional); Esc closes it.
-    Q_INVOKABLE void FotoGoster(QWidget *Image);
-    Q_INVOKABLE void FotoGoster32(QWidget *Image) { FotoGoster(Image); }
-    /// The record-count badge on aAction's icon: the count is aRecordCount when above 0,
-    /// else the stored files of BagKodu through Connection (none: 0). 0 sets the
-    /// action's "ImageIndex" to aDefaultIndex; otherwise a red badge with the count is
-    /// drawn once per count onto the default image, added to aImageList and reused.
-    /// Any failure gives aDefaultIndex.
-    void MakeFileImageIcon(platform::TADConnection *Connection, const QString &BagKodu, QAction *aAction,
-                           TImageList *aImageList, int aDefaultIndex, int aRecordCount);
-    /// Opens the help file: with a form, at the topic ChmFormList (class name=topic)
-    /// gives for its class, through the help viewer (one argument: file + "::/" +
-    /// topic); without a form or viewer, the desktop opens the file. Whether it started.
-    Q_INVOKABLE bool RunCHMFile(const QString &ChmFile, QWidget *ActiveForm, const QStringList &ChmFormList);
-    /// The program that shows help topics (none by default).
-    static QString HelpViewer();
-    static void SetHelpViewer(const QString &program);
-    /// The command of the desktop's default program for the extension (".pdf").
-    Q_INVOKABLE static QString GetFileDefaultApp(const QString &Extension);
-    /// The desktop's program for ".doc" files, whatever file is named.
-    Q_INVOKABLE static QString GetAssociation(const QString &DocFileName);
-    /// Sends the print-ready file unchanged (raw) to the CUPS queue PrinterName, or to
-    /// the default destination when it is empty. 0 on success, else the IPP status.
-    Q_INVOKABLE static int SpoolFile(const QString &FileName, const QString &PrinterName);
+#include "OyGenelUFiles.h"
 
     // Mail and SMS (OyGenelUMail.cpp).
-
-    /// Sends one mail by SMTP: a multipart/mixed message holding related and
-    /// alternative containers with the text (an HTML Mesaj also gets a plain part),
-    /// the attachments as base64 parts. With SSL the server must take STARTTLS, its
-    /// certificate is verified (system store or HttpClient::CaBundle) and the login is
-    /// sent; without it the exchange stays plain and sends no login. Alici holds
-    /// addresses separated by ";" or ",". Empty text on success, else the translated
-    /// "Hata", " : ", the time and the reason.
-    Q_INVOKABLE QString OtmMailGonder(const QString &MailSunucu, const QString &GoruntuAdi, const QString &MailAdresi,
-                                      const QString &KullaniciAdi, const QString &KullaniciPwd, const QString &Alici,
-                                      const QString &Konu, const QString &Mesaj, int Port, bool SSL,
-                                      const QStringList &AAttachments = QStringList());
-    /// Sends one SMS through the sender in SMSAppFolder ("smsserver", or a Windows
-    /// "smsserver.exe" through the process layer): writes the request to "SMS/" (code
-    /// page 1254), starts the sender and waits for it (12 s, then it is killed), then
-    /// reads its markers. Empty text on success, else the reason. Throws
-    /// std::system_error when the request cannot be written.
-    Q_INVOKABLE QString OtomatikSMSGonder(const QString &SMSAppFolder, const QString &Alici, const QString &Mesaj);
-    /// "90-5xx-xxxxxxx" under the Turkish interface (the digits elsewhere), or
-    /// "????????????" for a number that is none.
-    Q_INVOKABLE QString CepTelKontrol(const QString &CepTel) const;
-    /// The digits without one leading "0", aUlkeKodu in front; a blank input unchanged.
-    Q_INVOKABLE static QString CepTelKontrolInt(const QString &aCepTel, const QString &aUlkeKodu);
-    /// The text made safe for the SMS sender: plain letters, no quotes or brackets,
-    /// every "&" as "&#38;".
-    Q_INVOKABLE static QString CepTelHarfDuzelt(const QString &AStr);
-    /// Whether "smsayar.txt" in the program folder allows long messages.
-    Q_INVOKABLE bool UzunSmsAktif() const;
-    /// "216 karakter 2 SMS" with long messages, else "-56/160".
-    Q_INVOKABLE QString SmsMemoLabelCaption(const QString &SmsMesaji, bool IzinLinkiGonder) const;
-    /// Whether every address of the ";"-separated list is acceptable.
-    Q_INVOKABLE static bool ValidateEMail(const QString &aMail);
-    /// The template with each placeholder (opening marker, TABLE.FIELD, closing marker)
-    /// replaced by the display text of the field in the dataset paired with TABLE (names
-    /// compared without case). A missing field gives empty text, a missing table removes
-    /// the placeholder; with Strict both throw std::runtime_error. An opening marker
-    /// without a closing one is dropped. Inserted values are never searched again.
-    QString MakeMailSMSSablon(const QString &Sablon, const QStringList &TableNames,
-                              const QList<platform::TDataSet *> &DataSets, bool Strict, QChar OpenMarker,
-                              QChar CloseMarker) const;
-    /// Opens "mailto:" + Adress in the desktop's mail program; whether it was handed over.
-    Q_INVOKABLE static bool MailTo(const QString &Adress);
+#include "OyGenelUMail.h"
 
     // The ERP server's web API (OyGenelUWebApi.cpp). Each call is one form POST of
     // "DATA=" and the request's base64 to http://KPServer:Server_UpdatePort/ through
     // the caller's client; the reply is base64 too. A failed exchange (no answer, a
     // time-out, a status other than 2xx, a reply that is no base64) answers empty
     // text and leaves its reason in SDK_LastError.
-
-    /// The transfer password the login answers; empty when the login failed.
-    QString SDK_Login(platform::HttpClient &IdHttp);
-    QString SDK_Logout(platform::HttpClient &IdHttp, const QString &ATrsfPass);
-    QString SDK_FaturaKaydet(platform::HttpClient &IdHttp, const QString &ATrsfPass, const QString &AXML,
-                             const QString &AAktifSirketKodu, const QString &AAktifCalismaYili);
-    QString SDK_FaturaIptal(platform::HttpClient &IdHttp, const QString &ATrsfPass, const QString &AXML,
-                            const QString &AAktifSirketKodu, const QString &AAktifCalismaYili);
-    QString SDK_SiparisKaydet(platform::HttpClient &IdHttp, const QString &ATrsfPass, const QString &AXML,
-                              const QString &AAktifSirketKodu, const QString &AAktifCalismaYili);
-    QString SDK_StokKaydet(platform::HttpClient &IdHttp, const QString &ATrsfPass, const QString &AXML,
-                           const QString &AAktifSirketKodu, const QString &AAktifCalismaYili);
-    QString SDK_IrsaliyeKaydet(platform::HttpClient &IdHttp, const QString &ATrsfPass, const QString &AXML,
-                               const QString &AAktifSirketKodu, const QString &AAktifCalismaYili);
-    QString SDK_IrsaliyeIptal(platform::HttpClient &IdHttp, const QString &ATrsfPass, const QString &AXML,
-                              const QString &AAktifSirketKodu, const QString &AAktifCalismaYili);
-    QString SDK_CariKaydet(platform::HttpClient &IdHttp, const QString &ATrsfPass, const QString &AXML,
-                           const QString &AAktifSirketKodu, const QString &AAktifCalismaYili);
-    QString SDK_CariHrKaydet(platform::HttpClient &IdHttp, const QString &ATrsfPass, const QString &AXML,
-                             const QString &AAktifSirketKodu, const QString &AAktifCalismaYili);
-    QString SDK_CariHrkIptal(platform::HttpClient &IdHttp, const QString &ATrsfPass, const QString &AXML,
-                             const QString &AAktifSirketKodu, const QString &AAktifCalismaYili);
-    QString SDK_TeklifKaydet(platform::HttpClient &IdHttp, const QString &ATrsfPass, const QString &AXML,
-                             const QString &AAktifSirketKodu, const QString &AAktifCalismaYili);
-    QString SDK_CariBakiyeleri(platform::HttpClient &IdHttp, const QString &ATrsfPass, const QString &AAktifSirketKodu,
-                               const QString &AAktifCalismaYili, const QString &AEkSart, const QString &AField);
-    /// Why the last exchange failed; empty after one that succeeded.
-    QString SDK_LastError() const { return FSDK_LastError; }
-    /// The three developer passwords (five upper-case hexadecimal digits each) and the
-    /// selector that picks one: 0 the first, 1 the second, anything else the third.
-    QStringList SDK_DevPasswords() const { return FSDK_DevPasswords; }
-    void SetSDK_DevPasswords(const QStringList &value) { FSDK_DevPasswords = value; }
-    quint8 SDK_DevPassSelector() const { return FSDK_DevPassSelector; }
-    void SetSDK_DevPassSelector(quint8 value) { FSDK_DevPassSelector = value; }
-    /// The login request text ("command=wlogin&username=...").
-    QString _SDK_GetLoginUrl() const;
-    /// One exchange: the decoded reply, or empty text with SDK_LastError set.
-    QString _SDK_HttpMessage(platform::HttpClient &IdHttp, const QString &AData, TMessageType AMessageType,
-                             int ATimeOut);
-    QString _SDK_GetLinkOrj(TMessageType AMessageType) const;
+#include "OyGenelUWebApi.h"
 
     // Connections, statements, scripts and transactions (OyGenelUDB.cpp). Commits and
     // rollbacks keep a Firebird transaction going (retaining); SQL Server's commit ends
@@ -1207,124 +1036,7 @@ public:
     QTimer *ServerTimer = nullptr;
 
     // Control and menu helpers (OyGenelUControls.cpp).
-
-    /// The menu caption with every "&" removed.
-    Q_INVOKABLE QString AccellTemizle(const QString &MenuCaption) const override;
-    QString FUPEngText(const QString &Value) const override;
-    QString OyUpperCaseText(const QString &Value) const override;
-
-    // Control, combo-box and grid helpers, form sizing and the form display's set-up
-    // of a new form's components (OyGenelUGridHelpers.cpp).
-
-    /// Sets Enabled of every visible action of ActList (a widget's actions, else the
-    /// object's QAction children); invisible actions are left alone; nothing for none.
-    Q_INVOKABLE static void ActionListEnabled(QObject *ActList, bool Enabled);
-    /// Enables or disables every child widget of ParentControl; without an active skin
-    /// the background of each (check and radio boxes aside) becomes the window colour
-    /// when enabling and the button face when disabling.
-    Q_INVOKABLE static void ControlsEnabled(QWidget *ParentControl, bool Enabled);
-    /// Repaints Control and every widget below it; one that fails does not stop the rest.
-    Q_INVOKABLE static void ThemeControlRefresh(QWidget *Control);
-    /// Width in pixels of Str in Form's font.
-    Q_INVOKABLE static int GetTextWidth(QWidget *Form, const QString &Str);
-    /// The drop-down width for item texts of these widths, in order: a text wider than
-    /// the width reached so far makes it the text's width + 40. 0 for no items.
-    static int AutoDropDownWidth(const QList<int> &TextWidths);
-    /// Widens the list of the combo box Sender to AutoDropDownWidth of its item texts,
-    /// measured in its form's font (never narrower than the box itself).
-    Q_INVOKABLE static void ComboBoxAutoDropDownWidht(QObject *Sender);
-    /// The drop-down handler the form display gives combo boxes: ComboBoxAutoDropDownWidht.
-    Q_INVOKABLE static void ComboDropDown(QObject *Sender);
-    /// A form's key filter: "'" becomes 0 (swallowed); Enter moves on as Tab (TabMesaj)
-    /// unless the form's focused control is a combo box with its list open.
-    void KeyPressKontrol(QWidget *Form, QChar &Key);
-    /// Opens the drop-down menu of a visible, enabled tool button as its arrow would
-    /// (returns when the menu closes).
-    Q_INVOKABLE static void SendDropdownMsg(class QToolButton *Button);
-
-    /// The spreadsheet letters of a 1-based column number (1 A, 26 Z, 27 AA, 703 AAA);
-    /// empty below 1.
-    Q_INVOKABLE static QString GridCollNameBul(int ACollIndex);
-    /// Shows the data grid Grid full screen and read-only in the grid library's form,
-    /// modally, translated; freed when it closes. Nothing (a debug trace) when Grid is
-    /// no data grid or no grid has registered the form yet.
-    Q_INVOKABLE void GridTamEkran(QWidget *Grid);
-
-    /// Called by FormBoyutlandir with its arguments before it sizes the form.
-    using TFormBoyut = std::function<void(QWidget *Form, TOyFormGosterimTipi FormDurum, bool Maximized)>;
-    TFormBoyut OnFormBoyutlandir;
-    /// The tab strip of the child forms; when it is a widget, its height + 5 is kept free
-    /// below a fitted form (else 28 pixels).
-    QPointer<QObject> TabMenu;
-    /// Sizes a child form (its sub-window) to the main form's MDI client by the display
-    /// mode: at the top-left; fitted without title-bar buttons, fitted with a maximise
-    /// button (maximised with Maximized), or fitted to the width but never below its
-    /// designed size. Nothing more for ofgtNull or without a main form.
-    void FormBoyutlandir(QWidget *Form, TOyFormGosterimTipi FormDurum, bool Maximized);
-    /// FormBoyutlandir with FormGosterimTipi and FormMaximized.
-    Q_INVOKABLE void FormBoyutlandirA(QWidget *Form);
-    /// The form display's set-up of a new form's components: every data grid gets
-    /// KeyVK_END, XP themes and the Boolean editor off, title-button moving on, this
-    /// component as OyGenel1, RaporGridSakla when the form has an owner and
-    /// Export_Graphics on a form named "f_..." (either case); a skinned combo box
-    /// without a drop-down handler gets ComboDropDown; a data-aware date edit is made
-    /// writable.
-    void PrepareFormComponents(QWidget *Form, bool Performans_VKEND, bool HasFormOwner);
-
-    // Menus, actions, measuring, parent chains, tab pages and status bars
-    // (OyGenelUMenus.cpp). A menu item is a QAction; a menu with items is a QMenu.
-
-    /// Sets the action's Visible, then its Enabled, to Value.
-    Q_INVOKABLE static void ActionVsbEnb(QAction *Act, bool Value);
-    /// A new item owned by and appended to AMenuItem, with its caption and "ImageIndex".
-    Q_INVOKABLE static QAction *AddMenuItem(class QMenu *AMenuItem, const QString &ACaption, int AImageIndex);
-    /// 1 when an item before AItem in AMenuItems is visible and no separator, else 0.
-    Q_INVOKABLE static int MenuItemChildVisibleCount(class QMenu *AMenuItems, QAction *AItem);
-    /// Whether the item and every item above it up to the root menu are visible.
-    Q_INVOKABLE static bool MenuItemParentKontrol(QAction *MenuItem);
-    /// The tree gets one root node per visible top-level item of Menu whose Tag is 2
-    /// (caption without "&"; the image indexes in the roles below); the first is selected.
-    Q_INVOKABLE static void MenuTreeViewAktar(class QMenuBar *Menu, class QTreeWidget *TreeView, int ImageIndex,
-                                              int StateIndex);
-    static constexpr int TreeImageIndexRole = Qt::UserRole + 1;
-    static constexpr int TreeSelectedIndexRole = Qt::UserRole + 2;
-    /// Copies image AImageIndex to Dest and answers its new index; with -1 copies every
-    /// image and answers -1 (also for an index out of range).
-    Q_INVOKABLE static int ImageListCopy(TImageList *SourceImageList, TImageList *DestImageList, int AImageIndex);
-    /// The component the menu last popped up for; for a tool bar the visible button whose
-    /// left edge is at the pop-up point, else its last button (nullptr without buttons).
-    Q_INVOKABLE static QObject *PopupMenuToPopupComponent(class QMenu *APopupMenu);
-    /// Pops the menu up for aControl one pixel right of its top-right corner.
-    Q_INVOKABLE static void ShowPopupMenu(class QMenu *aPopup, QWidget *aControl);
-    /// Width in pixels of AText in AFont.
-    static int FontCanvasWidthCalc(const QString &AText, const QFont &AFont);
-    /// Text shortened with "..." to fit Width - 1 pixels in Font (four blanks appended
-    /// first, as the family's forms expect).
-    static QString GetEllipsisString(const QFont &Font, const QString &Text, int Width);
-    /// Shortens the captions of a tool bar wider than its parent - 10 until each button
-    /// fits its share ("..." appended); separators and check buttons keep theirs.
-    Q_INVOKABLE static void SetToolBarWidth(class QToolBar *aToolBar);
-    /// The first parent of ActiveComp (not itself) of class CompClass; the climb ends at
-    /// the first window, which is tested. nullptr for a window or none.
-    Q_INVOKABLE static QObject *ComponentParentBulClass(QObject *ActiveComp, const QMetaObject *CompClass);
-    /// Whether ParentComponent is among ActiveComp's parents up to the first window.
-    Q_INVOKABLE static bool ComponentParentBulComp(QObject *ActiveComp, QObject *ParentComponent);
-    /// Focuses the tab page Sender when it can take the focus.
-    Q_INVOKABLE static void TabSheetOnShow(QObject *Sender);
-    /// TabSheetOnShow for the tab widget Sender's current page; AllowChange untouched.
-    static void PageControlChange(QObject *Sender, bool &AllowChange);
-    /// Hides every tab of PageCnt, then makes ActiveTab the current page.
-    Q_INVOKABLE static void PageControlHideAllTabs(class QTabWidget *PageCnt, QWidget *ActiveTab);
-    /// Repaints each panel's background.
-    static void PanelBackground(const QList<QWidget *> &Panels);
-    /// The summed height of Control's visible children whose "Align" property is alTop.
-    Q_INVOKABLE static int ControlGetTopStart(QWidget *Control);
-    /// Repaints the status bar and its panels.
-    Q_INVOKABLE static void StatusBarRefresh(class QStatusBar *StBar);
-    /// Puts a busy gauge into the status bar from Left to its right edge (top 2, height
-    /// - 2, blue, value 0, text Statement), keeping the gauge's visibility.
-    Q_INVOKABLE static void SBarProgressOlst(class QProgressBar *OyPBar, class QStatusBar *StBar, int Left,
-                                             const QString &Statement);
+#include "OyGenelUControls.h"
 
     // Grid helpers (OyGenelUGridHelpers.cpp): Grid is a data grid (IOyDataGrid); a
     // column is its index, -1 for none.

@@ -16,6 +16,7 @@
 #include "SqlText.h"
 
 #include <QRegularExpression>
+#include <QSet>
 
 #include <algorithm>
 #include <functional>
@@ -329,7 +330,7 @@ QString TOyGenelCmp::OySQLListFunc(platform::TDataSet *Ds, const QString &FieldN
     platform::TField *field = Ds->FieldByName(FieldName);
     const platform::TBookmark position = Ds->GetBookmark();
     Ds->DisableControls();
-    QStringList seen;
+    QSet<QString> seen; // in lower case by the locale's casing, as OyLowerCase writes it
     QStringList values;
     try {
         Ds->First();
@@ -338,8 +339,9 @@ QString TOyGenelCmp::OySQLListFunc(platform::TDataSet *Ds, const QString &FieldN
             // split it in two inside the list.
             const bool fractional = qobject_cast<platform::TFloatField *>(field) && !field->IsNull();
             const QString text = fractional ? SQLSayiCevir(field->AsFloat()) : field->AsString();
-            if (!text.isEmpty() && !seen.contains(text, Qt::CaseInsensitive)) {
-                seen << text;
+            const QString key = OyLowerCase(text);
+            if (!text.isEmpty() && !seen.contains(key)) {
+                seen.insert(key);
                 values << (AddQuoted || !IsPlainNumber(text) ? Quoted(text) : text);
             }
             Ds->Next();

@@ -83,9 +83,8 @@ bool matchValue(const QVariant &have, const QVariant &want, TLocateOptions optio
         return w && *w == have.value<Decimal>();
     }
     if (isNumber(have) && !isNumber(want)) {
-        bool ok = false;
-        const double w = want.toString().toDouble(&ok);
-        return ok && w == have.toDouble();
+        double w = 0;
+        return TryStrToFloat(want.toString(), w) && w == have.toDouble();
     }
     return compareValues(have, want, noCase) == 0;
 }

@@ -131,10 +131,6 @@ std::optional<Decimal> Decimal::FromText(const QString &text, QChar separator)
 
 std::optional<Decimal> Decimal::FromTypedText(const QString &text, const TFormatSettings &settings)
 {
-    if (std::optional<Decimal> d = FromText(text, settings.DecimalSeparator))
-        return d;
-    if (std::optional<Decimal> d = FromText(text))
-        return d;
     return Parse(PlainNumberText(text, settings), u'.', true);
 }
 

@@ -27,9 +27,10 @@ struct Decimal
     /// Nothing for text that is no such number or whose whole part does not fit 64-bit
     /// units. Decimals past 18, or past what fits, are rounded half away from zero.
     static std::optional<Decimal> FromText(const QString &text, QChar separator = QLatin1Char('.'));
-    /// The exact value of text a person typed: with the settings' decimal separator,
-    /// with "." as program texts write it, or as TryStrToFloat reads it (thousands
-    /// separators, an exponent "1,5E3"), each digit kept as typed; nothing otherwise.
+    /// The exact value of text a person typed, read as TryStrToFloat reads it (the
+    /// settings' separators, thousands grouped by three only, "." of program texts
+    /// where it cannot be grouping, an exponent "1,5E3"), each digit kept as typed;
+    /// nothing otherwise.
     static std::optional<Decimal> FromTypedText(const QString &text, const TFormatSettings &settings);
     /// A double's shortest decimal text (the digits that read back as the same double),
     /// then as FromText; nothing for infinities, NaN or values beyond 64-bit units.

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 namespace platform {
 
@@ -289,11 +290,7 @@ void DecimalDigits(long double v, int digits, std::string &out, int &exponent)
 
 TFormatSettings DefaultFormatSettings()
 {
-    const QLocale loc;
-    TFormatSettings s;
-    s.DecimalSeparator = loc.decimalPoint().at(0);
-    s.ThousandSeparator = loc.groupSeparator().at(0);
-    return s;
+    return FormatSettingsOf(QLocale());
 }
 
 QString FloatToStr(double value)
@@ -368,23 +365,73 @@ QString FormatFloat(const QString &format, double value, const TFormatSettings &
     return text;
 }
 
-QString PlainNumberText(const QString &text, const TFormatSettings &settings)
+namespace {
+
+bool AllDigits(QStringView text)
+{
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
+
+// The whole part without its group separators, or nothing when they stand anywhere but
+// between groups of three digits after a first group of one to three.
+std::optional<QString> Ungrouped(QStringView whole, QChar group)
 {
     QString plain;
-    bool seenPoint = false;
-    for (QChar c : text.trimmed()) {
-        if (c == settings.DecimalSeparator && !seenPoint) {
-            plain += QLatin1Char('.');
-            seenPoint = true;
-        } else if (c == QLatin1Char('.') && !seenPoint && settings.ThousandSeparator != QLatin1Char('.')) {
-            plain += QLatin1Char('.');
-            seenPoint = true;
-        } else if (c == settings.ThousandSeparator && !seenPoint) {
-            continue;
-        } else {
-            plain += c;
-        }
+    qsizetype i = 0;
+    for (QStringView part : whole.split(group)) {
+        if (!AllDigits(part) || part.isEmpty() || (i == 0 ? part.size() > 3 : part.size() != 3))
+            return std::nullopt;
+        plain += part;
+        ++i;
     }
+    return plain;
+}
+
+} // namespace
+
+TFormatSettings FormatSettingsOf(const QLocale &locale)
+{
+    TFormatSettings s;
+    s.DecimalSeparator = locale.decimalPoint().at(0);
+    s.ThousandSeparator = locale.groupSeparator().at(0);
+    return s;
+}
+
+QString PlainNumberText(const QString &text, const TFormatSettings &settings)
+{
+    const QString s = text.trimmed();
+    const QChar group = settings.ThousandSeparator;
+    const qsizetype begin = s.startsWith(u'-') || s.startsWith(u'+') ? 1 : 0;
+    qsizetype end = begin;
+    while (end < s.size() && s.at(end) != u'e' && s.at(end) != u'E')
+        ++end;
+    const QStringView mantissa = QStringView(s).mid(begin, end - begin);
+    qsizetype point = mantissa.indexOf(settings.DecimalSeparator);
+    // Program texts write "." as the decimal point; where "." also groups, only where it
+    // cannot be a group separator, mistyped or not: a single "." with fewer than three
+    // characters after it ("12.50"), or more than three on both sides ("1234.5678").
+    const bool pointGroups = group == u'.';
+    if (point < 0 && !pointGroups)
+        point = mantissa.indexOf(u'.');
+    const QStringView whole = point < 0 ? mantissa : mantissa.left(point);
+    QString plainWhole = whole.toString();
+    if (group != settings.DecimalSeparator && whole.contains(group)) {
+        const std::optional<QString> ungrouped = Ungrouped(whole, group);
+        const qsizetype dot = whole.indexOf(u'.');
+        const qsizetype after = whole.size() - dot - 1;
+        const bool programPoint = point < 0 && pointGroups && dot == whole.lastIndexOf(u'.')
+                                  && (after < 3 || (after > 3 && dot > 3));
+        if (ungrouped)
+            plainWhole = *ungrouped;
+        else if (!programPoint)
+            return QString();
+    }
+    QString plain = s.left(begin) + plainWhole;
+    if (point >= 0) {
+        plain += u'.';
+        plain += mantissa.mid(point + 1);
+    }
+    plain += QStringView(s).mid(end);
     return plain;
 }
 

@@ -3,6 +3,8 @@
 #include <QChar>
 #include <QString>
 
+class QLocale;
+
 #include <string>
 
 // Numbers as text with the family's rules, once for every caller:
@@ -26,6 +28,8 @@ struct TFormatSettings
     QChar ThousandSeparator = QLatin1Char(',');
 };
 
+/// The separators of a locale.
+TFormatSettings FormatSettingsOf(const QLocale &locale);
 /// The separators of the default locale (QLocale()).
 TFormatSettings DefaultFormatSettings();
 
@@ -39,13 +43,18 @@ QString FormatFloat(const QString &format, double value, const TFormatSettings &
 /// widened to long double keeps its value, so one routine serves every float type.
 void DecimalDigits(long double v, int digits, std::string &out, int &exponent);
 
-/// The text trimmed, with "." for the settings' decimal separator (or a first "." when
-/// that is not the thousands separator) and without the thousands separators before
-/// it: the number TryStrToFloat reads.
+/// The text trimmed, with "." for the settings' decimal separator and without the
+/// thousands separators before it: the number TryStrToFloat reads. Thousands
+/// separators stand only between groups of three digits after a first group of one to
+/// three ("1.234.567,5" under Turkish); any other use of them gives the empty text.
+/// Program texts may write "." as the decimal point; where "." also groups thousands,
+/// only where it cannot be read as grouping: a single "." followed by fewer than three
+/// characters ("12.50", "1234.5") or with more than three on both sides ("1234.5678");
+/// "1.234" is 1234 there, "1.2345" and "1234.567" are no number.
 QString PlainNumberText(const QString &text, const TFormatSettings &settings);
 
-/// Reads a number written with the settings' decimal separator (or "."), thousands
-/// separators allowed before it; false for text that is no number.
+/// Reads a number written as PlainNumberText reads it (an exponent allowed); false for
+/// text that is no number.
 bool TryStrToFloat(const QString &text, double &value, const TFormatSettings &settings);
 bool TryStrToFloat(const QString &text, double &value);
 

@@ -7,6 +7,7 @@
 // LANG=tr_TR.UTF-8 (the tests' "tr_TR" label) meets what a user's program meets, also
 // in tests that make no application object.
 
+#include <QLocale>
 #include <QProcessEnvironment>
 
 #include <cctype>
@@ -34,5 +35,18 @@ inline QProcessEnvironment NeutralLocaleEnvironment(QProcessEnvironment environm
     environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
     return environment;
 }
+
+/// Sets the program's locale for one scope and puts the previous one back.
+class ScopedDefaultLocale
+{
+public:
+    explicit ScopedDefaultLocale(const QLocale &locale) { QLocale::setDefault(locale); }
+    ~ScopedDefaultLocale() { QLocale::setDefault(m_saved); }
+    ScopedDefaultLocale(const ScopedDefaultLocale &) = delete;
+    ScopedDefaultLocale &operator=(const ScopedDefaultLocale &) = delete;
+
+private:
+    QLocale m_saved;
+};
 
 } // namespace testsupport

@@ -1,13 +1,19 @@
 #include "OyFiltreEdit.h"
 
 #include "AppTestSupport.h"
+#include "ControlsTestSupport.h"
 #include "FirebirdTestSupport.h"
 #include "OyAdQuery.h"
 #include "OyAdQueryDialect.h"
 #include "SerialDate.h"
+#include "OyCustomDialogsU.h"
 #include "SqlConnection.h"
+#include "TypedAmountTestSupport.h"
 
+#include <QClipboard>
+#include <QLabel>
 #include <QLocale>
+#include <QPushButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -553,6 +559,104 @@ TEST(NumberFilterTyping, TakesTheLocalesDecimalSeparatorOnly)
     QTest::keyClicks(&edit, QStringLiteral("12") + other + QStringLiteral("5"));
     EXPECT_EQ(edit.Text(), QStringLiteral("125")) << "the other separator is refused";
     EXPECT_EQ(edit.GetFilterCode(QString(), QString()), QStringLiteral(" AND TUTAR>=125"));
+}
+
+// A typed amount pasted into the number filter ("Tutar en az") of a shown window: taken
+// as the edit's locale reads it, without its thousands separators, or not taken at all.
+class NumberFilterPaste : public ::testing::TestWithParam<testsupport::TypedAmountCase>
+{};
+
+TEST_P(NumberFilterPaste, TakesWhatTheLocaleReadsOnly)
+{
+    const testsupport::TypedAmountCase &c = GetParam();
+    testsupport::TestWindow window;
+    auto *edit = window.Add(new TOyFiltreCalcEdit);
+    edit->SetLocale(testsupport::LocaleOf(c));
+    edit->F_FieldName = QStringLiteral("TUTAR");
+    edit->F_FilterType = dftBuyukEsit;
+    ASSERT_TRUE(window.ShowActive());
+    ASSERT_TRUE(testsupport::FocusByTab(edit));
+    QGuiApplication::clipboard()->setText(QString::fromLatin1(c.typed));
+    QTest::keySequence(edit, QKeySequence::Paste);
+    if (!c.exact) {
+        EXPECT_EQ(edit->Text(), QString()) << "refused whole";
+        EXPECT_EQ(edit->GetFilterCode(QString(), QString()), QString());
+        return;
+    }
+    EXPECT_DOUBLE_EQ(edit->Value(), QString::fromLatin1(c.exact).toDouble());
+    EXPECT_FALSE(edit->Text().contains(testsupport::LocaleOf(c).groupSeparator())) << edit->Text().toStdString();
+    EXPECT_EQ(edit->GetFilterCode(QString(), QString()), QStringLiteral(" AND TUTAR>=") + QString::fromLatin1(c.exact));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, NumberFilterPaste, ::testing::ValuesIn(testsupport::kTypedAmounts),
+                         [](const auto &info) { return std::string(info.param.what); });
+
+// Keys a number cannot hold are not taken; what is still no number when the clerk
+// leaves the edit is told there, while the condition of such a text filters nothing and
+// shows nothing.
+TEST(NumberFilterTyping, HoldsOnlyANumberAndTellsWhatIsNoneOnLeaving)
+{
+    const struct
+    {
+        const char *what;
+        const char *keys;
+        const char *text;    // the edit's text afterwards
+        const char *message; // told on leaving; nullptr: nothing
+        const char *condition;
+    } cases[] = {
+        {"minus after digits", "4000--", "4000", nullptr, " AND TUTAR>=4000"},
+        {"minus inside", "12-5", "125", nullptr, " AND TUTAR>=125"},
+        {"second decimal comma", "1,,5,", "1,5", nullptr, " AND TUTAR>=1.5"},
+        {"a sign first", "-12,5", "-12,5", nullptr, " AND TUTAR>=-12.5"},
+        {"letters and blanks", "1a 2", "12", nullptr, " AND TUTAR>=12"},
+        {"a sign alone", "-", "-", "Geçersiz sayı: -", ""},
+        {"a sign and a comma", "-,", "-,", "Geçersiz sayı: -,", ""},
+        {"zero filters nothing", "0", "0", nullptr, ""},
+    };
+    testsupport::TestWindow window;
+    auto *edit = window.Add(new TOyFiltreCalcEdit);
+    auto *other = window.Add(new QLineEdit);
+    edit->SetLocale(QLocale(QLocale::Turkish, QLocale::Turkey));
+    edit->F_FieldName = QStringLiteral("TUTAR");
+    edit->F_FilterType = dftBuyukEsit;
+    ASSERT_TRUE(window.ShowActive());
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(testsupport::FocusByTab(edit));
+        edit->SetText(QString());
+        QTest::keyClicks(edit, QString::fromUtf8(c.keys));
+        EXPECT_EQ(edit->Text(), QString::fromUtf8(c.text));
+        EXPECT_EQ(edit->GetFilterCode(QString(), QString()), QString::fromUtf8(c.condition));
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "no message while the condition is built";
+        if (!c.message) {
+            // A message would show while the focus moves (its queued call runs in the
+            // wait for the focus); one that shows is closed and counted.
+            bool shown = false;
+            QTimer closer;
+            closer.setInterval(1);
+            QObject::connect(&closer, &QTimer::timeout, [&shown] {
+                if (QWidget *open = QApplication::activeModalWidget()) {
+                    shown = true;
+                    open->close();
+                }
+            });
+            closer.start();
+            ASSERT_TRUE(testsupport::FocusByTab(other));
+            QCoreApplication::processEvents();
+            EXPECT_FALSE(shown);
+            continue;
+        }
+        QString seen;
+        testsupport::DialogAnswerer<TMessageForm> answer([&seen](TMessageForm *form) {
+            seen = form->Message->text();
+            form->Buttons().front()->click();
+            return true;
+        });
+        ASSERT_TRUE(testsupport::FocusByTab(other));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return answer.Done(); }, 5000));
+        EXPECT_EQ(seen, QString::fromUtf8(c.message));
+        EXPECT_TRUE(QTest::qWaitFor([edit] { return edit->hasFocus(); }, 2000)) << "the edit has the focus back";
+    }
 }
 
 // --- combo, groups, names -----------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include "HelperOyDateTime.h"
 #include "HelperOyStr.h"
 #include "HelperOyUtils.h"
+#include "LocaleTestSupport.h"
 #include "MemTable.h"
 #include "OyAdQuery.h"
 #include "OyAdQueryDialect.h"
@@ -393,6 +394,31 @@ TEST_P(SQLBuilders, OySQLListFuncStopsAt1300Values)
     ASSERT_EQ(values.size(), 1300);
     EXPECT_EQ(values.first(), QStringLiteral("1"));
     EXPECT_EQ(values.last(), QStringLiteral("1300"));
+}
+
+// Values that differ only in case are one value by the program's casing (OyLowerCase):
+// Turkish keeps "ISIK" (ısık) and "isik" apart and takes "İSTANBUL" for "istanbul";
+// other casing folds "ISIK" into "isik" and keeps the Turkish letters apart.
+TEST(SQLListCasing, FoldsDuplicatesByTheLocalesCasing)
+{
+    testsupport::Application();
+    const struct
+    {
+        const char *what;
+        QLocale locale;
+        const char16_t *expected;
+    } cases[] = {
+        {"turkish", QLocale(QLocale::Turkish, QLocale::Turkey), u"'ISIK','isik','İSTANBUL','ışık'"},
+        {"english", QLocale(QLocale::English, QLocale::UnitedStates), u"'ISIK','İSTANBUL','istanbul','ışık','IŞIK'"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const testsupport::ScopedDefaultLocale locale(c.locale);
+        auto table = ListTable({{QStringLiteral("ISIK"), 1, 1.0}, {QStringLiteral("isik"), 2, 2.0},
+                                {QStringLiteral("İSTANBUL"), 3, 3.0}, {QStringLiteral("istanbul"), 4, 4.0},
+                                {QStringLiteral("ışık"), 5, 5.0}, {QStringLiteral("IŞIK"), 6, 6.0}});
+        EXPECT_EQ(TOyGenelCmp::OySQLListFunc(table.get(), QStringLiteral("ADI"), false), QString::fromUtf16(c.expected));
+    }
 }
 
 TEST_P(SQLBuilders, StringToDataSetReplace)

@@ -2,6 +2,7 @@
 #include "MemTable.h"
 #include "NumberText.h"
 #include "SerialDate.h"
+#include "LocaleTestSupport.h"
 #include "QStringPrinting.h"
 
 #include <QBuffer>
@@ -217,15 +218,7 @@ TEST(DataSet, LookupAnswersWithoutMoving)
 }
 
 // Sets the process's default locale for one test.
-class DefaultLocale
-{
-public:
-    explicit DefaultLocale(const QLocale &locale) { QLocale::setDefault(locale); }
-    ~DefaultLocale() { QLocale::setDefault(m_previous); }
-
-private:
-    QLocale m_previous;
-};
+using DefaultLocale = testsupport::ScopedDefaultLocale;
 
 TEST(DataSet, LocalIndexOrdersAndFollowsPosts)
 {

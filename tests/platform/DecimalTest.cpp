@@ -3,9 +3,11 @@
 #include "AppTestSupport.h"
 #include "DataSet.h"
 #include "FirebirdTestSupport.h"
+#include "LocaleTestSupport.h"
 #include "MemTable.h"
 #include "NumberText.h"
 #include "SqlConnection.h"
+#include "TypedAmountTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -301,6 +303,73 @@ TEST(ExactDecimalFields, LocateMatchesTheExactValue)
     }
 }
 
+// A typed amount through the roads a clerk's text takes under the program's locale:
+// stored into an amount (BCD) and a float field by SetAsString, and found by Locate
+// among rows that hold what a misreading would give.
+class TypedAmount : public ::testing::TestWithParam<testsupport::TypedAmountCase>
+{
+protected:
+    void SetUp() override { testsupport::Application(); }
+};
+
+TEST_P(TypedAmount, IsStoredAndFoundAsTheLocaleReadsItOrRefused)
+{
+    const testsupport::TypedAmountCase &c = GetParam();
+    const testsupport::ScopedDefaultLocale locale(testsupport::LocaleOf(c));
+    const QString typed = QString::fromLatin1(c.typed);
+    const std::optional<Decimal> exact = c.exact ? Decimal::FromText(QString::fromLatin1(c.exact)) : std::nullopt;
+    TMemTable table;
+    table.FieldDefs().Add(QStringLiteral("TUTAR"), ftBCD, 4);
+    table.FieldDefs().Add(QStringLiteral("ORAN"), ftFloat);
+    table.FieldDefs().Add(QStringLiteral("ADI"), ftString, 10);
+    table.CreateDataSet();
+    TField *tutar = table.FieldByName(QStringLiteral("TUTAR"));
+    TField *oran = table.FieldByName(QStringLiteral("ORAN"));
+    tutar->SetDisplayLabel(QStringLiteral("Tutar"));
+    oran->SetDisplayLabel(QStringLiteral("Oran"));
+
+    table.Append();
+    tutar->SetAsString(QStringLiteral("7"));
+    oran->SetAsString(QStringLiteral("7"));
+    for (TField *field : {tutar, oran}) {
+        SCOPED_TRACE(field->FieldName().toStdString());
+        if (exact) {
+            field->SetAsString(typed);
+            if (field == tutar)
+                EXPECT_EQ(Decimal::FromVariant(field->Value()), exact);
+            else
+                EXPECT_DOUBLE_EQ(field->AsFloat(), exact->ToDouble());
+            continue;
+        }
+        try {
+            field->SetAsString(typed);
+            ADD_FAILURE() << "stored as " << field->Value().toString().toStdString();
+        } catch (const EDatabaseError &e) {
+            EXPECT_EQ(e.UserMessage(), QStringLiteral("'%1', '%2' alanı için geçerli bir sayı değil.")
+                                           .arg(typed, field->DisplayLabel()));
+        }
+        EXPECT_EQ(field->AsFloat(), 7) << "a refused text leaves the field";
+    }
+    table.Cancel();
+
+    // Rows with what the separators misread would give, then the exact value.
+    for (const char *misread : {"1.234", "1.23", "15", "12345", "1.5", "1234.567", "125", "1.23456"})
+        table.AppendRecord({DecimalVariant(*Decimal::FromText(QString::fromLatin1(misread))),
+                            QString::fromLatin1(misread).toDouble(), QStringLiteral("yanlış")});
+    if (exact)
+        table.AppendRecord({DecimalVariant(*exact), exact->ToDouble(), QStringLiteral("doğru")});
+    for (const char *field : {"TUTAR", "ORAN"}) {
+        table.First();
+        const bool found = table.Locate(QString::fromLatin1(field), typed, {});
+        EXPECT_EQ(found, exact.has_value()) << field;
+        if (found)
+            EXPECT_EQ(table.FieldByName(QStringLiteral("ADI"))->AsString(), QStringLiteral("doğru")) << field;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TypedAmount, ::testing::ValuesIn(testsupport::kTypedAmounts),
+                         [](const auto &info) { return std::string(info.param.what); });
+
 // --- every engine ---------------------------------------------------------------------------
 
 struct AmountCase
@@ -484,14 +553,25 @@ TEST(ExactDecimals, FirebirdLimitsTypedKeylessEditAndLocate)
         EXPECT_EQ(a->Value().toString(), QString::fromLatin1(c.amountExact));
         query.Next();
     }
-    // Found again by the exact amount, as a decimal and as text typed either way.
+    // Found again by the exact amount, as a decimal and as text typed either way; the
+    // "." of program texts only where the locale cannot take it for grouping (a whole
+    // part of up to three digits before four decimals is "1.2346", grouped wrongly,
+    // under Turkish).
+    const bool pointGroups = DefaultFormatSettings().ThousandSeparator == u'.';
     for (size_t i = 0; i < std::size(kLimits); ++i) {
         const LimitCase &c = kLimits[i];
         SCOPED_TRACE(c.what);
         const QString exact = QString::fromLatin1(c.amountExact);
-        for (const QVariant &want : {DecimalVariant(*Decimal::FromText(exact)), QVariant(exact),
-                                     QVariant(Typed(c.amountExact))}) {
+        const qsizetype wholeDigits = exact.indexOf(u'.') - (exact.startsWith(u'-') ? 1 : 0);
+        const bool readAsGrouping = pointGroups && wholeDigits <= 3;
+        const QVariant wants[] = {DecimalVariant(*Decimal::FromText(exact)), QVariant(exact),
+                                  QVariant(Typed(c.amountExact))};
+        for (const QVariant &want : wants) {
             query.Last();
+            if (readAsGrouping && &want == &wants[1]) {
+                EXPECT_FALSE(query.Locate(QStringLiteral("A"), want, {})) << want.toString().toStdString();
+                continue;
+            }
             ASSERT_TRUE(query.Locate(QStringLiteral("A"), want, {})) << want.toString().toStdString();
             EXPECT_EQ(adi->AsString(), QStringLiteral("x") + QString::number(i));
         }

@@ -1,5 +1,7 @@
 #include "NumberText.h"
 
+#include "TypedAmountTestSupport.h"
+
 #include <QLocale>
 
 #include <gtest/gtest.h>
@@ -141,6 +143,26 @@ TEST(NumberText, TryStrToFloatReadsTheSeparators)
     EXPECT_TRUE(TryStrToFloat(QStringLiteral("1,234.5"), v, kDot));
     EXPECT_DOUBLE_EQ(v, 1234.5);
 }
+
+// Thousands separators only between groups of three digits before the decimal one;
+// anything else is no number (never 1,23 for "1.2345" or 15 for "1..5").
+class TypedAmountText : public ::testing::TestWithParam<testsupport::TypedAmountCase>
+{};
+
+TEST_P(TypedAmountText, IsReadAsTheLocaleGroupsOrRefused)
+{
+    const testsupport::TypedAmountCase &c = GetParam();
+    double v = -99;
+    const bool ok = TryStrToFloat(QString::fromLatin1(c.typed), v, FormatSettingsOf(testsupport::LocaleOf(c)));
+    ASSERT_EQ(ok, c.exact != nullptr);
+    if (ok)
+        EXPECT_DOUBLE_EQ(v, QString::fromLatin1(c.exact).toDouble());
+    else
+        EXPECT_EQ(v, -99) << "a refused text leaves the value";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TypedAmountText, ::testing::ValuesIn(testsupport::kTypedAmounts),
+                         [](const auto &info) { return std::string(info.param.what); });
 
 } // namespace
 

@@ -103,6 +103,14 @@ TEST(AmountWordsBox, ATurkishAmountIsSpeltAsTyped)
         box.AmountEdit()->setText(QString::fromUtf8(typed));
         EXPECT_EQ(box.TurkishLabel()->text(), QString::fromUtf16(u"Binİkiyüzotuzdört . TL Ellialtı . Kr ")) << typed;
     }
+    // "1.234" is a thousand and more, never one and a fraction; a separator out of its
+    // place is no amount.
+    box.AmountEdit()->setText(QStringLiteral("1.234"));
+    EXPECT_EQ(box.TurkishLabel()->text(), genel.SayiyiYaziyaCevir(1234, 2, QStringLiteral("TL"), QStringLiteral("Kr")));
+    for (const char *typed : {"1.2345", "1..5", "1.23.456"}) {
+        box.AmountEdit()->setText(QString::fromUtf8(typed));
+        EXPECT_EQ(box.TurkishLabel()->text(), QStringLiteral("?")) << typed;
+    }
     // The box opens with an amount written as the locale writes it, and spells it.
     AmountWordsBox fresh(&genel);
     EXPECT_EQ(fresh.AmountEdit()->text(), QStringLiteral("1.234,56"));

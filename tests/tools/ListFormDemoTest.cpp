@@ -8,11 +8,13 @@
 #include "OrderListForm.h"
 
 #include "AppTestSupport.h"
+#include "controls/ControlsTestSupport.h"
 #include "tools/DemoTestSupport.h"
 #include "FirebirdTestSupport.h"
 #include "FormClass.h"
 #include "HelperOyUtils.h"
 #include "OyAdQuery.h"
+#include "OyCustomDialogsU.h"
 #include "OyFiltreEdit.h"
 #include "OyLangComboBox.h"
 #include "SerialDate.h"
@@ -26,7 +28,9 @@
 #include <QApplication>
 #include <QTimer>
 #include <QMenu>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QInputDialog>
 #include <QKeyEvent>
 #include <QElapsedTimer>
@@ -251,6 +255,39 @@ TEST_F(ListFormDemoTest, HostileTypedTextsListWhatIsqlSelects)
     QTest::keyClicks(form->EditMUSTERI, QStringLiteral("Ka"));
     ASSERT_TRUE(RunByEnter());
     EXPECT_FALSE(Ids().isEmpty());
+}
+
+// "Tutar en az" holds only what a number holds: "4000--" typed is 4000 and lists the
+// orders isql-fb selects for AMOUNT >= 4000, not every order; a lone "-" left in it is
+// said in Turkish as the clerk leaves the edit, which has the focus back.
+TEST_F(ListFormDemoTest, TheAmountFilterHoldsOnlyANumber)
+{
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    ChooseSort(1, QStringLiteral("O.ID"), false);
+    ASSERT_TRUE(testsupport::FocusByTab(form->CalcTUTAR));
+    form->CalcTUTAR->selectAll();
+    QTest::keyClicks(form->CalcTUTAR, QStringLiteral("4000--"));
+    EXPECT_EQ(form->CalcTUTAR->Text(), QStringLiteral("4000"));
+    ASSERT_TRUE(RunByEnter());
+    const QStringList expected = Isql(QStringLiteral("SELECT ID FROM ORDERS WHERE AMOUNT >= 4000 ORDER BY ID;"));
+    ASSERT_GE(expected.size(), 1);
+    ASSERT_LT(expected.size(), listformdemo::kOrderCount);
+    EXPECT_EQ(Ids(), expected);
+
+    ASSERT_TRUE(testsupport::FocusByTab(form->CalcTUTAR));
+    form->CalcTUTAR->selectAll();
+    QTest::keyClicks(form->CalcTUTAR, QStringLiteral("-"));
+    QString said;
+    testsupport::DialogAnswerer<TMessageForm> answer([&said](TMessageForm *dialog) {
+        said = dialog->Message->text();
+        dialog->Buttons().front()->click();
+        return true;
+    });
+    ASSERT_TRUE(testsupport::FocusByTab(form->EditMUSTERI));
+    ASSERT_TRUE(WaitFor([&] { return answer.Done(); }));
+    EXPECT_EQ(said, QStringLiteral("Geçersiz sayı: -"));
+    EXPECT_TRUE(WaitFor([this] { return form->CalcTUTAR->hasFocus(); }));
 }
 
 TEST_F(ListFormDemoTest, TheUnpaidFilterAndClearing)
