@@ -3,6 +3,7 @@
 #include "CodePage.h"
 
 #include "HandleTable.h"
+#include "PasFileRead.h"
 #include "PasRuntime.h"
 
 #include <QFile>
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -84,6 +86,9 @@ std::unique_ptr<TJSON> TJSON::NewChild() const
 {
     if (fDepth >= kMaxDepth)
         tooDeep();
+    // a long parse or setArray notices a stop of the run between nodes
+    thread_local uint32_t made = 0;
+    pas::CheckStopEvery(made);
     auto c = std::make_unique<TJSON>();
     c->fDepth = fDepth + 1;
     c->fParent = const_cast<TJSON *>(this);
@@ -111,13 +116,43 @@ void TJSON::Remove(int n)
 void TJSON::LoadFromFile(const QString &filename, bool utf)
 {
     Clear();
-    QFile f(filename);
-    if (!f.open(QIODevice::ReadOnly))
-        throw EJSONError(QStringLiteral("JSON: Failed to load %1").arg(filename));
-    QByteArray joined;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        joined += line.trimmed();
-    SetCode(utf ? QString::fromUtf8(joined) : platform::FromAnsi(joined));
+    // the text and its memory outlive the file's bytes, which go before the tree is made
+    QString text;
+    pas::MemoryReservation textMemory;
+    {
+        QByteArray bytes;
+        pas::MemoryReservation bytesMemory;
+        QString why;
+        if (!pas::ReadWholeFile(filename, bytes, bytesMemory, why))
+            throw EJSONError(QStringLiteral("JSON: Failed to load %1").arg(filename));
+        // each line trimmed and joined to the one before, in place
+        auto blank = [](char ch) { return ch == ' ' || (ch >= '\t' && ch <= '\r'); };
+        char *data = bytes.data();
+        const qsizetype size = bytes.size();
+        qsizetype joined = 0;
+        uint32_t steps = 0;
+        for (qsizetype start = 0; start <= size;) {
+            pas::CheckStopEvery(steps);
+            const char *newline = static_cast<const char *>(std::memchr(data + start, '\n', static_cast<size_t>(size - start)));
+            const qsizetype end = newline ? newline - data : size;
+            qsizetype from = start, to = end;
+            while (from < to && blank(data[from]))
+                ++from;
+            while (to > from && blank(data[to - 1]))
+                --to;
+            std::memmove(data + joined, data + from, static_cast<size_t>(to - from));
+            joined += to - from;
+            start = end + 1;
+        }
+        bytes.truncate(joined);
+        if (utf) {
+            pas::DecodeUtf8(bytes, text, textMemory);
+        } else {
+            textMemory.grow(static_cast<size_t>(bytes.size()) * sizeof(QChar));
+            text = platform::FromAnsi(bytes);
+        }
+    }
+    SetCode(text);
 }
 
 void TJSON::SaveToFile(const QString &filename) const
@@ -334,7 +369,13 @@ void TJSON::SetCode(const QString &text)
     fValueRaw = true;
     if (SkipBlanks(text, 0) >= text.size())
         throw EJSONError(QStringLiteral("JSON parsing error: empty text"));
-    ParseValue(text, 0);
+    try {
+        ParseValue(text, 0);
+    } catch (const pas::ScriptError &) {
+        // out of memory: what was made goes, so that the script's handler has room to run
+        Clear();
+        throw;
+    }
 }
 
 int TJSON::ParseValue(const QString &text, int pos)

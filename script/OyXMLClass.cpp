@@ -1,6 +1,7 @@
 #include "OyXMLClass.h"
 
 #include "CodePage.h"
+#include "PasFileRead.h"
 #include "PasRuntime.h"
 
 #include <QFile>
@@ -408,10 +409,11 @@ void TOyXMLClass::NewXML(const QString &AMainRootName)
 
 void TOyXMLClass::LoadFromFile(const QString &AFileName)
 {
-    QFile f(AFileName);
-    if (!f.open(QIODevice::ReadOnly))
+    QByteArray bytes;
+    pas::MemoryReservation bytesMemory;
+    QString why;
+    if (!pas::ReadWholeFile(AFileName, bytes, bytesMemory, why))
         throw EXMLError(QStringLiteral("XML: cannot read %1").arg(AFileName));
-    const QByteArray bytes = f.readAll();
     // the declaration is ASCII in every single-byte page and in UTF-8
     static const QRegularExpression declared(QStringLiteral("^\\s*<\\?xml[^>]*encoding\\s*=\\s*[\"']([^\"']*)[\"']"));
     const QString encoding = declared.match(QString::fromLatin1(bytes.left(200))).captured(1);

@@ -4,11 +4,11 @@
 #include "OyPsClassesU.h"
 
 #include "HandleTable.h"
+#include "PasFileRead.h"
 #include "PasFormat.h"
 #include "PasRuntime.h"
 #include "PasTypes.h"
 
-#include <QFile>
 #include <QSaveFile>
 #include <QStringDecoder>
 
@@ -663,16 +663,28 @@ void TStringsView::Assign(TStringsView &Other)
 
 void TStringsView::LoadFromFile(const QString &FileName)
 {
-    QFile f(FileName);
-    if (!f.open(QIODevice::ReadOnly))
-        raiseAs("EFOpenError", QStringLiteral("Cannot open file \"%1\". %2").arg(FileName, f.errorString()));
-    QByteArray bytes = f.readAll();
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        bytes.remove(0, 3);
-    auto decoder = QStringDecoder(QStringDecoder::Utf8);
-    QString text = decoder(bytes);
-    if (decoder.hasError())   // not UTF-8: the family's files are in the 8-bit code page
-        text = QString::fromStdU16String(pas::ansiToWide(bytes.toStdString()));
+    // the text and its memory outlive the file's bytes, which go before the lines are made
+    QString text;
+    pas::MemoryReservation textMemory;
+    {
+        QByteArray bytes;
+        pas::MemoryReservation bytesMemory;
+        QString why;
+        if (!pas::ReadWholeFile(FileName, bytes, bytesMemory, why))
+            raiseAs("EFOpenError", QStringLiteral("Cannot open file \"%1\". %2").arg(FileName, why));
+        if (bytes.startsWith("\xEF\xBB\xBF"))
+            bytes.remove(0, 3);
+        if (!pas::DecodeUtf8(bytes, text, textMemory)) {
+            // not UTF-8: the family's files are in the 8-bit code page
+            text.clear();
+            text.reserve(bytes.size());
+            uint32_t steps = 0;
+            for (const char ch : std::as_const(bytes)) {
+                pas::CheckStopEvery(steps);
+                text += QChar(pas::ansiCharToWide(static_cast<unsigned char>(ch)));
+            }
+        }
+    }
     SetText(text);
 }
 

@@ -3,9 +3,27 @@
 
 #include "ImporterTestSupport.h"
 
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <string>
+
+#include <malloc.h>
+
 namespace {
+
+// A field of /proc/self/status in KB ("VmRSS", "VmHWM").
+long statusKb(const std::string &field)
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind(field + ":", 0) == 0)
+            return std::stol(line.substr(field.size() + 1));
+    return -1;
+}
 
 struct ScriptJSON : ::testing::Test {
     QApplication &app = testsupport::Application();
@@ -16,7 +34,7 @@ struct ScriptJSON : ::testing::Test {
     {
         script.engine.SetMemoryLimit(64 * 1024 * 1024);
         ASSERT_TRUE(script.Compile(QStringLiteral(
-            "function Guarded(Which: Integer): string;\n"
+            "function Guarded(Which: Integer; const Path: string): string;\n"
             "var J, C: TJSON; i: Integer;\n"
             "begin\n"
             "  Result := 'no error';\n"
@@ -30,6 +48,7 @@ struct ScriptJSON : ::testing::Test {
             "        3: begin J.setArray(1); C := J.Value[1999999999]; end;\n"
             "        4: begin J.Code := '{\"\":1,\"a\":{\"\":2}}'; Result := J.Code; end;\n"
             "        5: begin C := J.Item['child']; C.Free; J.Item['other'].setInt(1); Result := J.Code; end;\n"
+            "        6: begin J.LoadFromFile(Path, True); Result := IntToStr(J.Count); end;\n"
             "      end;\n"
             "    except\n"
             "      on E: Exception do Result := E.ClassName + ': ' + E.Message;\n"
@@ -58,7 +77,55 @@ TEST_F(ScriptJSON, HostileInputEndsAsACatchableScriptError)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.which);
-        EXPECT_EQ(script.Call("Guarded", {c.which}).toString().toStdString(), c.result);
+        EXPECT_EQ(script.Call("Guarded", {c.which, QString()}).toString().toStdString(), c.result);
+    }
+}
+
+// Files read into the tree count against the bound before they are read: a file whose
+// text is past the bound, one whose tree is, and an endless device end with "Out of
+// memory" that the script's own handler catches, and the process's peak stays within 1.5
+// times the bound above where it stood before the call.
+TEST_F(ScriptJSON, LoadingHugeFilesHoldsTheBound)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    auto arrayFile = [&](const QString &name, qint64 bytes) {
+        QFile f(dir.filePath(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        // an indented line per element, so that the lines are trimmed and joined
+        const QByteArray element("  1,\n");
+        f.write("[\n");
+        f.write(element.repeated(bytes / element.size()));
+        f.write("  1\n]\n");
+        return f.fileName();
+    };
+    struct Case {
+        const char *what;
+        QString path;
+        const char *result;
+    };
+    const Case cases[] = {
+        {"text past the bound", arrayFile(QStringLiteral("fifty.json"), 50LL << 20), "EOutOfMemory: Out of memory"},
+        {"tree past the bound", arrayFile(QStringLiteral("twelve.json"), 12LL << 20), "EOutOfMemory: Out of memory"},
+        {"endless device", QStringLiteral("/dev/zero"), "EOutOfMemory: Out of memory"},
+        {"within the bound", arrayFile(QStringLiteral("small.json"), 2000), "401"},
+        {"missing file", dir.filePath(QStringLiteral("none.json")),
+         "Exception: Script Hatası :\r\nJSON: Failed to load "},
+    };
+    std::ofstream clearRefs("/proc/self/clear_refs");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        // the heap left by the case before goes back to the system, and 5 resets the peak
+        // to what the process holds now
+        malloc_trim(0);
+        clearRefs << "5" << std::flush;
+        const long before = statusKb("VmRSS");
+        const std::string result = script.Call("Guarded", {6, c.path}).toString().toStdString();
+        const long peak = statusKb("VmHWM");
+        EXPECT_EQ(result.substr(0, std::string(c.result).size()), c.result);
+        ASSERT_GT(before, 0);
+        EXPECT_LE(peak - before, 64 * 1024 * 3 / 2) << "peak " << peak << " KB, before " << before << " KB";
+        std::printf("%-20s peak %ld KB above %ld KB\n", c.what, peak - before, before);
     }
 }
 
