@@ -17,10 +17,18 @@
 
 namespace {
 
+// What the characters of a key or a value cost beside their node.
+size_t textBytes(qsizetype length)
+{
+    return static_cast<size_t>(length) * sizeof(QChar);
+}
+
 QString quoted(const QString &text, bool raw)
 {
     if (raw)
         return QLatin1Char('"') + text + QLatin1Char('"');
+    // its UTF-8 copy, the escaped copy and the answer count while they are made
+    pas::MemoryReservation work(textBytes(text.size()) * 3);
     return QString::fromStdString(nlohmann::ordered_json(text.toStdString()).dump());
 }
 
@@ -65,7 +73,14 @@ TJSON::~TJSON()
     }
     // a script still holding this node gets an error, not freed memory
     pas::ForgetObject(this);
-    pas::memoryGive(kNodeBytes);
+    pas::memoryGive(kNodeBytes + textBytes(fKey.size() + fValue.size()));
+}
+
+void TJSON::keepText(QString &slot, const QString &text, qsizetype from, qsizetype length)
+{
+    pas::memoryTake(textBytes(length));   // before the part is copied
+    pas::memoryGive(textBytes(slot.size()));
+    slot = text.mid(from, length);
 }
 
 void TJSON::Free(TJSON *n)
@@ -171,7 +186,7 @@ void TJSON::setInt64(TJSON *n, qint64 value)
         return;
     setType(n, JDType::dtValue);
     n->fValType = JVType::vtNumber;
-    n->fValue = QString::number(value);
+    keepText(n->fValue, QString::number(value));
     n->fValueRaw = true;
 }
 
@@ -182,7 +197,7 @@ void TJSON::setNum(TJSON *n, double value)
     setType(n, JDType::dtValue);
     n->fValType = JVType::vtNumber;
     // always with a point, whatever the user's decimal separator
-    n->fValue = std::isfinite(value) ? QString::number(value, 'g', 15) : QStringLiteral("0");
+    keepText(n->fValue, std::isfinite(value) ? QString::number(value, 'g', 15) : QStringLiteral("0"));
     n->fValueRaw = true;
 }
 
@@ -192,7 +207,7 @@ void TJSON::setStr(TJSON *n, const QString &value)
         return;
     setType(n, JDType::dtValue);
     n->fValType = JVType::vtText;
-    n->fValue = value;
+    keepText(n->fValue, value);
     n->fValueRaw = false;
 }
 
@@ -202,7 +217,7 @@ void TJSON::setBool(TJSON *n, bool value)
         return;
     setType(n, JDType::dtValue);
     n->fValType = JVType::vtBoolean;
-    n->fValue = value ? QStringLiteral("true") : QStringLiteral("false");
+    keepText(n->fValue, value ? QStringLiteral("true") : QStringLiteral("false"));
     n->fValueRaw = true;
 }
 
@@ -212,7 +227,7 @@ void TJSON::setNull(TJSON *n)
         return;
     setType(n, JDType::dtValue);
     n->fValType = JVType::vtNull;
-    n->fValue = QStringLiteral("null");
+    keepText(n->fValue, QStringLiteral("null"));
     n->fValueRaw = true;
 }
 
@@ -225,17 +240,17 @@ void TJSON::setType(TJSON *n, JDType type)
         n->fValType = JVType::vtText;
     }
     if (n->fType == JDType::dtValue && type != JDType::dtValue)
-        n->fValue.clear();
+        keepText(n->fValue, QString());
     if (n->fType == JDType::dtArray && type == JDType::dtObject)
         for (size_t i = 0; i < n->fChild.size(); ++i)
             if (n->fChild[i]) {
-                n->fChild[i]->fKey = QString::number(i);
+                keepText(n->fChild[i]->fKey, QString::number(i));
                 n->fChild[i]->fKeyRaw = true;
             }
     if (n->fType == JDType::dtObject && type == JDType::dtArray)
         for (auto &c : n->fChild)
             if (c)
-                c->fKey.clear();
+                keepText(c->fKey, QString());
     n->fType = type;
 }
 
@@ -329,28 +344,52 @@ QString TJSON::Code(const TJSON *n)
 QString TJSON::ToJsonText(KeyMode key) const
 {
     QString out;
+    pas::MemoryReservation held;
+    uint32_t steps = 0;
+    WriteJsonText(out, key, held, steps);
+    return out;
+}
+
+void TJSON::WriteJsonText(QString &out, KeyMode key, pas::MemoryReservation &held, uint32_t &steps) const
+{
+    pas::CheckStopEvery(steps);
+    auto put = [&](const QString &piece) {
+        // the text grows by doubling: its new room counts against the bound before it is taken
+        if (out.size() + piece.size() > out.capacity()) {
+            const qsizetype room = std::max(out.capacity() * 2, out.size() + piece.size());
+            held.grow(textBytes(room - out.capacity()));
+            out.reserve(room);
+        }
+        out += piece;
+    };
     // a member of an object always has its key, "" as well; a node alone only a set one
-    if (key == KeyMode::Always || (key == KeyMode::IfSet && !fKey.isEmpty()))
-        out = quoted(fKey, fKeyRaw) + QLatin1Char(':');
-    auto children = [this](QChar open, QChar close, KeyMode keys) {
-        QString s(open);
+    if (key == KeyMode::Always || (key == KeyMode::IfSet && !fKey.isEmpty())) {
+        put(quoted(fKey, fKeyRaw));
+        put(QStringLiteral(":"));
+    }
+    switch (fType) {
+    case JDType::dtObject:
+    case JDType::dtArray: {
+        const bool object = fType == JDType::dtObject;
+        put(object ? QStringLiteral("{") : QStringLiteral("["));
         for (size_t i = 0; i < fChild.size(); ++i) {
             if (i)
-                s += QLatin1Char(',');
-            s += fChild[i] ? fChild[i]->ToJsonText(keys) : QStringLiteral("\"\"");
+                put(QStringLiteral(","));
+            if (fChild[i])
+                fChild[i]->WriteJsonText(out, object ? KeyMode::Always : KeyMode::None, held, steps);
+            else
+                put(QStringLiteral("\"\""));
         }
-        return s + close;
-    };
-    switch (fType) {
-    case JDType::dtObject: return out + children(u'{', u'}', KeyMode::Always);
-    case JDType::dtArray: return out + children(u'[', u']', KeyMode::None);
-    case JDType::dtUnset: return out + QStringLiteral("\"\"");
-    case JDType::dtValue:
-        if (fValType == JVType::vtText)
-            return out + quoted(fValue, fValueRaw);
-        return out + fValue;
+        put(object ? QStringLiteral("}") : QStringLiteral("]"));
+        break;
     }
-    return out;
+    case JDType::dtUnset:
+        put(QStringLiteral("\"\""));
+        break;
+    case JDType::dtValue:
+        put(fValType == JVType::vtText ? quoted(fValue, fValueRaw) : fValue);
+        break;
+    }
 }
 
 int TJSON::SkipBlanks(const QString &text, int pos)
@@ -365,7 +404,7 @@ void TJSON::SetCode(const QString &text)
     Clear();
     fType = JDType::dtValue;
     fValType = JVType::vtText;
-    fValue.clear();
+    keepText(fValue, QString());
     fValueRaw = true;
     if (SkipBlanks(text, 0) >= text.size())
         throw EJSONError(QStringLiteral("JSON parsing error: empty text"));
@@ -390,7 +429,7 @@ int TJSON::ParseValue(const QString &text, int pos)
             parseError(text.mid(pos));
         setType(this, JDType::dtValue);
         fValType = kind;
-        fValue = ww;
+        keepText(fValue, ww);
         fValueRaw = true;
         return pos + static_cast<int>(ww.size());
     };
@@ -402,7 +441,7 @@ int TJSON::ParseValue(const QString &text, int pos)
             cutError();
         setType(this, JDType::dtValue);
         fValType = JVType::vtText;
-        fValue = text.mid(pos + 1, i - pos - 1);
+        keepText(fValue, text, pos + 1, i - pos - 1);
         fValueRaw = true;
         return i + 1;
     }
@@ -432,7 +471,7 @@ int TJSON::ParseValue(const QString &text, int pos)
         }
         setType(this, JDType::dtValue);
         fValType = JVType::vtNumber;
-        fValue = text.mid(pos, i - pos);
+        keepText(fValue, text, pos, i - pos);
         fValueRaw = true;
         return i;
     }
@@ -491,13 +530,16 @@ int TJSON::ParseValue(const QString &text, int pos)
                 parseError(text.mid(pos));
             QString key = text.mid(pos + 1, colon - pos - 2).toLower();
             TJSON *child = nullptr;
-            for (auto &ch : fChild)
+            uint32_t steps = 0;
+            for (auto &ch : fChild) {
+                pas::CheckStopEvery(steps);
                 if (ch && ch->fKey.toLower() == key)
                     child = ch.get();
+            }
             if (!child) {
                 fChild.push_back(NewChild());
                 child = fChild.back().get();
-                child->fKey = key;
+                keepText(child->fKey, key);
                 child->fKeyRaw = true;
             }
             pos = child->ParseValue(text, colon + 1);
@@ -521,11 +563,14 @@ TJSON *TJSON::Item(TJSON *n, const QString &key)
     if (n->fType != JDType::dtObject)
         setType(n, JDType::dtObject);
     const QString k = key.toLower();
-    for (auto &c : n->fChild)
+    uint32_t steps = 0;
+    for (auto &c : n->fChild) {
+        pas::CheckStopEvery(steps);
         if (c && c->fKey.toLower() == k)
             return c.get();
+    }
     n->fChild.push_back(n->NewChild());
-    n->fChild.back()->fKey = k;
+    keepText(n->fChild.back()->fKey, k);
     n->fChild.back()->fKeyRaw = false;
     return n->fChild.back().get();
 }

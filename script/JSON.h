@@ -6,9 +6,14 @@
 
 #include <QString>
 
+#include <cstdint>
 #include <memory>
 #include <stdexcept>
 #include <vector>
+
+namespace pas {
+class MemoryReservation;
+}
 
 enum class JDType { dtValue, dtObject, dtArray, dtUnset };
 enum class JVType { vtText, vtNumber, vtBoolean, vtNull };
@@ -86,12 +91,19 @@ public:
 private:
     enum class KeyMode { None, IfSet, Always };
     QString ToJsonText(KeyMode key) const;
+    /// Appends the node's JSON text to out, the text's room counted in held.
+    void WriteJsonText(QString &out, KeyMode key, pas::MemoryReservation &held, uint32_t &steps) const;
     int ParseValue(const QString &text, int pos);
     /// A new child one level below this node; "nesting too deep" below the deepest level.
     std::unique_ptr<TJSON> NewChild() const;
     /// Room for count more children: EOutOfMemory when their bytes exceed the bound.
     static void CheckRoom(int64_t count);
     static int SkipBlanks(const QString &text, int pos);
+    /// Keeps a part of text (all of it by default) in the node's key or value, its
+    /// characters counted against the memory bound before the part is copied
+    /// (EOutOfMemory, the old text kept, past it); the node gives them back when freed.
+    static void keepText(QString &slot, const QString &text, qsizetype from, qsizetype length);
+    static void keepText(QString &slot, const QString &text) { keepText(slot, text, 0, text.size()); }
     double readNumber(bool &ok) const;
 
     int fDepth = 0;

@@ -10,6 +10,7 @@
 
 #include <pugixml.hpp>
 
+#include <memory>
 #include <stdexcept>
 
 namespace {
@@ -117,6 +118,9 @@ void fromDocNode(TOyXMLNode *t, const pugi::xml_node &n)
 
 void readChildren(TOyXMLNode *t, const pugi::xml_node &n)
 {
+    // a long document notices a stop of the run between nodes
+    thread_local uint32_t steps = 0;
+    pas::CheckStopEvery(steps);
     for (pugi::xml_attribute a : n.attributes()) {
         TOyXMLNode *an = t->AddAttributes(qs(a.name()), qs(a.value()));
         QString full = an->NodeName;
@@ -380,19 +384,40 @@ void TOyXMLClass::Clear()
 
 void TOyXMLClass::LoadFromText(const QString &AText)
 {
+    // The parser's memory counts against the script's bound before it is taken: the text's
+    // UTF-8 copy, which it parses in place, and at most two nodes per "<" (an element or a
+    // comment, and the text before it) and an attribute per "=" at pugixml's sizes with
+    // their share of its pages.
+    constexpr size_t kParsedNodeBytes = 80, kParsedAttributeBytes = 56;
+    size_t utf8Length = 0, tags = 0, attributes = 0;
+    uint32_t steps = 0;
+    for (const QChar ch : AText) {
+        pas::CheckStopEvery(steps);
+        const char16_t u = ch.unicode();
+        utf8Length += u < 0x80 ? 1 : u < 0x800 || ch.isSurrogate() ? 2 : 3;
+        tags += u == u'<';
+        attributes += u == u'=';
+    }
+    pas::MemoryReservation parserMemory(utf8Length + (2 * tags + 1) * kParsedNodeBytes + attributes * kParsedAttributeBytes);
     pugi::xml_document doc;
     QByteArray utf8 = AText.toUtf8();
-    pugi::xml_parse_result r = doc.load_buffer(utf8.constData(), static_cast<size_t>(utf8.size()),
-                                               pugi::parse_default | pugi::parse_declaration | pugi::parse_comments
-                                                   | pugi::parse_doctype | pugi::parse_fragment,
-                                               pugi::encoding_utf8);
+    pugi::xml_parse_result r = doc.load_buffer_inplace(utf8.data(), static_cast<size_t>(utf8.size()),
+                                                       pugi::parse_default | pugi::parse_declaration | pugi::parse_comments
+                                                           | pugi::parse_doctype | pugi::parse_fragment,
+                                                       pugi::encoding_utf8);
     if (!r)
         throw EXMLError(QStringLiteral("XML: %1 at offset %2").arg(QString::fromLatin1(r.description())).arg(r.offset));
     checkDocument(doc);
     pugi::xml_node root = doc.document_element();
-    Clear();
-    fromDocNode(FRootNode, root);
-    readChildren(FRootNode, root);
+    // the new tree is made beside the old one, which stays when it cannot be made whole
+    auto fresh = std::make_unique<TOyXMLNode>(nullptr);
+    fresh->RootNode = true;
+    fresh->OyXMLClass = this;
+    fromDocNode(fresh.get(), root);
+    readChildren(fresh.get(), root);
+    delete FRootNode;
+    FRootNode = fresh.release();
+    FRootNode->setParent(this);
     pugi::xml_node decl = doc.first_child();
     if (decl.type() == pugi::node_declaration) {
         if (auto v = decl.attribute("version"))

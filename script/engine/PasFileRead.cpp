@@ -48,10 +48,12 @@ bool ReadWholeFile(const QString &path, QByteArray &bytes, MemoryReservation &he
     while (true) {
         CheckStop();
         if (used == capacity) {
-            const qsizetype more = std::max(capacity / 2, kFirstCapacity);
-            held.grow(static_cast<size_t>(more));
-            capacity += more;
-            bytes.resize(capacity);
+            // the old buffer and the new one may both be there while it moves
+            const qsizetype grown = capacity + std::max(capacity / 2, kFirstCapacity);
+            held.grow(static_cast<size_t>(grown));
+            bytes.resize(grown);
+            held.shrink(static_cast<size_t>(capacity));
+            capacity = grown;
         }
         if (waits) {
             pollfd p = {fd, POLLIN, 0};

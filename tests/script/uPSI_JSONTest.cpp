@@ -2,28 +2,16 @@
 // as script errors the script can catch, never as a crash of the program.
 
 #include "ImporterTestSupport.h"
+#include "MemoryPeakSupport.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <string>
 
-#include <malloc.h>
-
 namespace {
-
-// A field of /proc/self/status in KB ("VmRSS", "VmHWM").
-long statusKb(const std::string &field)
-{
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind(field + ":", 0) == 0)
-            return std::stol(line.substr(field.size() + 1));
-    return -1;
-}
 
 struct ScriptJSON : ::testing::Test {
     QApplication &app = testsupport::Application();
@@ -35,7 +23,7 @@ struct ScriptJSON : ::testing::Test {
         script.engine.SetMemoryLimit(64 * 1024 * 1024);
         ASSERT_TRUE(script.Compile(QStringLiteral(
             "function Guarded(Which: Integer; const Path: string): string;\n"
-            "var J, C: TJSON; i: Integer;\n"
+            "var J, C: TJSON; i: Integer; S: string;\n"
             "begin\n"
             "  Result := 'no error';\n"
             "  J := TJSON.Create;\n"
@@ -49,6 +37,11 @@ struct ScriptJSON : ::testing::Test {
             "        4: begin J.Code := '{\"\":1,\"a\":{\"\":2}}'; Result := J.Code; end;\n"
             "        5: begin C := J.Item['child']; C.Free; J.Item['other'].setInt(1); Result := J.Code; end;\n"
             "        6: begin J.LoadFromFile(Path, True); Result := IntToStr(J.Count); end;\n"
+            "        7: begin S := StringOfChar('x', 4000000); for i := 1 to 100 do J.Item[IntToStr(i)].setStr(S); end;\n"
+            "        8: begin S := StringOfChar('x', 4000000); for i := 1 to 100 do J.Item[S + IntToStr(i)].setInt(i); end;\n"
+            "        9: begin S := StringOfChar('x', 2000000); for i := 1 to 10 do J.Item[IntToStr(i)].setStr(S);\n"
+            "             S := ''; for i := 1 to 4 do Result := J.Code; end;\n"
+            "        10: begin J.setArray(2000); for i := 0 to 1999 do J.Value[i].setStr('x'); Result := IntToStr(Length(J.Code)); end;\n"
             "      end;\n"
             "    except\n"
             "      on E: Exception do Result := E.ClassName + ': ' + E.Message;\n"
@@ -74,6 +67,11 @@ TEST_F(ScriptJSON, HostileInputEndsAsACatchableScriptError)
         {3, "EOutOfMemory: Out of memory"},
         {4, R"({"":1,"a":{"":2}})"},
         {5, R"({"other":1})"},
+        // the texts a tree keeps count against the bound, and so does the text it writes
+        {7, "EOutOfMemory: Out of memory"},
+        {8, "EOutOfMemory: Out of memory"},
+        {9, "EOutOfMemory: Out of memory"},
+        {10, "8001"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.which);
@@ -112,20 +110,15 @@ TEST_F(ScriptJSON, LoadingHugeFilesHoldsTheBound)
         {"missing file", dir.filePath(QStringLiteral("none.json")),
          "Exception: Script Hatası :\r\nJSON: Failed to load "},
     };
-    std::ofstream clearRefs("/proc/self/clear_refs");
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        // the heap left by the case before goes back to the system, and 5 resets the peak
-        // to what the process holds now
-        malloc_trim(0);
-        clearRefs << "5" << std::flush;
-        const long before = statusKb("VmRSS");
+        const testsupport::MemoryPeak peak;
         const std::string result = script.Call("Guarded", {6, c.path}).toString().toStdString();
-        const long peak = statusKb("VmHWM");
+        const long above = peak.aboveKb();
         EXPECT_EQ(result.substr(0, std::string(c.result).size()), c.result);
-        ASSERT_GT(before, 0);
-        EXPECT_LE(peak - before, 64 * 1024 * 3 / 2) << "peak " << peak << " KB, before " << before << " KB";
-        std::printf("%-20s peak %ld KB above %ld KB\n", c.what, peak - before, before);
+        ASSERT_GT(peak.beforeKb(), 0);
+        EXPECT_LE(above, 64 * 1024 * 3 / 2) << "peak " << above << " KB above " << peak.beforeKb() << " KB";
+        std::printf("%-20s peak %ld KB above %ld KB\n", c.what, above, peak.beforeKb());
     }
 }
 
