@@ -3,6 +3,7 @@
 #include "CodePage.h"
 
 #include "HandleTable.h"
+#include "PasBoundedText.h"
 #include "PasFileRead.h"
 #include "PasRuntime.h"
 
@@ -343,51 +344,39 @@ QString TJSON::Code(const TJSON *n)
 
 QString TJSON::ToJsonText(KeyMode key) const
 {
-    QString out;
-    pas::MemoryReservation held;
-    uint32_t steps = 0;
-    WriteJsonText(out, key, held, steps);
-    return out;
+    pas::BoundedText out;
+    WriteJsonText(out, key);
+    return out.text();
 }
 
-void TJSON::WriteJsonText(QString &out, KeyMode key, pas::MemoryReservation &held, uint32_t &steps) const
+void TJSON::WriteJsonText(pas::BoundedText &out, KeyMode key) const
 {
-    pas::CheckStopEvery(steps);
-    auto put = [&](const QString &piece) {
-        // the text grows by doubling: its new room counts against the bound before it is taken
-        if (out.size() + piece.size() > out.capacity()) {
-            const qsizetype room = std::max(out.capacity() * 2, out.size() + piece.size());
-            held.grow(textBytes(room - out.capacity()));
-            out.reserve(room);
-        }
-        out += piece;
-    };
     // a member of an object always has its key, "" as well; a node alone only a set one
     if (key == KeyMode::Always || (key == KeyMode::IfSet && !fKey.isEmpty())) {
-        put(quoted(fKey, fKeyRaw));
-        put(QStringLiteral(":"));
+        out.append(quoted(fKey, fKeyRaw));
+        out.append(u":");
     }
     switch (fType) {
     case JDType::dtObject:
     case JDType::dtArray: {
         const bool object = fType == JDType::dtObject;
-        put(object ? QStringLiteral("{") : QStringLiteral("["));
+        out.append(object ? u"{" : u"[");
         for (size_t i = 0; i < fChild.size(); ++i) {
             if (i)
-                put(QStringLiteral(","));
+                out.append(u",");
             if (fChild[i])
-                fChild[i]->WriteJsonText(out, object ? KeyMode::Always : KeyMode::None, held, steps);
+                fChild[i]->WriteJsonText(out, object ? KeyMode::Always : KeyMode::None);
             else
-                put(QStringLiteral("\"\""));
+                out.append(u"\"\"");
         }
-        put(object ? QStringLiteral("}") : QStringLiteral("]"));
+        out.append(object ? u"}" : u"]");
         break;
     }
     case JDType::dtUnset:
-        put(QStringLiteral("\"\""));
+        out.append(u"\"\"");
         break;
     case JDType::dtValue:
-        put(fValType == JVType::vtText ? quoted(fValue, fValueRaw) : fValue);
+        out.append(fValType == JVType::vtText ? quoted(fValue, fValueRaw) : fValue);
         break;
     }
 }

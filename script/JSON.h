@@ -6,13 +6,12 @@
 
 #include <QString>
 
-#include <cstdint>
 #include <memory>
 #include <stdexcept>
 #include <vector>
 
 namespace pas {
-class MemoryReservation;
+class BoundedText;
 }
 
 enum class JDType { dtValue, dtObject, dtArray, dtUnset };
@@ -91,8 +90,8 @@ public:
 private:
     enum class KeyMode { None, IfSet, Always };
     QString ToJsonText(KeyMode key) const;
-    /// Appends the node's JSON text to out, the text's room counted in held.
-    void WriteJsonText(QString &out, KeyMode key, pas::MemoryReservation &held, uint32_t &steps) const;
+    /// Appends the node's JSON text to out.
+    void WriteJsonText(pas::BoundedText &out, KeyMode key) const;
     int ParseValue(const QString &text, int pos);
     /// A new child one level below this node; "nesting too deep" below the deepest level.
     std::unique_ptr<TJSON> NewChild() const;
