@@ -9,7 +9,15 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <string>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -120,6 +128,37 @@ TEST_F(ScriptJSON, LoadingHugeFilesHoldsTheBound)
         EXPECT_LE(above, 64 * 1024 * 3 / 2) << "peak " << above << " KB above " << peak.beforeKb() << " KB";
         std::printf("%-20s peak %ld KB above %ld KB\n", c.what, above, peak.beforeKb());
     }
+}
+
+// A stop (a host's Stop button, the time limit) ends a file read that waits for a pipe's
+// data: the script's handler does not run and the call returns as stopped.
+TEST_F(ScriptJSON, AStopEndsALoadWaitingForAPipe)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray pipe = dir.filePath(QStringLiteral("pipe")).toLocal8Bit();
+    ASSERT_EQ(mkfifo(pipe.constData(), 0600), 0);
+    std::mutex mutex;
+    std::condition_variable done;
+    bool returned = false;
+    std::thread writer([&] {
+        // the open returns once the script has the pipe open for reading
+        const int fd = ::open(pipe.constData(), O_WRONLY | O_CLOEXEC);
+        script.engine.Stop();
+        // nothing is written; should the stop be missed, the end of the pipe ends the wait
+        std::unique_lock<std::mutex> lock(mutex);
+        done.wait_for(lock, std::chrono::seconds(30), [&] { return returned; });
+        if (fd >= 0)
+            ::close(fd);
+    });
+    const QVariant result = script.Call("Guarded", {6, QString::fromLocal8Bit(pipe)});
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        returned = true;
+    }
+    done.notify_all();
+    writer.join();
+    EXPECT_FALSE(result.isValid()) << result.toString().toStdString();
 }
 
 } // namespace
