@@ -330,6 +330,12 @@ TEST(PasrunLimitsTest, LongLibraryCallsHoldTheBounds)
     const QString caughtOut = QStringLiteral("EOutOfMemory: Out of memory\ndone\n");
     const Case cases[] = {
         {"list read from a pipe without a writer", loadList(pipe), quick, 3, QStringLiteral("stopped after 0.5 seconds"), 0},
+        {"pipe opened for writing without a reader",
+         QStringLiteral("  i := FileOpen('%1', fmOpenWrite);\n  WriteLn(i);").arg(pipe), quick, 3,
+         QStringLiteral("stopped after 0.5 seconds"), 0},
+        {"pipe opened for reading without a writer",
+         QStringLiteral("  i := FileOpen('%1', fmOpenRead);\n  WriteLn(i > 0);\n  FileClose(i);").arg(pipe), quick, 0, QString(), 0,
+         QStringLiteral("TRUE\ndone\n")},
         {"list read from an endless device", loadList(QStringLiteral("/dev/zero")), smallQuick, 2, QStringLiteral("Out of memory"), 64},
         {"list read from a file past the bound", loadList(pastBound), smallQuick, 2, QStringLiteral("Out of memory"), 64},
         {"list decoding a file that fits the bound", loadList(withinBound), smallQuick, 2, QStringLiteral("Out of memory"), 64},
