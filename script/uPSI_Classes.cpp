@@ -100,7 +100,8 @@ int toIndex(int64_t v)
 namespace {
 
 // Hands each line of a text, split at CR LF, LF or CR, to `line`; a last line break adds
-// no empty line. A stop of the script is noticed between lines.
+// no empty line. A stop of the script is noticed every few thousand characters, also
+// inside one long line.
 template <class Line>
 void forEachLine(const QString &text, Line line)
 {
@@ -108,10 +109,10 @@ void forEachLine(const QString &text, Line line)
     const qsizetype n = text.size();
     qsizetype start = 0;
     for (qsizetype i = 0; i < n; ++i) {
+        pas::CheckStopEvery(steps);
         const QChar ch = text[i];
         if (ch != QLatin1Char('\n') && ch != QLatin1Char('\r'))
             continue;
-        pas::CheckStopEvery(steps);
         line(text.mid(start, i - start));
         if (ch == QLatin1Char('\r') && i + 1 < n && text[i + 1] == QLatin1Char('\n'))
             ++i;
