@@ -366,6 +366,8 @@ void RegisterSysUtils_R(pas::Executor &x)
     bind("WideSameText", [](pas::HostCall &c) { c.ReturnBool(c.Str(0).compare(c.Str(1), Qt::CaseInsensitive) == 0); });
     bind("AnsiQuotedStr", [](pas::HostCall &c) {
         QString q = c.Str(1).left(1), s = c.Str(0);
+        // a text of quotes doubles: its copies count before they are made
+        pas::MemoryReservation work((static_cast<size_t>(s.size()) + static_cast<size_t>(s.count(q))) * 2 * sizeof(QChar));
         c.ReturnStr(q + s.replace(q, q + q) + q);
     });
     bind("AnsiDequotedStr", [](pas::HostCall &c) {

@@ -297,13 +297,23 @@ void bindStandardRoutines(Executor &x)
         c.ReturnAnsi(out);
     });
     x.RegisterDelphiFunction("QuotedStr", [](HostCall &c) {
-        std::string s = c.Ansi(0), out = "'";
-        for (char ch : s) {
-            out += ch;
-            if (ch == '\'')
-                out += '\'';
+        const std::string s = c.Ansi(0);
+        // a text of quotes doubles: the answer's room counts before it is made (and again
+        // as the routine's copy when it is answered)
+        const size_t length = s.size() + 2 + static_cast<size_t>(std::count(s.begin(), s.end(), '\''));
+        std::string out;
+        {
+            MemoryReservation work(length);
+            out.reserve(length);
+            out += '\'';
+            for (char ch : s) {
+                out += ch;
+                if (ch == '\'')
+                    out += '\'';
+            }
+            out += '\'';
         }
-        c.ReturnAnsi(out + "'");
+        c.ReturnAnsi(out);
     });
     x.RegisterDelphiFunction("CompareStr", [](HostCall &c) {
         std::string a = c.Ansi(0), b = c.Ansi(1);
