@@ -348,6 +348,35 @@ TEST(OyXMLClass, HugeFilesAreOutOfMemoryWithinTheBound)
     }
 }
 
+// The text of a tree that fills the bound counts against it too: writing it ends with
+// "Out of memory" with the process's peak within 1.5 times the bound above where it stood.
+TEST(OyXMLClass, TheTextOfAFullTreeCountsAgainstTheBound)
+{
+    const int64_t savedLimit = pas::memoryLimit();
+    {
+        TOyXMLClass x;
+        x.NewXML(QStringLiteral("r"));
+        const testsupport::MemoryPeak peak;
+        pas::setMemoryLimit(pas::memoryInUse() + 64 * 1024 * 1024);
+        try {
+            for (;;)
+                x.RootNode()->AddChild1(QStringLiteral("element"), QStringLiteral("text"))->AddAttributes(QStringLiteral("a"), QStringLiteral("1"));
+        } catch (const pas::ScriptError &) {
+        }
+        std::string error = "no error";
+        try {
+            EXPECT_FALSE(x.XMLText().isEmpty());
+        } catch (const pas::ScriptError &e) {
+            error = e.className + ": " + e.message;
+        }
+        const long above = peak.aboveKb();
+        pas::setMemoryLimit(savedLimit);
+        EXPECT_EQ(error, "EOutOfMemory: Out of memory");
+        EXPECT_LE(above, 64 * 1024 * 3 / 2) << "peak " << above << " KB above " << peak.beforeKb() << " KB";
+        std::printf("text of a full tree: peak %ld KB above %ld KB\n", above, peak.beforeKb());
+    }
+}
+
 // Nodes count against the memory bound of the thread that makes them, as a script's do.
 TEST(OyXMLClass, NodesCountAgainstTheScriptMemoryBound)
 {
