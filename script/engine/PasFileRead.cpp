@@ -31,7 +31,11 @@ bool ReadWholeFile(const QString &path, QByteArray &bytes, MemoryReservation &he
         return false;
     }
     QFile closer;   // closes the descriptor however the read ends
-    closer.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle);
+    if (!closer.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        why = closer.errorString();
+        return false;
+    }
     struct stat st = {};
     if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
         why = QString::fromLocal8Bit(std::strerror(S_ISDIR(st.st_mode) ? EISDIR : errno));
