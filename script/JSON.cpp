@@ -3,6 +3,8 @@
 #include "CodePage.h"
 
 #include "HandleTable.h"
+#include "PasBoundedText.h"
+#include "PasFileRead.h"
 #include "PasRuntime.h"
 
 #include <QFile>
@@ -12,13 +14,22 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace {
+
+// What the characters of a key or a value cost beside their node.
+size_t textBytes(qsizetype length)
+{
+    return static_cast<size_t>(length) * sizeof(QChar);
+}
 
 QString quoted(const QString &text, bool raw)
 {
     if (raw)
         return QLatin1Char('"') + text + QLatin1Char('"');
+    // its UTF-8 copy, the escaped copy and the answer count while they are made
+    pas::MemoryReservation work(textBytes(text.size()) * 3);
     return QString::fromStdString(nlohmann::ordered_json(text.toStdString()).dump());
 }
 
@@ -63,7 +74,14 @@ TJSON::~TJSON()
     }
     // a script still holding this node gets an error, not freed memory
     pas::ForgetObject(this);
-    pas::memoryGive(kNodeBytes);
+    pas::memoryGive(kNodeBytes + textBytes(fKey.size() + fValue.size()));
+}
+
+void TJSON::keepText(QString &slot, const QString &text, qsizetype from, qsizetype length)
+{
+    pas::memoryTake(textBytes(length));   // before the part is copied
+    pas::memoryGive(textBytes(slot.size()));
+    slot = text.mid(from, length);
 }
 
 void TJSON::Free(TJSON *n)
@@ -84,6 +102,9 @@ std::unique_ptr<TJSON> TJSON::NewChild() const
 {
     if (fDepth >= kMaxDepth)
         tooDeep();
+    // a long parse or setArray notices a stop of the run between nodes
+    thread_local uint32_t made = 0;
+    pas::CheckStopEvery(made);
     auto c = std::make_unique<TJSON>();
     c->fDepth = fDepth + 1;
     c->fParent = const_cast<TJSON *>(this);
@@ -111,13 +132,43 @@ void TJSON::Remove(int n)
 void TJSON::LoadFromFile(const QString &filename, bool utf)
 {
     Clear();
-    QFile f(filename);
-    if (!f.open(QIODevice::ReadOnly))
-        throw EJSONError(QStringLiteral("JSON: Failed to load %1").arg(filename));
-    QByteArray joined;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        joined += line.trimmed();
-    SetCode(utf ? QString::fromUtf8(joined) : platform::FromAnsi(joined));
+    // the text and its memory outlive the file's bytes, which go before the tree is made
+    QString text;
+    pas::MemoryReservation textMemory;
+    {
+        QByteArray bytes;
+        pas::MemoryReservation bytesMemory;
+        QString why;
+        if (!pas::ReadWholeFile(filename, bytes, bytesMemory, why))
+            throw EJSONError(QStringLiteral("JSON: Failed to load %1").arg(filename));
+        // each line trimmed and joined to the one before, in place
+        auto blank = [](char ch) { return ch == ' ' || (ch >= '\t' && ch <= '\r'); };
+        char *data = bytes.data();
+        const qsizetype size = bytes.size();
+        qsizetype joined = 0;
+        uint32_t steps = 0;
+        for (qsizetype start = 0; start <= size;) {
+            pas::CheckStopEvery(steps);
+            const char *newline = static_cast<const char *>(std::memchr(data + start, '\n', static_cast<size_t>(size - start)));
+            const qsizetype end = newline ? newline - data : size;
+            qsizetype from = start, to = end;
+            while (from < to && blank(data[from]))
+                ++from;
+            while (to > from && blank(data[to - 1]))
+                --to;
+            std::memmove(data + joined, data + from, static_cast<size_t>(to - from));
+            joined += to - from;
+            start = end + 1;
+        }
+        bytes.truncate(joined);
+        if (utf) {
+            pas::DecodeUtf8(bytes, text, textMemory);
+        } else {
+            textMemory.grow(static_cast<size_t>(bytes.size()) * sizeof(QChar));
+            text = platform::FromAnsi(bytes);
+        }
+    }
+    SetCode(text);
 }
 
 void TJSON::SaveToFile(const QString &filename) const
@@ -136,7 +187,7 @@ void TJSON::setInt64(TJSON *n, qint64 value)
         return;
     setType(n, JDType::dtValue);
     n->fValType = JVType::vtNumber;
-    n->fValue = QString::number(value);
+    keepText(n->fValue, QString::number(value));
     n->fValueRaw = true;
 }
 
@@ -147,7 +198,7 @@ void TJSON::setNum(TJSON *n, double value)
     setType(n, JDType::dtValue);
     n->fValType = JVType::vtNumber;
     // always with a point, whatever the user's decimal separator
-    n->fValue = std::isfinite(value) ? QString::number(value, 'g', 15) : QStringLiteral("0");
+    keepText(n->fValue, std::isfinite(value) ? QString::number(value, 'g', 15) : QStringLiteral("0"));
     n->fValueRaw = true;
 }
 
@@ -157,7 +208,7 @@ void TJSON::setStr(TJSON *n, const QString &value)
         return;
     setType(n, JDType::dtValue);
     n->fValType = JVType::vtText;
-    n->fValue = value;
+    keepText(n->fValue, value);
     n->fValueRaw = false;
 }
 
@@ -167,7 +218,7 @@ void TJSON::setBool(TJSON *n, bool value)
         return;
     setType(n, JDType::dtValue);
     n->fValType = JVType::vtBoolean;
-    n->fValue = value ? QStringLiteral("true") : QStringLiteral("false");
+    keepText(n->fValue, value ? QStringLiteral("true") : QStringLiteral("false"));
     n->fValueRaw = true;
 }
 
@@ -177,7 +228,7 @@ void TJSON::setNull(TJSON *n)
         return;
     setType(n, JDType::dtValue);
     n->fValType = JVType::vtNull;
-    n->fValue = QStringLiteral("null");
+    keepText(n->fValue, QStringLiteral("null"));
     n->fValueRaw = true;
 }
 
@@ -190,17 +241,17 @@ void TJSON::setType(TJSON *n, JDType type)
         n->fValType = JVType::vtText;
     }
     if (n->fType == JDType::dtValue && type != JDType::dtValue)
-        n->fValue.clear();
+        keepText(n->fValue, QString());
     if (n->fType == JDType::dtArray && type == JDType::dtObject)
         for (size_t i = 0; i < n->fChild.size(); ++i)
             if (n->fChild[i]) {
-                n->fChild[i]->fKey = QString::number(i);
+                keepText(n->fChild[i]->fKey, QString::number(i));
                 n->fChild[i]->fKeyRaw = true;
             }
     if (n->fType == JDType::dtObject && type == JDType::dtArray)
         for (auto &c : n->fChild)
             if (c)
-                c->fKey.clear();
+                keepText(c->fKey, QString());
     n->fType = type;
 }
 
@@ -293,29 +344,41 @@ QString TJSON::Code(const TJSON *n)
 
 QString TJSON::ToJsonText(KeyMode key) const
 {
-    QString out;
+    pas::BoundedText out;
+    WriteJsonText(out, key);
+    return out.text();
+}
+
+void TJSON::WriteJsonText(pas::BoundedText &out, KeyMode key) const
+{
     // a member of an object always has its key, "" as well; a node alone only a set one
-    if (key == KeyMode::Always || (key == KeyMode::IfSet && !fKey.isEmpty()))
-        out = quoted(fKey, fKeyRaw) + QLatin1Char(':');
-    auto children = [this](QChar open, QChar close, KeyMode keys) {
-        QString s(open);
+    if (key == KeyMode::Always || (key == KeyMode::IfSet && !fKey.isEmpty())) {
+        out.append(quoted(fKey, fKeyRaw));
+        out.append(u":");
+    }
+    switch (fType) {
+    case JDType::dtObject:
+    case JDType::dtArray: {
+        const bool object = fType == JDType::dtObject;
+        out.append(object ? u"{" : u"[");
         for (size_t i = 0; i < fChild.size(); ++i) {
             if (i)
-                s += QLatin1Char(',');
-            s += fChild[i] ? fChild[i]->ToJsonText(keys) : QStringLiteral("\"\"");
+                out.append(u",");
+            if (fChild[i])
+                fChild[i]->WriteJsonText(out, object ? KeyMode::Always : KeyMode::None);
+            else
+                out.append(u"\"\"");
         }
-        return s + close;
-    };
-    switch (fType) {
-    case JDType::dtObject: return out + children(u'{', u'}', KeyMode::Always);
-    case JDType::dtArray: return out + children(u'[', u']', KeyMode::None);
-    case JDType::dtUnset: return out + QStringLiteral("\"\"");
-    case JDType::dtValue:
-        if (fValType == JVType::vtText)
-            return out + quoted(fValue, fValueRaw);
-        return out + fValue;
+        out.append(object ? u"}" : u"]");
+        break;
     }
-    return out;
+    case JDType::dtUnset:
+        out.append(u"\"\"");
+        break;
+    case JDType::dtValue:
+        out.append(fValType == JVType::vtText ? quoted(fValue, fValueRaw) : fValue);
+        break;
+    }
 }
 
 int TJSON::SkipBlanks(const QString &text, int pos)
@@ -330,11 +393,17 @@ void TJSON::SetCode(const QString &text)
     Clear();
     fType = JDType::dtValue;
     fValType = JVType::vtText;
-    fValue.clear();
+    keepText(fValue, QString());
     fValueRaw = true;
     if (SkipBlanks(text, 0) >= text.size())
         throw EJSONError(QStringLiteral("JSON parsing error: empty text"));
-    ParseValue(text, 0);
+    try {
+        ParseValue(text, 0);
+    } catch (const pas::ScriptError &) {
+        // out of memory: what was made goes, so that the script's handler has room to run
+        Clear();
+        throw;
+    }
 }
 
 int TJSON::ParseValue(const QString &text, int pos)
@@ -349,7 +418,7 @@ int TJSON::ParseValue(const QString &text, int pos)
             parseError(text.mid(pos));
         setType(this, JDType::dtValue);
         fValType = kind;
-        fValue = ww;
+        keepText(fValue, ww);
         fValueRaw = true;
         return pos + static_cast<int>(ww.size());
     };
@@ -361,7 +430,7 @@ int TJSON::ParseValue(const QString &text, int pos)
             cutError();
         setType(this, JDType::dtValue);
         fValType = JVType::vtText;
-        fValue = text.mid(pos + 1, i - pos - 1);
+        keepText(fValue, text, pos + 1, i - pos - 1);
         fValueRaw = true;
         return i + 1;
     }
@@ -391,7 +460,7 @@ int TJSON::ParseValue(const QString &text, int pos)
         }
         setType(this, JDType::dtValue);
         fValType = JVType::vtNumber;
-        fValue = text.mid(pos, i - pos);
+        keepText(fValue, text, pos, i - pos);
         fValueRaw = true;
         return i;
     }
@@ -450,13 +519,16 @@ int TJSON::ParseValue(const QString &text, int pos)
                 parseError(text.mid(pos));
             QString key = text.mid(pos + 1, colon - pos - 2).toLower();
             TJSON *child = nullptr;
-            for (auto &ch : fChild)
+            uint32_t steps = 0;
+            for (auto &ch : fChild) {
+                pas::CheckStopEvery(steps);
                 if (ch && ch->fKey.toLower() == key)
                     child = ch.get();
+            }
             if (!child) {
                 fChild.push_back(NewChild());
                 child = fChild.back().get();
-                child->fKey = key;
+                keepText(child->fKey, key);
                 child->fKeyRaw = true;
             }
             pos = child->ParseValue(text, colon + 1);
@@ -480,11 +552,14 @@ TJSON *TJSON::Item(TJSON *n, const QString &key)
     if (n->fType != JDType::dtObject)
         setType(n, JDType::dtObject);
     const QString k = key.toLower();
-    for (auto &c : n->fChild)
+    uint32_t steps = 0;
+    for (auto &c : n->fChild) {
+        pas::CheckStopEvery(steps);
         if (c && c->fKey.toLower() == k)
             return c.get();
+    }
     n->fChild.push_back(n->NewChild());
-    n->fChild.back()->fKey = k;
+    keepText(n->fChild.back()->fKey, k);
     n->fChild.back()->fKeyRaw = false;
     return n->fChild.back().get();
 }

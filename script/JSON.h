@@ -10,6 +10,10 @@
 #include <stdexcept>
 #include <vector>
 
+namespace pas {
+class BoundedText;
+}
+
 enum class JDType { dtValue, dtObject, dtArray, dtUnset };
 enum class JVType { vtText, vtNumber, vtBoolean, vtNull };
 
@@ -86,12 +90,19 @@ public:
 private:
     enum class KeyMode { None, IfSet, Always };
     QString ToJsonText(KeyMode key) const;
+    /// Appends the node's JSON text to out.
+    void WriteJsonText(pas::BoundedText &out, KeyMode key) const;
     int ParseValue(const QString &text, int pos);
     /// A new child one level below this node; "nesting too deep" below the deepest level.
     std::unique_ptr<TJSON> NewChild() const;
     /// Room for count more children: EOutOfMemory when their bytes exceed the bound.
     static void CheckRoom(int64_t count);
     static int SkipBlanks(const QString &text, int pos);
+    /// Keeps a part of text (all of it by default) in the node's key or value, its
+    /// characters counted against the memory bound before the part is copied
+    /// (EOutOfMemory, the old text kept, past it); the node gives them back when freed.
+    static void keepText(QString &slot, const QString &text, qsizetype from, qsizetype length);
+    static void keepText(QString &slot, const QString &text) { keepText(slot, text, 0, text.size()); }
     double readNumber(bool &ok) const;
 
     int fDepth = 0;

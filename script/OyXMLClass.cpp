@@ -1,6 +1,7 @@
 #include "OyXMLClass.h"
 
 #include "CodePage.h"
+#include "PasFileRead.h"
 #include "PasRuntime.h"
 
 #include <QFile>
@@ -9,6 +10,7 @@
 
 #include <pugixml.hpp>
 
+#include <memory>
 #include <stdexcept>
 
 namespace {
@@ -116,6 +118,9 @@ void fromDocNode(TOyXMLNode *t, const pugi::xml_node &n)
 
 void readChildren(TOyXMLNode *t, const pugi::xml_node &n)
 {
+    // a long document notices a stop of the run between nodes
+    thread_local uint32_t steps = 0;
+    pas::CheckStopEvery(steps);
     for (pugi::xml_attribute a : n.attributes()) {
         TOyXMLNode *an = t->AddAttributes(qs(a.name()), qs(a.value()));
         QString full = an->NodeName;
@@ -124,6 +129,7 @@ void readChildren(TOyXMLNode *t, const pugi::xml_node &n)
             an->NodePrefix = full.left(colon);
             an->NodeName = full.mid(colon + 1);
         }
+        an->CountTexts();
     }
     pugi::xml_node first = n.first_child();
     if (first && !first.next_sibling() && (first.type() == pugi::node_pcdata || first.type() == pugi::node_cdata))
@@ -131,6 +137,7 @@ void readChildren(TOyXMLNode *t, const pugi::xml_node &n)
     for (pugi::xml_node c : n.children()) {
         TOyXMLNode *child = t->AddChild(QString(), QString(), QString(), static_cast<int>(TNodeType::ntElement));
         fromDocNode(child, c);
+        child->CountTexts();
         if (c.type() == pugi::node_element)
             readChildren(child, c);
     }
@@ -227,30 +234,40 @@ QString inlineText(const TOyXMLNode *n, bool cdataOn)
     return text + QStringLiteral("</%1>").arg(name);
 }
 
-void writeNode(const TOyXMLNode *n, bool cdataOn, QStringList &lines)
+// The lines of a tree's text count against the script's memory bound as they are made:
+// their characters and their place in the list.
+void addLine(QStringList &lines, pas::MemoryReservation &held, const QString &line)
+{
+    held.grow(static_cast<size_t>(line.size()) * sizeof(QChar) + sizeof(QString) + 32);
+    lines << line;
+}
+
+void writeNode(const TOyXMLNode *n, bool cdataOn, QStringList &lines, pas::MemoryReservation &held)
 {
     if (!n->FVisible)
         return;
+    thread_local uint32_t steps = 0;
+    pas::CheckStopEvery(steps);
     bool mixed = !n->NodeValue.trimmed().isEmpty();
     for (const TOyXMLNode *c : n->ChildNodes)
         mixed = mixed || (c->FVisible && isTextNode(c));
     if (n->ChildNodes.empty() || mixed || n->NodeType == TNodeType::ntComment || isTextNode(n)) {
-        lines << inlineText(n, cdataOn);
+        addLine(lines, held, inlineText(n, cdataOn));
         return;
     }
     // elements only: one line each, as the original writes them
-    lines << QStringLiteral("<%1%2>").arg(qualified(n), attributeText(n));
+    addLine(lines, held, QStringLiteral("<%1%2>").arg(qualified(n), attributeText(n)));
     for (const TOyXMLNode *c : n->ChildNodes)
-        writeNode(c, cdataOn, lines);
-    lines << QStringLiteral("</%1>").arg(qualified(n));
+        writeNode(c, cdataOn, lines, held);
+    addLine(lines, held, QStringLiteral("</%1>").arg(qualified(n)));
 }
 
 } // namespace
 
 namespace {
-// What a node costs a script's memory bound: itself, its place in a list and its texts'
-// share.
-constexpr size_t kNodeBytes = sizeof(TOyXMLNode) + 64;
+// What a node costs a script's memory bound: itself, Qt's private part of the object, its
+// places in two lists and the allocator's share; its texts count on their own.
+constexpr size_t kNodeBytes = sizeof(TOyXMLNode) + 176;
 }
 
 TOyXMLNode::TOyXMLNode(QObject *AOwner) : QObject(AOwner)
@@ -260,7 +277,18 @@ TOyXMLNode::TOyXMLNode(QObject *AOwner) : QObject(AOwner)
 
 TOyXMLNode::~TOyXMLNode()
 {
-    pas::memoryGive(kNodeBytes);
+    pas::memoryGive(kNodeBytes + m_textBytes);
+}
+
+void TOyXMLNode::CountTexts()
+{
+    // the characters and each text's own block
+    size_t bytes = 0;
+    for (const QString *t : {&NodeName, &NodeValue, &NodePrefix})
+        if (!t->isEmpty())
+            bytes += static_cast<size_t>(t->size()) * sizeof(QChar) + 48;
+    pas::memoryTake(bytes);
+    m_textBytes += bytes;
 }
 
 int TOyXMLNode::Depth() const
@@ -379,19 +407,41 @@ void TOyXMLClass::Clear()
 
 void TOyXMLClass::LoadFromText(const QString &AText)
 {
+    // The parser's memory counts against the script's bound before it is taken: the text's
+    // UTF-8 copy, which it parses in place, and at most two nodes per "<" (an element or a
+    // comment, and the text before it) and an attribute per "=" at pugixml's sizes with
+    // their share of its pages.
+    constexpr size_t kParsedNodeBytes = 80, kParsedAttributeBytes = 56;
+    size_t utf8Length = 0, tags = 0, attributes = 0;
+    uint32_t steps = 0;
+    for (const QChar ch : AText) {
+        pas::CheckStopEvery(steps);
+        const char16_t u = ch.unicode();
+        utf8Length += u < 0x80 ? 1 : u < 0x800 || ch.isSurrogate() ? 2 : 3;
+        tags += u == u'<';
+        attributes += u == u'=';
+    }
+    pas::MemoryReservation parserMemory(utf8Length + (2 * tags + 1) * kParsedNodeBytes + attributes * kParsedAttributeBytes);
     pugi::xml_document doc;
     QByteArray utf8 = AText.toUtf8();
-    pugi::xml_parse_result r = doc.load_buffer(utf8.constData(), static_cast<size_t>(utf8.size()),
-                                               pugi::parse_default | pugi::parse_declaration | pugi::parse_comments
-                                                   | pugi::parse_doctype | pugi::parse_fragment,
-                                               pugi::encoding_utf8);
+    pugi::xml_parse_result r = doc.load_buffer_inplace(utf8.data(), static_cast<size_t>(utf8.size()),
+                                                       pugi::parse_default | pugi::parse_declaration | pugi::parse_comments
+                                                           | pugi::parse_doctype | pugi::parse_fragment,
+                                                       pugi::encoding_utf8);
     if (!r)
         throw EXMLError(QStringLiteral("XML: %1 at offset %2").arg(QString::fromLatin1(r.description())).arg(r.offset));
     checkDocument(doc);
     pugi::xml_node root = doc.document_element();
-    Clear();
-    fromDocNode(FRootNode, root);
-    readChildren(FRootNode, root);
+    // the new tree is made beside the old one, which stays when it cannot be made whole
+    auto fresh = std::make_unique<TOyXMLNode>(nullptr);
+    fresh->RootNode = true;
+    fresh->OyXMLClass = this;
+    fromDocNode(fresh.get(), root);
+    fresh->CountTexts();
+    readChildren(fresh.get(), root);
+    delete FRootNode;
+    FRootNode = fresh.release();
+    FRootNode->setParent(this);
     pugi::xml_node decl = doc.first_child();
     if (decl.type() == pugi::node_declaration) {
         if (auto v = decl.attribute("version"))
@@ -408,10 +458,11 @@ void TOyXMLClass::NewXML(const QString &AMainRootName)
 
 void TOyXMLClass::LoadFromFile(const QString &AFileName)
 {
-    QFile f(AFileName);
-    if (!f.open(QIODevice::ReadOnly))
+    QByteArray bytes;
+    pas::MemoryReservation bytesMemory;
+    QString why;
+    if (!pas::ReadWholeFile(AFileName, bytes, bytesMemory, why))
         throw EXMLError(QStringLiteral("XML: cannot read %1").arg(AFileName));
-    const QByteArray bytes = f.readAll();
     // the declaration is ASCII in every single-byte page and in UTF-8
     static const QRegularExpression declared(QStringLiteral("^\\s*<\\?xml[^>]*encoding\\s*=\\s*[\"']([^\"']*)[\"']"));
     const QString encoding = declared.match(QString::fromLatin1(bytes.left(200))).captured(1);
@@ -430,6 +481,8 @@ void TOyXMLClass::LoadFromFile(const QString &AFileName)
 void TOyXMLClass::SaveToFile(const QString &AFileName)
 {
     const QString text = XMLText();
+    // the encoded bytes: at most three for a character
+    pas::MemoryReservation bytesMemory(static_cast<size_t>(text.size()) * 3);
     QSaveFile f(AFileName);
     if (!f.open(QIODevice::WriteOnly))
         throw EXMLError(QStringLiteral("XML: cannot write %1").arg(AFileName));
@@ -441,7 +494,13 @@ void TOyXMLClass::SaveToFile(const QString &AFileName)
 QString TOyXMLClass::XMLText() const
 {
     QStringList lines;
-    lines << QStringLiteral("<?xml version=\"%1\" encoding=\"%2\"?>").arg(escaped(FVersion, true), escaped(FEncoding, true));
-    writeNode(FRootNode, FCData, lines);
+    pas::MemoryReservation held;
+    addLine(lines, held, QStringLiteral("<?xml version=\"%1\" encoding=\"%2\"?>").arg(escaped(FVersion, true), escaped(FEncoding, true)));
+    writeNode(FRootNode, FCData, lines, held);
+    size_t length = 0;
+    for (const QString &line : std::as_const(lines))
+        length += static_cast<size_t>(line.size()) + 2;
+    // the joined text, and its copy with the last line break
+    held.grow(length * 2 * sizeof(QChar));
     return lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
 }

@@ -59,6 +59,12 @@ public:
     Q_INVOKABLE int AttributeCount() const { return static_cast<int>(Attributes.size()); }
     /// The levels above this node.
     int Depth() const;
+    /// Counts the node's present texts against the script memory bound as long as it lives
+    /// (EOutOfMemory past it); the reader calls it for every node it makes.
+    void CountTexts();
+
+private:
+    size_t m_textBytes = 0;
 };
 
 class TOyXMLClass : public QObject

@@ -4,11 +4,11 @@
 #include "OyPsClassesU.h"
 
 #include "HandleTable.h"
+#include "PasFileRead.h"
 #include "PasFormat.h"
 #include "PasRuntime.h"
 #include "PasTypes.h"
 
-#include <QFile>
 #include <QSaveFile>
 #include <QStringDecoder>
 
@@ -100,7 +100,8 @@ int toIndex(int64_t v)
 namespace {
 
 // Hands each line of a text, split at CR LF, LF or CR, to `line`; a last line break adds
-// no empty line. A stop of the script is noticed between lines.
+// no empty line. A stop of the script is noticed every few thousand characters, also
+// inside one long line.
 template <class Line>
 void forEachLine(const QString &text, Line line)
 {
@@ -108,10 +109,10 @@ void forEachLine(const QString &text, Line line)
     const qsizetype n = text.size();
     qsizetype start = 0;
     for (qsizetype i = 0; i < n; ++i) {
+        pas::CheckStopEvery(steps);
         const QChar ch = text[i];
         if (ch != QLatin1Char('\n') && ch != QLatin1Char('\r'))
             continue;
-        pas::CheckStopEvery(steps);
         line(text.mid(start, i - start));
         if (ch == QLatin1Char('\r') && i + 1 < n && text[i + 1] == QLatin1Char('\n'))
             ++i;
@@ -663,16 +664,28 @@ void TStringsView::Assign(TStringsView &Other)
 
 void TStringsView::LoadFromFile(const QString &FileName)
 {
-    QFile f(FileName);
-    if (!f.open(QIODevice::ReadOnly))
-        raiseAs("EFOpenError", QStringLiteral("Cannot open file \"%1\". %2").arg(FileName, f.errorString()));
-    QByteArray bytes = f.readAll();
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        bytes.remove(0, 3);
-    auto decoder = QStringDecoder(QStringDecoder::Utf8);
-    QString text = decoder(bytes);
-    if (decoder.hasError())   // not UTF-8: the family's files are in the 8-bit code page
-        text = QString::fromStdU16String(pas::ansiToWide(bytes.toStdString()));
+    // the text and its memory outlive the file's bytes, which go before the lines are made
+    QString text;
+    pas::MemoryReservation textMemory;
+    {
+        QByteArray bytes;
+        pas::MemoryReservation bytesMemory;
+        QString why;
+        if (!pas::ReadWholeFile(FileName, bytes, bytesMemory, why))
+            raiseAs("EFOpenError", QStringLiteral("Cannot open file \"%1\". %2").arg(FileName, why));
+        if (bytes.startsWith("\xEF\xBB\xBF"))
+            bytes.remove(0, 3);
+        if (!pas::DecodeUtf8(bytes, text, textMemory)) {
+            // not UTF-8: the family's files are in the 8-bit code page
+            text.clear();
+            text.reserve(bytes.size());
+            uint32_t steps = 0;
+            for (const char ch : std::as_const(bytes)) {
+                pas::CheckStopEvery(steps);
+                text += QChar(pas::ansiCharToWide(static_cast<unsigned char>(ch)));
+            }
+        }
+    }
     SetText(text);
 }
 

@@ -1,5 +1,6 @@
 #include "uPSI_SysUtils.h"
 
+#include "PasBoundedText.h"
 #include "PasFormat.h"
 #include "uPSR_dateutils.h"
 
@@ -365,6 +366,8 @@ void RegisterSysUtils_R(pas::Executor &x)
     bind("WideSameText", [](pas::HostCall &c) { c.ReturnBool(c.Str(0).compare(c.Str(1), Qt::CaseInsensitive) == 0); });
     bind("AnsiQuotedStr", [](pas::HostCall &c) {
         QString q = c.Str(1).left(1), s = c.Str(0);
+        // a text of quotes doubles: its copies count before they are made
+        pas::MemoryReservation work((static_cast<size_t>(s.size()) + static_cast<size_t>(s.count(q))) * 2 * sizeof(QChar));
         c.ReturnStr(q + s.replace(q, q + q) + q);
     });
     bind("AnsiDequotedStr", [](pas::HostCall &c) {
@@ -387,6 +390,8 @@ void RegisterSysUtils_R(pas::Executor &x)
     });
     bind("AdjustLineBreaks", [](pas::HostCall &c) {
         QString s = c.Str(0);
+        // every line break may become two characters: the copies count first
+        pas::MemoryReservation work(static_cast<size_t>(s.size()) * 2 * sizeof(QChar));
         s.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(u'\r', u'\n');
         c.ReturnStr(c.Int(1) == 1 ? s.replace(u'\n', QLatin1String("\r\n")) : s);
     });
@@ -414,17 +419,22 @@ void RegisterSysUtils_R(pas::Executor &x)
         int64_t maxCol = std::max<int64_t>(c.Int(3), 1);
         // a line ends after its last break character that keeps it within MaxCol; the
         // break character itself may stand in the column after
-        QString out;
+        // a long break after every character multiplies the text: its room is counted first
+        pas::BoundedText out;
         qsizetype start = 0, lastBreak = -1;
+        uint32_t steps = 0;
         for (qsizetype i = 0; i < line.size(); ++i) {
+            pas::CheckStopEvery(steps);
             if (isBreak(line[i]))
                 lastBreak = i;
             if (i - start + 1 > maxCol && lastBreak >= start && lastBreak < i) {
-                out += line.mid(start, lastBreak - start + 1) + brk;
+                out.append(QStringView(line).sliced(start, lastBreak - start + 1));
+                out.append(brk);
                 start = lastBreak + 1;
             }
         }
-        c.ReturnStr(out + line.mid(start));
+        out.append(QStringView(line).sliced(start));
+        c.ReturnStr(out.text());
     });
     // script strings are single-byte: every byte is a character of its own
     bind("ByteType", [](pas::HostCall &c) { c.Return(0); });

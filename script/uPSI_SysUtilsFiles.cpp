@@ -12,8 +12,12 @@
 #include <QRegularExpression>
 #include <QStorageInfo>
 
+#include <cerrno>
 #include <map>
 #include <memory>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace oyps {
 
@@ -142,11 +146,24 @@ void RegisterSysUtilsFiles_R(pas::Executor &x)
 
     bind("FileOpen", [files, path](pas::HostCall &c) {
         auto f = std::make_unique<QFile>(path(c, 0));
-        const int modes[] = {QIODevice::ReadOnly, QIODevice::WriteOnly, QIODevice::ReadWrite, QIODevice::ReadOnly};
-        QIODevice::OpenMode mode(modes[c.Int(1) & 3]);
-        if (mode & QIODevice::WriteOnly)
-            mode |= QIODevice::ExistingOnly;
-        c.Return(f->open(mode) ? files->add(std::move(f)) : -1);
+        const int access = c.Int(1) & 3;
+        const int flags[] = {O_RDONLY, O_WRONLY, O_RDWR, O_RDONLY};
+        const QIODevice::OpenMode modes[] = {QIODevice::ReadOnly, QIODevice::WriteOnly, QIODevice::ReadWrite, QIODevice::ReadOnly};
+        // A plain open of a pipe waits for its other end beyond the time limit and Stop: a
+        // pipe opened for reading is taken at once, one opened for writing waits here for
+        // its reader, a stop noticed.
+        const QByteArray name = QFile::encodeName(f->fileName());
+        int fd = -1;
+        while ((fd = ::open(name.constData(), flags[access] | O_NONBLOCK | O_CLOEXEC)) < 0 && errno == ENXIO
+               && c.Exec().WaitUnlessStopped(100)) {
+        }
+        if (fd >= 0)
+            ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        if (fd >= 0 && !f->open(fd, modes[access], QFileDevice::AutoCloseHandle)) {
+            ::close(fd);
+            fd = -1;
+        }
+        c.Return(fd >= 0 ? files->add(std::move(f)) : -1);
     });
     bind("FileCreate", [files, path](pas::HostCall &c) {
         auto f = std::make_unique<QFile>(path(c, 0));

@@ -9,6 +9,7 @@
 #include <ffi.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -278,6 +279,9 @@ bool Executor::Impl::bindDll(const ExternalRef &e, Binding &b, std::string &erro
             values[i] = cell;
         }
         uint64_t result[2] = {0, 0};
+        // a routine of a wrongly declared library may end the process: what the script
+        // printed so far reaches the terminal or the file first
+        std::fflush(stdout);
         errno = 0;
         routine->ffi->call(&routine->cif, FFI_FN(routine->fn), result, values.empty() ? nullptr : values.data());
         dllState().lastError = errno;

@@ -132,6 +132,13 @@ public:
         memoryTake(bytes);
         m_bytes += bytes;
     }
+    /// Gives back `bytes` of what it holds (a buffer that went).
+    void shrink(size_t bytes)
+    {
+        bytes = bytes < m_bytes ? bytes : m_bytes;
+        memoryGive(bytes);
+        m_bytes -= bytes;
+    }
 
 private:
     size_t m_bytes = 0;

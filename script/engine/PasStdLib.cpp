@@ -16,6 +16,9 @@ namespace pas {
 
 namespace {
 
+// The characters a long text grows by between two looks at a stop of the run.
+constexpr int64_t kFillPiece = 4 << 20;
+
 std::mt19937 &randomEngine()
 {
     static std::mt19937 engine(12345u);
@@ -279,17 +282,38 @@ void bindStandardRoutines(Executor &x)
         int64_t n = c.Int(1);
         if (n > 0x7FFFFFF0)
             raiseError("EOutOfMemory", "Out of memory");
-        std::string ch = c.Ansi(0);
-        c.ReturnAnsi(n > 0 ? std::string(static_cast<size_t>(n), ch.empty() ? ' ' : ch[0]) : std::string());
+        const std::string ch = c.Ansi(0);
+        std::string out;
+        if (n > 0) {
+            // counted before it is made (the answer counts it again as the routine's copy),
+            // and made in pieces, so that a stop is noticed while it grows
+            MemoryReservation work(static_cast<size_t>(n));
+            out.reserve(static_cast<size_t>(n));
+            for (int64_t done = 0; done < n; done += kFillPiece) {
+                CheckStop();
+                out.append(static_cast<size_t>(std::min<int64_t>(kFillPiece, n - done)), ch.empty() ? ' ' : ch[0]);
+            }
+        }
+        c.ReturnAnsi(out);
     });
     x.RegisterDelphiFunction("QuotedStr", [](HostCall &c) {
-        std::string s = c.Ansi(0), out = "'";
-        for (char ch : s) {
-            out += ch;
-            if (ch == '\'')
-                out += '\'';
+        const std::string s = c.Ansi(0);
+        // a text of quotes doubles: the answer's room counts before it is made (and again
+        // as the routine's copy when it is answered)
+        const size_t length = s.size() + 2 + static_cast<size_t>(std::count(s.begin(), s.end(), '\''));
+        std::string out;
+        {
+            MemoryReservation work(length);
+            out.reserve(length);
+            out += '\'';
+            for (char ch : s) {
+                out += ch;
+                if (ch == '\'')
+                    out += '\'';
+            }
+            out += '\'';
         }
-        c.ReturnAnsi(out + "'");
+        c.ReturnAnsi(out);
     });
     x.RegisterDelphiFunction("CompareStr", [](HostCall &c) {
         std::string a = c.Ansi(0), b = c.Ansi(1);

@@ -195,4 +195,31 @@ TEST(JSON, FreedChildrenLeaveAndHugeArraysAreOutOfMemory)
     pas::setMemoryLimit(savedLimit);
 }
 
+// The keys and values a node keeps count against the memory bound while it holds them,
+// through every way they change, and are given back when the node goes.
+TEST(JSON, KeptTextsCountUntilTheirNodeGoes)
+{
+    const int64_t inUse = pas::memoryInUse();
+    {
+        TJSON j;
+        j.SetCode(QStringLiteral(R"({"a":"xxxx","b":[1,true,null,"y"],"c":{"d":2.5}})"));
+        TJSON *e = TJSON::Item(&j, QStringLiteral("e"));
+        TJSON::setStr(e, QString(1000, u'z'));
+        const int64_t held = pas::memoryInUse() - inUse;
+        EXPECT_GE(held, 2000);
+        TJSON::setInt(e, 1);
+        EXPECT_LE(pas::memoryInUse() - inUse, held - 1990);
+        TJSON::setType(&j, JDType::dtArray);
+        TJSON::setType(&j, JDType::dtObject);
+        TJSON::setNum(TJSON::Item(&j, QStringLiteral("f")), 2.5);
+        TJSON::setBool(TJSON::Item(&j, QStringLiteral("g")), true);
+        TJSON::setNull(TJSON::Item(&j, QStringLiteral("h")));
+        TJSON::setType(TJSON::Item(&j, QStringLiteral("h")), JDType::dtArray);
+        TJSON::Free(TJSON::Item(&j, QStringLiteral("0")));
+        j.SetCode(QStringLiteral("[1,2]"));
+        EXPECT_EQ(TJSON::Code(&j), QStringLiteral("[1,2]"));
+    }
+    EXPECT_EQ(pas::memoryInUse(), inUse);
+}
+
 } // namespace

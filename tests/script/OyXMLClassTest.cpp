@@ -3,6 +3,7 @@
 // encoding both ways and SaveToFile writes the tree with its edits.
 
 #include "CodePage.h"
+#include "MemoryPeakSupport.h"
 #include "OyXMLClass.h"
 #include "PasRuntime.h"
 #include "QStringPrinting.h"
@@ -13,7 +14,10 @@
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
 
+#include <cstdio>
 #include <ostream>
+#include <string>
+
 
 namespace {
 
@@ -293,6 +297,84 @@ TEST(OyXMLClass, NestingPastTheBoundIsRefusedHoweverDeep)
     EXPECT_EQ(n->Depth(), TOyXMLClass::kMaxDepth);
     EXPECT_THROW(n->AddChild1(QStringLiteral("e"), QString()), EXMLError);
     EXPECT_EQ(loadError(back, made.XMLText()), "no error");
+}
+
+// A file is read against the memory bound: one past it, an endless device and one whose
+// tree is past it end with "Out of memory" with the process's peak within 1.5 times the
+// bound above where it stood; the tree keeps its state.
+TEST(OyXMLClass, HugeFilesAreOutOfMemoryWithinTheBound)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    auto elements = [&](const QString &name, qint64 count) {
+        QFile f(dir.filePath(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("<r>\n");
+        f.write(QByteArray("<e a=\"1\">t</e>\n").repeated(count));
+        f.write("</r>\n");
+        return f.fileName();
+    };
+    struct Case {
+        const char *what;
+        QString path;
+        bool fits;
+    };
+    const Case cases[] = {
+        {"text past the bound", elements(QStringLiteral("big.xml"), 5000000), false},
+        {"tree past the bound", elements(QStringLiteral("many.xml"), 100000), false},
+        {"endless device", QStringLiteral("/dev/zero"), false},
+        {"within the bound", elements(QStringLiteral("few.xml"), 100), true},
+    };
+    const int64_t savedLimit = pas::memoryLimit();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TOyXMLClass x;
+        x.NewXML(QStringLiteral("before"));
+        pas::setMemoryLimit(pas::memoryInUse() + 64 * 1024 * 1024);
+        const testsupport::MemoryPeak peak;
+        std::string error = "no error";
+        try {
+            x.LoadFromFile(c.path);
+        } catch (const pas::ScriptError &e) {
+            error = e.className + ": " + e.message;
+        }
+        const long above = peak.aboveKb();
+        pas::setMemoryLimit(savedLimit);
+        EXPECT_EQ(error, c.fits ? "no error" : "EOutOfMemory: Out of memory");
+        EXPECT_EQ(x.RootNode()->NodeName, c.fits ? QStringLiteral("r") : QStringLiteral("before"));
+        ASSERT_GT(peak.beforeKb(), 0);
+        EXPECT_LE(above, 64 * 1024 * 3 / 2) << "peak " << above << " KB above " << peak.beforeKb() << " KB";
+        std::printf("%-20s peak %ld KB above %ld KB\n", c.what, above, peak.beforeKb());
+    }
+}
+
+// The text of a tree that fills the bound counts against it too: writing it ends with
+// "Out of memory" with the process's peak within 1.5 times the bound above where it stood.
+TEST(OyXMLClass, TheTextOfAFullTreeCountsAgainstTheBound)
+{
+    const int64_t savedLimit = pas::memoryLimit();
+    {
+        TOyXMLClass x;
+        x.NewXML(QStringLiteral("r"));
+        const testsupport::MemoryPeak peak;
+        pas::setMemoryLimit(pas::memoryInUse() + 64 * 1024 * 1024);
+        try {
+            for (;;)
+                x.RootNode()->AddChild1(QStringLiteral("element"), QStringLiteral("text"))->AddAttributes(QStringLiteral("a"), QStringLiteral("1"));
+        } catch (const pas::ScriptError &) {
+        }
+        std::string error = "no error";
+        try {
+            EXPECT_FALSE(x.XMLText().isEmpty());
+        } catch (const pas::ScriptError &e) {
+            error = e.className + ": " + e.message;
+        }
+        const long above = peak.aboveKb();
+        pas::setMemoryLimit(savedLimit);
+        EXPECT_EQ(error, "EOutOfMemory: Out of memory");
+        EXPECT_LE(above, 64 * 1024 * 3 / 2) << "peak " << above << " KB above " << peak.beforeKb() << " KB";
+        std::printf("text of a full tree: peak %ld KB above %ld KB\n", above, peak.beforeKb());
+    }
 }
 
 // Nodes count against the memory bound of the thread that makes them, as a script's do.

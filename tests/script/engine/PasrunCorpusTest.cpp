@@ -22,11 +22,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <map>
 #include <memory>
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -276,9 +278,10 @@ MeasuredRun runMeasured(const QStringList &args, const QTemporaryDir &dir)
 }
 
 // Hostile scripts against the bounds inside long library calls: the time limit ends a
-// string-list parse, a StringReplace and a Format while they run (what follows the call
-// never prints), and under --max-memory no routine grows past the bound: each ends with
-// "Out of memory" with a peak within 1.5 times the bound above an empty script's.
+// string-list parse, a StringReplace, a Format and a file read waiting for a pipe's writer
+// while they run (what follows the call never prints), and under --max-memory no routine
+// grows past the bound: each ends with "Out of memory" (which the script's own handler
+// catches) with a peak within 1.5 times the bound above an empty script's.
 TEST(PasrunLimitsTest, LongLibraryCallsHoldTheBounds)
 {
     if (access("/usr/bin/time", X_OK) != 0)
@@ -296,6 +299,22 @@ TEST(PasrunLimitsTest, LongLibraryCallsHoldTheBounds)
     const MeasuredRun empty = runMeasured({script(QStringLiteral("empty.pas"), QString())}, dir);
     ASSERT_EQ(empty.exitCode, 0) << empty.err.toStdString();
     ASSERT_GT(empty.peakKb, 0);
+    // files read as zeros without taking the disk, and a pipe nobody opens for writing
+    auto sparse = [&](const QString &name, qint64 size) {
+        QFile f(dir.filePath(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly) && f.resize(size));
+        return f.fileName();
+    };
+    const QString pastBound = sparse(QStringLiteral("past.txt"), 300LL << 20);
+    const QString withinBound = sparse(QStringLiteral("within.txt"), 40LL << 20);
+    const QString pipe = dir.filePath(QStringLiteral("pipe"));
+    ASSERT_EQ(mkfifo(pipe.toLocal8Bit().constData(), 0600), 0);
+    auto loadList = [](const QString &file) {
+        return QStringLiteral("  L := TStringList.Create;\n  L.LoadFromFile('%1');\n  WriteLn(L.Count);").arg(file);
+    };
+    auto caught = [](const QString &body) {
+        return QStringLiteral("  try\n%1\n  except\n    on E: Exception do WriteLn(E.ClassName, ': ', E.Message);\n  end;").arg(body);
+    };
     struct Case {
         const char *what;
         QString body;
@@ -303,19 +322,54 @@ TEST(PasrunLimitsTest, LongLibraryCallsHoldTheBounds)
         int exitCode;
         QString errEnd;
         long boundMb;   // 0: no memory bound checked
+        QString out;
     };
     const QStringList quick{QStringLiteral("--timeout"), QStringLiteral("0.5")};
     const QStringList small{QStringLiteral("--max-memory"), QStringLiteral("64"), QStringLiteral("--timeout"), QStringLiteral("120")};
+    const QStringList smallQuick{QStringLiteral("--max-memory"), QStringLiteral("64"), QStringLiteral("--timeout"), QStringLiteral("1")};
+    const QString caughtOut = QStringLiteral("EOutOfMemory: Out of memory\ndone\n");
     const Case cases[] = {
+        {"list read from a pipe without a writer", loadList(pipe), quick, 3, QStringLiteral("stopped after 0.5 seconds"), 0},
+        {"pipe opened for writing without a reader",
+         QStringLiteral("  i := FileOpen('%1', fmOpenWrite);\n  WriteLn(i);").arg(pipe), quick, 3,
+         QStringLiteral("stopped after 0.5 seconds"), 0},
+        {"pipe opened for reading without a writer",
+         QStringLiteral("  i := FileOpen('%1', fmOpenRead);\n  WriteLn(i > 0);\n  FileClose(i);").arg(pipe), quick, 0, QString(), 0,
+         QStringLiteral("TRUE\ndone\n")},
+        {"list read from an endless device", loadList(QStringLiteral("/dev/zero")), smallQuick, 2, QStringLiteral("Out of memory"), 64},
+        {"list read from a file past the bound", loadList(pastBound), smallQuick, 2, QStringLiteral("Out of memory"), 64},
+        {"list decoding a file that fits the bound", loadList(withinBound), smallQuick, 2, QStringLiteral("Out of memory"), 64},
+        {"list read from an endless device, caught", caught(loadList(QStringLiteral("/dev/zero"))), smallQuick, 0, QString(), 64, caughtOut},
+        {"StringOfChar past the bound", QStringLiteral("  S := StringOfChar('x', 300000000);"), smallQuick, 2,
+         QStringLiteral("Out of memory"), 64},
+        {"StringOfChar past the bound, caught", caught(QStringLiteral("  S := StringOfChar('x', 300000000);")), smallQuick, 0, QString(),
+         64, caughtOut},
+        {"Copy of a long text", QStringLiteral("  S := StringOfChar('x', 20000000);\n  F := Copy(S, 1, 20000000) + Copy(S, 2, 20000000);"),
+         small, 2, QStringLiteral("Out of memory"), 64},
+        {"SetLength of a text", QStringLiteral("  SetLength(S, 300000000);"), small, 2, QStringLiteral("Out of memory"), 64},
+        {"WrapText breaking after every character",
+         QStringLiteral("  S := StringReplace(StringOfChar(' ', 500000), ' ', 'a ', [rfReplaceAll]);\n  F := StringOfChar('-', 1000);\n"
+                        "  S := WrapText(S, F, [' '], 1);"), small, 2,
+         QStringLiteral("Out of memory"), 64},
+        {"AdjustLineBreaks doubling the breaks", QStringLiteral("  S := StringOfChar(#10, 12000000);\n  S := AdjustLineBreaks(S, tlbsCRLF);"),
+         small, 2, QStringLiteral("Out of memory"), 64},
+        {"QuotedStr of a text of quotes", QStringLiteral("  S := StringOfChar('''', 30000000);\n  S := QuotedStr(S);"), small, 2,
+         QStringLiteral("Out of memory"), 64},
+        {"AnsiQuotedStr of a text of quotes", QStringLiteral("  S := StringOfChar('''', 10000000);\n  S := AnsiQuotedStr(S, '''');"),
+         small, 2, QStringLiteral("Out of memory"), 64},
+        {"text of a long list",
+         QStringLiteral("  S := StringOfChar('x', 10000000);\n  L := TStringList.Create;\n  for i := 1 to 10 do L.Add(S);\n  S := L.Text;"),
+         small, 2, QStringLiteral("Out of memory"), 64},
         {"comma text stopped while it parses",
          QStringLiteral("  S := StringOfChar(',', 30000000);\n  L := TStringList.Create;\n  L.CommaText := S;"), quick, 3,
          QStringLiteral("stopped after 0.5 seconds"), 0},
         {"StringReplace stopped while it replaces",
          QStringLiteral("  S := StringOfChar('a', 100000000);\n  S := StringReplace(S, 'a', 'bb', [rfReplaceAll]);"), quick, 3,
          QStringLiteral("stopped after 0.5 seconds"), 0},
+        // the format takes about half a second on an idle machine: the limit comes well within it
         {"Format stopped while it formats",
-         QStringLiteral("  F := '%0:s';\n  for i := 1 to 24 do F := F + F;\n  S := Format(F, ['x']);"), quick, 3,
-         QStringLiteral("stopped after 0.5 seconds"), 0},
+         QStringLiteral("  F := '%0:s';\n  for i := 1 to 24 do F := F + F;\n  S := Format(F, ['x']);"),
+         {QStringLiteral("--timeout"), QStringLiteral("0.25")}, 3, QStringLiteral("stopped after 0.25 seconds"), 0},
         {"comma text of fifty million parts",
          QStringLiteral("  L := TStringList.Create;\n  L.CommaText := StringOfChar(',', 50000000);"), small, 2,
          QStringLiteral("Out of memory"), 64},
@@ -337,11 +391,30 @@ TEST(PasrunLimitsTest, LongLibraryCallsHoldTheBounds)
         args += c.limit;
         const MeasuredRun r = runMeasured(args, dir);
         EXPECT_EQ(r.exitCode, c.exitCode) << r.err.toStdString();
-        EXPECT_EQ(r.out, QString());
+        EXPECT_EQ(r.out, c.out);
         EXPECT_TRUE(r.err.trimmed().endsWith(c.errEnd)) << r.err.toStdString();
         if (c.boundMb > 0)
             EXPECT_LE(r.peakKb, empty.peakKb + c.boundMb * 1024 * 3 / 2) << "peak " << r.peakKb << " KB, empty script " << empty.peakKb << " KB";
+        std::printf("%-45s exit %d, peak %ld KB (empty script %ld KB)\n", c.what, r.exitCode, r.peakKb, empty.peakKb);
     }
+}
+
+// A routine of a shared library declared wrongly faults in foreign code and ends the
+// process: the lines the script printed before the call still reach standard output.
+TEST(PasrunLimitsTest, OutputBeforeAFaultingExternalCallIsKept)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QFile f(dir.filePath(QStringLiteral("fault.pas")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("function CStrLen(P: Integer): Integer; external 'strlen@libc.so.6';\n"
+            "procedure Main;\nbegin\n  WriteLn('one');\n  WriteLn('two');\n  Write('three');\n"
+            "  WriteLn(CStrLen(12345));\n  WriteLn('never');\nend;\n");
+    f.close();
+    const RunResult r = runProgram(QStringLiteral(PASRUN), {f.fileName()}, 30000);
+    ASSERT_TRUE(r.finished);
+    EXPECT_EQ(r.exitCode, -1) << "the call was expected to fault; stderr: " << r.err.toStdString();
+    EXPECT_EQ(r.out, QStringLiteral("one\ntwo\nthree"));
 }
 
 } // namespace
