@@ -8,12 +8,15 @@
 #include <QApplication>
 #include <QFocusEvent>
 #include <QItemSelectionModel>
+#include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QMdiSubWindow>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollBar>
 #include <QScopedValueRollback>
 #include <QSignalBlocker>
+#include <QTimer>
 #include <QToolTip>
 
 #include <algorithm>
@@ -749,6 +752,19 @@ void TDBGridModel::Reset()
 
 // --- grid ----------------------------------------------------------------------------------
 
+// The rest of a list being fetched before a jump to its end, and the form that waits.
+struct TDBGridBase::RestFetch
+{
+    QTimer timer;
+    QPointer<TDataSet> dataSet;
+    QPointer<QWidget> form;
+    bool formWasEnabled = true;
+    bool gridHadFocus = false;
+    int key = Qt::Key_End;
+    Qt::KeyboardModifiers modifiers;
+};
+
+
 TDBGridBase::TDBGridBase(QWidget *parent)
     : QTableView(parent), m_columns(this), m_selectedRows(this), m_model(new TDBGridModel(this))
 {
@@ -774,6 +790,13 @@ TDBGridBase::~TDBGridBase()
     // The frozen view asks the model for titles while it is hidden, and the model
     // answers from the columns, which go before the view's children.
     delete m_frozenView;
+    if (m_restFetch) {
+        QGuiApplication::restoreOverrideCursor();
+        // The form may be the one freeing this grid: it gets its input back from the
+        // event loop, which drops the call when the form goes too.
+        if (QWidget *form = m_restFetch->form; form && m_restFetch->formWasEnabled)
+            QMetaObject::invokeMethod(form, [form] { form->setEnabled(true); }, Qt::QueuedConnection);
+    }
     disconnect(m_dataLink);
     disconnect(m_stateLink);
     disconnect(m_updateLink);
@@ -1171,6 +1194,10 @@ void TDBGridBase::updateGeometries()
     if (m_inGeometries)
         return;
     m_inGeometries = true;
+    // The view's own step sets the bars' ranges for its whole area first, which may cut
+    // their positions; only the final ranges may do so.
+    const int verticalBefore = verticalScrollBar()->value();
+    const int horizontalBefore = horizontalScrollBar()->value();
     QTableView::updateGeometries();
     const int width = viewport()->width();
     const int height = viewport()->height();
@@ -1199,6 +1226,8 @@ void TDBGridBase::updateGeometries()
         if (vg.width() != usableWidth || vg.height() != usableHeight)
             fitBars(vg.width(), vg.height());
     }
+    verticalScrollBar()->setValue(qMin(verticalBefore, verticalScrollBar()->maximum()));
+    horizontalScrollBar()->setValue(qMin(horizontalBefore, horizontalScrollBar()->maximum()));
     PlaceFrozenView();
     m_inGeometries = false;
     NotifyTopLeft();
@@ -1715,13 +1744,20 @@ void TDBGridBase::keyPressEvent(QKeyEvent *event)
         break;
     }
     // Ctrl+End goes to the dataset's last record, not to the last one fetched so far:
-    // the rest of a long list is fetched first and joins the view.
+    // the rest of a long list is fetched first, and the jump follows once it is in.
     if (event->key() == Qt::Key_End && (event->modifiers() & Qt::ControlModifier)) {
         TDataSet *ds = DataSet();
-        if (ds && ds->Active() && !ds->SourceEof()) {
-            ds->FetchAll();
-            m_model->AppendFetched();
+        if (m_restFetch) {
+            event->accept();
+            return;
         }
+        if (ds && ds->Active() && !ds->SourceEof()) {
+            StartRestFetch(event);
+            event->accept();
+            return;
+        }
+        if (ds && ds->Active())
+            m_model->AppendFetched();
     }
     // The cursor move a navigation key asks the view for.
     const auto actionOf = [](int key) -> std::optional<CursorAction> {
@@ -1747,8 +1783,93 @@ void TDBGridBase::keyPressEvent(QKeyEvent *event)
         }
     }
     QTableView::keyPressEvent(event);
+    if (event->key() == Qt::Key_End && (event->modifiers() & Qt::ControlModifier) && currentIndex().isValid()) {
+        // The bars took their ranges for the rows just added only now: the last row is
+        // brought into the room above the footer once more.
+        updateGeometries();
+        scrollTo(currentIndex());
+    }
     if (m_editor)
         event->accept();
+}
+
+// --- fetching the rest of the list -------------------------------------------------------
+
+namespace {
+// Fetch time per slice: the window repaints between two slices well within a tenth of
+// a second.
+constexpr int kRestSliceMs = 40;
+
+// The list form around a grid: its window, or the child form of an MDI area.
+QWidget *FormOf(QWidget *widget)
+{
+    QWidget *w = widget;
+    while (w->parentWidget() && !w->isWindow() && !qobject_cast<QMdiSubWindow *>(w->parentWidget()))
+        w = w->parentWidget();
+    return w;
+}
+} // namespace
+
+void TDBGridBase::StartRestFetch(const QKeyEvent *jump)
+{
+    m_restFetch = std::make_unique<RestFetch>();
+    RestFetch &f = *m_restFetch;
+    f.dataSet = DataSet();
+    f.key = jump->key();
+    f.modifiers = jump->modifiers();
+    f.gridHadFocus = FocusWithin();
+    // The form waits as it does while its list runs: no input, the busy cursor; it
+    // still repaints, and may be resized or closed.
+    f.form = FormOf(this);
+    f.formWasEnabled = f.form->isEnabled();
+    f.form->setEnabled(false);
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    f.timer.setInterval(0);
+    connect(&f.timer, &QTimer::timeout, this, [this] { FetchRestSlice(); });
+    f.timer.start();
+}
+
+void TDBGridBase::FetchRestSlice()
+{
+    TDataSet *ds = DataSet();
+    // A closed form, a closed or exchanged list ends the fetch without the jump.
+    if (!ds || ds != m_restFetch->dataSet || !ds->Active() || !isVisible()) {
+        EndRestFetch(false);
+        return;
+    }
+    QElapsedTimer clock;
+    clock.start();
+    try {
+        while (!ds->SourceEof() && clock.elapsed() < kRestSliceMs)
+            ds->FetchNextRowset();
+    } catch (const platform::EAbort &) {
+        EndRestFetch(false);
+        return;
+    } catch (const std::exception &e) {
+        EndRestFetch(false);
+        EditError(UserErrorText(e));
+        return;
+    }
+    if (ds->SourceEof())
+        EndRestFetch(true);
+}
+
+void TDBGridBase::EndRestFetch(bool completed)
+{
+    if (!m_restFetch)
+        return;
+    const std::unique_ptr<RestFetch> f = std::move(m_restFetch);
+    f->timer.stop();
+    QGuiApplication::restoreOverrideCursor();
+    if (f->form && f->formWasEnabled)
+        f->form->setEnabled(true);
+    if (!completed)
+        return;
+    if (f->gridHadFocus && isVisible())
+        setFocus(Qt::OtherFocusReason);
+    // The jump asked for, now that every row is in.
+    QKeyEvent jump(QEvent::KeyPress, f->key, f->modifiers);
+    keyPressEvent(&jump);
 }
 
 void TDBGridBase::mousePressEvent(QMouseEvent *event)

@@ -323,6 +323,9 @@ public:
     static QString ShownCellText(const QFontMetrics &fm, const TColumn *column, const QString &text, int width);
     /// The whole text of the cell at index when the cell shows less of it; else empty.
     QString CutCellText(const QModelIndex &index) const;
+    /// Whether the rest of the list is being fetched for a jump to its end: the form
+    /// takes no input meanwhile, but repaints and may be resized or closed.
+    bool FetchingRest() const { return m_restFetch != nullptr; }
 
 protected:
     /// Whether the in-place editor may open on the current cell: dgEditing, a grid that is
@@ -423,6 +426,13 @@ private:
     void EditError(const QString &message);
     bool FocusWithin() const;
 
+    // The rest of a long list fetched in slices between events before a jump to its end.
+    struct RestFetch;
+    void StartRestFetch(const QKeyEvent *jump);
+    void FetchRestSlice();
+    /// Gives the form its input back; the jump runs when every row came in.
+    void EndRestFetch(bool completed);
+
     QPointer<platform::TDataSource> m_dataSource;
     QMetaObject::Connection m_dataLink, m_stateLink, m_updateLink;
     TDBGridColumns m_columns;
@@ -450,4 +460,5 @@ private:
     bool m_autoSizeRows = true;
     bool m_inGeometries = false;
     QPoint m_lastTopLeft{-2, -2};
+    std::unique_ptr<RestFetch> m_restFetch;
 };
