@@ -8,12 +8,15 @@
 #include <QApplication>
 #include <QFocusEvent>
 #include <QItemSelectionModel>
+#include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QMdiSubWindow>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollBar>
 #include <QScopedValueRollback>
 #include <QSignalBlocker>
+#include <QTimer>
 #include <QToolTip>
 
 #include <algorithm>
@@ -45,36 +48,6 @@ Qt::Alignment FieldAlignment(const TField *field)
 namespace {
 
 using platform::kClNone;
-
-// Keys the in-place editor leaves to the grid: they move to another cell, store or
-// throw away what was typed.
-bool IsGridKey(const QKeyEvent *event)
-{
-    switch (event->key()) {
-    case Qt::Key_Up:
-    case Qt::Key_Down:
-    case Qt::Key_PageUp:
-    case Qt::Key_PageDown:
-    case Qt::Key_Escape:
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        return true;
-    case Qt::Key_Tab:
-    case Qt::Key_Backtab:
-        return !(event->modifiers() & Qt::AltModifier);
-    default:
-        return false;
-    }
-}
-
-// The character a key types: printable, without Ctrl or Alt; null otherwise.
-QChar TypedCharacter(const QKeyEvent *event)
-{
-    if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
-        return {};
-    const QString t = event->text();
-    return !t.isEmpty() && t.front().isPrint() ? t.front() : QChar();
-}
 
 QColor ToQColor(qint32 family, const QColor &fallback)
 {
@@ -377,267 +350,6 @@ private:
     TDBGridBase *m_grid;
 };
 
-TDBGridInplaceEdit::TDBGridInplaceEdit(QWidget *parent) : QLineEdit(parent)
-{
-    setFrame(false);
-}
-
-// --- columns ----------------------------------------------------------------------------
-
-TColumn::TColumn(TDBGridBase *grid) : m_grid(grid)
-{
-    m_font.Font = grid->font();
-    m_title.Font.Font = grid->font();
-}
-
-void TColumn::Changed()
-{
-    m_grid->m_columns.Changed();
-}
-
-void TColumn::SetFieldName(const QString &v)
-{
-    m_fieldName = v;
-    Changed();
-}
-
-TField *TColumn::Field() const
-{
-    TDataSet *ds = m_grid->DataSet();
-    return ds && !m_fieldName.isEmpty() ? ds->FindField(m_fieldName) : nullptr;
-}
-
-void TColumn::SetVisible(bool v)
-{
-    m_visible = v;
-    Changed();
-}
-
-void TColumn::SetWidth(int v)
-{
-    m_width = v;
-    Changed();
-}
-
-void TColumn::SetColor(qint32 v)
-{
-    m_color = v;
-    Changed();
-}
-
-TDBGridFont TColumn::DefaultFont() const
-{
-    TDBGridFont f;
-    f.Font = m_grid->font();
-    return f;
-}
-
-Qt::Alignment TColumn::Alignment() const
-{
-    if (m_alignmentAssigned)
-        return m_alignment;
-    return FieldAlignment(Field()) | Qt::AlignVCenter;
-}
-
-void TColumn::SetAlignment(Qt::Alignment v)
-{
-    m_alignment = v;
-    m_alignmentAssigned = true;
-    Changed();
-}
-
-void TColumn::RestoreDefaultAlignment()
-{
-    m_alignmentAssigned = false;
-    Changed();
-}
-
-int TColumn::Index() const
-{
-    const auto &items = m_grid->m_columns.m_items;
-    for (size_t i = 0; i < items.size(); ++i)
-        if (items[i].get() == this)
-            return int(i);
-    return -1;
-}
-
-void TColumn::SetIndex(int v)
-{
-    m_grid->m_columns.Move(Index(), v);
-}
-
-void TColumn::Assign(const TColumn &other)
-{
-    m_fieldName = other.m_fieldName;
-    m_visible = other.m_visible;
-    m_readOnly = other.m_readOnly;
-    m_width = other.m_width;
-    m_dropDownRows = other.m_dropDownRows;
-    m_color = other.m_color;
-    m_font = other.m_font;
-    m_buttonStyle = other.m_buttonStyle;
-    m_alignment = other.m_alignment;
-    m_alignmentAssigned = other.m_alignmentAssigned;
-    m_pickList = other.m_pickList;
-    m_title = other.m_title;
-    Changed();
-}
-
-TColumn *TDBGridColumns::Add()
-{
-    m_items.push_back(std::unique_ptr<TColumn>(new TColumn(m_grid)));
-    Changed();
-    return m_items.back().get();
-}
-
-void TDBGridColumns::Delete(int i)
-{
-    if (i < 0 || i >= Count())
-        return;
-    m_items.erase(m_items.begin() + i);
-    Changed();
-}
-
-void TDBGridColumns::Clear()
-{
-    m_items.clear();
-    Changed();
-}
-
-TColumn *TDBGridColumns::ColumnByFieldName(const QString &name) const
-{
-    for (const auto &c : m_items)
-        if (c->FieldName().compare(name, Qt::CaseInsensitive) == 0)
-            return c.get();
-    return nullptr;
-}
-
-void TDBGridColumns::Assign(const TDBGridColumns &other)
-{
-    BeginUpdate();
-    m_items.clear();
-    for (const auto &c : other.m_items)
-        Add()->Assign(*c);
-    EndUpdate();
-}
-
-void TDBGridColumns::EndUpdate()
-{
-    if (m_updating > 0 && --m_updating == 0 && m_pending)
-        Changed();
-}
-
-int TDBGridColumns::TitleWidth(const TColumn &column)
-{
-    // The title's margins, and room for the sort marker, which shortens a marked title.
-    const QString caption = column.Title().Caption.isEmpty() ? column.FieldName() : column.Title().Caption;
-    return QFontMetrics(column.Title().Font.Font).horizontalAdvance(caption) + 6 + 14;
-}
-
-void TDBGridBase::FitColumnWidthsToText(int rowLimit, int maxWidth)
-{
-    TDataSet *ds = DataSet();
-    const int rows = ds && ds->Active() ? std::min(ds->FetchedRecordCount(), rowLimit) : 0;
-    m_columns.BeginUpdate();
-    for (int i = 0; i < m_columns.Count(); ++i) {
-        TColumn *c = m_columns.Items(i);
-        int width = std::max(c->Width(), TDBGridColumns::TitleWidth(*c));
-        if (TField *f = c->Field()) {
-            const QFontMetrics fm(c->Font().Font);
-            for (int row = 0; row < rows; ++row) {
-                TRecordPeek peek(ds, row);
-                width = std::max(width, fm.horizontalAdvance(f->DisplayText()) + 8);
-            }
-        }
-        width = std::max(c->Width(), std::min(width, maxWidth));
-        if (width != c->Width())
-            c->SetWidth(width);
-    }
-    m_columns.EndUpdate();
-}
-
-void TDBGridColumns::RebuildFromFields()
-{
-    TDataSet *ds = m_grid->DataSet();
-    BeginUpdate();
-    m_items.clear();
-    if (ds) {
-        for (TField *f : ds->Fields()) {
-            if (!f->Visible())
-                continue;
-            TColumn *c = Add();
-            c->m_fieldName = f->FieldName();
-            c->m_title.Caption = f->DisplayLabel();
-            // Digits are wider than the font's average character: a number or a date of
-            // DisplayWidth characters fits whole.
-            const QFontMetrics fm = m_grid->fontMetrics();
-            if (f->DisplayWidth() > 0)
-                c->m_width = f->DisplayWidth() * std::max(fm.averageCharWidth(), fm.horizontalAdvance(u'0')) + 6;
-            c->m_width = std::max(c->m_width, TitleWidth(*c));
-        }
-    }
-    m_pending = true;
-    EndUpdate();
-}
-
-void TDBGridColumns::Move(int from, int to)
-{
-    if (from < 0 || from >= Count() || to < 0 || to >= Count() || from == to)
-        return;
-    auto item = std::move(m_items[size_t(from)]);
-    m_items.erase(m_items.begin() + from);
-    m_items.insert(m_items.begin() + to, std::move(item));
-    Changed();
-}
-
-void TDBGridColumns::Changed()
-{
-    if (m_updating > 0) {
-        m_pending = true;
-        return;
-    }
-    m_pending = false;
-    m_grid->LayoutChanged();
-}
-
-// --- picked rows ------------------------------------------------------------------------
-
-bool TBookmarkList::CurrentRowSelected() const
-{
-    TDataSet *ds = m_grid->DataSet();
-    return ds && ds->Active() && m_items.contains(ds->GetBookmark());
-}
-
-void TBookmarkList::SetCurrentRowSelected(bool v)
-{
-    TDataSet *ds = m_grid->DataSet();
-    if (!ds || !ds->Active())
-        return;
-    const TBookmark bm = ds->GetBookmark();
-    if (bm.isEmpty() || m_items.contains(bm) == v)
-        return;
-    if (v)
-        m_items.append(bm);
-    else
-        m_items.removeAll(bm);
-    m_grid->SyncSelectionFromBookmarks();
-}
-
-void TBookmarkList::Clear()
-{
-    if (m_items.isEmpty())
-        return;
-    m_items.clear();
-    m_grid->SyncSelectionFromBookmarks();
-}
-
-void TBookmarkList::Refresh()
-{
-    TDataSet *ds = m_grid->DataSet();
-    m_items.removeIf([ds](const TBookmark &bm) { return !ds || !ds->Active() || !ds->BookmarkValid(bm); });
-    m_grid->SyncSelectionFromBookmarks();
-}
-
 // --- model -------------------------------------------------------------------------------
 
 TDBGridModel::TDBGridModel(TDBGridBase *grid) : QAbstractTableModel(grid), m_grid(grid) {}
@@ -749,6 +461,19 @@ void TDBGridModel::Reset()
 
 // --- grid ----------------------------------------------------------------------------------
 
+// The rest of a list being fetched before a jump to its end, and the form that waits.
+struct TDBGridBase::RestFetch
+{
+    QTimer timer;
+    QPointer<TDataSet> dataSet;
+    QPointer<QWidget> form;
+    bool formWasEnabled = true;
+    bool gridHadFocus = false;
+    int key = Qt::Key_End;
+    Qt::KeyboardModifiers modifiers;
+};
+
+
 TDBGridBase::TDBGridBase(QWidget *parent)
     : QTableView(parent), m_columns(this), m_selectedRows(this), m_model(new TDBGridModel(this))
 {
@@ -774,6 +499,13 @@ TDBGridBase::~TDBGridBase()
     // The frozen view asks the model for titles while it is hidden, and the model
     // answers from the columns, which go before the view's children.
     delete m_frozenView;
+    if (m_restFetch) {
+        QGuiApplication::restoreOverrideCursor();
+        // The form may be the one freeing this grid: it gets its input back from the
+        // event loop, which drops the call when the form goes too.
+        if (QWidget *form = m_restFetch->form; form && m_restFetch->formWasEnabled)
+            QMetaObject::invokeMethod(form, [form] { form->setEnabled(true); }, Qt::QueuedConnection);
+    }
     disconnect(m_dataLink);
     disconnect(m_stateLink);
     disconnect(m_updateLink);
@@ -1171,6 +903,10 @@ void TDBGridBase::updateGeometries()
     if (m_inGeometries)
         return;
     m_inGeometries = true;
+    // The view's own step sets the bars' ranges for its whole area first, which may cut
+    // their positions; only the final ranges may do so.
+    const int verticalBefore = verticalScrollBar()->value();
+    const int horizontalBefore = horizontalScrollBar()->value();
     QTableView::updateGeometries();
     const int width = viewport()->width();
     const int height = viewport()->height();
@@ -1199,6 +935,8 @@ void TDBGridBase::updateGeometries()
         if (vg.width() != usableWidth || vg.height() != usableHeight)
             fitBars(vg.width(), vg.height());
     }
+    verticalScrollBar()->setValue(qMin(verticalBefore, verticalScrollBar()->maximum()));
+    horizontalScrollBar()->setValue(qMin(horizontalBefore, horizontalScrollBar()->maximum()));
     PlaceFrozenView();
     m_inGeometries = false;
     NotifyTopLeft();
@@ -1358,314 +1096,6 @@ void TDBGridBase::SyncSelectionFromBookmarks()
     viewport()->update();
 }
 
-// --- the in-place editor ------------------------------------------------------------------
-
-bool TDBGridBase::EditorMode() const
-{
-    return m_editor != nullptr;
-}
-
-void TDBGridBase::SetEditorMode(bool v)
-{
-    if (v)
-        ShowEditor();
-    else
-        HideEditor();
-}
-
-void TDBGridBase::ShowEditor()
-{
-    const QModelIndex current = currentIndex();
-    if (!m_editor && current.isValid())
-        edit(current, QAbstractItemView::AllEditTriggers, nullptr);
-}
-
-void TDBGridBase::HideEditor()
-{
-    if (m_editor && CommitEditor() && m_editor)
-        closeEditor(m_editor, QAbstractItemDelegate::NoHint);
-}
-
-bool TDBGridBase::CanEditShow()
-{
-    if (!(m_options & dgEditing) || (m_options & dgRowSelect) || m_readOnly)
-        return false;
-    TDataSet *ds = DataSet();
-    if (!ds || !ds->Active() || !ds->CanModify())
-        return false;
-    if (ds->State() != platform::dsBrowse && ds->State() != platform::dsEdit)
-        return false;
-    const QModelIndex current = currentIndex();
-    if (!current.isValid() || current.column() >= m_columns.Count() || current.row() != ds->RecNo() - 1)
-        return false;
-    if (ds->State() == platform::dsBrowse && !(m_dataSource && m_dataSource->AutoEdit()))
-        return false;
-    const TColumn *column = m_columns.Items(current.column());
-    TField *field = column->Field();
-    if (!field || column->ReadOnly() || field->ReadOnly() || field->FieldKind() != platform::fkData)
-        return false;
-    // Binary values have no text to edit, unless the field turns a text into its value.
-    const platform::TFieldType type = field->DataType();
-    const bool binary = field->IsBlob() || type == platform::ftBytes || type == platform::ftVarBytes;
-    if (binary && !field->OnSetText())
-        return false;
-    return CanEditCell(field);
-}
-
-bool TDBGridBase::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event)
-{
-    switch (trigger) {
-    case QAbstractItemView::AllEditTriggers:
-    case QAbstractItemView::EditKeyPressed:
-        break;
-    case QAbstractItemView::AnyKeyPressed:
-        if (!event || (event->type() != QEvent::KeyPress) || TypedCharacter(static_cast<QKeyEvent *>(event)).isNull())
-            return false;
-        break;
-    default:
-        return false;
-    }
-    if (index != currentIndex() || !CanEditShow())
-        return false;
-    return QTableView::edit(index, trigger, event);
-}
-
-QWidget *TDBGridBase::CreateInplaceEditor(QWidget *parent, const QModelIndex &index)
-{
-    auto *editor = new TDBGridInplaceEdit(parent);
-    if (index.column() < m_columns.Count()) {
-        const TColumn *column = m_columns.Items(index.column());
-        editor->setFont(column->Font().Font);
-        editor->setAlignment((column->Alignment() & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter);
-        if (TField *field = column->Field()) {
-            const platform::TFieldType type = field->DataType();
-            const bool text = type == platform::ftString || type == platform::ftWideString
-                              || type == platform::ftFixedChar || type == platform::ftFixedWideChar;
-            if (text && field->Size() > 0)
-                editor->setMaxLength(field->Size());
-        }
-    }
-    connect(editor, &QLineEdit::textEdited, this, [this] { EditorTextEdited(); });
-    m_editor = editor;
-    m_editorIndex = index;
-    return editor;
-}
-
-QString TDBGridBase::EditTextAt(const QModelIndex &index) const
-{
-    TDataSet *ds = DataSet();
-    if (!ds || !ds->Active() || !index.isValid() || index.column() >= m_columns.Count())
-        return {};
-    TField *field = m_columns.Items(index.column())->Field();
-    if (!field)
-        return {};
-    TRecordPeek peek(ds, index.row());
-    return field->Text();
-}
-
-void TDBGridBase::ReloadEditor()
-{
-    if (!m_editor)
-        return;
-    m_editor->setText(EditTextAt(m_editorIndex));
-    m_editor->m_modified = false;
-}
-
-void TDBGridBase::EditorTextEdited()
-{
-    if (!m_editor)
-        return;
-    m_editor->m_modified = true;
-    TDataSet *ds = DataSet();
-    if (!ds || !ds->Active() || ds->State() != platform::dsBrowse || !m_dataSource)
-        return;
-    // The record goes into edit state with the first change; the text typed stays.
-    const QString typed = m_editor->text();
-    const int cursor = m_editor->cursorPosition();
-    m_enteringEdit = true;
-    try {
-        m_dataSource->Edit();
-    } catch (const platform::EAbort &) {
-    } catch (const std::exception &e) {
-        m_enteringEdit = false;
-        ReloadEditor();
-        EditError(UserErrorText(e));
-        return;
-    }
-    m_enteringEdit = false;
-    if (!m_editor)
-        return;
-    if (!platform::IsEditing(ds)) {
-        ReloadEditor();
-        return;
-    }
-    if (m_editor->text() != typed) {
-        m_editor->setText(typed);
-        m_editor->setCursorPosition(cursor);
-    }
-    m_editor->m_modified = true;
-}
-
-bool TDBGridBase::WriteFieldText(const QModelIndex &index, const QString &text)
-{
-    TDataSet *ds = DataSet();
-    if (!ds || !ds->Active() || !index.isValid() || index.column() >= m_columns.Count())
-        return false;
-    TField *field = m_columns.Items(index.column())->Field();
-    if (!field || index.row() != ds->RecNo() - 1)
-        return false;
-    if (ds->State() == platform::dsBrowse && m_dataSource)
-        m_dataSource->Edit();
-    if (!platform::IsEditing(ds))
-        return false;
-    const bool wasWriting = m_writingField;
-    m_writingField = true;
-    try {
-        field->SetText(text);
-    } catch (...) {
-        m_writingField = wasWriting;
-        throw;
-    }
-    m_writingField = wasWriting;
-    return true;
-}
-
-bool TDBGridBase::CommitEditor()
-{
-    if (!m_editor || !m_editor->m_modified)
-        return true;
-    m_commitFailed = false;
-    itemDelegate()->setModelData(m_editor, model(), m_editorIndex);
-    return !m_commitFailed;
-}
-
-void TDBGridBase::UpdateData()
-{
-    // A post asks for the typed text: a rejected one stops the post with its error.
-    if (!m_editor || !m_editor->m_modified || m_writingField)
-        return;
-    if (WriteFieldText(m_editorIndex, m_editor->text()))
-        ReloadEditor();
-}
-
-void TDBGridBase::CloseEditorUnchanged()
-{
-    if (!m_editor)
-        return;
-    m_editor->m_modified = false;
-    closeEditor(m_editor, QAbstractItemDelegate::RevertModelCache);
-}
-
-bool TDBGridBase::EscapePressed()
-{
-    const bool keepEditor = m_options & dgAlwaysShowEditor;
-    if (m_editor && m_editor->m_modified) {
-        ReloadEditor();
-        if (!keepEditor)
-            CloseEditorUnchanged();
-        return true;
-    }
-    bool handled = false;
-    if (m_editor && !keepEditor) {
-        CloseEditorUnchanged();
-        handled = true;
-    }
-    TDataSet *ds = DataSet();
-    if (ds && ds->Active() && platform::IsEditing(ds)) {
-        try {
-            ds->Cancel();
-        } catch (const platform::EAbort &) {
-        } catch (const std::exception &e) {
-            EditError(UserErrorText(e));
-        }
-        handled = true;
-    }
-    return handled;
-}
-
-bool TDBGridBase::PrepareMove(const QModelIndex &target)
-{
-    const QModelIndex current = currentIndex();
-    if (!target.isValid() || target == current)
-        return true;
-    if (!CommitEditor())
-        return false;
-    TDataSet *ds = DataSet();
-    if (target.row() == current.row() || !ds || !ds->Active() || !platform::IsEditing(ds))
-        return true;
-    try {
-        ds->CheckBrowseMode();
-        return true;
-    } catch (const platform::EAbort &) {
-        return false;
-    } catch (const std::exception &e) {
-        EditError(UserErrorText(e));
-        return false;
-    }
-}
-
-void TDBGridBase::EditError(const QString &message)
-{
-    if (m_onEditError)
-        m_onEditError(this, message);
-    else
-        platform::ShowMessageBox(message, QApplication::applicationDisplayName());
-}
-
-bool TDBGridBase::FocusWithin() const
-{
-    const QWidget *focus = QApplication::focusWidget();
-    return focus && (focus == this || isAncestorOf(focus));
-}
-
-bool TDBGridBase::InplaceEditorEvent(QEvent *event)
-{
-    switch (event->type()) {
-    case QEvent::ShortcutOverride: {
-        // Esc belongs to the editor, not to the form's shortcuts; the grid may keep others.
-        auto *key = static_cast<QKeyEvent *>(event);
-        if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier) {
-            key->accept();
-            return true;
-        }
-        key->ignore();
-        ShortcutOverride(key);
-        return key->isAccepted();
-    }
-    case QEvent::KeyPress: {
-        auto *key = static_cast<QKeyEvent *>(event);
-        if (IsGridKey(key)) {
-            keyPressEvent(key);
-            return true;
-        }
-        // A typed character passes the grid's character step, then the field's valid characters.
-        if (KeyPress(key))
-            return true;
-        const QChar c = TypedCharacter(key);
-        if (!c.isNull() && m_editorIndex.isValid() && m_editorIndex.column() < m_columns.Count()) {
-            const TField *field = m_columns.Items(m_editorIndex.column())->Field();
-            if (field && !field->IsValidChar(c)) {
-                QApplication::beep();
-                return true;
-            }
-        }
-        return false;
-    }
-    case QEvent::FocusOut: {
-        auto *focus = static_cast<QFocusEvent *>(event);
-        if (focus->reason() == Qt::PopupFocusReason || focus->reason() == Qt::ActiveWindowFocusReason || FocusWithin())
-            return false;
-        // Leaving the grid from its editor: the typed text goes into the field while the
-        // field's handlers are still in place; the editor stays open on the cell.
-        CommitEditor();
-        FocusExit();
-        return false;
-    }
-    default:
-        return false;
-    }
-}
-
 void TDBGridBase::keyPressEvent(QKeyEvent *event)
 {
     // A key that leaves the editor stores its text first; a rejected text keeps it open.
@@ -1715,13 +1145,20 @@ void TDBGridBase::keyPressEvent(QKeyEvent *event)
         break;
     }
     // Ctrl+End goes to the dataset's last record, not to the last one fetched so far:
-    // the rest of a long list is fetched first and joins the view.
+    // the rest of a long list is fetched first, and the jump follows once it is in.
     if (event->key() == Qt::Key_End && (event->modifiers() & Qt::ControlModifier)) {
         TDataSet *ds = DataSet();
-        if (ds && ds->Active() && !ds->SourceEof()) {
-            ds->FetchAll();
-            m_model->AppendFetched();
+        if (m_restFetch) {
+            event->accept();
+            return;
         }
+        if (ds && ds->Active() && !ds->SourceEof()) {
+            StartRestFetch(event);
+            event->accept();
+            return;
+        }
+        if (ds && ds->Active())
+            m_model->AppendFetched();
     }
     // The cursor move a navigation key asks the view for.
     const auto actionOf = [](int key) -> std::optional<CursorAction> {
@@ -1747,8 +1184,93 @@ void TDBGridBase::keyPressEvent(QKeyEvent *event)
         }
     }
     QTableView::keyPressEvent(event);
+    if (event->key() == Qt::Key_End && (event->modifiers() & Qt::ControlModifier) && currentIndex().isValid()) {
+        // The bars took their ranges for the rows just added only now: the last row is
+        // brought into the room above the footer once more.
+        updateGeometries();
+        scrollTo(currentIndex());
+    }
     if (m_editor)
         event->accept();
+}
+
+// --- fetching the rest of the list -------------------------------------------------------
+
+namespace {
+// Fetch time per slice: the window repaints between two slices well within a tenth of
+// a second.
+constexpr int kRestSliceMs = 40;
+
+// The list form around a grid: its window, or the child form of an MDI area.
+QWidget *FormOf(QWidget *widget)
+{
+    QWidget *w = widget;
+    while (w->parentWidget() && !w->isWindow() && !qobject_cast<QMdiSubWindow *>(w->parentWidget()))
+        w = w->parentWidget();
+    return w;
+}
+} // namespace
+
+void TDBGridBase::StartRestFetch(const QKeyEvent *jump)
+{
+    m_restFetch = std::make_unique<RestFetch>();
+    RestFetch &f = *m_restFetch;
+    f.dataSet = DataSet();
+    f.key = jump->key();
+    f.modifiers = jump->modifiers();
+    f.gridHadFocus = FocusWithin();
+    // The form waits as it does while its list runs: no input, the busy cursor; it
+    // still repaints, and may be resized or closed.
+    f.form = FormOf(this);
+    f.formWasEnabled = f.form->isEnabled();
+    f.form->setEnabled(false);
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    f.timer.setInterval(0);
+    connect(&f.timer, &QTimer::timeout, this, [this] { FetchRestSlice(); });
+    f.timer.start();
+}
+
+void TDBGridBase::FetchRestSlice()
+{
+    TDataSet *ds = DataSet();
+    // A closed form, a closed or exchanged list ends the fetch without the jump.
+    if (!ds || ds != m_restFetch->dataSet || !ds->Active() || !isVisible()) {
+        EndRestFetch(false);
+        return;
+    }
+    QElapsedTimer clock;
+    clock.start();
+    try {
+        while (!ds->SourceEof() && clock.elapsed() < kRestSliceMs)
+            ds->FetchNextRowset();
+    } catch (const platform::EAbort &) {
+        EndRestFetch(false);
+        return;
+    } catch (const std::exception &e) {
+        EndRestFetch(false);
+        EditError(UserErrorText(e));
+        return;
+    }
+    if (ds->SourceEof())
+        EndRestFetch(true);
+}
+
+void TDBGridBase::EndRestFetch(bool completed)
+{
+    if (!m_restFetch)
+        return;
+    const std::unique_ptr<RestFetch> f = std::move(m_restFetch);
+    f->timer.stop();
+    QGuiApplication::restoreOverrideCursor();
+    if (f->form && f->formWasEnabled)
+        f->form->setEnabled(true);
+    if (!completed)
+        return;
+    if (f->gridHadFocus && isVisible())
+        setFocus(Qt::OtherFocusReason);
+    // The jump asked for, now that every row is in.
+    QKeyEvent jump(QEvent::KeyPress, f->key, f->modifiers);
+    keyPressEvent(&jump);
 }
 
 void TDBGridBase::mousePressEvent(QMouseEvent *event)

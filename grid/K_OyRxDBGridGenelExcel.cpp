@@ -4,6 +4,7 @@
 #include "K_OyRxDBGridGenelU.h"
 
 #include "Abort.h"
+#include "ExportFiles.h"
 #include "FamilyColor.h"
 #include "GridWorkbookWriter.h"
 #include "IniFile.h"
@@ -190,11 +191,6 @@ QString TwoNumbers(QString text, int a, int b)
     return text;
 }
 
-bool LockedBySpreadsheet(const QFileInfo &info)
-{
-    return QFileInfo::exists(info.absolutePath() + QStringLiteral("/.~lock.") + info.fileName() + QLatin1Char('#'));
-}
-
 } // namespace
 
 // --- formatted workbook ------------------------------------------------------------------
@@ -208,18 +204,9 @@ void TK_OyRxDBGridGenelF::WriteFormattedWorkbook(TOYRXDBGrid *Grid, bool Detayli
     writer.SaveAs(FileName);
 }
 
-QString TK_OyRxDBGridGenelF::FreeExportFileName(const QString &Base, const QString &Extension)
+QString TK_OyRxDBGridGenelF::FreeExportFileName(const QString &Base, const QString &Extension, TOyGenelCmp *genel)
 {
-    QDir().mkpath(QFileInfo(Base).absolutePath());
-    for (int n = 1; n <= kMaxExportFileNumber; ++n) {
-        const QString name = Base + QString::number(n) + Extension;
-        if (LockedBySpreadsheet(QFileInfo(name)))
-            continue;
-        QFile file(name);
-        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            return name;
-    }
-    return QString();
+    return FreeNumberedExportFile(Base, Extension, kMaxExportFileNumber, genel);
 }
 
 QString TK_OyRxDBGridGenelF::ExceleFormatliAktar(bool Detayli)
@@ -231,7 +218,7 @@ QString TK_OyRxDBGridGenelF::ExceleFormatliAktar(bool Detayli)
     genel->FFormFiltreBasla(this);
     const auto waitEnds = qScopeGuard([&] { genel->FFormFiltreBitir(this); });
     const QString base = genel->ProgramDizini() + QStringLiteral("TEMP/Temp");
-    const QString fileName = FreeExportFileName(base, QStringLiteral(".XLS"));
+    const QString fileName = FreeExportFileName(base, QStringLiteral(".XLS"), genel);
     if (fileName.isEmpty()) {
         genel->MesajBilgi(Translated(genel, QStringLiteral("Dışa aktarım için boş dosya adı bulunamadı: %1"))
                               .arg(QDir::toNativeSeparators(base + QStringLiteral("1..%1.XLS").arg(kMaxExportFileNumber))),

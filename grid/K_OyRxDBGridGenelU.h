@@ -158,9 +158,10 @@ public:
     /// error when the file cannot be written.
     static void WriteFormattedWorkbook(TOYRXDBGrid *Grid, bool Detayli, const QString &FileName);
     /// The first of Base + "1" + Extension ... Base + "999" + Extension that can be
-    /// written (emptied); a file a spreadsheet holds (".~lock.<name>#" beside it) is
-    /// skipped. Empty when none can.
-    static QString FreeExportFileName(const QString &Base, const QString &Extension);
+    /// written; a file a spreadsheet holds (".~lock.<name>#" beside it) and an existing
+    /// file that cannot be opened are skipped; no file is left created. Empty when none
+    /// can; throws, naming the file and the cause, when the folder takes no new file.
+    static QString FreeExportFileName(const QString &Base, const QString &Extension, TOyGenelCmp *genel = nullptr);
 
     /// "Excel' den Aktar": lists the menu's grid's importable columns and shows the
     /// import panel in a modal dialog; "Tamam" appends a record per sheet row.

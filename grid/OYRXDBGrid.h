@@ -384,6 +384,9 @@ private:
     TOverlayEditor OverlayEditorOf(const TColumn *column) const;
     void PlaceEditor(TColumn *column, const QRect &cell);
     void HideEditors();
+    /// Moves the editor showing over the focused cell to where that cell is now; hides
+    /// it when the cell is out of view.
+    void PlaceShownEditor();
     void ShowMemoPanel(platform::TField *field);
 
     bool m_hideScroll = false;

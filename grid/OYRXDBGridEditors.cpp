@@ -186,6 +186,26 @@ void TOYRXDBGrid::HideEditors()
             w->hide();
 }
 
+void TOYRXDBGrid::PlaceShownEditor()
+{
+    QWidget *shown = nullptr;
+    for (QWidget *w : {static_cast<QWidget *>(m_dgDateEdit.data()), static_cast<QWidget *>(m_dgTimeEdit.data()),
+                       static_cast<QWidget *>(m_dgCheckBox.data()), static_cast<QWidget *>(m_dgComboBox.data())})
+        if (w && w->isVisible())
+            shown = w;
+    if (!shown)
+        return;
+    const QModelIndex current = currentIndex();
+    const QRect cell = current.isValid() ? visualRect(current) : QRect();
+    int width = viewport()->width(), height = viewport()->height();
+    UsableArea(width, height);
+    if (current.column() >= Columns().Count() || !cell.isValid() || !QRect(0, 0, width, height).contains(cell)) {
+        HideEditors();
+        return;
+    }
+    PlaceEditor(Columns().Items(current.column()), cell);
+}
+
 void TOYRXDBGrid::CloseEditors()
 {
     auto unbind = [](auto *editor) {
@@ -326,6 +346,7 @@ void TOYRXDBGrid::currentChanged(const QModelIndex &current, const QModelIndex &
         if (current.isValid())
             CanEditCell(SelectedField());
     }
+    PlaceShownEditor();
 }
 
 void TOYRXDBGrid::ColExit()

@@ -3,6 +3,7 @@
 
 #include "OYRXDBGrid.h"
 
+#include "ExportFiles.h"
 #include "FamilyColor.h"
 #include "GridWorkbookWriter.h"
 #include "HelperOyException.h"
@@ -209,26 +210,12 @@ void EnsureFolder(const QString &baseName)
     QDir().mkpath(QFileInfo(baseName).absolutePath());
 }
 
-void WriteWholeFile(const QString &fileName, const QByteArray &bytes)
-{
-    QFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() || !file.flush())
-        throw EOyException(QStringLiteral("%1: %2").arg(fileName, file.errorString()), 0);
-}
-
 /// Writes the lines as UTF-8 with a byte-order mark, its folder made first; answers the name.
-QString WriteUtf8Export(const QString &fileName, const QStringList &lines)
+QString WriteUtf8Export(const QString &fileName, const QStringList &lines, TOyGenelCmp *genel)
 {
     EnsureFolder(fileName);
-    WriteWholeFile(fileName, Utf8WithBom(lines));
+    WriteExportFile(fileName, Utf8WithBom(lines), genel);
     return fileName;
-}
-
-/// A file a spreadsheet program has open carries LibreOffice's lock file beside it.
-bool LockedBySpreadsheet(const QString &fileName)
-{
-    const QFileInfo info(fileName);
-    return QFileInfo::exists(info.absolutePath() + QStringLiteral("/.~lock.") + info.fileName() + QLatin1Char('#'));
 }
 
 /// The Windows language number LibreOffice's text filter takes for the user's locale.
@@ -345,17 +332,10 @@ QString TOYRXDBGrid::WriteTextExport(const QString &DosyaAdi, const QString &Exc
 {
     if (!ExportReady())
         return QString();
-    EnsureFolder(DosyaAdi);
     const QByteArray bytes = Utf16LeWithBom(TextExportLines(ExcelSifreStr));
-    for (int n = 1; n <= kMaxTextFileNumber; ++n) {
-        const QString fileName = DosyaAdi + QString::number(n) + QStringLiteral(".txt");
-        if (LockedBySpreadsheet(fileName))
-            continue;
-        QFile file(fileName);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            continue;
-        if (file.write(bytes) != bytes.size() || !file.flush())
-            throw EOyException(QStringLiteral("%1: %2").arg(fileName, file.errorString()), 0);
+    const QString fileName = FreeNumberedExportFile(DosyaAdi, QStringLiteral(".txt"), kMaxTextFileNumber, OyGenel1());
+    if (!fileName.isEmpty()) {
+        WriteExportFile(fileName, bytes, OyGenel1());
         return fileName;
     }
     throw EOyException(Translated(*this, QStringLiteral("Yazılabilir dosya adı bulunamadı: "))
@@ -495,7 +475,7 @@ void TOYRXDBGrid::ExportToXML(const QString &DosyaAdi)
 {
     if (!ExportReady())
         return;
-    OpenExport(WriteUtf8Export(DosyaAdi + QStringLiteral(".xml"), XMLExportLines()), QString(), QString());
+    OpenExport(WriteUtf8Export(DosyaAdi + QStringLiteral(".xml"), XMLExportLines(), OyGenel1()), QString(), QString());
 }
 
 QStringList TOYRXDBGrid::HTMLExportLines()
@@ -543,7 +523,7 @@ void TOYRXDBGrid::HTMLAktar(const QString &DosyaAdi)
 {
     if (!ExportReady())
         return;
-    OpenExport(WriteUtf8Export(DosyaAdi + QStringLiteral(".html"), HTMLExportLines()), QString(), QString());
+    OpenExport(WriteUtf8Export(DosyaAdi + QStringLiteral(".html"), HTMLExportLines(), OyGenel1()), QString(), QString());
 }
 
 QString TOYRXDBGrid::MailHTMLAktar()

@@ -112,6 +112,7 @@ void TOYRXDBGrid::TopLeftChanged()
     TDBGridBase::TopLeftChanged();
     if (SummaryFooterShown())
         m_summaryFooter->SetPositionRefresh();
+    PlaceShownEditor();
 }
 
 void TOYRXDBGrid::UsableArea(int &width, int &height)

@@ -2,6 +2,7 @@
 
 #include "Collation.h"
 #include "DataSet.h"
+#include "FileWriteErrors.h"
 #include "MainForm.h"
 #include "MessageBox.h"
 #include "OYAlphaControl.h"
@@ -20,6 +21,9 @@
 #include <QPrintDialog>
 #include <QPrintPreviewWidget>
 #include <QSaveFile>
+#include <QTemporaryFile>
+
+#include <cerrno>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -49,13 +53,23 @@ QString OneLine(QString text)
         .replace(QLatin1Char('\n'), QLatin1Char(' '));
 }
 
-bool WriteUtf8WithBom(const QString &fileName, const QString &text)
+/// Writes bytes as the whole of fileName through a new file beside it that takes its
+/// place only when complete: a failed save leaves the old file as it was. false, with
+/// the cause in cause, when it fails.
+bool SaveWhole(const QString &fileName, const QByteArray &bytes, QString *cause)
 {
     QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    const QByteArray bytes = QByteArray("\xEF\xBB\xBF") + text.toUtf8();
-    return file.write(bytes) == bytes.size() && file.commit();
+    errno = 0;
+    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit())
+        return true;
+    if (cause)
+        *cause = platform::FileWriteCause(errno, file.errorString());
+    return false;
+}
+
+bool WriteUtf8WithBom(const QString &fileName, const QString &text, QString *cause)
+{
+    return SaveWhole(fileName, QByteArray("\xEF\xBB\xBF") + text.toUtf8(), cause);
 }
 
 /// Reads every record without the scroll handler and puts the dataset back on the
@@ -287,24 +301,41 @@ QString TOyListReport::PlainText() const
     return out;
 }
 
-bool TOyListReport::SaveCsv(const QString &FileName) const
+bool TOyListReport::SaveCsv(const QString &FileName, QString *Cause) const
 {
-    return WriteUtf8WithBom(FileName, CsvText());
+    return WriteUtf8WithBom(FileName, CsvText(), Cause);
 }
 
-bool TOyListReport::SavePlainText(const QString &FileName) const
+bool TOyListReport::SavePlainText(const QString &FileName, QString *Cause) const
 {
-    return WriteUtf8WithBom(FileName, PlainText());
+    return WriteUtf8WithBom(FileName, PlainText(), Cause);
 }
 
-bool TOyListReport::SavePdf(const QString &FileName, const QPageLayout &Layout) const
+bool TOyListReport::SavePdf(const QString &FileName, const QPageLayout &Layout, QString *Cause) const
 {
+    // The pages go to a file of their own first; the chosen file is replaced only by a
+    // whole document.
+    QTemporaryFile pages;
+    errno = 0;
+    if (!pages.open()) {
+        if (Cause)
+            *Cause = platform::FileWriteCause(errno, pages.errorString());
+        return false;
+    }
+    pages.close();
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(FileName);
+    printer.setOutputFileName(pages.fileName());
     printer.setPageLayout(Layout);
     printer.setDocName(Title);
-    return Print(&printer);
+    const bool printed = Print(&printer);
+    errno = 0;
+    if (!printed || !pages.open()) {
+        if (Cause)
+            *Cause = platform::FileWriteCause(errno, pages.errorString());
+        return false;
+    }
+    return SaveWhole(FileName, pages.readAll(), Cause);
 }
 
 // --- the preview ------------------------------------------------------------------------
@@ -350,15 +381,15 @@ TOyListReportPreview::TOyListReportPreview(TOyListReport Report, TOyGenelCmp *Oy
     });
     connect(m_pdf, &QAction::triggered, this, [this] {
         Save(QStringLiteral("PDF (*.pdf)"), QStringLiteral("pdf"),
-             [this](const QString &name) { return m_report.SavePdf(name, m_printer.pageLayout()); });
+             [this](const QString &name, QString *cause) { return m_report.SavePdf(name, m_printer.pageLayout(), cause); });
     });
     connect(m_csv, &QAction::triggered, this, [this] {
         Save(Tr(QStringLiteral("Virgülle ayrılmış metin")) + QStringLiteral(" (*.csv)"), QStringLiteral("csv"),
-             [this](const QString &name) { return m_report.SaveCsv(name); });
+             [this](const QString &name, QString *cause) { return m_report.SaveCsv(name, cause); });
     });
     connect(m_text, &QAction::triggered, this, [this] {
         Save(Tr(QStringLiteral("Metin dosyası")) + QStringLiteral(" (*.txt)"), QStringLiteral("txt"),
-             [this](const QString &name) { return m_report.SavePlainText(name); });
+             [this](const QString &name, QString *cause) { return m_report.SavePlainText(name, cause); });
     });
     connect(m_zoomIn, &QAction::triggered, m_preview, [this] { m_preview->zoomIn(); });
     connect(m_zoomOut, &QAction::triggered, m_preview, [this] { m_preview->zoomOut(); });
@@ -404,16 +435,19 @@ QString TOyListReportPreview::AskFileName(const QString &filter, const QString &
 }
 
 void TOyListReportPreview::Save(const QString &filter, const QString &suffix,
-                                const std::function<bool(const QString &)> &write)
+                                const std::function<bool(const QString &, QString *)> &write)
 {
     const QString fileName = AskFileName(filter, suffix);
-    if (!fileName.isEmpty() && !write(fileName))
-        Failed(fileName);
+    QString cause;
+    if (!fileName.isEmpty() && !write(fileName, &cause))
+        Failed(fileName, cause);
 }
 
-void TOyListReportPreview::Failed(const QString &fileName)
+void TOyListReportPreview::Failed(const QString &fileName, const QString &cause)
 {
-    const QString text = Tr(QStringLiteral("Dosya yazılamadı: ")) + fileName;
+    QString text = Tr(platform::FileWriteFailureText()) + fileName;
+    if (!cause.isEmpty())
+        text += u'\n' + Tr(cause);
     if (m_oyGenel)
         m_oyGenel->MesajBilgi(text, 1);
     else

@@ -64,11 +64,13 @@ public:
     QString PlainText() const;
 
     /// The texts above as UTF-8 with a byte-order mark and CR LF line ends; false when
-    /// the file cannot be written.
-    bool SaveCsv(const QString &FileName) const;
-    bool SavePlainText(const QString &FileName) const;
-    /// The pages as a PDF file in Layout's page; false when it cannot be written.
-    bool SavePdf(const QString &FileName, const QPageLayout &Layout) const;
+    /// the file cannot be written, the cause then in Cause. A file that was there keeps
+    /// its content when the save fails.
+    bool SaveCsv(const QString &FileName, QString *Cause = nullptr) const;
+    bool SavePlainText(const QString &FileName, QString *Cause = nullptr) const;
+    /// The pages as a PDF file in Layout's page; false, with the cause, when it cannot
+    /// be written, a file that was there keeping its content.
+    bool SavePdf(const QString &FileName, const QPageLayout &Layout, QString *Cause = nullptr) const;
 
 private:
     struct Geometry;
@@ -106,8 +108,9 @@ private:
     QString Tr(const QString &text) const;
     /// Asks where to save (a save dialog with the filter and suffix); empty when cancelled.
     QString AskFileName(const QString &filter, const QString &suffix);
-    void Save(const QString &filter, const QString &suffix, const std::function<bool(const QString &)> &write);
-    void Failed(const QString &fileName);
+    void Save(const QString &filter, const QString &suffix,
+              const std::function<bool(const QString &, QString *)> &write);
+    void Failed(const QString &fileName, const QString &cause = QString());
     void UpdatePage();
 
     TOyListReport m_report;

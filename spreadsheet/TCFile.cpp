@@ -1,14 +1,17 @@
 #include "TCFile.h"
 
+#include "FileWriteErrors.h"
 #include "XLSError.h"
 #include "XLSStrings.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QLoggingCategory>
 #include <QSaveFile>
 #include <QtEndian>
 
+#include <cerrno>
 #include <cstring>
 #include <exception>
 
@@ -27,6 +30,15 @@ constexpr int kMaxStorageDepth = 64;
 {
     qCDebug(lcCFile) << ECFileError::MessageOf(code) << "-" << why;
     throw ECFileError(code);
+}
+
+/// A file that could not be created or written: the message names it and the cause
+/// (errorNumber, the errno of the failed call, or the device's own text).
+[[noreturn]] void FailOnFile(TCFileErrorCode code, const QString &fileName, int errorNumber, const QFileDevice &device)
+{
+    const QString cause = platform::FileWriteCause(errorNumber, device.errorString());
+    qCDebug(lcCFile) << ECFileError::MessageOf(code) << "-" << fileName << cause;
+    throw ECFileError(code, QStringLiteral("%1 (%2)").arg(QDir::toNativeSeparators(fileName), cause));
 }
 
 /// Copies the whole of source, from its first byte, into target.
@@ -52,6 +64,10 @@ bool CopyWholeDevice(QIODevice &source, QByteArray &target)
 
 ECFileError::ECFileError(TCFileErrorCode code)
     : std::runtime_error(MessageOf(code).toStdString()), m_errorCode(code)
+{}
+
+ECFileError::ECFileError(TCFileErrorCode code, const QString &detail)
+    : std::runtime_error((MessageOf(code) + QStringLiteral(": ") + detail).toStdString()), m_errorCode(code)
 {}
 
 QString ECFileError::MessageOf(TCFileErrorCode code)
@@ -295,8 +311,11 @@ TCFile::TCFile(TCFileCreateMode mode, const QString &fileName, bool skipDamagedS
     switch (mode) {
     case cfCreateNew: {
         m_saveFile = std::make_unique<QSaveFile>(fileName);
-        if (fileName.isEmpty() || !m_saveFile->open(QIODevice::WriteOnly))
-            Fail(ECFILE_CREATE_DOCFILE, "the temporary file can't be created");
+        if (fileName.isEmpty())
+            Fail(ECFILE_CREATE_DOCFILE, "no file name");
+        errno = 0;
+        if (!m_saveFile->open(QIODevice::WriteOnly))
+            FailOnFile(ECFILE_CREATE_DOCFILE, fileName, errno, *m_saveFile);
         m_document = cfb::Document::CreateNew();
         m_root->m_document = m_document.get();
         m_root->m_storage = 0;
@@ -367,8 +386,14 @@ void TCFile::Close()
     if (!m_saveFile)
         return;
     const std::unique_ptr<QSaveFile> target = std::move(m_saveFile);
-    if (!m_document->Save(*target) || !target->commit())
-        Fail(ECFILE_COMMIT_STORAGE, "the file can't be written");
+    errno = 0;
+    if (!m_document->Save(*target)) {
+        const int written = errno;
+        target->cancelWriting();
+        FailOnFile(ECFILE_COMMIT_STORAGE, m_name, written, *target);
+    }
+    if (!target->commit())
+        FailOnFile(ECFILE_COMMIT_STORAGE, m_name, errno, *target);
 }
 
 void TCFile::CommitToLockBytes()

@@ -38,6 +38,8 @@ class ECFileError : public std::runtime_error
 {
 public:
     explicit ECFileError(TCFileErrorCode code);
+    /// The code's message followed by what it concerns (the file and the cause).
+    ECFileError(TCFileErrorCode code, const QString &detail);
     TCFileErrorCode ErrorCode() const { return m_errorCode; }
     QString Message() const { return QString::fromUtf8(what()); }
     static QString MessageOf(TCFileErrorCode code);

@@ -231,6 +231,7 @@ TEST(GridSteps, CtrlEndReachesTheLastRowOfAListStillBeingFetched)
     ClickCell(grid, 0, 0);
     ASSERT_LT(query.FetchedRecordCount(), 5000);
     QTest::keyClick(&grid, Qt::Key_End, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !grid.FetchingRest(); }, 60000));
     EXPECT_EQ(query.FieldByName(QStringLiteral("N"))->AsInteger(), 5000);
     EXPECT_EQ(grid.currentIndex().row(), 4999);
     EXPECT_EQ(grid.model()->rowCount(), 5000);

@@ -8,6 +8,7 @@
 #include "K_OyRxDBGridGenelU.h"
 
 #include "Abort.h"
+#include "HelperOyException.h"
 #include "AppTestSupport.h"
 #include "GridWorkbookTestSupport.h"
 #include "GridWorkbookWriter.h"
@@ -38,6 +39,8 @@
 #include <QUrl>
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 #include <functional>
 #include <memory>
@@ -338,6 +341,52 @@ TEST_F(ExcelFormTest, TheMenuCommandWritesTheNextFreeTempFileAndOpensIt)
 
     form->SetPopupComponent(nullptr);
     EXPECT_EQ(form->ExceleFormatliAktar(false), QString()) << "nothing without a grid";
+}
+
+// A TEMP folder that takes no file stops the export at once with the file and the
+// cause, and leaves nothing; a read-only Temp1.XLS only moves it on to Temp2.XLS; where
+// the workbook library cannot create the file, its own text gets the file and the cause.
+TEST_F(ExcelFormTest, AFailedExportNamesTheFileAndTheCause)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root writes into read-only folders and files";
+    auto table = MakeTable({{QStringLiteral("ID"), platform::ftInteger}}, {{1}, {2}});
+    TOYRXDBGrid *grid = MakeGrid(table.get(), {"ID"}, QStringLiteral("Grid1"));
+    form->SetPopupComponent(grid);
+    const QString temp = genel->ProgramDizini() + QStringLiteral("TEMP");
+    ASSERT_TRUE(QDir().mkpath(temp));
+    const auto files = [&] { return QDir(temp).entryList(QDir::Files | QDir::Hidden, QDir::Name); };
+    const auto writable = [&](bool yes) {
+        QFile::setPermissions(temp, QFile::ReadOwner | QFile::ExeOwner | (yes ? QFile::WriteOwner : QFile::Permissions()));
+    };
+
+    writable(false);
+    QString message;
+    try {
+        form->ExceleFormatliAktar(false);
+    } catch (const EOyException &e) {
+        message = QString::fromStdString(e.what());
+    }
+    EXPECT_EQ(message, QStringLiteral("Dosya yazılamadı: %1\nBu klasöre yazma izniniz yok.")
+                           .arg(QDir::toNativeSeparators(temp + QStringLiteral("/Temp1.XLS"))));
+    EXPECT_TRUE(recorder.opened.isEmpty());
+
+    message.clear();
+    try {
+        TK_OyRxDBGridGenelF::WriteFormattedWorkbook(grid, false, temp + QStringLiteral("/Liste.XLS"));
+    } catch (const std::exception &e) {
+        message = QString::fromStdString(e.what());
+    }
+    EXPECT_EQ(message, QStringLiteral("Can not create a file: %1 (Bu klasöre yazma izniniz yok.)")
+                           .arg(QDir::toNativeSeparators(temp + QStringLiteral("/Liste.XLS"))));
+    writable(true);
+    EXPECT_EQ(files(), QStringList()) << "a failed export left a file";
+
+    ASSERT_TRUE(cfiletest::WriteFileBytes(temp + QStringLiteral("/Temp1.XLS"), "eski"));
+    QFile::setPermissions(temp + QStringLiteral("/Temp1.XLS"), QFile::ReadOwner);
+    EXPECT_EQ(form->ExceleFormatliAktar(false), temp + QStringLiteral("/Temp2.XLS"));
+    EXPECT_EQ(files(), (QStringList{QStringLiteral("Temp1.XLS"), QStringLiteral("Temp2.XLS")}));
+    form->SetPopupComponent(nullptr);
 }
 
 // --- import from a sheet ----------------------------------------------------------------------

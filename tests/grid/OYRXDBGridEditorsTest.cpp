@@ -243,6 +243,40 @@ TEST_F(EditorsFixture, EditorsFollowTheCurrentCellAfterScrolling)
     EXPECT_FALSE(grid->DGDateEdit()->isVisible()) << "leaving the column hides the editor";
 }
 
+// A jump places the check box over the focused cell's new place at once, before any
+// repaint; a jump that leaves the cell out of view hides it.
+TEST_F(EditorsFixture, AJumpPlacesTheCheckBoxOverTheFocusedCellAtOnce)
+{
+    ASSERT_TRUE(Show(200, QSize(500, 220)));
+    // The last column holds a flag: Ctrl+End, to the last row's last cell, stays in it.
+    Select(0, cBAYRAK);
+    TOyDGCheckBox *check = grid->DGCheckBox();
+    ASSERT_TRUE(WaitOver(check, 2));
+    const struct
+    {
+        const char *what;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        int row;
+    } jumps[] = {
+        {"Ctrl+End", Qt::Key_End, Qt::ControlModifier, 199},
+        {"Page Up", Qt::Key_PageUp, Qt::NoModifier, -1},
+        {"Page Up again", Qt::Key_PageUp, Qt::NoModifier, -1},
+        {"Ctrl+End again", Qt::Key_End, Qt::ControlModifier, 199},
+    };
+    for (const auto &j : jumps) {
+        QTest::keyClick(grid.get(), j.key, j.modifiers);
+        if (j.row >= 0)
+            EXPECT_EQ(grid->currentIndex().row(), j.row) << j.what;
+        EXPECT_EQ(grid->currentIndex().column(), cBAYRAK) << j.what;
+        EXPECT_TRUE(OverCurrentCell(check, 2)) << j.what << ": at " << check->geometry().top() << ", the cell at "
+                                               << grid->visualRect(grid->currentIndex()).top();
+    }
+    // Scrolled away from the focused cell: the check box does not stay over another row.
+    grid->verticalScrollBar()->setValue(0);
+    EXPECT_FALSE(check->isVisible());
+}
+
 // --- keys through the editors ----------------------------------------------------------
 
 struct DateTabCase

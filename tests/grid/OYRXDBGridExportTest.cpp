@@ -35,6 +35,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
+#include <functional>
+
+#include <unistd.h>
 
 using namespace platform;
 
@@ -221,6 +225,108 @@ TEST_F(ExportFixture, ALockedFileIsSkippedAndTheSearchEndsAt999)
     }
     EXPECT_FALSE(QFile::exists(Base() + QStringLiteral("1000.txt")));
 }
+
+// --- failed exports --------------------------------------------------------------------
+
+// The folder's files by name, links marked with "->".
+QStringList FilesIn(const QString &folder)
+{
+    QStringList names;
+    for (const QFileInfo &info : QDir(folder).entryInfoList(QDir::Files | QDir::System | QDir::Hidden, QDir::Name))
+        names << info.fileName() + (info.isSymLink() ? QStringLiteral("->") : QString());
+    return names;
+}
+
+struct FailedExportCase
+{
+    const char *what;
+    bool needsPermissions;  ///< root writes where permissions forbid it
+    /// Lays out the folder of the export (made, empty) before the export runs.
+    std::function<void(const QString &folder)> prepare;
+    std::function<QString(TOYRXDBGrid &, const QString &base)> run;
+    const char *file;   ///< the file the message names ("" for a written export)
+    const char *cause;  ///< the message's second line
+    QStringList left;   ///< the folder's files afterwards
+};
+
+class FailedExport : public ExportFixture, public ::testing::WithParamInterface<FailedExportCase> {};
+
+// Every failed export names the file and the cause, stops at once, and leaves no file
+// of its own behind; a file that exists but cannot be opened only moves the search on.
+TEST_P(FailedExport, NamesTheFileAndTheCauseAndLeavesNothing)
+{
+    const FailedExportCase &c = GetParam();
+    if (c.needsPermissions && ::geteuid() == 0)
+        GTEST_SKIP() << "root writes into read-only folders and files";
+    Show({{1, "A", "a", kNoStamp}});
+    const QString folder = dir.filePath(QStringLiteral("TEMP/sub"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    c.prepare(folder);
+    QString message, written;
+    try {
+        written = c.run(grid, Base());
+    } catch (const EOyException &e) {
+        message = QString::fromStdString(e.what());
+    }
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    if (QLatin1String(c.file).isEmpty()) {
+        EXPECT_TRUE(message.isEmpty()) << message.toStdString();
+        EXPECT_FALSE(written.isEmpty()) << c.what;
+    } else {
+        EXPECT_EQ(message, QStringLiteral("Dosya yazılamadı: ")
+                               + QDir::toNativeSeparators(QDir(folder).filePath(QLatin1String(c.file))) + u'\n'
+                               + QString::fromUtf8(c.cause))
+            << c.what;
+    }
+    EXPECT_EQ(FilesIn(folder), c.left) << c.what;
+}
+
+void ReadOnlyFolder(const QString &folder)
+{
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner);
+}
+
+void FullDiskAt(const QString &folder, const char *name)
+{
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/full"), QDir(folder).filePath(QLatin1String(name))));
+}
+
+QString RunTextExport(TOYRXDBGrid &g, const QString &base)
+{
+    return g.WriteTextExport(base);
+}
+
+QString RunHtmlExport(TOYRXDBGrid &g, const QString &base)
+{
+    g.HTMLAktar(base);
+    return base + QStringLiteral(".html");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Causes, FailedExport,
+    ::testing::Values(
+        FailedExportCase{"text into a read-only folder", true, ReadOnlyFolder, RunTextExport, "Temp1.txt",
+                         "Bu klasöre yazma izniniz yok.", {}},
+        FailedExportCase{"text onto a full disk", false, [](const QString &f) { FullDiskAt(f, "Temp1.txt"); },
+                         RunTextExport, "Temp1.txt", "Diskte yer kalmadı.", {QStringLiteral("Temp1.txt->")}},
+        FailedExportCase{"text past a read-only file", true,
+                         [](const QString &f) {
+                             QFile old(QDir(f).filePath(QStringLiteral("Temp1.txt")));
+                             ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+                             old.write("eski");
+                             old.close();
+                             old.setPermissions(QFile::ReadOwner);
+                         },
+                         RunTextExport, "", "", {QStringLiteral("Temp1.txt"), QStringLiteral("Temp2.txt")}},
+        FailedExportCase{"html into a read-only folder", true, ReadOnlyFolder, RunHtmlExport, "Temp.html",
+                         "Bu klasöre yazma izniniz yok.", {}},
+        FailedExportCase{"html onto a full disk", false, [](const QString &f) { FullDiskAt(f, "Temp.html"); },
+                         RunHtmlExport, "Temp.html", "Diskte yer kalmadı.", {QStringLiteral("Temp.html->")}}),
+    [](const auto &info) {
+        std::string name = info.param.what;
+        std::replace_if(name.begin(), name.end(), [](char ch) { return !std::isalnum(static_cast<unsigned char>(ch)); }, '_');
+        return name;
+    });
 
 TEST_F(ExportFixture, ExcelAktarHandsTheFileToCalcWithTheTextFilter)
 {

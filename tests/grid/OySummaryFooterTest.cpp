@@ -14,7 +14,9 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QElapsedTimer>
 #include <QLineEdit>
+#include <QTimer>
 #include <QListWidget>
 #include <QToolButton>
 #include <QScrollBar>
@@ -89,6 +91,27 @@ struct FooterTest : ::testing::Test
         form->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(form.get()));
         return *form->grid;
+    }
+
+    /// Shows a new form over dataSet with footer boxes of the given kinds and a line edit
+    /// under the grid, which it answers.
+    QLineEdit *ShowWithFooter(TDataSet &dataSet, std::initializer_list<std::pair<const char *, TMathType>> boxes)
+    {
+        form = std::make_unique<TCariListeF>();
+        auto *input = new QLineEdit(form.get());
+        form->layout()->addWidget(input);
+        source.SetDataSet(&dataSet);
+        TOYRXDBGrid &grid = *form->grid;
+        grid.SetDataSource(&source);
+        for (const auto &[field, kind] : boxes) {
+            TOy_SummaryFooterCollectionItem *item = grid.Oy_SummaryFooterMT().Add();
+            item->SetFieldName(QLatin1String(field));
+            item->SetMathType(kind);
+        }
+        grid.Loaded();
+        grid.SetOy_SummaryFooter(true);
+        form->show();
+        return input;
     }
 
     /// The settings file of the TUTAR box of the form's grid.
@@ -761,20 +784,9 @@ TEST_F(FooterTest, AMillionRowsLeaveTheWindowAnsweringAndTotalAsTheServerDoes)
     TFbDatabase &database = list.database;
     TOyIBQuery &query = list.query;
 
-    form = std::make_unique<TCariListeF>();
-    auto *input = new QLineEdit(form.get());
-    form->layout()->addWidget(input);
-    source.SetDataSet(&query);
-    TOYRXDBGrid &grid = *form->grid;
-    grid.SetDataSource(&source);
-    grid.Oy_SummaryFooterMT().Add()->SetFieldName(QStringLiteral("ID"));
-    grid.Oy_SummaryFooterMT().Items(0)->SetMathType(mtsayisi);
-    grid.Oy_SummaryFooterMT().Add()->SetFieldName(QStringLiteral("TUTAR"));
-    grid.Oy_SummaryFooterMT().Items(1)->SetMathType(mttoplami);
-    grid.Loaded();
-    grid.SetOy_SummaryFooter(true);
-    form->show();
+    QLineEdit *input = ShowWithFooter(query, {{"ID", mtsayisi}, {"TUTAR", mttoplami}});
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    TOYRXDBGrid &grid = *form->grid;
     input->setFocus();
 
     // Opened: the first rows are there, the pass goes on from the event loop, and
@@ -830,6 +842,133 @@ TEST_F(FooterTest, AMillionRowsLeaveTheWindowAnsweringAndTotalAsTheServerDoes)
     form.reset();
     query.Close();
     database.Close();
+}
+
+// Counts the paint events a widget gets.
+class RepaintCounter : public QObject
+{
+public:
+    RepaintCounter(QWidget *widget, int &count) : m_count(count) { widget->installEventFilter(this); }
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++m_count;
+        return false;
+    }
+
+private:
+    int &m_count;
+};
+
+// Ctrl+End over 200,000 rows still being fetched: the rest comes in slices between
+// events, so the window repaints and takes a resize meanwhile while it takes no input;
+// the footer counts once over all rows; the last row ends current and in full view
+// above the footer. Closing the form or freeing it during the fetch ends it.
+TEST_F(FooterTest, CtrlEndFetchesTheRestWhileTheWindowAnswers)
+{
+    constexpr int kRows = 200000;
+    testsupport::FirebirdTestDatabase db({QStringLiteral(
+        "CREATE TABLE BUYUK (ID INTEGER NOT NULL, TUTAR NUMERIC(15,2));\nCOMMIT;\nSET TERM ^ ;\n"
+        "EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN WHILE (I <= %1) DO BEGIN "
+        "INSERT INTO BUYUK VALUES (:I, MOD(:I * 7919, 100003) / 100.0 - 250); "
+        "I = I + 1; END END^\nSET TERM ; ^").arg(kRows)});
+    if (!db.Ok())
+        FIREBIRD_FIXTURE_FAILED(db.Error());
+    const QStringList server = db.IsqlValues(QStringLiteral("SELECT SUM(TUTAR) FROM BUYUK;"));
+    ASSERT_EQ(server.size(), 1);
+
+    FirebirdList list(db, QStringLiteral("SELECT ID, TUTAR FROM BUYUK ORDER BY ID"));
+    TOyIBQuery &query = list.query;
+    QLineEdit *input = ShowWithFooter(query, {{"TUTAR", mttoplami}});
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    TOYRXDBGrid &grid = *form->grid;
+    query.Open();
+    TOySummaryFooter *footer = grid.SummaryFooter();
+    int passes = 0;
+    QObject::connect(footer, &TOySummaryFooter::PassFinished, form.get(), [&] { ++passes; });
+    grid.setFocus();
+    grid.setCurrentIndex(grid.model()->index(0, 0));
+    ASSERT_LT(query.FetchedRecordCount(), kRows);
+
+    // Every turn of the event loop while the rest comes in: the longest gap between two,
+    // the repaints asked for and done, a resize, a key typed.
+    QElapsedTimer clock;
+    qint64 lastTurn = 0, longestGap = 0;
+    int turns = 0, paints = 0;
+    const QSize resized = form->size() + QSize(60, 40);
+    bool resizedDuringFetch = false;
+    QTimer turn;
+    turn.setInterval(0);
+    QObject::connect(&turn, &QTimer::timeout, [&] {
+        const qint64 now = clock.elapsed();
+        longestGap = std::max(longestGap, now - lastTurn);
+        lastTurn = now;
+        if (!grid.FetchingRest())
+            return;
+        if (++turns == 3)
+            form->resize(resized);
+        resizedDuringFetch = resizedDuringFetch || form->size() == resized;
+        grid.viewport()->update();
+    });
+    RepaintCounter paintCounter(grid.viewport(), paints);
+
+    QTest::keyClick(&grid, Qt::Key_End, Qt::ControlModifier);
+    ASSERT_TRUE(grid.FetchingRest());
+    EXPECT_FALSE(form->isEnabled()) << "the form waits";
+    ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    QCoreApplication::postEvent(input, new QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a")));
+    const int paintsBefore = paints;
+    clock.start();
+    turn.start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !grid.FetchingRest(); }, 300000));
+    turn.stop();
+    EXPECT_LT(longestGap, 200) << "ms between two turns of the event loop";
+    EXPECT_GE(turns, 5);
+    EXPECT_GT(paints, paintsBefore + 2) << "the rows repainted while fetched";
+    EXPECT_TRUE(resizedDuringFetch);
+    EXPECT_TRUE(input->text().isEmpty()) << "the waiting form took a key";
+    EXPECT_TRUE(form->isEnabled());
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+
+    // The last row is current and whole above the footer.
+    EXPECT_EQ(grid.model()->rowCount(), kRows);
+    EXPECT_EQ(grid.currentIndex().row(), kRows - 1);
+    EXPECT_EQ(query.FieldByName(QStringLiteral("ID"))->AsInteger(), kRows);
+    QCoreApplication::processEvents();
+    const QRect last = grid.visualRect(grid.currentIndex());
+    const int footerTop = footer->mapTo(&grid, QPoint(0, 0)).y();
+    EXPECT_GE(last.top(), 0);
+    EXPECT_LE(grid.viewport()->mapTo(&grid, last.bottomLeft()).y(), footerTop) << "the last row under the footer";
+    EXPECT_LE(last.bottom(), grid.viewport()->height());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !footer->PassRunning(); }, 60000));
+    EXPECT_EQ(passes, 1) << "the footer counted once";
+    EXPECT_NEAR(double(grid.GetSummaryFooterValue(QStringLiteral("TUTAR"))), server[0].toDouble(), 0.005);
+    EXPECT_EQ(footer->RecordCount(), kRows);
+
+    // The form closed during the fetch: the fetch ends, the form's input comes back.
+    query.Close();
+    query.Open();
+    grid.setCurrentIndex(grid.model()->index(0, 0));
+    QTest::keyClick(&grid, Qt::Key_End, Qt::ControlModifier);
+    ASSERT_TRUE(grid.FetchingRest());
+    form->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !grid.FetchingRest(); }, 10000));
+    EXPECT_TRUE(form->isEnabled());
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_LT(query.FetchedRecordCount(), kRows);
+
+    // The form freed during the fetch.
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    grid.setFocus();
+    QTest::keyClick(&grid, Qt::Key_End, Qt::ControlModifier);
+    ASSERT_TRUE(grid.FetchingRest());
+    form.reset();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    query.Close();
+    list.database.Close();
 }
 
 // The frozen column's rows stand where the body's do after every step that moves or

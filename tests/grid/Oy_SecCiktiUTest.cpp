@@ -22,9 +22,14 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QPageLayout>
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+
+#include <unistd.h>
 
 using namespace platform;
 
@@ -491,7 +496,47 @@ TEST_F(SelectedOutput, AFileThatCannotBeWrittenIsReportedNotSkipped)
         });
         c.action->trigger();
         EXPECT_FALSE(QFileInfo::exists(target));
-        EXPECT_EQ(messages, QStringList{QStringLiteral("Dosya yazılamadı: ") + target}) << c.name;
+        EXPECT_EQ(messages, QStringList{QStringLiteral("Dosya yazılamadı: ") + target + QStringLiteral("\nKlasör bulunamadı.")})
+            << c.name;
+    }
+}
+
+// A file chosen in a folder that takes no new file keeps its old content, and the
+// message says why.
+TEST_F(SelectedOutput, AFailedSaveKeepsTheOldFileAndSaysWhy)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root writes into read-only folders";
+    const TOyListReport report = TOyListReport::FromDataSet(table.get(), {"KOD"}, {}, QStringLiteral("Liste"));
+    const QString folder = dir.filePath(QStringLiteral("kilitli"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const struct
+    {
+        const char *name;
+        std::function<bool(const QString &, QString *)> save;
+    } saves[] = {
+        {"Liste.csv", [&](const QString &f, QString *cause) { return report.SaveCsv(f, cause); }},
+        {"Liste.txt", [&](const QString &f, QString *cause) { return report.SavePlainText(f, cause); }},
+        {"Liste.pdf", [&](const QString &f, QString *cause) { return report.SavePdf(f, QPageLayout(), cause); }},
+    };
+    for (const auto &c : saves) {
+        const QString target = folder + u'/' + QLatin1String(c.name);
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        {
+            QFile old(target);
+            ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+            old.write("eski içerik");
+        }
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner);
+        QString cause;
+        EXPECT_FALSE(c.save(target, &cause)) << c.name;
+        EXPECT_EQ(cause, QStringLiteral("Bu klasöre yazma izniniz yok.")) << c.name;
+        QFile kept(target);
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(QString::fromUtf8(kept.readAll()), QStringLiteral("eski içerik")) << c.name;
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{QLatin1String(c.name)}) << c.name;
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QFile::remove(target);
     }
 }
 

@@ -103,7 +103,7 @@ void ExpectCode(const std::function<void()> &action, TCFileErrorCode code)
         ADD_FAILURE() << "no ECFileError, expected code " << int(code);
     } catch (const ECFileError &e) {
         EXPECT_EQ(e.ErrorCode(), code) << e.what();
-        EXPECT_EQ(e.Message(), ECFileError::MessageOf(code));
+        EXPECT_TRUE(e.Message().startsWith(ECFileError::MessageOf(code))) << e.what();
     }
 }
 
@@ -485,4 +485,32 @@ TEST(TCFileTest, AFileThatCannotBePutInPlaceFailsOnClose)
     file.Root()->AddNewStream("Workbook")->WriteBytes("data", 4);
     ASSERT_TRUE(QDir(folder).removeRecursively());
     ExpectCode([&] { file.Close(); }, ECFILE_COMMIT_STORAGE);
+}
+
+// A file that cannot be created or put in place: the message names it and the cause.
+TEST(TCFileTest, AFailedWriteNamesTheFileAndTheCause)
+{
+    QTemporaryDir dir;
+    const QString missing = dir.filePath(QStringLiteral("no/such/x.xls"));
+    try {
+        TCFile(cfCreateNew, missing);
+        ADD_FAILURE() << "created in a missing folder";
+    } catch (const ECFileError &e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Can not create a file: %1 (Klasör bulunamadı.)")
+                                   .arg(QDir::toNativeSeparators(missing)));
+    }
+    const QString folder = dir.filePath(QStringLiteral("gone"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString book = folder + QStringLiteral("/book.xls");
+    TCFile file(cfCreateNew, book);
+    file.Root()->AddNewStream("Workbook")->WriteBytes("data", 4);
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    try {
+        file.Close();
+        ADD_FAILURE() << "put in place in a folder that is gone";
+    } catch (const ECFileError &e) {
+        EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Can not commit a storage: %1 (")
+                                               .arg(QDir::toNativeSeparators(book))))
+            << e.what();
+    }
 }

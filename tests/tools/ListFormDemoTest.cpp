@@ -15,6 +15,7 @@
 #include "HelperOyUtils.h"
 #include "OyAdQuery.h"
 #include "OyCustomDialogsU.h"
+#include "OYRXDBGrid.h"
 #include "OyFiltreEdit.h"
 #include "OyLangComboBox.h"
 #include "SerialDate.h"
@@ -35,6 +36,7 @@
 #include <QKeyEvent>
 #include <QElapsedTimer>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QStatusBar>
@@ -111,6 +113,21 @@ protected:
         const bool done = WaitFor([&] { return ran && form->isEnabled(); });
         form->WhileFiltering = {};
         return done && locked && !platform::FindComponentInOrder(form, QStringLiteral("PanelFILTRE"), false);
+    }
+
+    // Closes the form, which frees it (its deferred deletion run here, as the event loop
+    // would), and opens it again.
+    bool Reopen()
+    {
+        QPointer<Tf_SiparisListeF> old(form);
+        window->Area()->activeSubWindow()->close();
+        if (!WaitFor([&old] {
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                return old.isNull();
+            }))
+            return false;
+        form = Open();
+        return form != nullptr;
     }
 
     QStringList Ids() const
@@ -373,6 +390,69 @@ TEST_F(ListFormDemoTest, TheCriteriaMenuLoadsASavedSet)
     EXPECT_EQ(form->EditMUSTERI->text(), QStringLiteral("Zirve"));
 }
 
+// A title click sorts what it marks: the clicked column becomes the first choice of the
+// "Sıralama" tab, a second click ticks "Ters", the list runs again in that order, and
+// the order is kept over a reopen. (The form offers every column; a column not offered
+// is the grid's own test.)
+TEST_F(ListFormDemoTest, ATitleClickSortsTheListByThatColumn)
+{
+    TOYRXDBGrid *grid = form->Grid;
+    const auto clickTitle = [&](const char *field) {
+        const TColumn *column = grid->Columns().ColumnByFieldName(QLatin1String(field));
+        ASSERT_NE(column, nullptr) << field;
+        QHeaderView *h = grid->horizontalHeader();
+        const int c = column->Index();
+        static_cast<QTableView *>(grid)->scrollTo(grid->model()->index(0, c));
+        QTest::mouseClick(h->viewport(), Qt::LeftButton, {},
+                          QPoint(h->sectionViewportPosition(c) + h->sectionSize(c) / 2, h->height() / 2));
+    };
+    // Amounts compared as numbers with two decimals, as isql-fb writes more of them.
+    const auto amount = [](double v) { return QString::number(v, 'f', 2); };
+    const auto shown = [&](const char *field) {
+        QStringList values;
+        for (form->Query->First(); !form->Query->Eof(); form->Query->Next()) {
+            const platform::TField *f = form->Query->FieldByName(QLatin1String(field));
+            values << (qstrcmp(field, "AMOUNT") == 0 ? amount(f->AsFloat()) : f->AsString());
+        }
+        return values;
+    };
+    const auto selected = [&](const char *field, bool descending) {
+        QStringList values = Isql(QStringLiteral("SELECT %1 FROM ORDERS ORDER BY %1%2;")
+                                      .arg(QLatin1String(field), descending ? QStringLiteral(" DESC") : QString()));
+        if (qstrcmp(field, "AMOUNT") == 0)
+            for (QString &v : values)
+                v = amount(v.toDouble());
+        return values;
+    };
+    auto *desc = form->findChild<QCheckBox *>(QStringLiteral("CheckTERS1"));
+    ASSERT_NE(desc, nullptr);
+    const struct
+    {
+        const char *what, *field, *origin;
+        bool descending;
+        const char *orderBy;
+    } clicks[] = {
+        {"Şehir", "CITY", "O.CITY", false, "ORDER BY O.CITY"},
+        {"Şehir again", "CITY", "O.CITY", true, "ORDER BY O.CITY DESC"},
+        {"Tutar", "AMOUNT", "O.AMOUNT", false, "ORDER BY O.AMOUNT"},
+    };
+    for (const auto &c : clicks) {
+        clickTitle(c.field);
+        ASSERT_TRUE(WaitFor([&] { return form->Query->Active() && form->isEnabled(); })) << c.what;
+        EXPECT_EQ(SortCombo(1)->GetValue(), QLatin1String(c.origin)) << c.what;
+        EXPECT_EQ(desc->isChecked(), c.descending) << c.what;
+        const QString sql = form->Query->SQLText().simplified();
+        EXPECT_TRUE(sql.endsWith(QLatin1String(c.orderBy))) << c.what << ": " << sql.toStdString();
+        EXPECT_EQ(grid->SortMarker(), c.descending ? smDown : smUp) << c.what;
+        EXPECT_EQ(shown(c.field), selected(c.field, c.descending)) << c.what;
+    }
+    // The order chosen by the click is the form's sort order, kept over a reopen.
+    ASSERT_TRUE(Reopen());
+    EXPECT_EQ(SortCombo(1)->GetValue(), QStringLiteral("O.AMOUNT"));
+    EXPECT_EQ(form->Grid->SortMarker(), smUp);
+    EXPECT_EQ(shown("AMOUNT"), selected("AMOUNT", false));
+}
+
 TEST_F(ListFormDemoTest, SortOrderAndCustomCriteriaAreKeptOverAReopen)
 {
     ChooseSort(1, QStringLiteral("O.CITY"), false);
@@ -380,16 +460,7 @@ TEST_F(ListFormDemoTest, SortOrderAndCustomCriteriaAreKeptOverAReopen)
     form->ComboALAN->setCurrentIndex(int(form->ComboALAN->FieldList().indexOf(QStringLiteral("O.ORDER_TIME"))));
     form->OzelKriterEkle();
     ASSERT_NE(form->findChild<TOyFiltreDateEdit *>(QStringLiteral("OyFiltreD_O_ORDER_TIME_1")), nullptr);
-    // Closing frees the form (its deferred deletion run here, as the event loop would).
-    QPointer<Tf_SiparisListeF> old(form);
-    window->Area()->activeSubWindow()->close();
-    ASSERT_TRUE(WaitFor([&old] {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        return old.isNull();
-    }));
-
-    form = Open();
-    ASSERT_NE(form, nullptr);
+    ASSERT_TRUE(Reopen());
     EXPECT_EQ(SortCombo(1)->GetValue(), QStringLiteral("O.CITY"));
     EXPECT_EQ(SortCombo(2)->GetValue(), QStringLiteral("O.AMOUNT"));
     EXPECT_TRUE(form->findChild<QCheckBox *>(QStringLiteral("CheckTERS2"))->isChecked());

@@ -335,6 +335,10 @@ void Tf_SiparisListeF::customEvent(QEvent *event)
             for (int i = 1; i < sort->count(); ++i)
                 ComboALAN->addItem(sort->itemText(i));
             ComboALAN->SetFieldList(sort->FieldList().mid(1));
+            // A title click sorts the list by the first choice of the "Sıralama" tab.
+            Grid->Oy_Sorter().SetFilterAction(ActListele);
+            Grid->Oy_Sorter().SetSortCombo(sort);
+            Grid->Oy_Sorter().SetDescCheck(findChild<QCheckBox *>(QStringLiteral("CheckTERS1")));
         }
     } else if (IsFormMessage(event, FormShownMessage)) {
         // At the client's top left, sized by the component's display mode.
