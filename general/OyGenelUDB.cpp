@@ -162,7 +162,15 @@ bool TOyGenelCmp::ConnectionLost(TADConnection *Connection, const QString &Error
         lost = true;
     if (!lost)
         return false;
-    MesajBilgi(_(QStringLiteral("Dikkat : Veritabanı bağlantısı koptu!.^MŞimdi program kapatılacaktır.")), 1);
+    QString text = _(QStringLiteral("Dikkat : Veritabanı bağlantısı koptu!.^MŞimdi program kapatılacaktır."));
+    // A save was under way when the link broke: the clerk must check it before entering
+    // it again, or it may be stored twice.
+    if (Connection && Connection->LostWithOutcomeUnknown()) {
+        const QString unknown = _(platform::EOutcomeUnknown::UserTextOfUnknownOutcome());
+        AddError(unknown);
+        text += QStringLiteral("\r\n") + unknown;
+    }
+    MesajBilgi(text, 1);
     ApplicationTerminate();
     return true;
 }

@@ -398,14 +398,27 @@ TDataSet::~TDataSet()
 }
 
 EOutcomeUnknown::EOutcomeUnknown(const QString &engineText)
-    : EDatabaseError(QStringLiteral("The link to the database broke before the server said whether it stored the "
-                                    "changes; they are not sent again. ")
-                         + engineText,
-                     QStringLiteral("Değişiklikler saklanırken veritabanı bağlantısı koptu; sunucunun onları "
-                                    "saklayıp saklamadığı bilinemiyor. Değişiklikler yeniden gönderilmedi: "
-                                    "bağlantı kurulduktan sonra kayıtları denetleyin."),
-                     {})
+    : ESqlEngineError(QStringLiteral("The link to the database broke before the server said whether it stored the "
+                                     "changes; they are not sent again. ")
+                      + engineText),
+      m_engineText(engineText)
 {
+    SetLinkLost(true);
+    SetUserText(UserTextOfUnknownOutcome(), {});
+}
+
+QString EOutcomeUnknown::UserTextOfUnknownOutcome()
+{
+    return QStringLiteral("Değişiklikler saklanırken veritabanı bağlantısı koptu; sunucunun onları "
+                          "saklayıp saklamadığı bilinemiyor. Değişiklikler yeniden gönderilmedi: "
+                          "bağlantı kurulduktan sonra, son kaydı yeniden girmeden önce kayıtları denetleyin.");
+}
+
+void RaiseOutcomeUnknown(const ESqlEngineError &error)
+{
+    if (const auto *unknown = dynamic_cast<const EOutcomeUnknown *>(&error))
+        throw *unknown;
+    throw EOutcomeUnknown(error.message());
 }
 
 QString EDatabaseError::UserMessage(const std::function<QString(const QString &)> &translate) const
@@ -1458,6 +1471,23 @@ void TDataSet::AppendRecord(const QVariantList &values)
     Post();
 }
 
+bool TDataSet::RetryCannotReachTheServer(const EDatabaseError &e) const
+{
+    const auto *engine = dynamic_cast<const ESqlEngineError *>(&e);
+    return (engine && engine->LinkLost()) || StoreLinkLost();
+}
+
+void TDataSet::RaiseLinkLost(const EDatabaseError &e)
+{
+    // Called while e is being handled: the lost link's own error goes on as it came.
+    if (const auto *engine = dynamic_cast<const ESqlEngineError *>(&e); engine && engine->LinkLost())
+        throw;
+    ESqlEngineError lost(QStringLiteral("The link to the database is lost; the change was not stored. ") + e.message());
+    lost.SetLinkLost(true);
+    lost.SetUserText(QStringLiteral("Veritabanı bağlantısı koptu; değişiklik saklanmadı."), {});
+    throw lost;
+}
+
 // Stores one change now; the error handler may mend the record and retry, or turn the
 // failure into a silent abort. The change is made afresh for each try.
 void TDataSet::StoreChange(const std::function<TRecordChange()> &makeChange, const TDataSetErrorEvent &onError)
@@ -1471,8 +1501,11 @@ void TDataSet::StoreChange(const std::function<TRecordChange()> &makeChange, con
             if (onError)
                 onError(this, e, action);
             // A change whose outcome is unknown may be stored already: never twice.
-            if (action == daRetry && !dynamic_cast<EOutcomeUnknown *>(&e))
-                continue;
+            if (action == daRetry && !dynamic_cast<EOutcomeUnknown *>(&e)) {
+                if (!RetryCannotReachTheServer(e))
+                    continue;
+                RaiseLinkLost(e);
+            }
             if (action == daAbort)
                 Abort();
             throw;
@@ -1711,10 +1744,13 @@ int TDataSet::DoApplyUpdates(int maxErrors)
                 TDataAction action = daFail;
                 if (m_onUpdateError)
                     m_onUpdateError(this, e, change.Kind, action);
-                if (action == daRetry)
+                // On a lost link a retry ends the store: the changes after it wait as
+                // they are, as after a change of unknown outcome.
+                const bool lost = action == daRetry && RetryCannotReachTheServer(e);
+                if (action == daRetry && !lost)
                     continue;
                 ++errors;
-                stop = action == daAbort || (maxErrors >= 0 && errors > maxErrors);
+                stop = lost || action == daAbort || (maxErrors >= 0 && errors > maxErrors);
                 break;
             }
         }

@@ -554,15 +554,15 @@ void TFbTransaction::NotifyEnded(bool committed)
     NotifyClients([committed](FbTransactionClient *client) { client->TransactionEnded(committed); });
 }
 
-EFbError TFbTransaction::CommitError(bool commit, const intptr_t *status)
+void TFbTransaction::RaiseEndError(bool commit, const intptr_t *status)
 {
-    EFbError error = StatusError(status);
+    const EFbError error = StatusError(status);
     if (commit && error.LinkLost()) {
         // The commit may have reached the server before the link broke.
         NotifyClients([](FbTransactionClient *client) { client->TransactionOutcomeUnknown(); });
-        error.SetUserText(EOutcomeUnknown(error.message()).UserText(), {});
+        throw EOutcomeUnknown(error.message());
     }
-    return error;
+    throw error;
 }
 
 void TFbTransaction::End(bool commit)
@@ -580,7 +580,7 @@ void TFbTransaction::End(bool commit)
         // commit leaves the transaction open, its changes neither kept nor undone.
         if (!commit)
             NotifyEnded(false);
-        throw CommitError(commit, status);
+        RaiseEndError(commit, status);
     }
     m_handle = 0;
     NotifyEnded(commit);
@@ -598,7 +598,7 @@ void TFbTransaction::EndRetaining(bool commit)
     if (Failed(status)) {
         if (!commit)
             NotifyEnded(false);
-        throw CommitError(commit, status);
+        RaiseEndError(commit, status);
     }
     NotifyEnded(commit);
 }

@@ -181,7 +181,8 @@ public:
     /// Ends the transaction. Datasets on it first fetch their remaining rows (they
     /// stay open on what they hold); statements close their cursors. Afterwards the
     /// datasets that stored changes in it learn whether they stayed; a failed rollback
-    /// counts as rolled back, a failed commit as not ended.
+    /// counts as rolled back, a failed commit as not ended. A commit whose link broke
+    /// before its answer came raises EOutcomeUnknown.
     void Commit();
     void Rollback();
     /// Commit or roll back, keeping the transaction and its open cursors alive; the
@@ -209,8 +210,9 @@ private:
     void NotifyClients(const std::function<void(FbTransactionClient *)> &tell);
     void NotifyEnding();
     void NotifyEnded(bool committed);
-    /// The error of a failed end; a commit whose link broke tells the clients first.
-    EFbError CommitError(bool commit, const intptr_t *status);
+    /// Raises the error of a failed end: EFbError, or EOutcomeUnknown for a commit
+    /// whose link broke, after the clients were told.
+    [[noreturn]] void RaiseEndError(bool commit, const intptr_t *status);
     void End(bool commit);
     void EndRetaining(bool commit);
 

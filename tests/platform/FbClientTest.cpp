@@ -736,7 +736,7 @@ TEST_F(ServerFixture, ACommitWhoseAnswerIsLostLeavesItsChangesOfUnknownOutcome)
     try {
         transaction.Commit();
         FAIL() << "the commit's answer came back";
-    } catch (const EFbError &e) {
+    } catch (const EOutcomeUnknown &e) {
         EXPECT_TRUE(e.LinkLost()) << e.message().toStdString();
         EXPECT_TRUE(e.UserMessage().contains(QStringLiteral("saklayıp saklamadığı bilinemiyor")))
             << e.UserMessage().toStdString();
