@@ -168,7 +168,7 @@ bool TOyGenelCmp::ConnectionLost(TADConnection *Connection, const QString &Error
     if (Connection && Connection->LostWithOutcomeUnknown()) {
         const QString unknown = _(platform::EOutcomeUnknown::UserTextOfUnknownOutcome());
         AddError(unknown);
-        text += QStringLiteral("\r\n") + unknown;
+        text += QStringLiteral("\r\n\r\n") + unknown;
     }
     MesajBilgi(text, 1);
     ApplicationTerminate();

@@ -32,26 +32,49 @@ bool Failed(const ISC_STATUS *status)
 
 namespace {
 
-// The codes of a status vector that say the link to the server broke.
-bool SaysLinkLost(const ISC_STATUS *status)
+// The first code of a status vector that tells of the link to the server: a connect
+// refused or the link broken; 0 when there is none.
+ISC_STATUS LinkCode(const ISC_STATUS *status)
 {
     for (const ISC_STATUS *item = status; *item != isc_arg_end;) {
         if (item[0] == isc_arg_gds) {
             switch (item[1]) {
+            case isc_connect_reject:
+            case isc_net_connect_err:
+            case isc_net_connect_listen_err:
             case isc_network_error:
             case isc_net_read_err:
             case isc_net_write_err:
             case isc_lost_db_connection:
             case isc_att_shutdown:
             case isc_net_server_shutdown:
-                return true;
+                return item[1];
             default:
                 break;
             }
         }
         item += item[0] == isc_arg_cstring ? 3 : 2;
     }
-    return false;
+    return 0;
+}
+
+// Whether the link code says the link to the server broke.
+bool SaysLinkLost(ISC_STATUS code)
+{
+    return code != 0 && code != isc_connect_reject && code != isc_net_connect_err && code != isc_net_connect_listen_err;
+}
+
+// The Turkish text of a failure of the link itself, for the person who reads it (the
+// client's own text stays the error's message): none for other failures.
+QString LinkUserText(ISC_STATUS code)
+{
+    if (code == 0)
+        return QString();
+    if (code == isc_connect_reject || code == isc_net_connect_err || code == isc_net_connect_listen_err
+        || code == isc_network_error)
+        return QStringLiteral("Veritabanı sunucusuna bağlanılamadı: sunucunun çalıştığını ve ağ bağlantısını "
+                              "denetleyip yeniden deneyin.");
+    return QStringLiteral("Veritabanı sunucusuyla bağlantı koptu; son işlem tamamlanamadı.");
 }
 
 } // namespace
@@ -67,7 +90,10 @@ EFbError FbStatusError(const intptr_t *status)
     fb_sqlstate(state, status);
     EFbError error(lines.join(QStringLiteral("\r\n")), int(isc_sqlcode(status)), long(status[1]),
                    QString::fromLatin1(state, 5));
-    error.SetLinkLost(SaysLinkLost(status));
+    const ISC_STATUS link = LinkCode(status);
+    error.SetLinkLost(SaysLinkLost(link));
+    if (const QString userText = LinkUserText(link); !userText.isEmpty())
+        error.SetUserText(userText, {});
     return error;
 }
 

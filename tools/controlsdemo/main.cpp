@@ -15,6 +15,7 @@
 #include "sToolEdit.h"
 #include "ProgramStart.h"
 #include "WindowSystem.h"
+#include "TerminationSignals.h"
 
 #include <QAction>
 #include <QApplication>
@@ -310,6 +311,9 @@ int Screenshots(const QString &target)
 
 int main(int argc, char **argv)
 {
+    // SIGTERM, SIGINT and SIGHUP end the program with 0 from here on, before the
+    // application object and the display exist.
+    platform::OwnTerminationSignalsAtStart();
     platform::PrepareWindowSystem(argc, argv);
     QApplication application(argc, argv);
     if (platform::ReportMissingDisplay("controlsdemo"))

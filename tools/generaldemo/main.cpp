@@ -12,6 +12,7 @@
 #include "StBarCode.h"
 #include "ProgramStart.h"
 #include "WindowSystem.h"
+#include "TerminationSignals.h"
 
 #include <QApplication>
 #include <QDir>
@@ -70,6 +71,9 @@ QPixmap FolderIcon()
 
 int main(int argc, char **argv)
 {
+    // SIGTERM, SIGINT and SIGHUP end the program with 0 from here on, before the
+    // application object and the display exist.
+    platform::OwnTerminationSignalsAtStart();
     platform::PrepareWindowSystem(argc, argv);
     QApplication app(argc, argv);
     if (platform::ReportMissingDisplay("generaldemo"))

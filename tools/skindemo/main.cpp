@@ -12,6 +12,7 @@
 #include "OySkinSetting.h"
 #include "OyGenelU.h"
 #include "ProgramStart.h"
+#include "TerminationSignals.h"
 #include "WindowSystem.h"
 #include "sSkinManagerOY.h"
 
@@ -191,6 +192,9 @@ int Screenshots(const QString &dirName, TOyGenelCmp &genel, TsSkinManagerOY &man
 
 int main(int argc, char **argv)
 {
+    // SIGTERM, SIGINT and SIGHUP end the program with 0 from here on, before the
+    // application object and the display exist.
+    platform::OwnTerminationSignalsAtStart();
     platform::PrepareWindowSystem(argc, argv);
     QApplication app(argc, argv);
     if (platform::ReportMissingDisplay("skindemo"))

@@ -12,6 +12,7 @@
 #include "OySmartTabsU.h"
 #include "ProgramStart.h"
 #include "WindowSystem.h"
+#include "TerminationSignals.h"
 
 #include <QAction>
 #include <QApplication>
@@ -199,6 +200,9 @@ int Screenshots(const QString &folder)
 
 int main(int argc, char **argv)
 {
+    // SIGTERM, SIGINT and SIGHUP end the program with 0 from here on, before the
+    // application object and the display exist.
+    platform::OwnTerminationSignalsAtStart();
     platform::PrepareWindowSystem(argc, argv);
     QApplication app(argc, argv);
     if (platform::ReportMissingDisplay("tabsdemo"))

@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -390,7 +391,10 @@ struct ChildRun
     }
     void Run(QProcessEnvironment env, const QString &laterPassword, int limit, const QString &mode, int interval)
     {
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        // Where the box's picture goes when the test is asked to keep it (to look at it
+        // on a real display, under xvfb-run): the display is then the caller's.
+        if (qEnvironmentVariableIsEmpty("OY_PROBE_SHOT_DIR"))
+            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.insert(QStringLiteral("OY_PROBE_MODE"), mode);
         env.insert(QStringLiteral("OY_PROBE_INTERVAL"), QString::number(interval));
         env.insert(QStringLiteral("OY_PROBE_MARKER"), Marker());
@@ -612,8 +616,14 @@ TEST(TOyAdConnectionTest, AChildWhoseCommitAnswerIsSwallowedTellsTheSaveMayBeSto
     testsupport::LinkProxy proxy(server.Port());
     ASSERT_TRUE(proxy.Ok()) << proxy.Error().toStdString();
     ChildRun child;
+    // The box is shown as a person sees it and saved as a picture.
+    const QString shotDir = qEnvironmentVariable("OY_PROBE_SHOT_DIR", child.dir.path());
+    const QString shot = shotDir + QStringLiteral("/lost-database-box.png");
+    QFile::remove(shot);
+    qputenv("OY_PROBE_SHOT", shot.toLocal8Bit());
     child.StartOn(QStringLiteral("127.0.0.1/%1:%2/%3").arg(proxy.Port()).arg(server.Root(), file), server.Password(),
                   QStringLiteral("deadlink"), 500);
+    qunsetenv("OY_PROBE_SHOT");
     ASSERT_TRUE(child.process.waitForStarted(10000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return child.output.contains(QLatin1String("ready ")); }, 60000))
         << child.output.toStdString();
@@ -631,6 +641,8 @@ TEST(TOyAdConnectionTest, AChildWhoseCommitAnswerIsSwallowedTellsTheSaveMayBeSto
     EXPECT_TRUE(said.contains(QString::fromUtf16(kUnknownOutcomeText))) << said.toStdString();
     EXPECT_FALSE(said.contains(QLatin1String("statement "))) << said.toStdString();
     EXPECT_FALSE(child.MarkerText().contains(QLatin1String("restarted")));
+    const QImage box(shot);
+    EXPECT_FALSE(box.isNull()) << "the box was shown and saved: " << shot.toStdString();
     QFile log(errorLog);
     ASSERT_TRUE(log.open(QIODevice::ReadOnly)) << errorLog.toStdString();
     EXPECT_TRUE(QString::fromUtf8(log.readAll()).contains(QString::fromUtf16(kUnknownOutcomeText)));
