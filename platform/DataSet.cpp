@@ -152,11 +152,12 @@ TDataSet::~TDataSet()
             s->m_dataSet = nullptr;
 }
 
-EOutcomeUnknown::EOutcomeUnknown(const QString &engineText)
+EOutcomeUnknown::EOutcomeUnknown(const QString &engineText, const QString &engineUserText)
     : ESqlEngineError(QStringLiteral("The link to the database broke before the server said whether it stored the "
                                      "changes; they are not sent again. ")
                       + engineText),
-      m_engineText(engineText)
+      m_engineText(engineText),
+      m_engineUserText(engineUserText)
 {
     SetLinkLost(true);
     SetUserText(UserTextOfUnknownOutcome(), {});
@@ -173,7 +174,7 @@ void RaiseOutcomeUnknown(const ESqlEngineError &error)
 {
     if (const auto *unknown = dynamic_cast<const EOutcomeUnknown *>(&error))
         throw *unknown;
-    throw EOutcomeUnknown(error.message());
+    throw EOutcomeUnknown(error.message(), error.UserText());
 }
 
 QString EDatabaseError::UserMessage(const std::function<QString(const QString &)> &translate) const

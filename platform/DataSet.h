@@ -82,16 +82,19 @@ private:
 class EOutcomeUnknown : public ESqlEngineError
 {
 public:
-    /// engineText is the engine's own error text, kept at the end of message().
-    explicit EOutcomeUnknown(const QString &engineText);
-    /// The engine's own text, as it came.
+    /// engineText is the engine's own error text, kept at the end of message();
+    /// engineUserText the Turkish text the engine's error had, if any.
+    explicit EOutcomeUnknown(const QString &engineText, const QString &engineUserText = QString());
+    /// The engine's own text, as it came, and its Turkish text.
     QString EngineText() const { return m_engineText; }
+    QString EngineUserText() const { return m_engineUserText; }
     /// The user text alone (Turkish, the language file's key): what a box about a lost
     /// database adds when a save may or may not have been stored.
     static QString UserTextOfUnknownOutcome();
 
 private:
     QString m_engineText;
+    QString m_engineUserText;
 };
 
 /// The error a lost link raises where a change was sent to be made lasting: error itself

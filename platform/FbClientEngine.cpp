@@ -135,6 +135,7 @@ private:
         } catch (const EOutcomeUnknown &e) {
             EFbError lost(e.EngineText(), -902);
             lost.SetLinkLost(true);
+            lost.SetUserText(e.EngineUserText(), {});
             throw lost;
         }
     }

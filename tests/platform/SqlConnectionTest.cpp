@@ -1200,7 +1200,7 @@ TEST_P(LostPathTest, EveryRoadGivesTheSameAnswer)
         EXPECT_FALSE(e.EngineText().isEmpty());
     } catch (const ESqlEngineError &e) {
         outcome = e.LinkLost() ? QStringLiteral("lost") : e.message();
-        EXPECT_FALSE(e.UserMessage().contains(QStringLiteral("saklayıp saklamadığı bilinemiyor")))
+        EXPECT_EQ(e.UserMessage(), QStringLiteral("Veritabanı sunucusuyla bağlantı koptu; son işlem tamamlanamadı."))
             << "nothing was sent to be stored";
     }
     EXPECT_TRUE(link.proxy->AnswerDropped());
