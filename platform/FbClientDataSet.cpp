@@ -184,6 +184,8 @@ void TFbDataSet::InternalApply(const TRecordChange &change)
     statement.SetDatabase(m_database);
     statement.SetTransaction(Transaction());
     statement.SetSQL(text);
+    // Prepared apart from running it: a link lost while preparing stored nothing.
+    statement.Prepare();
     const QStringList names = statement.ParamNames();
     for (int i = 0; i < names.size(); ++i) {
         QString name = names[i];

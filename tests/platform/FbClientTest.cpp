@@ -798,6 +798,37 @@ TEST_P(LinkErrorText, TheClientsTextStaysTheMessageAndAPersonReadsTurkish)
 INSTANTIATE_TEST_SUITE_P(Codes, LinkErrorText, testing::ValuesIn(kLinkErrors),
                          [](const auto &info) { return std::string(info.param.what); });
 
+// A dataset storing in an autocommit transaction: a link lost while its statement is
+// prepared stored nothing, a plain lost link; nothing is of unknown outcome.
+TEST_F(ServerFixture, AStoreWhosePreparingAnswerIsLostIsAPlainLostLink)
+{
+    testsupport::LinkProxy proxy(server.Port());
+    ASSERT_TRUE(proxy.Ok()) << proxy.Error().toStdString();
+    database.SetDatabaseName(QStringLiteral("127.0.0.1/%1:%2/r.fdb").arg(proxy.Port()).arg(server.Root()));
+    transaction.SetParams({QStringLiteral("read_committed"), QStringLiteral("rec_version"), QStringLiteral("nowait"),
+                           QStringLiteral("autocommit")});
+    Attach();
+    TFbDataSet ds;
+    ds.SetTransaction(&transaction);
+    OpenWithPendingChanges(ds, database);
+    ASSERT_TRUE(transaction.Active());
+    QStringList told;
+    int unknown = 0;
+    ds.SetOnUpdateError([&](TDataSet *, EDatabaseError &e, TUpdateKind, TDataAction &) {
+        told << e.UserMessage();
+        unknown += dynamic_cast<EOutcomeUnknown *>(&e) != nullptr;
+    });
+    proxy.DropNextAnswer();
+    ds.ApplyUpdates(0);
+    ASSERT_TRUE(proxy.AnswerDropped());
+    ASSERT_FALSE(told.isEmpty());
+    EXPECT_EQ(unknown, 0);
+    EXPECT_EQ(told[0], QString::fromUtf16(kLinkBroke));
+    EXPECT_EQ(ds.OutcomeUnknownCount(), 0);
+    EXPECT_EQ(server.Isql(QStringLiteral("r.fdb"), QStringLiteral("SET LIST ON; ") + kCariRows).output.simplified(),
+              QStringLiteral("CONCATENATION 1:Şükrü Öğüt CONCATENATION 2:İkinci CONCATENATION 3:Üçüncü"));
+}
+
 TEST_F(ServerFixture, KilledServerGivesTheConnectionErrorTexts)
 {
     TFbSQL q;
