@@ -121,8 +121,15 @@ void TOyGenelCmp::ConnectDatabase(TADConnection *SourceDB, TADConnection *DestDB
     try {
         DestDB->SetConnected(Connected);
     } catch (const std::exception &e) {
-        throw EDatabaseError(_(QStringLiteral("Veritabanı")) + QStringLiteral(" : ") + DatabaseName + u' '
-                             + _(QStringLiteral("Bağlantısı Başarısız!")) + QStringLiteral("\r\n") + ErrorText(e));
+        const QString failed = _(QStringLiteral("Veritabanı")) + QStringLiteral(" : ") + DatabaseName + u' '
+                               + _(QStringLiteral("Bağlantısı Başarısız!")) + QStringLiteral("\r\n");
+        // The engine's text stays in the message; a person reads its Turkish text, when
+        // it has one (a server that refused or could not be reached).
+        const auto *engine = dynamic_cast<const EDatabaseError *>(&e);
+        if (engine && !engine->UserText().isEmpty())
+            throw EDatabaseError(failed + ErrorText(e), QStringLiteral("%1%2"),
+                                 {failed, engine->UserMessage([this](const QString &text) { return _(text); })});
+        throw EDatabaseError(failed + ErrorText(e));
     }
     if (Connected)
         StartDefaultTransaction(DestDB);
@@ -162,7 +169,15 @@ bool TOyGenelCmp::ConnectionLost(TADConnection *Connection, const QString &Error
         lost = true;
     if (!lost)
         return false;
-    MesajBilgi(_(QStringLiteral("Dikkat : Veritabanı bağlantısı koptu!.^MŞimdi program kapatılacaktır.")), 1);
+    QString text = _(QStringLiteral("Dikkat : Veritabanı bağlantısı koptu!.^MŞimdi program kapatılacaktır."));
+    // A save was under way when the link broke: the clerk must check it before entering
+    // it again, or it may be stored twice.
+    if (Connection && Connection->LostWithOutcomeUnknown()) {
+        const QString unknown = _(platform::EOutcomeUnknown::UserTextOfUnknownOutcome());
+        AddError(unknown);
+        text += QStringLiteral("\r\n\r\n") + unknown;
+    }
+    MesajBilgi(text, 1);
     ApplicationTerminate();
     return true;
 }

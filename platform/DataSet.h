@@ -54,16 +54,52 @@ private:
     QStringList m_userValues;
 };
 
+/// A failure of a database engine (SqlEngine.h); message() is the engine's text.
+class ESqlEngineError : public EDatabaseError
+{
+public:
+    explicit ESqlEngineError(const QString &message, int errorCode = 0)
+        : EDatabaseError(message), m_errorCode(errorCode) {}
+    /// The engine's own error number (SQLCODE, native error); 0 when none.
+    int ErrorCode() const { return m_errorCode; }
+    /// Whether the failure says the link to the server broke (the server went away,
+    /// the line was cut, the link was aborted): no later statement of the engine can
+    /// succeed.
+    bool LinkLost() const { return m_linkLost; }
+    void SetLinkLost(bool lost) { m_linkLost = lost; }
+
+private:
+    int m_errorCode;
+    bool m_linkLost = false;
+};
+
 /// A store whose answer never came: the link to the server broke after the changes
 /// (or the transaction holding them) had been sent to be made lasting, so whether the
 /// server keeps them cannot be known here. The changes are not sent again by
 /// themselves; the dataset keeps them as of unknown outcome (TDataSet::OutcomeUnknownCount).
-class EOutcomeUnknown : public EDatabaseError
+/// Every road to the server raises it alike: a commit, a statement outside a
+/// transaction, a dataset's store. It is a lost link (LinkLost() is true).
+class EOutcomeUnknown : public ESqlEngineError
 {
 public:
-    /// engineText is the engine's own error text, kept in message().
-    explicit EOutcomeUnknown(const QString &engineText);
+    /// engineText is the engine's own error text, kept at the end of message();
+    /// engineUserText the Turkish text the engine's error had, if any.
+    explicit EOutcomeUnknown(const QString &engineText, const QString &engineUserText = QString());
+    /// The engine's own text, as it came, and its Turkish text.
+    QString EngineText() const { return m_engineText; }
+    QString EngineUserText() const { return m_engineUserText; }
+    /// The user text alone (Turkish, the language file's key): what a box about a lost
+    /// database adds when a save may or may not have been stored.
+    static QString UserTextOfUnknownOutcome();
+
+private:
+    QString m_engineText;
+    QString m_engineUserText;
 };
+
+/// The error a lost link raises where a change was sent to be made lasting: error itself
+/// when it already says so, else an EOutcomeUnknown with its text.
+[[noreturn]] void RaiseOutcomeUnknown(const ESqlEngineError &error);
 
 /// The Turkish text of a value longer than the column that stores it, for an
 /// EDatabaseError: %1 names the column, %2 its size, %3 the length given, counted in
@@ -1214,6 +1250,9 @@ protected:
     /// Whether a change InternalApply stores now can still be rolled back (the store
     /// has an open transaction that will report its end by StoreTransactionEnded).
     virtual bool StoreInTransaction() const { return false; }
+    /// Whether the store's link to its database is known lost (or gone): a retry of a
+    /// failed change could only fail again. A subclass without a link answers false.
+    virtual bool StoreLinkLost() const { return false; }
     /// Rows fetched per rowset.
     int RowsetSize() const { return m_rowsetSize; }
     void SetRowsetSize(int v) { m_rowsetSize = v > 0 ? v : 1; }
@@ -1263,6 +1302,10 @@ private:
     void CalcFields();
     bool InMasterRange(const void *row) const;
     void StoreChange(const std::function<TRecordChange()> &makeChange, const TDataSetErrorEvent &onError);
+    /// Whether a retry of the change that failed with e could not reach the server.
+    bool RetryCannotReachTheServer(const EDatabaseError &e) const;
+    /// Raises the lost link's error in place of e (called while e is handled).
+    [[noreturn]] static void RaiseLinkLost(const EDatabaseError &e);
 
     TDataSetState m_state = dsInactive;
     TFieldDefs m_fieldDefs;

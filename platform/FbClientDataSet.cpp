@@ -184,6 +184,8 @@ void TFbDataSet::InternalApply(const TRecordChange &change)
     statement.SetDatabase(m_database);
     statement.SetTransaction(Transaction());
     statement.SetSQL(text);
+    // Prepared apart from running it: a link lost while preparing stored nothing.
+    statement.Prepare();
     const QStringList names = statement.ParamNames();
     for (int i = 0; i < names.size(); ++i) {
         QString name = names[i];
@@ -196,7 +198,15 @@ void TFbDataSet::InternalApply(const TRecordChange &change)
         const QVector<QVariant> &values = old || change.Kind == ukDelete ? change.OldValues : change.NewValues;
         statement.SetParam(i, values.value(def), FieldDefs()[def].DataType);
     }
-    statement.ExecQuery();
+    // In an autocommit transaction the statement makes its change lasting by itself.
+    const bool lastsAtOnce = Transaction() && Transaction()->AutoCommit();
+    try {
+        statement.ExecQuery();
+    } catch (const EFbError &e) {
+        if (lastsAtOnce && e.LinkLost())
+            RaiseOutcomeUnknown(e);
+        throw;
+    }
     m_rowsAffected = statement.RowsAffected();
     // A change that found no row is no change: the record was changed or deleted.
     if (change.Kind != ukInsert && m_rowsAffected == 0) {

@@ -21,7 +21,9 @@ public:
                 Fail();
                 throw;
             }
-            Succeed();
+            // Preparing changed nothing: a commit of it without an answer is a plain
+            // lost link, not a change that may be stored.
+            SucceedWithoutChanges();
         });
     }
 
@@ -115,10 +117,33 @@ private:
         m_sql.SetTransaction(&m_auto);
     }
 
+    // Ends the statement's own transaction; its commit without an answer raises
+    // EOutcomeUnknown, unless the statement only reads.
     void Succeed()
     {
-        if (m_auto.Active())
+        if (ReadsOnly())
+            SucceedWithoutChanges();
+        else if (m_auto.Active())
             m_auto.Commit();
+    }
+
+    void SucceedWithoutChanges()
+    {
+        try {
+            if (m_auto.Active())
+                m_auto.Commit();
+        } catch (const EOutcomeUnknown &e) {
+            EFbError lost(e.EngineText(), -902);
+            lost.SetLinkLost(true);
+            lost.SetUserText(e.EngineUserText(), {});
+            throw lost;
+        }
+    }
+
+    bool ReadsOnly() const
+    {
+        const TFbStatementType type = m_sql.StatementType();
+        return type == TFbStatementType::Select || type == TFbStatementType::SelectForUpdate;
     }
 
     void Fail()

@@ -2,6 +2,9 @@
 
 #include <QSet>
 
+#include <algorithm>
+#include <chrono>
+
 namespace platform {
 
 // ---------------------------------------------------------------------------------
@@ -115,11 +118,18 @@ struct LinkWatch
     template <typename F>
     auto operator()(F &&call) const -> decltype(call())
     {
+        // Timed for the keep-alive, which looks for a call waiting on a dead link.
+        struct Timed
+        {
+            TADConnection *c;
+            explicit Timed(TADConnection *c) : c(c) { if (c) c->CallStarted(); }
+            ~Timed() { if (c) c->CallEnded(); }
+        } timed(connection.data());
         try {
             return call();
         } catch (const ESqlEngineError &e) {
             if (e.LinkLost() && connection)
-                connection->NoteLinkLost(e.message());
+                connection->NoteLinkLost(e.message(), dynamic_cast<const EOutcomeUnknown *>(&e) != nullptr);
             throw;
         }
     }
@@ -205,7 +215,43 @@ void TADConnection::AbortLink()
         m_engine->AbortLink();
 }
 
-void TADConnection::NoteLinkLost(const QString &message)
+namespace {
+
+qint64 SteadyMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+} // namespace
+
+void TADConnection::CallStarted()
+{
+    if (m_callDepth++ > 0)
+        return;
+    ++m_callNumber;
+    m_callStartedMs = std::max<qint64>(1, SteadyMs());
+}
+
+void TADConnection::CallEnded()
+{
+    if (--m_callDepth == 0)
+        m_callStartedMs = 0;
+}
+
+TADConnection::WaitingCall TADConnection::CallWaiting() const
+{
+    WaitingCall call;
+    const quint64 number = m_callNumber.load();
+    const qint64 started = m_callStartedMs.load();
+    if (started == 0)
+        return call;
+    call.Number = number;
+    call.WaitedMs = std::max<qint64>(0, SteadyMs() - started);
+    return call;
+}
+
+void TADConnection::NoteLinkLost(const QString &message, bool outcomeUnknown)
 {
     // Reported once per link: the handler may run an event loop, in which other calls
     // on this connection fail the same way.
@@ -213,6 +259,7 @@ void TADConnection::NoteLinkLost(const QString &message)
         return;
     m_lossReported = true;
     m_lostInTransaction = m_engine->InTransaction();
+    m_lostWithOutcomeUnknown = outcomeUnknown || m_committing;
     if (m_committing) {
         // The commit may have reached the server: what it held is neither stored nor
         // undone as far as anyone here can tell, and must not be applied again.
@@ -268,6 +315,7 @@ void TADConnection::SetConnected(bool value)
         if (m_isolation != xiEngineDefault)
             engine->SetIsolation(m_isolation);
         SetEngine(std::make_unique<WatchedEngine>(std::move(engine), LinkWatch{this}));
+        m_lostWithOutcomeUnknown = false;
         if (m_afterConnect)
             m_afterConnect(this);
         return;
@@ -356,7 +404,7 @@ void TADConnection::RunCommit(const std::function<void()> &commit)
     } catch (const ESqlEngineError &e) {
         m_committing = false;
         if (e.LinkLost())
-            throw EOutcomeUnknown(e.message());
+            RaiseOutcomeUnknown(e);
         throw;
     } catch (...) {
         m_committing = false;
@@ -851,7 +899,7 @@ void TADQuery::InternalApply(const TRecordChange &change)
         // A statement that failed is prepared afresh next time.
         m_changeStatements.erase(sql);
         if (lastsAtOnce && e.LinkLost())
-            throw EOutcomeUnknown(e.message());
+            RaiseOutcomeUnknown(e);
         throw;
     } catch (...) {
         m_changeStatements.erase(sql);

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QStringList>
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
@@ -100,6 +101,19 @@ public:
     bool Connected() const;
     /// Whether a call found the link broken since the connection was made.
     bool LinkLost() const { return m_linkLost; }
+    /// Whether the call that found the link broken was sending changes to be made
+    /// lasting (a commit, a statement outside a transaction): whether the server kept
+    /// them is unknown (EOutcomeUnknown). Kept until the connection is made again.
+    bool LostWithOutcomeUnknown() const { return m_lostWithOutcomeUnknown; }
+    /// A call of the connection that is waiting on its server now: its number (counted
+    /// up per call, 0 when none waits) and how long it has waited. Read from any thread
+    /// (the keep-alive's).
+    struct WaitingCall
+    {
+        quint64 Number = 0;
+        qint64 WaitedMs = 0;
+    };
+    WaitingCall CallWaiting() const;
     /// Cuts the link to the server; may be called from any thread (the keep-alive's),
     /// so that a statement blocked on a server that stopped answering fails with a lost
     /// link. Nothing while disconnected, or for an engine without a link to cut.
@@ -160,8 +174,12 @@ private:
     friend class TADQuery;
     friend class TADTransaction;
     friend struct LinkWatch;
-    /// Called by the engine's watch when a call failed with a lost link.
-    void NoteLinkLost(const QString &message);
+    /// Called by the engine's watch when a call failed with a lost link; outcomeUnknown
+    /// when the call's changes may have been stored.
+    void NoteLinkLost(const QString &message, bool outcomeUnknown);
+    /// Called by the engine's watch around each call.
+    void CallStarted();
+    void CallEnded();
     /// Lets go of a lost link: the datasets' statements, the transaction (its stored
     /// changes become pending again) and the engine; the datasets stay open.
     void ReleaseLostLink();
@@ -188,6 +206,11 @@ private:
     bool m_lossReported = false;
     bool m_lostInTransaction = false;
     bool m_committing = false;
+    bool m_lostWithOutcomeUnknown = false;
+    int m_callDepth = 0;
+    std::atomic<quint64> m_callNumber{0};
+    // The steady clock's milliseconds when the waiting call started; 0 while none waits.
+    std::atomic<qint64> m_callStartedMs{0};
     TADTransaction *m_ownTransaction = nullptr;
     QPointer<TADTransaction> m_transaction;
     QList<QPointer<TADQuery>> m_dataSets;
@@ -292,6 +315,8 @@ protected:
     void InternalApply(const TRecordChange &change) override;
     int DoApplyUpdates(int maxErrors) override;
     bool StoreInTransaction() const override { return m_connection && m_connection->InTransaction(); }
+    /// The connection is gone or lost (a handler may connect again before it retries).
+    bool StoreLinkLost() const override { return !m_connection || !m_connection->Connected(); }
     void InternalRefresh() override;
     void MasterChanged() override;
     bool MasterByParams() const override { return true; }

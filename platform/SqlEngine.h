@@ -25,25 +25,6 @@
 
 namespace platform {
 
-/// A failure of an engine; message() is the engine's text.
-class ESqlEngineError : public EDatabaseError
-{
-public:
-    explicit ESqlEngineError(const QString &message, int errorCode = 0)
-        : EDatabaseError(message), m_errorCode(errorCode) {}
-    /// The engine's own error number (SQLCODE, native error); 0 when none.
-    int ErrorCode() const { return m_errorCode; }
-    /// Whether the failure says the link to the server broke (the server went away,
-    /// the line was cut, the link was aborted): no later statement of the engine can
-    /// succeed.
-    bool LinkLost() const { return m_linkLost; }
-    void SetLinkLost(bool lost) { m_linkLost = lost; }
-
-private:
-    int m_errorCode;
-    bool m_linkLost = false;
-};
-
 /// What an engine says about a result column.
 struct TSqlColumn
 {

@@ -12,6 +12,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <thread>
 
 #include <fcntl.h>
@@ -37,6 +38,8 @@ constexpr int kMaxRoutines = 8;
 int g_loopPipe[2] = {-1, -1};
 int g_watcherPipe[2] = {-1, -1};
 std::atomic<bool> g_owned{false};
+// Whether the event loop reads its pipe: an application object took it.
+std::atomic<bool> g_loopAttached{false};
 std::atomic<bool> g_requested{false};
 std::atomic<void (*)()> g_routines[kMaxRoutines] = {};
 std::atomic<int> g_routineCount{0};
@@ -151,8 +154,10 @@ void WatchForEnd()
     pthread_sigmask(SIG_BLOCK, &all, nullptr);
     if (!WaitForByte(g_watcherPipe[0], -1))
         return;
-    // A second signal does not wait for the close.
-    WaitForByte(g_watcherPipe[0], kCloseDeadlineMs);
+    // Before the application object took its part there is no window to close: the
+    // program ends at once. Else a second signal does not wait for the close.
+    if (g_loopAttached.load())
+        WaitForByte(g_watcherPipe[0], kCloseDeadlineMs);
     ForceEnd();
 }
 
@@ -199,13 +204,12 @@ void OnLoopPipeReadable()
 
 } // namespace
 
-bool OwnTerminationSignals()
+bool OwnTerminationSignalsAtStart()
 {
+    static std::mutex taking;
+    const std::lock_guard<std::mutex> lock(taking);
     if (g_owned.load())
         return true;
-    QCoreApplication *application = QCoreApplication::instance();
-    if (!application)
-        return false;
     if (!MakePipe(g_loopPipe))
         return false;
     if (!MakePipe(g_watcherPipe)) {
@@ -215,13 +219,25 @@ bool OwnTerminationSignals()
         return false;
     }
     ::fcntl(g_loopPipe[0], F_SETFL, ::fcntl(g_loopPipe[0], F_GETFL) | O_NONBLOCK);
-    auto *notifier = new QSocketNotifier(g_loopPipe[0], QSocketNotifier::Read, application);
-    QObject::connect(notifier, &QSocketNotifier::activated, application, OnLoopPipeReadable);
     std::thread(WatchForEnd).detach();
     std::atexit(EndAfterRequestedTermination);
     g_owned.store(true);
     for (int signal : kSignals)
         Install(signal);
+    return true;
+}
+
+bool OwnTerminationSignals()
+{
+    if (g_loopAttached.load())
+        return true;
+    QCoreApplication *application = QCoreApplication::instance();
+    if (!application || !OwnTerminationSignalsAtStart())
+        return false;
+    // A signal that came before is waiting in the pipe: the loop runs the close at once.
+    auto *notifier = new QSocketNotifier(g_loopPipe[0], QSocketNotifier::Read, application);
+    QObject::connect(notifier, &QSocketNotifier::activated, application, OnLoopPipeReadable);
+    g_loopAttached.store(true);
     return true;
 }
 

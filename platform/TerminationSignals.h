@@ -21,9 +21,16 @@
 
 namespace platform {
 
-/// Makes this process's SIGTERM, SIGINT and SIGHUP end it as described above. Needs an
-/// application object (the event loop's part is its child); calling it again changes
-/// nothing. Answers whether the signals are owned now.
+/// Takes this process's SIGTERM, SIGINT and SIGHUP from the first line of main, before
+/// the application object exists: a signal that comes before OwnTerminationSignals ends
+/// the process at once with status 0 (there is no window to close yet). Calling it again
+/// changes nothing. Answers whether the signals are owned now.
+bool OwnTerminationSignalsAtStart();
+
+/// Makes this process's SIGTERM, SIGINT and SIGHUP end it as described above, taking them
+/// first where OwnTerminationSignalsAtStart did not. Needs an application object (the
+/// event loop's part is its child); calling it again changes nothing. Answers whether the
+/// signals are owned now.
 bool OwnTerminationSignals();
 
 /// Whether OwnTerminationSignals has taken the signals.

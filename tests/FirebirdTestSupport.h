@@ -243,7 +243,9 @@ public:
     /// On port, or on a free one when port is 0 (a test that starts the server late
     /// reserves the port first, see ReservedPort). A free port stays reserved for the
     /// server's lifetime, so that a restarted server finds it still free.
-    explicit FirebirdTestServer(int port = 0)
+    /// extraConf: further firebird.conf lines ("WireCrypt = Disabled" lets a proxy read
+    /// the requests it forwards).
+    explicit FirebirdTestServer(int port = 0, const QStringList &extraConf = {})
     {
         m_error = FirebirdMissing();
         if (m_error.isEmpty() && !QFileInfo::exists(ServerProgram()))
@@ -263,10 +265,11 @@ public:
         m_port = port;
         const QString security = m_root + QStringLiteral("/security3.fdb");
         if (m_port == 0
-            || !MakeFirebirdRoot(m_root, {QStringLiteral("RemoteBindAddress = 127.0.0.1"),
-                                          QStringLiteral("RemoteServicePort = %1").arg(m_port),
-                                          QStringLiteral("SecurityDatabase = ") + security,
-                                          QStringLiteral("ServerMode = Super")})) {
+            || !MakeFirebirdRoot(m_root, QStringList{QStringLiteral("RemoteBindAddress = 127.0.0.1"),
+                                                     QStringLiteral("RemoteServicePort = %1").arg(m_port),
+                                                     QStringLiteral("SecurityDatabase = ") + security,
+                                                     QStringLiteral("ServerMode = Super")}
+                                             + extraConf)) {
             m_error = QStringLiteral("cannot set up the server root");
             return;
         }

@@ -3,7 +3,9 @@
 // A TCP proxy on 127.0.0.1 between clients and one server port, for the tests of a link
 // that breaks at a chosen moment. It forwards both ways until told to drop the server's
 // next answer; when that answer arrives it is thrown away and every link is cut, so the
-// request reached the server and the client never hears back.
+// request reached the server and the client never hears back. Or it swallows the next
+// answer of the oldest link and from then on forwards nothing on that link while keeping
+// it open, as a link that dies without closing does; new links still work.
 
 #include <QString>
 
@@ -70,12 +72,29 @@ public:
     }
     /// Whether an answer was dropped and the links cut.
     bool AnswerDropped() const { return m_dropped.load(); }
+    /// Counts the Firebird commits (op_commit, op_commit_retaining) clients send from now
+    /// on; the answer to the nth is dropped and every link cut.
+    void DropAnswerToCommit(int nth)
+    {
+        m_commitsToAnswer = nth;
+        Wake();
+    }
+    /// The next answer on the oldest open link is swallowed, and that link goes dead
+    /// without closing.
+    void DeadenOldestLinkAtNextAnswer()
+    {
+        m_deadenNext = true;
+        Wake();
+    }
+    /// Whether an answer was swallowed and its link went dead.
+    bool LinkDeadened() const { return m_deadened.load(); }
 
 private:
     struct Link
     {
         int client;
         int server;
+        bool dead = false;
     };
 
     static sockaddr_in LocalAddress(int port)
@@ -100,6 +119,19 @@ private:
         ::shutdown(link.server, SHUT_RDWR);
         ::close(link.client);
         ::close(link.server);
+    }
+
+    // Whether a client's request ends in a commit: the client sends one at once, as
+    // the last packet of what it writes (the operation's number, then the transaction's
+    // handle, four bytes each, big-endian).
+    static bool EndsWithCommit(const char *data, ssize_t size)
+    {
+        if (size < 8)
+            return false;
+        const auto *op = reinterpret_cast<const unsigned char *>(data + size - 8);
+        const unsigned code = (unsigned(op[0]) << 24) | (unsigned(op[1]) << 16) | (unsigned(op[2]) << 8) | op[3];
+        constexpr unsigned kCommit = 30, kCommitRetaining = 50;
+        return code == kCommit || code == kCommitRetaining;
     }
 
     static bool SendAll(int fd, const char *data, ssize_t size)
@@ -144,9 +176,10 @@ private:
         std::vector<char> buffer(65536);
         while (!m_stopping) {
             std::vector<pollfd> fds{{m_listen, POLLIN, 0}, {m_wake[0], POLLIN, 0}};
+            // A dead link is polled for nothing: its sockets stay open and silent.
             for (const Link &link : m_links) {
-                fds.push_back({link.client, POLLIN, 0});
-                fds.push_back({link.server, POLLIN, 0});
+                fds.push_back({link.dead ? -1 : link.client, POLLIN, 0});
+                fds.push_back({link.dead ? -1 : link.server, POLLIN, 0});
             }
             if (::poll(fds.data(), nfds_t(fds.size()), -1) < 0) {
                 if (errno == EINTR)
@@ -160,6 +193,8 @@ private:
             std::vector<size_t> closed;
             for (size_t i = 0; i < m_links.size(); ++i) {
                 const Link link = m_links[i];
+                if (link.dead)
+                    continue;
                 const pollfd &fromClient = fds[2 + 2 * i];
                 const pollfd &fromServer = fds[3 + 2 * i];
                 if (fromClient.revents & (POLLIN | POLLHUP | POLLERR)) {
@@ -168,9 +203,17 @@ private:
                         closed.push_back(i);
                         continue;
                     }
+                    if (m_commitsToAnswer.load() > 0 && EndsWithCommit(buffer.data(), got)
+                        && --m_commitsToAnswer == 0)
+                        m_dropNext = true;
                 }
                 if (fromServer.revents & (POLLIN | POLLHUP | POLLERR)) {
                     const ssize_t got = ::recv(link.server, buffer.data(), buffer.size(), 0);
+                    if (got > 0 && i == 0 && m_deadenNext.exchange(false)) {
+                        m_links[i].dead = true;
+                        m_deadened = true;
+                        continue;
+                    }
                     if (got > 0 && m_dropNext.exchange(false)) {
                         // The request was served: its answer goes nowhere, and the
                         // links with it.
@@ -201,6 +244,9 @@ private:
     std::atomic<bool> m_stopping{false};
     std::atomic<bool> m_dropNext{false};
     std::atomic<bool> m_dropped{false};
+    std::atomic<bool> m_deadenNext{false};
+    std::atomic<int> m_commitsToAnswer{0};
+    std::atomic<bool> m_deadened{false};
     std::thread m_thread;
 };
 

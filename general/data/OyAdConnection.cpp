@@ -42,7 +42,8 @@ const char *const kNetworkTexts[] = {
 // itself would: an attach caught by the server freezing in mid-handshake has no handle to
 // cut yet and would hold the worker for good. A probe without an answer in time counts
 // as a network failure and is left to end by itself.
-TOyProbeResult ProbeInTime(const QString &driverName, const QStringList &params, int connectTimeout)
+TOyProbeResult ProbeInTime(const QString &driverName, const QStringList &params, int connectTimeout,
+                           qint64 watchedAttachment)
 {
     struct Answer
     {
@@ -52,8 +53,8 @@ TOyProbeResult ProbeInTime(const QString &driverName, const QStringList &params,
         TOyProbeResult result;
     };
     auto answer = std::make_shared<Answer>();
-    std::thread([answer, driverName, params, connectTimeout] {
-        TOyProbeResult result = TOyAdConnection::Probe(driverName, params, connectTimeout);
+    std::thread([answer, driverName, params, connectTimeout, watchedAttachment] {
+        TOyProbeResult result = TOyAdConnection::Probe(driverName, params, connectTimeout, watchedAttachment);
         {
             const std::lock_guard<std::mutex> lock(answer->mutex);
             answer->result = std::move(result);
@@ -70,6 +71,22 @@ TOyProbeResult ProbeInTime(const QString &driverName, const QStringList &params,
     late.ErrorText =
         QStringLiteral("The keep-alive probe got no answer from the server in %1 s (timed out)").arg(limit);
     return late;
+}
+
+// Whether the server runs a statement or a commit for the attachment: 1 yes, 0 no (or
+// the attachment is gone), -1 when the monitoring tables could not be read.
+int AttachmentRunning(platform::TADConnection &probe, qint64 attachment)
+{
+    try {
+        // The attachment is active while the server runs a statement or a commit for it.
+        const QVariant running = probe.ExecSQLScalar(
+            QStringLiteral("SELECT MON$STATE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = :ID"), {attachment});
+        return running.isNull() ? 0 : running.toInt();
+    } catch (const EDatabaseError &e) {
+        // Not a failed probe: the link is only left as it is.
+        DebugTrace(QStringLiteral("Keep-alive monitoring read failed: ") + e.message(), QStringLiteral("TOyAdConnection"));
+        return -1;
+    }
 }
 
 void LogProbeFailure(const QString &text)
@@ -119,10 +136,16 @@ void TOyAdConnection::SetConnected(bool value)
 {
     platform::TADConnection::SetConnected(value);
     FLinkUp = Connected();
+    FSuspectCall = 0;
     if (!value) {
+        FAttachmentId = 0;
         FDBEngineVersion.clear();
         return;
     }
+    // The keep-alive looks this attachment up in the server's monitoring tables.
+    FAttachmentId = 0;
+    if (DriverName() == QLatin1String("IB"))
+        FAttachmentId = ExecSQLScalar(QStringLiteral("SELECT CURRENT_CONNECTION FROM RDB$DATABASE")).toLongLong();
     // Watched before the first statement: the server may freeze under it.
     StartProbe();
     if (DriverName() == QLatin1String("MSSQL")) {
@@ -194,13 +217,30 @@ void TOyAdConnection::ProbeLoop()
     // Paced by the worker itself: a main thread held by a statement on a server that
     // stopped answering must not hold the probes too.
     while (KeepProbing()) {
-        TOyProbeResult result = ProbeInTime(DriverName(), Params(), FProbeConnectTimeout);
+        // A call that has waited half an interval is looked up on the server.
+        const platform::TADConnection::WaitingCall call = CallWaiting();
+        const qint64 attachment = FAttachmentId.load();
+        const bool watch = attachment > 0 && call.Number != 0 && call.WaitedMs >= FRetryInterval.load() / 2;
+        TOyProbeResult result = ProbeInTime(DriverName(), Params(), FProbeConnectTimeout, watch ? attachment : 0);
         const int failures = result.NetworkError ? ++FNetworkFailures : (FNetworkFailures = 0);
         result.ServerLost = failures >= 2 && !FServerLost.exchange(true);
         // Cut the link of a statement that may be blocked on the server, so that it
         // returns and the restart can run.
         if (result.ServerLost)
             AbortLink();
+        // The server answers others but runs nothing for a call of ours that waits: its
+        // answer was lost on the way. Seen twice for the same call, the link is dead.
+        const bool idleOnServer = watch && result.Ok && result.AttachmentRunning == 0;
+        if (idleOnServer && FSuspectCall == call.Number && CallWaiting().Number == call.Number) {
+            result.DeadLinkCut = true;
+            FSuspectCall = 0;
+            DebugTrace(QStringLiteral("The server runs nothing for a call that has waited %1 ms: cutting its link")
+                           .arg(call.WaitedMs),
+                       QStringLiteral("TOyAdConnection"));
+            AbortLink();
+        } else {
+            FSuspectCall = idleOnServer ? call.Number : 0;
+        }
         // The answer is handled on the connection's own thread; dropped when the
         // connection is gone by then.
         QMetaObject::invokeMethod(this, [this, result] { ProbeFinished(result); }, Qt::QueuedConnection);
@@ -225,7 +265,8 @@ void TOyAdConnection::ProbeLoop()
     }
 }
 
-TOyProbeResult TOyAdConnection::Probe(const QString &DriverName, const QStringList &Params, int ConnectTimeout)
+TOyProbeResult TOyAdConnection::Probe(const QString &DriverName, const QStringList &Params, int ConnectTimeout,
+                                      qint64 WatchedAttachment)
 {
     TOyProbeResult result;
     try {
@@ -258,6 +299,8 @@ TOyProbeResult TOyAdConnection::Probe(const QString &DriverName, const QStringLi
             probe.ExecSQLScalar(DriverName.toUpper() == QLatin1String("MSSQL")
                                     ? QStringLiteral("SELECT CURRENT_TIMESTAMP")
                                     : QStringLiteral("SELECT CURRENT_TIMESTAMP FROM RDB$DATABASE"));
+            if (WatchedAttachment > 0 && DriverName == QLatin1String("IB"))
+                result.AttachmentRunning = AttachmentRunning(probe, WatchedAttachment);
         } catch (...) {
             stopWatchdog();
             throw;

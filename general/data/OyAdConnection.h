@@ -43,6 +43,13 @@ struct TOyProbeResult
     /// This probe was the second network failure in a row: the server is taken as lost.
     bool ServerLost = false;
     QString ErrorText;
+    /// What the server's monitoring tables said of the connection's own attachment, when
+    /// the probe was asked to look: 1 running a statement or a commit, 0 not running
+    /// anything (or gone), -1 not looked at or not readable.
+    int AttachmentRunning = -1;
+    /// The probe found a call of the connection waiting on a link the server no longer
+    /// answers on, and the keep-alive cut that link.
+    bool DeadLinkCut = false;
 };
 
 /// The family's database connection: on SQL Server every transaction reads
@@ -65,6 +72,16 @@ struct TOyProbeResult
 ///   time-out, the worker does it itself.
 /// Other probe failures (a refused login, too many connections) go to "Error.Log" and
 /// the debug trace.
+///
+/// The connection's own link may die without closing (a network change, a proxy that
+/// stops forwarding) while new connections still succeed. On Firebird the probe then
+/// also reads, on its own connection, whether the server is running anything for this
+/// connection's attachment, when a statement or commit of it has waited half an
+/// interval or longer. When two probes in a row find the same call waiting and the
+/// server running nothing for it, the worker cuts the link (AbortLink): the call
+/// returns with a lost link and goes to ConnectionLost as above (a commit under way
+/// becomes of unknown outcome). A long statement the server is still running is left
+/// alone; a monitoring read that fails only leaves the link as it is.
 class TOyAdConnection : public platform::TADConnection
 {
     Q_OBJECT
@@ -125,7 +142,12 @@ public:
     /// The probe itself, run in the calling thread: a second connection with Params
     /// and DriverName (plus the connect time-out), then the driver's clock select; a
     /// select that gets no answer within the time-out has its link cut.
-    static TOyProbeResult Probe(const QString &DriverName, const QStringList &Params, int ConnectTimeout);
+    /// With a WatchedAttachment (a Firebird attachment id), the probe also reads the
+    /// server's monitoring tables for it (TOyProbeResult::AttachmentRunning).
+    static TOyProbeResult Probe(const QString &DriverName, const QStringList &Params, int ConnectTimeout,
+                                qint64 WatchedAttachment = 0);
+    /// The server's id of this connection's attachment (Firebird), 0 when unknown.
+    qint64 AttachmentId() const { return FAttachmentId.load(); }
 
 protected:
     /// A statement found the link broken: after a lost server the keep-alive noticed,
@@ -152,6 +174,9 @@ private:
     // Whether the connection's link is up, for the worker (Connected is the main thread's).
     std::atomic<bool> FLinkUp{false};
     std::atomic<bool> FRestarted{false};
+    std::atomic<qint64> FAttachmentId{0};
+    // The waiting call the last probe found the server not running; 0 when none.
+    std::atomic<quint64> FSuspectCall{0};
     // Wakes the worker's pauses: at destruction, and when the main thread restarted.
     std::mutex FWakeMutex;
     std::condition_variable FWake;

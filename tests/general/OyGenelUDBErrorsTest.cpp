@@ -3,6 +3,7 @@
 #include "AppTestSupport.h"
 #include "FileSearch.h"
 #include "FileTestSupport.h"
+#include "FbClient.h"
 #include "FirebirdTestSupport.h"
 #include "HelperOyUtils.h"
 #include "MainForm.h"
@@ -10,6 +11,7 @@
 #include "SqlConnection.h"
 
 #include <QDirIterator>
+#include <ibase.h>
 #include <QTemporaryDir>
 #include <QWidget>
 
@@ -131,6 +133,21 @@ TEST_P(HataMesajBulTest, ExplainsAndCloses)
 
 INSTANTIATE_TEST_SUITE_P(Messages, HataMesajBulTest, ::testing::ValuesIn(kMessageCases),
                          [](const auto &info) { return std::string(info.param.what); });
+
+// A refused connect that no row of the table names: the generic explanation, then the
+// client's failure as a person reads it, in Turkish.
+TEST(HataMesajBul, TheClientsConnectFailureReadsTurkish)
+{
+    testsupport::Application();
+    TOyGenelCmp genel;
+    const intptr_t status[] = {isc_arg_gds, isc_connect_reject, isc_arg_end};
+    const platform::EFbError rejected = platform::FbStatusError(status);
+    ASSERT_TRUE(rejected.message().contains(QLatin1String("connection rejected by remote interface")));
+    EXPECT_EQ(genel.HataMesajBul(nullptr, rejected),
+              QString::fromUtf16(kGeneric) + QStringLiteral("\r\n")
+                  + QStringLiteral("Veritabanı sunucusuna bağlanılamadı: sunucunun çalıştığını ve ağ bağlantısını "
+                                   "denetleyip yeniden deneyin."));
+}
 
 TEST(HataMesajBul, WholeTexts)
 {

@@ -492,6 +492,33 @@ TEST_F(DBTest, AFailedConnectIsWordedWithTheDatabaseName)
     EXPECT_TRUE(dest.Transaction()->Active());
 }
 
+// A Firebird server that cannot be reached: the message keeps the client's words, a
+// person reads the database's name and why in Turkish.
+TEST(ConnectDatabaseTest, FirebirdOnAClosedPortReadsTurkish)
+{
+    testsupport::Application();
+    if (!testsupport::FirebirdMissing().isEmpty())
+        GTEST_SKIP() << testsupport::FirebirdMissing().toStdString();
+    const testsupport::ReservedPort closed;
+    ASSERT_GT(closed.Port(), 0);
+    TOyGenelCmp genel;
+    TADConnection source;
+    source.SetDriverName(QStringLiteral("IB"));
+    source.SetParams({QStringLiteral("User_Name=SYSDBA"), QStringLiteral("Password=x")});
+    TADConnection dest;
+    const QString name = QStringLiteral("127.0.0.1/%1:/nowhere/nuvato.fdb").arg(closed.Port());
+    try {
+        genel.ConnectDatabase(&source, &dest, name, true);
+        ADD_FAILURE() << "a closed port connected";
+    } catch (const EDatabaseError &e) {
+        const QString failed = QStringLiteral("Veritabanı : ") + name + QStringLiteral(" Bağlantısı Başarısız!\r\n");
+        EXPECT_TRUE(e.message().startsWith(failed)) << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains(QLatin1String("Unable to complete network request"))) << e.message().toStdString();
+        EXPECT_EQ(e.UserMessage(), failed + QStringLiteral("Veritabanı sunucusuna bağlanılamadı: sunucunun çalıştığını "
+                                                          "ve ağ bağlantısını denetleyip yeniden deneyin."));
+    }
+}
+
 TEST(ConnectDatabaseTest, FreeTdsToAClosedPortFailsWithItsOwnWords)
 {
     testsupport::Application();

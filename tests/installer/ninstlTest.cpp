@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -19,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <csignal>
 #include <condition_variable>
 #include <mutex>
 
@@ -212,6 +214,42 @@ TEST(ninstl, SigtermWhileTheStartUpMessageIsShownEndsWithZero)
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
               QStringList{QStringLiteral("ninstl")})
         << "nothing may be written beside the program";
+}
+
+// SIGTERM while the program still connects to its display (one that accepts and never
+// answers), before its window exists: it ends with 0, not killed by the signal.
+TEST(ninstl, SigtermWhileConnectingToTheDisplayEndsWithZero)
+{
+    testsupport::SilentXDisplay display;
+    ASSERT_TRUE(display.Ok()) << "no free X display port";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString copy = dir.path() + QStringLiteral("/ninstl");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(NINSTL_PATH), copy));
+    ASSERT_TRUE(QFile::setPermissions(copy, QFile::permissions(QStringLiteral(NINSTL_PATH))));
+    QProcess program;
+    program.setProcessEnvironment(testsupport::NoDisplayEnvironment(dir.path(), display.Name()));
+    program.setWorkingDirectory(dir.path());
+    QElapsedTimer sinceStart;
+    sinceStart.start();
+    program.start(copy, {});
+    ASSERT_TRUE(program.waitForStarted(30000));
+    // From 0.05 s into the start on; it cannot end by itself meanwhile.
+    const qint64 left = 50 - sinceStart.elapsed();
+    if (left > 0)
+        ASSERT_FALSE(program.waitForFinished(int(left))) << program.readAllStandardError().constData();
+    QDeadlineTimer mainRuns(10000);
+    while (!testsupport::CatchesSignal(program.processId(), SIGTERM) && !mainRuns.hasExpired())
+        ASSERT_FALSE(program.waitForFinished(1)) << program.readAllStandardError().constData();
+    program.terminate();
+    const bool ended = program.waitForFinished(5000);
+    if (!ended) {
+        program.kill();
+        program.waitForFinished();
+    }
+    ASSERT_TRUE(ended) << "still running 5 s after SIGTERM";
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << program.readAllStandardError().constData();
+    EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().constData();
 }
 
 TEST(ninstl, ReleaseAndBetaBuildsPassTheCheck)

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <QDate>
+#include <ibase.h>
 #include <QTcpServer>
 #include <QTime>
 
@@ -736,7 +737,7 @@ TEST_F(ServerFixture, ACommitWhoseAnswerIsLostLeavesItsChangesOfUnknownOutcome)
     try {
         transaction.Commit();
         FAIL() << "the commit's answer came back";
-    } catch (const EFbError &e) {
+    } catch (const EOutcomeUnknown &e) {
         EXPECT_TRUE(e.LinkLost()) << e.message().toStdString();
         EXPECT_TRUE(e.UserMessage().contains(QStringLiteral("saklayıp saklamadığı bilinemiyor")))
             << e.UserMessage().toStdString();
@@ -757,6 +758,77 @@ TEST_F(ServerFixture, ACommitWhoseAnswerIsLostLeavesItsChangesOfUnknownOutcome)
     EXPECT_FALSE(ds.UpdatesPending());
 }
 
+// The client's link and connect failures: its own text stays the message (the
+// recognisers read it), a person reads Turkish.
+struct LinkErrorCase
+{
+    const char *what;
+    intptr_t code;
+    const char *clientText;  // the first line the client words
+    const char16_t *userText;
+};
+
+std::ostream &operator<<(std::ostream &os, const LinkErrorCase &c) { return os << c.what; }
+
+const char16_t kCannotConnect[] =
+    u"Veritabanı sunucusuna bağlanılamadı: sunucunun çalıştığını ve ağ bağlantısını denetleyip yeniden deneyin.";
+const char16_t kLinkBroke[] = u"Veritabanı sunucusuyla bağlantı koptu; son işlem tamamlanamadı.";
+
+const LinkErrorCase kLinkErrors[] = {
+    {"connection_rejected", isc_connect_reject, "connection rejected by remote interface", kCannotConnect},
+    {"read_failed", isc_net_read_err, "Error reading data from the connection.", kLinkBroke},
+    {"write_failed", isc_net_write_err, "Error writing data to the connection.", kLinkBroke},
+    {"lost_connection", isc_lost_db_connection, "connection lost to database", kLinkBroke},
+    {"lock_conflict_is_no_link_error", isc_lock_conflict, "lock conflict on no wait transaction", nullptr},
+};
+
+class LinkErrorText : public testing::TestWithParam<LinkErrorCase>
+{
+};
+
+TEST_P(LinkErrorText, TheClientsTextStaysTheMessageAndAPersonReadsTurkish)
+{
+    const LinkErrorCase &c = GetParam();
+    const intptr_t status[] = {isc_arg_gds, c.code, isc_arg_end};
+    const EFbError e = FbStatusError(status);
+    EXPECT_EQ(e.message().split(QStringLiteral("\r\n")).first(), QString::fromLatin1(c.clientText));
+    EXPECT_EQ(e.UserMessage(), c.userText ? QString::fromUtf16(c.userText) : e.message());
+}
+
+INSTANTIATE_TEST_SUITE_P(Codes, LinkErrorText, testing::ValuesIn(kLinkErrors),
+                         [](const auto &info) { return std::string(info.param.what); });
+
+// A dataset storing in an autocommit transaction: a link lost while its statement is
+// prepared stored nothing, a plain lost link; nothing is of unknown outcome.
+TEST_F(ServerFixture, AStoreWhosePreparingAnswerIsLostIsAPlainLostLink)
+{
+    testsupport::LinkProxy proxy(server.Port());
+    ASSERT_TRUE(proxy.Ok()) << proxy.Error().toStdString();
+    database.SetDatabaseName(QStringLiteral("127.0.0.1/%1:%2/r.fdb").arg(proxy.Port()).arg(server.Root()));
+    transaction.SetParams({QStringLiteral("read_committed"), QStringLiteral("rec_version"), QStringLiteral("nowait"),
+                           QStringLiteral("autocommit")});
+    Attach();
+    TFbDataSet ds;
+    ds.SetTransaction(&transaction);
+    OpenWithPendingChanges(ds, database);
+    ASSERT_TRUE(transaction.Active());
+    QStringList told;
+    int unknown = 0;
+    ds.SetOnUpdateError([&](TDataSet *, EDatabaseError &e, TUpdateKind, TDataAction &) {
+        told << e.UserMessage();
+        unknown += dynamic_cast<EOutcomeUnknown *>(&e) != nullptr;
+    });
+    proxy.DropNextAnswer();
+    ds.ApplyUpdates(0);
+    ASSERT_TRUE(proxy.AnswerDropped());
+    ASSERT_FALSE(told.isEmpty());
+    EXPECT_EQ(unknown, 0);
+    EXPECT_EQ(told[0], QString::fromUtf16(kLinkBroke));
+    EXPECT_EQ(ds.OutcomeUnknownCount(), 0);
+    EXPECT_EQ(server.Isql(QStringLiteral("r.fdb"), QStringLiteral("SET LIST ON; ") + kCariRows).output.simplified(),
+              QStringLiteral("CONCATENATION 1:Şükrü Öğüt CONCATENATION 2:İkinci CONCATENATION 3:Üçüncü"));
+}
+
 TEST_F(ServerFixture, KilledServerGivesTheConnectionErrorTexts)
 {
     TFbSQL q;
@@ -768,18 +840,21 @@ TEST_F(ServerFixture, KilledServerGivesTheConnectionErrorTexts)
     // The first call finds the peer gone while reading its answer, later ones cannot
     // even send.
     QStringList seen;
+    QString told;
     for (int i = 0; i < 3; ++i) {
         try {
             q.ExecQuery();
             ADD_FAILURE() << "a statement ran on a killed server";
         } catch (const EFbError &e) {
             seen << e.message().split(QStringLiteral("\r\n")).first();
+            told = e.UserMessage();
             EXPECT_EQ(e.SqlCode(), -902) << e.message().toStdString();
             EXPECT_TRUE(e.LinkLost()) << e.message().toStdString();
         }
     }
     ASSERT_EQ(seen.size(), 3);
     EXPECT_EQ(seen[0], QStringLiteral("Error reading data from the connection."));
+    EXPECT_EQ(told, QString::fromUtf16(kLinkBroke));
     EXPECT_EQ(seen[1], QStringLiteral("Error writing data to the connection."));
     EXPECT_EQ(seen[2], seen[1]);
     EXPECT_FALSE(database.TestConnected());

@@ -1,6 +1,7 @@
 #include "SqlConnection.h"
 
 #include "Abort.h"
+#include "FbClient.h"
 
 #include "AppTestSupport.h"
 #include "FirebirdTestSupport.h"
@@ -937,7 +938,8 @@ class LostAnswerTest : public testing::TestWithParam<LostAnswerCase>
 // can drop an answer.
 struct ProxiedServer
 {
-    testsupport::FirebirdTestServer server;
+    // Requests go unenciphered, so that the proxy can tell a commit.
+    testsupport::FirebirdTestServer server{0, {QStringLiteral("WireCrypt = Disabled")}};
     std::unique_ptr<testsupport::LinkProxy> proxy;
     const QString file = QStringLiteral("proxied.fdb");
 
@@ -1079,5 +1081,208 @@ TEST(LostAnswerOutsideATransaction, AChangeWhoseLinkBreaksIsOfUnknownOutcome)
     EXPECT_EQ(link.Select(QStringLiteral("SELECT COUNT(*) FROM CARI WHERE BLKODU IN (5, 6);")),
               QStringLiteral("COUNT 2"));
 }
+
+// --- one answer for a lost answer, whichever road the change took ---------------------
+
+// How a row reaches the server, up to the commit whose answer the proxy drops.
+struct LostPathCase
+{
+    const char *what;
+    int commitDropped;  // the answer to the nth commit sent from the start of the road
+    bool unknown;       // EOutcomeUnknown is raised, else a plain lost link
+    bool stored;        // the row is on the server afterwards
+    std::function<void(const QStringList &params, const QString &fbDatabase, const QStringList &fbParams)> road;
+};
+
+std::ostream &operator<<(std::ostream &os, const LostPathCase &c) { return os << c.what; }
+
+const QString kPathInsert = QStringLiteral("INSERT INTO CARI (BLKODU, KODU, ADI) VALUES (9, 'C009', 'Dokuz')");
+
+void ConnectionRoad(const QStringList &params, const std::function<void(TADConnection &)> &road)
+{
+    TADConnection connection;
+    connection.SetDriverName(QStringLiteral("IB"));
+    connection.SetParams(params);
+    connection.Open();
+    road(connection);
+}
+
+void FbTransactionRoad(const QString &database, const QStringList &params, bool retaining)
+{
+    TFbDatabase db;
+    db.SetDatabaseName(database);
+    db.SetParams(params);
+    TFbTransaction tr;
+    tr.SetDefaultDatabase(&db);
+    db.Open();
+    tr.StartTransaction();
+    TFbSQL sql;
+    sql.SetDatabase(&db);
+    sql.SetTransaction(&tr);
+    sql.SetSQL(kPathInsert);
+    sql.ExecQuery();
+    if (retaining)
+        tr.CommitRetaining();
+    else
+        tr.Commit();
+}
+
+const LostPathCase kLostPaths[] = {
+    {"connection_commit", 1, true, true,
+     [](const QStringList &params, const QString &, const QStringList &) {
+         ConnectionRoad(params, [](TADConnection &c) {
+             c.StartTransaction();
+             c.ExecSQL(kPathInsert);
+             c.Commit();
+         });
+     }},
+    {"connection_commit_retaining", 1, true, true,
+     [](const QStringList &params, const QString &, const QStringList &) {
+         ConnectionRoad(params, [](TADConnection &c) {
+             c.StartTransaction();
+             c.ExecSQL(kPathInsert);
+             c.CommitRetaining();
+         });
+     }},
+    // Outside a transaction the statement's own commit follows its preparing one.
+    {"exec_sql_outside_a_transaction", 2, true, true,
+     [](const QStringList &params, const QString &, const QStringList &) {
+         ConnectionRoad(params, [](TADConnection &c) { c.ExecSQL(kPathInsert); });
+     }},
+    {"preparing_step_of_exec_sql_changed_nothing", 1, false, false,
+     [](const QStringList &params, const QString &, const QStringList &) {
+         ConnectionRoad(params, [](TADConnection &c) { c.ExecSQL(kPathInsert); });
+     }},
+    {"query_exec_sql_outside_a_transaction", 2, true, true,
+     [](const QStringList &params, const QString &, const QStringList &) {
+         ConnectionRoad(params, [](TADConnection &c) {
+             TADQuery q;
+             q.SetConnection(&c);
+             q.SetSQLText(kPathInsert);
+             q.ExecSQL();
+         });
+     }},
+    {"firebird_transaction_commit", 1, true, true,
+     [](const QStringList &, const QString &database, const QStringList &params) {
+         FbTransactionRoad(database, params, false);
+     }},
+    {"firebird_transaction_commit_retaining", 1, true, true,
+     [](const QStringList &, const QString &database, const QStringList &params) {
+         FbTransactionRoad(database, params, true);
+     }},
+};
+
+class LostPathTest : public testing::TestWithParam<LostPathCase>
+{
+};
+
+TEST_P(LostPathTest, EveryRoadGivesTheSameAnswer)
+{
+    testsupport::Application();
+    const LostPathCase &c = GetParam();
+    ProxiedServer link;
+    if (!link.server.Ok())
+        FIREBIRD_FIXTURE_FAILED(link.server.Error());
+    ASSERT_TRUE(link.Make());
+    const QString database =
+        QStringLiteral("127.0.0.1/%1:%2/%3").arg(link.proxy->Port()).arg(link.server.Root(), link.file);
+    const QStringList fbParams{QStringLiteral("user_name=SYSDBA"), QStringLiteral("password=") + link.server.Password(),
+                               QStringLiteral("lc_ctype=UTF8")};
+    link.proxy->DropAnswerToCommit(c.commitDropped);
+    QString outcome;
+    try {
+        c.road(link.Params(), database, fbParams);
+        outcome = QStringLiteral("answered");
+    } catch (const EOutcomeUnknown &e) {
+        outcome = QStringLiteral("unknown");
+        EXPECT_TRUE(e.LinkLost());
+        EXPECT_TRUE(e.UserMessage().contains(QStringLiteral("saklayıp saklamadığı bilinemiyor")));
+        EXPECT_FALSE(e.EngineText().isEmpty());
+    } catch (const ESqlEngineError &e) {
+        outcome = e.LinkLost() ? QStringLiteral("lost") : e.message();
+        EXPECT_EQ(e.UserMessage(), QStringLiteral("Veritabanı sunucusuyla bağlantı koptu; son işlem tamamlanamadı."))
+            << "nothing was sent to be stored";
+    }
+    EXPECT_TRUE(link.proxy->AnswerDropped());
+    EXPECT_EQ(outcome, c.unknown ? QStringLiteral("unknown") : QStringLiteral("lost"));
+    EXPECT_EQ(link.Select(QStringLiteral("SELECT COUNT(*) FROM CARI WHERE BLKODU = 9;")),
+              c.stored ? QStringLiteral("COUNT 1") : QStringLiteral("COUNT 0"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, LostPathTest, testing::ValuesIn(kLostPaths),
+                         [](const auto &info) { return std::string(info.param.what); });
+
+// --- a retry on a lost link ------------------------------------------------------------
+
+struct LostRetryCase
+{
+    const char *what;
+    bool cached;  // stored by ApplyUpdates, else as it is posted
+};
+
+std::ostream &operator<<(std::ostream &os, const LostRetryCase &c) { return os << c.what; }
+
+const LostRetryCase kLostRetries[] = {
+    {"posted", false},
+    {"applied_from_the_cache", true},
+};
+
+class LostRetryTest : public testing::TestWithParam<LostRetryCase>
+{
+};
+
+// The server is killed; an error handler that answers "retry" is called a few times, not
+// for ever, and the store ends with the lost link's error.
+TEST_P(LostRetryTest, ARetryOnAKilledServerEndsTheRetries)
+{
+    testsupport::Application();
+    const LostRetryCase &c = GetParam();
+    testsupport::FirebirdTestServer server;
+    if (!server.Ok())
+        FIREBIRD_FIXTURE_FAILED(server.Error());
+    const QString file = QStringLiteral("retry.fdb");
+    QString output;
+    ASSERT_TRUE(server.CreateFixtureDatabase(file, &output)) << output.toStdString();
+    TADConnection connection;
+    connection.SetDriverName(QStringLiteral("IB"));
+    connection.SetParams(FirebirdParams(server.DatabaseName(file), server.Password()));
+    connection.Open();
+    TADQuery q;
+    q.SetConnection(&connection);
+    q.SetSQLText(QStringLiteral("SELECT BLKODU, KODU, ADI FROM CARI"));
+    q.SetCachedUpdates(c.cached);
+    q.Open();
+    int calls = 0;
+    auto retry = [&](TDataSet *, EDatabaseError &, TDataAction &action) {
+        ++calls;
+        action = daRetry;
+    };
+    q.SetOnPostError(retry);
+    q.SetOnUpdateError([&](TDataSet *ds, EDatabaseError &e, TUpdateKind, TDataAction &action) { retry(ds, e, action); });
+    q.Append();
+    q.FieldByName(QStringLiteral("BLKODU"))->SetAsInteger(11);
+    q.FieldByName(QStringLiteral("KODU"))->SetAsString(QStringLiteral("C011"));
+    server.Kill();
+    bool lostError = false;
+    int errors = -1;
+    try {
+        q.Post();
+        if (c.cached)
+            errors = q.ApplyUpdates();
+    } catch (const ESqlEngineError &e) {
+        lostError = e.LinkLost();
+    }
+    EXPECT_LE(calls, 2) << "the handler's retries went on";
+    EXPECT_GE(calls, 1);
+    if (c.cached)
+        EXPECT_EQ(errors, 1);
+    else
+        EXPECT_TRUE(lostError) << "the post ends with the lost link's error";
+    EXPECT_FALSE(connection.Connected());
+    EXPECT_TRUE(q.UpdatesPending() || !c.cached);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, LostRetryTest, testing::ValuesIn(kLostRetries),
+                         [](const auto &info) { return std::string(info.param.what); });
 
 } // namespace

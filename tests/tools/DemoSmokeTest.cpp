@@ -12,6 +12,8 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
@@ -20,6 +22,7 @@
 
 #include <csignal>
 #include <optional>
+#include <tuple>
 #include <sys/syscall.h>
 #include <utility>
 #include <vector>
@@ -430,6 +433,92 @@ TEST_P(DemoFirstRows, EndsWithZeroWithinSecondsAtSigtermInEveryPhaseOfItsFirstSt
         EXPECT_FALSE(AnyFileEndsWith(data, ".part")) << "a half-made database was left";
     }
 }
+
+// SIGTERM, SIGINT or SIGHUP at any moment of a demo's start, from 0.05 s on: before its
+// application object, while it connects to the display, while it makes its database:
+// the demo ends with 0 within seconds. The signals once came with the default action
+// (status 143) until the window's start-up had taken them.
+namespace {
+
+struct EarlySignalCase
+{
+    const char *name;
+    int signal;
+    int afterMs;         // from the process's start; not before its main has taken the signals
+    bool silentDisplay;  // its display accepts and never answers: the start hangs in connecting
+};
+
+std::ostream &operator<<(std::ostream &os, const EarlySignalCase &c) { return os << c.name; }
+
+const EarlySignalCase kEarlySignals[] = {
+    {"sigterm_at_50ms", SIGTERM, 50, false},
+    {"sigterm_at_150ms", SIGTERM, 150, false},
+    {"sigterm_at_400ms", SIGTERM, 400, false},
+    {"sigint_at_100ms", SIGINT, 100, false},
+    {"sighup_at_100ms", SIGHUP, 100, false},
+    {"sigterm_at_50ms_connecting_to_the_display", SIGTERM, 50, true},
+    {"sigterm_at_400ms_connecting_to_the_display", SIGTERM, 400, true},
+    {"sigint_at_150ms_connecting_to_the_display", SIGINT, 150, true},
+};
+
+
+
+class DemoEarlySignal : public testing::TestWithParam<std::tuple<DemoCase, EarlySignalCase>>
+{
+};
+
+} // namespace
+
+TEST_P(DemoEarlySignal, EndsWithZero)
+{
+    const DemoCase &c = std::get<0>(GetParam());
+    const EarlySignalCase &e = std::get<1>(GetParam());
+    if (c.firebird && !testsupport::FirebirdMissing().isEmpty())
+        GTEST_SKIP() << testsupport::FirebirdMissing().toStdString();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QProcessEnvironment env = DemoEnvironment(dir);
+    testsupport::SilentXDisplay display;
+    if (e.silentDisplay) {
+        ASSERT_TRUE(display.Ok()) << "no free X display port";
+        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        env.insert(QStringLiteral("DISPLAY"), display.Name());
+    }
+    QProcess demo;
+    demo.setProcessEnvironment(env);
+    demo.setWorkingDirectory(dir.path());
+    demo.setProcessChannelMode(QProcess::MergedChannels);
+    QStringList arguments;
+    if (c.firebird)
+        arguments << QStringLiteral("--data") << dir.filePath(QStringLiteral("data"));
+    QElapsedTimer sinceStart;
+    sinceStart.start();
+    demo.start(QString::fromUtf8(c.program), arguments);
+    ASSERT_TRUE(demo.waitForStarted(10000)) << demo.errorString().toStdString();
+    // The moment chosen, waited for as the demo's end: it must not end by itself.
+    const qint64 left = e.afterMs - sinceStart.elapsed();
+    if (left > 0)
+        ASSERT_FALSE(demo.waitForFinished(int(left))) << "ended before it was told to: " << demo.readAll().toStdString();
+    QDeadlineTimer mainRuns(10000);
+    while (!testsupport::CatchesSignal(demo.processId(), e.signal) && !mainRuns.hasExpired())
+        ASSERT_FALSE(demo.waitForFinished(1)) << "ended before it was told to: " << demo.readAll().toStdString();
+    ASSERT_EQ(::kill(pid_t(demo.processId()), e.signal), 0);
+    const bool ended = demo.waitForFinished(5000);
+    if (!ended) {
+        demo.kill();
+        demo.waitForFinished();
+    }
+    const QByteArray said = demo.readAll();
+    ASSERT_TRUE(ended) << "still running 5 s after the signal: " << said.toStdString();
+    EXPECT_EQ(demo.exitStatus(), QProcess::NormalExit) << said.toStdString();
+    EXPECT_EQ(demo.exitCode(), 0) << "signalled " << sinceStart.elapsed() << " ms into its start: " << said.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Demos, DemoEarlySignal, testing::Combine(testing::ValuesIn(kDemos), testing::ValuesIn(kEarlySignals)),
+                         [](const auto &info) {
+                             return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
+                         });
 
 // The libraries a demo's start must not load: HTTP and printing (libcurl, libcups,
 // opened on first use) and Qt's network module, with the Kerberos and proxy libraries it

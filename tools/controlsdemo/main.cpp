@@ -16,6 +16,7 @@
 #include "ProgramOptions.h"
 #include "ProgramStart.h"
 #include "WindowSystem.h"
+#include "TerminationSignals.h"
 
 #include <QAction>
 #include <QApplication>
@@ -313,6 +314,9 @@ const char kUsage[] = "usage: controlsdemo [--screenshot DIR]\n"
 
 int main(int argc, char **argv)
 {
+    // SIGTERM, SIGINT and SIGHUP end the program with 0 from here on, before the
+    // application object and the display exist.
+    platform::OwnTerminationSignalsAtStart();
     platform::PrepareWindowSystem(argc, argv);
     QApplication application(argc, argv);
     if (const int status = platform::CheckProgramOptions(application.arguments(), {{"--screenshot", true}}, kUsage); status >= 0)

@@ -13,6 +13,7 @@
 #include "ProgramOptions.h"
 #include "ProgramStart.h"
 #include "WindowSystem.h"
+#include "TerminationSignals.h"
 
 #include <QApplication>
 #include <QDir>
@@ -74,6 +75,9 @@ const char kUsage[] = "usage: generaldemo [--screenshot DIR]\n"
 
 int main(int argc, char **argv)
 {
+    // SIGTERM, SIGINT and SIGHUP end the program with 0 from here on, before the
+    // application object and the display exist.
+    platform::OwnTerminationSignalsAtStart();
     platform::PrepareWindowSystem(argc, argv);
     QApplication app(argc, argv);
     if (const int status = platform::CheckProgramOptions(app.arguments(), {{"--screenshot", true}}, kUsage); status >= 0)

@@ -87,13 +87,25 @@ bool PrintUsageWhenAsked(const QStringList &arguments, const char *usage)
     return true;
 }
 
+QString StartFailureText()
+{
+    return QStringLiteral("Program başlatılamadı: veritabanı ya da örnek dosyalar hazırlanamadı veya açılamadı. "
+                          "Ayrıntılar aşağıdadır.");
+}
+
 int FailedStart(const char *program, const QString &text, int code, bool showBox)
 {
     if (platform::TerminationRequested())
         return 0;
     std::fprintf(stderr, "%s: %s\n", program, qPrintable(text));
-    if (showBox)
-        QMessageBox::critical(nullptr, QString::fromUtf8(program), text);
+    if (showBox) {
+        // The person reads the program's title and why in Turkish; the cause as it came
+        // (often the database client's English) is behind the details button.
+        QMessageBox box(QMessageBox::Critical, QCoreApplication::applicationName(), StartFailureText(),
+                        QMessageBox::Ok);
+        box.setDetailedText(text);
+        box.exec();
+    }
     return platform::TerminationRequested() ? 0 : code;
 }
 

@@ -28,10 +28,14 @@ QString DataFolderArgument(const QStringList &arguments, const QString &fallback
 /// printed on stdout.
 bool PrintUsageWhenAsked(const QStringList &arguments, const char *usage);
 
-/// Reports that the demo's start failed: on standard error and, when showBox, in a box
-/// captioned with program. Answers code, or 0 when the program has been told to end
-/// (SIGTERM, SIGINT): the step was given up for that, and no box waits for a reader.
+/// Reports that the demo's start failed: on standard error as "program: text" and, when
+/// showBox, in a box captioned with the program's title (SetProgramTitle) that says so in
+/// Turkish (StartFailureText), text as its details. Answers code, or 0 when the program
+/// has been told to end (SIGTERM, SIGINT): the step was given up for that, and no box
+/// waits for a reader.
 int FailedStart(const char *program, const QString &text, int code, bool showBox);
+/// The failed-start box's Turkish text.
+QString StartFailureText();
 
 /// Calls then once, right after the first paint of view's rows: the first paint of its
 /// viewport while its model holds a row. A paint of an empty view does not count.

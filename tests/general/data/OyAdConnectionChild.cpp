@@ -16,16 +16,25 @@
 //   before connecting, prints "connected" once connected, then, its main thread
 //   blocked from then on, waits for a line on its input and runs a select.
 // - "reconnect": as "early", but connects, disconnects and connects again first.
+// - "deadlink": switches the keep-alive on (interval OY_PROBE_INTERVAL ms, time-out 2 s),
+//   stores a row in a transaction, prints "ready" and the path of its "Error.Log",
+//   waits for a line on its input (the test makes the link die meanwhile), then commits.
+// With OY_PROBE_SHOT set, the general-services component's box is shown instead of
+// printed: it is saved as that PNG file, printed as above, and closed.
 // The general-services component's messages are printed as "message: <text>", a link
 // found broken as "link lost: <text>"; a statement that returns prints "statement
 // done", one that raises "statement failed".
 
+#include "HelperOyUtils.h"
 #include "OyAdConnection.h"
 #include "OyGenelU.h"
 
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
+#include <QMessageBox>
 #include <QSocketNotifier>
+#include <QTimer>
 
 #include <csignal>
 #include <cstdio>
@@ -78,13 +87,31 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     const QString mode = qEnvironmentVariable("OY_PROBE_MODE");
 
+    // The general services' files (Error.Log among them) go below the marker's folder.
+    TUtils::Folder()->SetExePath(QFileInfo(marker).absolutePath() + QStringLiteral("/oyprobe"));
     std::unique_ptr<TOyGenelCmp> genel;
-    if (!mode.isEmpty()) {
+    const QString shot = qEnvironmentVariable("OY_PROBE_SHOT");
+    QTimer boxWatch;
+    if (!mode.isEmpty() && shot.isEmpty()) {
         genel = std::make_unique<TOyGenelCmp>();
         genel->SetOnMessageHook([](bool &accept, TMesajHookType, const QString &text, int &) {
             Say(QStringLiteral("message: ") + QString(text).replace(u'\n', u' ').replace(u'\r', u' '));
             accept = true;
         });
+    } else if (!mode.isEmpty()) {
+        genel = std::make_unique<TOyGenelCmp>();
+        // The box runs its own event loop: this timer sees it there.
+        boxWatch.setInterval(100);
+        QObject::connect(&boxWatch, &QTimer::timeout, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            boxWatch.stop();
+            box->grab().save(shot);
+            Say(QStringLiteral("message: ") + box->text().replace(u'\n', u' ').replace(u'\r', u' '));
+            box->accept();
+        });
+        boxWatch.start();
     }
 
     TOyAdConnection connection;
@@ -123,6 +150,24 @@ int main(int argc, char **argv)
         return 5;
     }
 
+    if (mode == QLatin1String("deadlink")) {
+        connection.SetProbeInterval(interval > 0 ? interval : 500);
+        connection.SetProbeConnectTimeout(2);
+        connection.ConnSupply = true;
+        try {
+            connection.StartTransaction();
+            connection.ExecSQL(QStringLiteral("INSERT INTO STOK (BLKODU, STOKADI) VALUES (7, 'Defter')"));
+            Say(QStringLiteral("ready ") + genel->IniDizini() + QStringLiteral("Error.Log"));
+            std::string line;
+            std::getline(std::cin, line);
+            Say(QStringLiteral("committing"));
+            connection.Commit();
+            Say(QStringLiteral("statement done"));
+        } catch (const platform::EDatabaseError &e) {
+            Say(QStringLiteral("statement failed: ") + e.message().simplified());
+        }
+        return 5;
+    }
     if (mode == QLatin1String("commit")) {
         try {
             connection.StartTransaction();

@@ -2,6 +2,7 @@
 
 #include "AppTestSupport.h"
 #include "FirebirdTestSupport.h"
+#include "LinkProxyTestSupport.h"
 #include "OyDebugViewerLib.h"
 #include "OyGenelU.h"
 
@@ -10,12 +11,14 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -256,6 +259,108 @@ TEST(TOyAdConnectionTest, RunsOneProbeAtATime)
     EXPECT_EQ(log.restarts, 1);
 }
 
+// The commit's answer is swallowed and the link kept open, while new connections still
+// work: the keep-alive sees the commit waiting and the server running nothing for it,
+// cuts the link within about two intervals, and the commit is of unknown outcome; the
+// lost link is told once, nothing restarts.
+TEST(TOyAdConnectionTest, ACommitOnALinkThatDiedWithoutClosingIsCutAndOfUnknownOutcome)
+{
+    testsupport::Application();
+    FirebirdTestServer server;
+    if (!server.Ok())
+        FIREBIRD_FIXTURE_FAILED(server.Error());
+    const QString file = QStringLiteral("dead.fdb");
+    ASSERT_TRUE(server.CreateFixtureDatabase(file));
+    testsupport::LinkProxy proxy(server.Port());
+    ASSERT_TRUE(proxy.Ok()) << proxy.Error().toStdString();
+    TOyAdConnection connection;
+    connection.SetDriverName(QStringLiteral("IB"));
+    connection.SetParams({QStringLiteral("Database=127.0.0.1/%1:%2/%3").arg(proxy.Port()).arg(server.Root(), file),
+                          QStringLiteral("User_Name=SYSDBA"), QStringLiteral("Password=") + server.Password(),
+                          QStringLiteral("CharacterSet=UTF8")});
+    QStringList lost;
+    connection.SetOnConnectionLost([&](platform::TADConnection *, const QString &m) { lost << m; });
+    connection.Open();
+    EXPECT_GT(connection.AttachmentId(), 0);
+    ProbeLog log;
+    log.Attach(connection);
+    // A check takes at most the interval and the probe's longest wait (twice its time-out).
+    const int interval = 1000;
+    const int longestProbe = 2 * 2000;
+    connection.SetProbeInterval(interval);
+    connection.SetProbeConnectTimeout(2);
+    connection.ConnSupply = true;
+    connection.StartTransaction();
+    connection.ExecSQL(QStringLiteral("INSERT INTO STOK (BLKODU, STOKADI) VALUES (8, 'Silgi')"));
+
+    proxy.DeadenOldestLinkAtNextAnswer();
+    QElapsedTimer waited;
+    waited.start();
+    QString outcome;
+    try {
+        connection.Commit();
+        outcome = QStringLiteral("committed");
+    } catch (const platform::EOutcomeUnknown &e) {
+        outcome = QStringLiteral("unknown");
+        EXPECT_TRUE(e.LinkLost());
+    } catch (const platform::EDatabaseError &e) {
+        outcome = e.message();
+    }
+    const qint64 freedAfter = waited.elapsed();
+    EXPECT_TRUE(proxy.LinkDeadened());
+    EXPECT_EQ(outcome, QStringLiteral("unknown"));
+    EXPECT_LE(freedAfter, 2 * (interval + longestProbe));
+    EXPECT_EQ(lost.size(), 1);
+    EXPECT_TRUE(connection.LostWithOutcomeUnknown());
+    EXPECT_FALSE(connection.Connected());
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return std::any_of(log.results.begin(), log.results.end(), [](const TOyProbeResult &r) { return r.DeadLinkCut; });
+    }, 10000));
+    for (const TOyProbeResult &r : log.results)
+        EXPECT_TRUE(r.Ok) << "new connections kept working: " << r.ErrorText.toStdString();
+    EXPECT_EQ(log.restarts, 0) << "the lost link's message, not the restart";
+    EXPECT_TRUE(server.Isql(file, QStringLiteral("SELECT COUNT(*) FROM STOK WHERE BLKODU = 8;")).output.contains(u'1'))
+        << "the commit reached the server";
+}
+
+// A statement the server is still running keeps its link, however long it waits.
+TEST(TOyAdConnectionTest, ALongStatementTheServerIsRunningIsLeftAlone)
+{
+    testsupport::Application();
+    FirebirdTestServer server;
+    if (!server.Ok())
+        FIREBIRD_FIXTURE_FAILED(server.Error());
+    const QString file = QStringLiteral("long.fdb");
+    ASSERT_TRUE(server.CreateFixtureDatabase(file));
+    TOyAdConnection connection;
+    connection.SetDriverName(QStringLiteral("IB"));
+    connection.SetParams(ServerParams(server, file, server.Password()));
+    int losses = 0;
+    connection.SetOnConnectionLost([&](platform::TADConnection *, const QString &) { ++losses; });
+    connection.Open();
+    ProbeLog log;
+    log.Attach(connection);
+    connection.SetProbeInterval(200);
+    connection.SetProbeConnectTimeout(2);
+    connection.ConnSupply = true;
+    // Runs for three seconds on the server: fifteen intervals.
+    const QVariant counted = connection.ExecSQLScalar(QStringLiteral(
+        "EXECUTE BLOCK RETURNS (N BIGINT) AS DECLARE T TIMESTAMP; BEGIN N = 0; "
+        "T = DATEADD(3 SECOND TO CAST('NOW' AS TIMESTAMP)); "
+        "WHILE (CAST('NOW' AS TIMESTAMP) < T) DO N = N + 1; SUSPEND; END"));
+    EXPECT_GT(counted.toLongLong(), 0);
+    EXPECT_EQ(losses, 0);
+    EXPECT_TRUE(connection.Connected());
+    ASSERT_TRUE(log.WaitFor(1));
+    int seenRunning = 0;
+    for (const TOyProbeResult &r : log.results) {
+        EXPECT_FALSE(r.DeadLinkCut);
+        seenRunning += r.AttachmentRunning == 1;
+    }
+    EXPECT_GE(seenRunning, 2) << "the probes looked while the statement ran";
+    EXPECT_EQ(connection.ExecSQLScalar(QStringLiteral("SELECT COUNT(*) FROM CARI")).toInt(), 3);
+}
+
 #ifdef OY_PROBE_CHILD
 struct ChildRun
 {
@@ -269,16 +374,30 @@ struct ChildRun
         QFile file(Marker());
         return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
     }
+    void StartOn(const QString &database, const QString &password, const QString &mode, int interval)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("OY_PROBE_DATABASE"), database);
+        env.insert(QStringLiteral("OY_PROBE_PASSWORD"), password);
+        Run(env, QString(), 0, mode, interval);
+    }
     void Start(const FirebirdTestServer &server, const QString &file, const QString &laterPassword, int limit,
                const QString &mode = QString(), int interval = 0)
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("OY_PROBE_DATABASE"), server.DatabaseName(file));
+        env.insert(QStringLiteral("OY_PROBE_PASSWORD"), server.Password());
+        Run(env, laterPassword, limit, mode, interval);
+    }
+    void Run(QProcessEnvironment env, const QString &laterPassword, int limit, const QString &mode, int interval)
+    {
+        // Where the box's picture goes when the test is asked to keep it (to look at it
+        // on a real display, under xvfb-run): the display is then the caller's.
+        if (qEnvironmentVariableIsEmpty("OY_PROBE_SHOT_DIR"))
+            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.insert(QStringLiteral("OY_PROBE_MODE"), mode);
         env.insert(QStringLiteral("OY_PROBE_INTERVAL"), QString::number(interval));
         env.insert(QStringLiteral("OY_PROBE_MARKER"), Marker());
-        env.insert(QStringLiteral("OY_PROBE_DATABASE"), server.DatabaseName(file));
-        env.insert(QStringLiteral("OY_PROBE_PASSWORD"), server.Password());
         env.insert(QStringLiteral("OY_PROBE_LATER_PASSWORD"), laterPassword);
         env.insert(QStringLiteral("OY_PROBE_LIMIT"), QString::number(limit));
         process.setProcessEnvironment(env);
@@ -321,6 +440,8 @@ TEST(TOyAdConnectionTest, AChildSeesItsServerKilledStartsItsCopyAndEnds)
 
 // What the general-services component tells the user when the server is gone.
 const char16_t kLostText[] = u"Dikkat : Veritabanı bağlantısı koptu!. Şimdi program kapatılacaktır.";
+// What it adds when a save was under way.
+const char16_t kUnknownOutcomeText[] = u"saklayıp saklamadığı bilinemiyor";
 
 // A run of the child in one of its modes.
 struct ChildModeCase
@@ -385,6 +506,9 @@ TEST_P(ChildLossTest, TheFailingStatementTellsTheUserAndEndsTheProgram)
     EXPECT_TRUE(child.output.simplified().contains(QStringLiteral("message: ") + QString::fromUtf16(kLostText)))
         << child.output.toStdString();
     EXPECT_TRUE(child.output.contains(QLatin1String("link lost: "))) << child.output.toStdString();
+    // Only a commit under way may or may not have been stored: the box says so then.
+    EXPECT_EQ(child.output.contains(QString::fromUtf16(kUnknownOutcomeText)), mode == QLatin1String("commit"))
+        << child.output.toStdString();
     // It ended inside the failing call: the caller never saw the error, nothing restarted.
     EXPECT_FALSE(child.output.contains(QLatin1String("statement "))) << child.output.toStdString();
     EXPECT_FALSE(child.MarkerText().contains(QLatin1String("restarted")));
@@ -478,6 +602,54 @@ TEST_P(EarlyFreezeTest, TheKeepAliveWatchesFromTheConnectAndFreesTheStuckStateme
 INSTANTIATE_TEST_SUITE_P(Freezes, EarlyFreezeTest, testing::ValuesIn(kEarlyFreezes),
                          [](const auto &info) { return std::string(info.param.what); });
 
+// The link dies without closing under the commit: the keep-alive cuts it, the box names
+// the lost database and the save of unknown outcome, Error.Log gets that line, and the
+// program ends without restarting.
+TEST(TOyAdConnectionTest, AChildWhoseCommitAnswerIsSwallowedTellsTheSaveMayBeStoredAndEnds)
+{
+    testsupport::Application();
+    FirebirdTestServer server;
+    if (!server.Ok())
+        FIREBIRD_FIXTURE_FAILED(server.Error());
+    const QString file = QStringLiteral("child.fdb");
+    ASSERT_TRUE(server.CreateFixtureDatabase(file));
+    testsupport::LinkProxy proxy(server.Port());
+    ASSERT_TRUE(proxy.Ok()) << proxy.Error().toStdString();
+    ChildRun child;
+    // The box is shown as a person sees it and saved as a picture.
+    const QString shotDir = qEnvironmentVariable("OY_PROBE_SHOT_DIR", child.dir.path());
+    const QString shot = shotDir + QStringLiteral("/lost-database-box.png");
+    QFile::remove(shot);
+    qputenv("OY_PROBE_SHOT", shot.toLocal8Bit());
+    child.StartOn(QStringLiteral("127.0.0.1/%1:%2/%3").arg(proxy.Port()).arg(server.Root(), file), server.Password(),
+                  QStringLiteral("deadlink"), 500);
+    qunsetenv("OY_PROBE_SHOT");
+    ASSERT_TRUE(child.process.waitForStarted(10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return child.output.contains(QLatin1String("ready ")); }, 60000))
+        << child.output.toStdString();
+    const QString errorLog = child.output.section(QStringLiteral("ready "), 1).section(u'\n', 0, 0).trimmed();
+    proxy.DeadenOldestLinkAtNextAnswer();
+    child.process.write("go\n");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return child.process.state() == QProcess::NotRunning; }, 60000))
+        << child.output.toStdString();
+    child.output += QString::fromUtf8(child.process.readAll());
+    EXPECT_TRUE(proxy.LinkDeadened());
+    EXPECT_EQ(child.process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(child.process.exitCode(), 0) << child.output.toStdString();
+    const QString said = child.output.simplified();
+    EXPECT_TRUE(said.contains(QStringLiteral("message: ") + QString::fromUtf16(kLostText))) << said.toStdString();
+    EXPECT_TRUE(said.contains(QString::fromUtf16(kUnknownOutcomeText))) << said.toStdString();
+    EXPECT_FALSE(said.contains(QLatin1String("statement "))) << said.toStdString();
+    EXPECT_FALSE(child.MarkerText().contains(QLatin1String("restarted")));
+    const QImage box(shot);
+    EXPECT_FALSE(box.isNull()) << "the box was shown and saved: " << shot.toStdString();
+    QFile log(errorLog);
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly)) << errorLog.toStdString();
+    EXPECT_TRUE(QString::fromUtf8(log.readAll()).contains(QString::fromUtf16(kUnknownOutcomeText)));
+    // The commit reached the server before its answer was swallowed.
+    EXPECT_TRUE(server.Isql(file, QStringLiteral("SELECT COUNT(*) FROM STOK WHERE BLKODU = 7;")).output.contains(u'1'));
+}
+
 TEST(TOyAdConnectionTest, AChildWhoseProbeIsRefusedRestartsNothing)
 {
     testsupport::Application();
@@ -499,3 +671,4 @@ TEST(TOyAdConnectionTest, AChildWhoseProbeIsRefusedRestartsNothing)
 #endif
 
 } // namespace
+

@@ -9,6 +9,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
+#include <QApplication>
+#include <QMessageBox>
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -124,6 +126,36 @@ TEST(DemoProgramTest, ExitAfterFirstRowsOnlyWhenAsked)
     EXPECT_FALSE(griddemo::ExitAfterFirstRowsWhenAsked({"demo", "--data", "/tmp/x"}, &view));
     EXPECT_FALSE(griddemo::ExitAfterFirstRowsWhenAsked({"demo", "--exit-after-first"}, &view));
     EXPECT_TRUE(griddemo::ExitAfterFirstRowsWhenAsked({"demo", "--data", "/tmp/x", "--exit-after-first-rows"}, &view));
+}
+
+// The box of a failed start: the program's title, a Turkish text, the cause in its
+// details; standard error keeps the file name and the cause.
+TEST(FailedStartTest, TheBoxCarriesTheProgramsTitleAndATurkishText)
+{
+    testsupport::Application();
+    const QString oldName = QCoreApplication::applicationName();
+    QCoreApplication::setApplicationName(QStringLiteral("Fatura Listesi"));
+    QString title, text, details;
+    QTimer watch;
+    watch.setInterval(10);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        watch.stop();
+        title = box->windowTitle();
+        text = box->text();
+        details = box->detailedText();
+        box->accept();
+    });
+    watch.start();
+    const QString cause = QStringLiteral("file /tmp/x/invoices.fdb is not a valid database");
+    EXPECT_EQ(griddemo::FailedStart("griddemo", cause, 1, true), 1);
+    QCoreApplication::setApplicationName(oldName);
+    EXPECT_EQ(title, QStringLiteral("Fatura Listesi"));
+    EXPECT_EQ(text, griddemo::StartFailureText());
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Program başlatılamadı"))) << text.toStdString();
+    EXPECT_EQ(details, cause);
 }
 
 } // namespace
