@@ -160,6 +160,7 @@ void Compiler::Impl::passArgument(const Param &p, Operand arg, uint32_t argBase,
         if (!typesEqual(p.type, arg.type) && !(p.type->kind == arg.type->kind && p.type->size == arg.type->size))
             fail(where, "Types of actual and formal var parameters must be identical");
         if (arg.k == Operand::K::Reg) {
+            noteAddressTaken(arg.reg, arg.type, proc->level);
             uint32_t ptr = allocTemp(8);
             emit(OP_FADDR, {ptr, arg.reg});
             emit(OP_MOV8, {slot, ptr});

@@ -656,6 +656,19 @@ void Compiler::Impl::condJump(Operand cond, bool jumpWhen, std::vector<uint32_t>
 
 // ---- operators -----------------------------------------------------------------------------
 
+namespace {
+
+// A float literal whose written digits are a currency value exactly.
+bool isCurrencyLiteral(const Operand &o)
+{
+    if (o.k != Operand::K::Const || !o.type->isFloat() || o.cv.decimal.empty())
+        return false;
+    int64_t scaled = 0;
+    return CurrencyFromDecimal(o.cv.decimal, scaled) && static_cast<long double>(scaled) / 10000.0L == o.cv.d;
+}
+
+} // namespace
+
 Type *Compiler::Impl::commonType(Operand &a, Operand &b) const
 {
     Type *ta = a.type, *tb = b.type;
@@ -665,9 +678,13 @@ Type *Compiler::Impl::commonType(Operand &a, Operand &b) const
         return tVariant;
     if (ta->isFloat() || tb->isFloat()) {
         // the wider float of the two, integers taking the other's type; beside a currency
-        // the sum or product is a Double's, which the currency then rounds
-        if (ta->kind == Kind::Currency || tb->kind == Kind::Currency)
-            return tDouble;
+        // it is computed in Extended, which holds every currency value exactly, and a
+        // currency the result is stored in rounds it. A literal that is itself an amount
+        // of ten-thousandths (0.0001, 2.5) computes as a currency, exactly.
+        if (ta->kind == Kind::Currency || tb->kind == Kind::Currency) {
+            const Operand &other = ta->kind == Kind::Currency ? b : a;
+            return isCurrencyLiteral(other) ? tCurrency : tExtended;
+        }
         auto rank = [](const Type *t) { return t->kind == Kind::Extended ? 3 : t->kind == Kind::Double ? 2 : t->kind == Kind::Single ? 1 : 0; };
         const int r = std::max(rank(ta), rank(tb));
         return r == 3 ? tExtended : r == 2 ? tDouble : tSingle;

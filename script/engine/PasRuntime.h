@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <string>
 
 namespace pas {
@@ -23,6 +24,11 @@ struct ScriptError {
 // An Extended is the machine's 80-bit long double: ten bytes in memory (records and arrays
 // hold no more), a 16-byte slot as a register whose last six bytes are never read.
 constexpr size_t kExtendedBytes = 10;
+// Everything below (the ten bytes, the 80-bit loads and stores, the 64-bit significand the
+// formatting and rounding rely on) holds only for the x87 format; elsewhere do not build.
+static_assert(std::numeric_limits<long double>::digits == 64 && std::numeric_limits<long double>::max_exponent == 16384 &&
+                  sizeof(long double) >= kExtendedBytes,
+              "Extended needs long double to be the 80-bit x87 extended type");
 // Read and written in place by the floating-point unit's own 80-bit loads and stores,
 // which touch exactly ten bytes at any alignment (a copy through memcpy would stall
 // each following load).
