@@ -3,6 +3,7 @@
 #include "OYAlphaControl.h"
 #include "OyGenelU.h"
 #include "uPSR_dateutils.h"
+#include "PasRuntime.h"
 #include "ShortCuts.h"
 
 #include <QByteArray>
@@ -125,9 +126,9 @@ void bindNumbers(TRoutineBinder &b)
     b.Bind("Floor", [](pas::HostCall &c) { c.Return(toInteger(std::floor(c.Float(0)), "Floor")); });
     // declared on Extended: computed with all its 80 bits
     b.Bind("Frac", [](pas::HostCall &c) { c.ReturnExtended(c.Extended(0) - std::trunc(c.Extended(0))); });
-    b.Bind("Exp", [](pas::HostCall &c) { c.ReturnExtended(std::exp(c.Extended(0))); });
+    b.Bind("Exp", [](pas::HostCall &c) { c.ReturnExtended(pas::checkedExp(c.Extended(0))); });
     b.Bind("Int", [](pas::HostCall &c) { c.ReturnExtended(std::trunc(c.Extended(0))); });
-    b.Bind("Power", [](pas::HostCall &c) { c.ReturnExtended(std::pow(c.Extended(0), c.Extended(1))); });
+    b.Bind("Power", [](pas::HostCall &c) { c.ReturnExtended(pas::checkedPower(c.Extended(0), c.Extended(1))); });
     b.Bind("Sqrt", [](pas::HostCall &c) { c.ReturnExtended(std::sqrt(c.Extended(0))); });
     b.Bind("IfThen", [](pas::HostCall &c) { c.Return(c.Bool(0) ? c.Int(1) : c.Int(2)); });
     b.Bind("IfThenStr", [](pas::HostCall &c) { c.ReturnStr(c.Bool(0) ? c.Str(1) : c.Str(2)); });

@@ -86,6 +86,11 @@ Operand Compiler::Impl::convert(Operand o, Type *target, const SourcePos &where,
     if (!explicitCast && !assignable(target, o))
         fail(where, "Incompatible types: '" + typeDisplayName(target) + "' and '" + typeDisplayName(from) + "'");
 
+    // a constant past the range of the float it is made is converted when the code runs,
+    // which raises the overflow there
+    if (o.k == Operand::K::Const && target->isFloat() && from->isFloat() && std::isfinite(o.cv.d) &&
+        std::isinf(constFloat(o.cv.d, target).cv.d))
+        o = toReg(o);
     // constants convert at compile time
     if (o.k == Operand::K::Const) {
         Operand c = o;
@@ -761,8 +766,12 @@ Operand Compiler::Impl::foldBinary(Tok op, const Operand &a, const Operand &b, c
             break;
         default: fail(where, "Operator not applicable to real operands");
         }
-        // integers divided give a Double
-        return constFloat(r, t->isFloat() ? t : tDouble);
+        // integers divided give a Double; a result past its type is left to the code,
+        // which raises the overflow when it runs
+        Operand folded = constFloat(r, t->isFloat() ? t : tDouble);
+        if (std::isinf(folded.cv.d) && std::isfinite(x) && std::isfinite(y))
+            return Operand{};
+        return folded;
     }
     if (t->kind == Kind::Currency)
         return Operand{};   // not folded

@@ -1121,8 +1121,9 @@ bool TextToFloat(const std::string &text, long double &value, const FormatSettin
     }
     if (i != t.size())
         return false;
+    // a number past an Extended's range is no value (a tiny one underflows to zero)
     value = cStrtold(t.c_str(), nullptr);
-    return true;
+    return !std::isinf(value);
 }
 
 int64_t CurrencyFromDouble(double v)

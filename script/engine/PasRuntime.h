@@ -4,6 +4,7 @@
 
 #include "PasTypes.h"
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -19,6 +20,24 @@ struct ScriptError {
 };
 
 [[noreturn]] void raiseError(const char *className, std::string message);
+
+/// Raises EOverflow: a float result past the largest value of its type.
+[[noreturn]] void floatOverflow();
+
+/// `r`, a float result computed from `from`, or EOverflow when it came out infinite from
+/// finite values (an infinity a script already holds stays one). The test of the result
+/// is all that a finite result pays.
+template <class R, class... From> inline R checkedFloat(R r, From... from)
+{
+    if (__builtin_expect(std::isinf(r), 0) && (std::isfinite(from) && ...))
+        floatOverflow();
+    return r;
+}
+
+/// `Power` and `Exp` of the run time: EOverflow past an Extended's range (a zero to a
+/// negative power stays the infinity of its pole).
+long double checkedPower(long double base, long double exponent);
+long double checkedExp(long double x);
 
 // ---- Extended --------------------------------------------------------------------------
 // An Extended is the machine's 80-bit long double: ten bytes in memory (records and arrays
