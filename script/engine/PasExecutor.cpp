@@ -1014,7 +1014,7 @@ void Executor::Impl::runLoop(size_t baseDepth)
         L_ST_16: wr<uint16_t>(PTR(1) + A(2), static_cast<uint16_t>(I32(3))); NEXT(3);
         L_ST_32: wr<int32_t>(PTR(1) + A(2), I32(3)); NEXT(3);
         L_ST_64: wr<int64_t>(PTR(1) + A(2), I64(3)); NEXT(3);
-        L_ST_F32: wr<float>(PTR(1) + A(2), checkedFloat(static_cast<float>(F64(3)), F64(3))); NEXT(3);
+        L_ST_F32: wr<float>(PTR(1) + A(2), narrowedToSingle(F64(3), [&] { return finiteAt(&F64(3)); })); NEXT(3);
 
         L_GLD_S8: I32(1) = static_cast<int8_t>(G[A(2)]); NEXT(2);
         L_GLD_U8: I32(1) = G[A(2)]; NEXT(2);
@@ -1028,7 +1028,7 @@ void Executor::Impl::runLoop(size_t baseDepth)
         L_GST_16: wr<uint16_t>(G + A(1), static_cast<uint16_t>(I32(2))); NEXT(2);
         L_GST_32: wr<int32_t>(G + A(1), I32(2)); NEXT(2);
         L_GST_64: wr<int64_t>(G + A(1), I64(2)); NEXT(2);
-        L_GST_F32: wr<float>(G + A(1), checkedFloat(static_cast<float>(F64(2)), F64(2))); NEXT(2);
+        L_GST_F32: wr<float>(G + A(1), narrowedToSingle(F64(2), [&] { return finiteAt(&F64(2)); })); NEXT(2);
 
         L_FADDR: PTR(1) = fp + A(2); NEXT(2);
         L_GADDR: PTR(1) = G + A(2); NEXT(2);
@@ -1131,50 +1131,50 @@ void Executor::Impl::runLoop(size_t baseDepth)
         L_ADDK_L: I64(1) = static_cast<int64_t>(static_cast<uint64_t>(I64(2)) + static_cast<uint64_t>(static_cast<int64_t>(static_cast<int32_t>(A(3))))); NEXT(3);
         L_NEG_L: I64(1) = static_cast<int64_t>(0u - static_cast<uint64_t>(I64(2))); NEXT(2);
         L_NOT_L: I64(1) = ~I64(2); NEXT(2);
-        L_ADD_F: F64(1) = checkedFloat(F64(2) + F64(3), F64(2), F64(3)); NEXT(3);
-        L_SUB_F: F64(1) = checkedFloat(F64(2) - F64(3), F64(2), F64(3)); NEXT(3);
-        L_MUL_F: F64(1) = checkedFloat(F64(2) * F64(3), F64(2), F64(3)); NEXT(3);
+        L_ADD_F: F64(1) = checkedResult(F64(2) + F64(3), [&] { return finiteAt(&F64(2)) && finiteAt(&F64(3)); }); NEXT(3);
+        L_SUB_F: F64(1) = checkedResult(F64(2) - F64(3), [&] { return finiteAt(&F64(2)) && finiteAt(&F64(3)); }); NEXT(3);
+        L_MUL_F: F64(1) = checkedResult(F64(2) * F64(3), [&] { return finiteAt(&F64(2)) && finiteAt(&F64(3)); }); NEXT(3);
         L_DIV_F: {
             double b = F64(3);
             if (b == 0)
                 zeroDivisor(F64(2));
-            F64(1) = checkedFloat(F64(2) / b, F64(2));
+            F64(1) = checkedResult(F64(2) / b, [&] { return finiteAt(&F64(2)); });
             NEXT(3);
         }
         // a Double with a constant of the code's table (a divisor is never zero)
         // an Extended, or a Double widened, times a constant plus a constant, in one
         L_MADD_XKK: {
             const long double a = readExtended(RP(2));
-            writeExtended(RP(1), checkedFloat(a * XK[A(3)] + XK[A(4)], a));
+            writeExtended(RP(1), checkedResult(a * XK[A(3)] + XK[A(4)], [&] { return finiteExtendedAt(RP(2)); }));
             NEXT(4);
         }
-        L_MADD_FXKK: writeExtended(RP(1), checkedFloat(F64(2) * XK[A(3)] + XK[A(4)], F64(2))); NEXT(4);
+        L_MADD_FXKK: writeExtended(RP(1), checkedResult(F64(2) * XK[A(3)] + XK[A(4)], [&] { return finiteAt(&F64(2)); })); NEXT(4);
         L_MADD_XKKF: {
             const long double a = readExtended(RP(2));
-            F64(1) = checkedFloat(static_cast<double>(a * XK[A(3)] + XK[A(4)]), a);
+            storeNarrowedToDouble(RP(1), a * XK[A(3)] + XK[A(4)], [&] { return finiteExtendedAt(RP(2)); });
             NEXT(4);
         }
-        L_MADD_FXKKF: F64(1) = checkedFloat(static_cast<double>(F64(2) * XK[A(3)] + XK[A(4)]), F64(2)); NEXT(4);
-        L_ADD_FK: F64(1) = checkedFloat(F64(2) + KF(3), F64(2)); NEXT(3);
-        L_SUB_FK: F64(1) = checkedFloat(F64(2) - KF(3), F64(2)); NEXT(3);
-        L_MUL_FK: F64(1) = checkedFloat(F64(2) * KF(3), F64(2)); NEXT(3);
-        L_DIV_FK: F64(1) = checkedFloat(F64(2) / KF(3), F64(2)); NEXT(3);
+        L_MADD_FXKKF: storeNarrowedToDouble(RP(1), F64(2) * XK[A(3)] + XK[A(4)], [&] { return finiteAt(&F64(2)); }); NEXT(4);
+        L_ADD_FK: F64(1) = checkedResult(F64(2) + KF(3), [&] { return finiteAt(&F64(2)); }); NEXT(3);
+        L_SUB_FK: F64(1) = checkedResult(F64(2) - KF(3), [&] { return finiteAt(&F64(2)); }); NEXT(3);
+        L_MUL_FK: F64(1) = checkedResult(F64(2) * KF(3), [&] { return finiteAt(&F64(2)); }); NEXT(3);
+        L_DIV_FK: F64(1) = checkedResult(F64(2) / KF(3), [&] { return finiteAt(&F64(2)); }); NEXT(3);
         // Single arithmetic: each result rounded to a Single's 24 bits (a Double holds the
         // operands and the exact result well enough that the rounding is the Single's own)
-        L_ADD_S: F64(1) = checkedFloat(static_cast<float>(F64(2) + F64(3)), F64(2), F64(3)); NEXT(3);
-        L_SUB_S: F64(1) = checkedFloat(static_cast<float>(F64(2) - F64(3)), F64(2), F64(3)); NEXT(3);
-        L_MUL_S: F64(1) = checkedFloat(static_cast<float>(F64(2) * F64(3)), F64(2), F64(3)); NEXT(3);
+        L_ADD_S: F64(1) = narrowedToSingle(F64(2) + F64(3), [&] { return finiteAt(&F64(2)) && finiteAt(&F64(3)); }); NEXT(3);
+        L_SUB_S: F64(1) = narrowedToSingle(F64(2) - F64(3), [&] { return finiteAt(&F64(2)) && finiteAt(&F64(3)); }); NEXT(3);
+        L_MUL_S: F64(1) = narrowedToSingle(F64(2) * F64(3), [&] { return finiteAt(&F64(2)) && finiteAt(&F64(3)); }); NEXT(3);
         L_DIV_S: {
             double b = F64(3);
             if (b == 0)
                 zeroDivisor(F64(2));
-            F64(1) = checkedFloat(static_cast<float>(F64(2) / b), F64(2));
+            F64(1) = narrowedToSingle(F64(2) / b, [&] { return finiteAt(&F64(2)); });
             NEXT(3);
         }
-        L_ADD_SK: F64(1) = checkedFloat(static_cast<float>(F64(2) + KF(3)), F64(2)); NEXT(3);
-        L_SUB_SK: F64(1) = checkedFloat(static_cast<float>(F64(2) - KF(3)), F64(2)); NEXT(3);
-        L_MUL_SK: F64(1) = checkedFloat(static_cast<float>(F64(2) * KF(3)), F64(2)); NEXT(3);
-        L_DIV_SK: F64(1) = checkedFloat(static_cast<float>(F64(2) / KF(3)), F64(2)); NEXT(3);
+        L_ADD_SK: F64(1) = narrowedToSingle(F64(2) + KF(3), [&] { return finiteAt(&F64(2)); }); NEXT(3);
+        L_SUB_SK: F64(1) = narrowedToSingle(F64(2) - KF(3), [&] { return finiteAt(&F64(2)); }); NEXT(3);
+        L_MUL_SK: F64(1) = narrowedToSingle(F64(2) * KF(3), [&] { return finiteAt(&F64(2)); }); NEXT(3);
+        L_DIV_SK: F64(1) = narrowedToSingle(F64(2) / KF(3), [&] { return finiteAt(&F64(2)); }); NEXT(3);
         L_SQRT_F: {
             const double r = std::sqrt(F64(2));
             if (std::isnan(r))
@@ -1775,89 +1775,89 @@ void Executor::Impl::runLoop(size_t baseDepth)
         L_F2X: writeExtended(RP(1), F64(2)); NEXT(2);
         L_X2F: {
             const long double a = readExtended(RP(2));
-            F64(1) = checkedFloat(static_cast<double>(a), a);
+            storeNarrowedToDouble(RP(1), a, [&] { return finiteExtendedAt(RP(2)); });
             NEXT(2);
         }
         L_X2S: {
             const long double a = readExtended(RP(2));
-            F64(1) = checkedFloat(static_cast<float>(a), a);
+            F64(1) = narrowedToSingle(a, [&] { return finiteExtendedAt(RP(2)); });
             NEXT(2);
         }
         L_X2C: I64(1) = CurrencyFromExtended(readExtended(RP(2))); NEXT(2);
         L_C2X: writeExtended(RP(1), static_cast<long double>(I64(2)) / 10000.0L); NEXT(2);
         L_ADD_X: {
             const long double a = readExtended(RP(2)), b = readExtended(RP(3));
-            writeExtended(RP(1), checkedFloat(a + b, a, b));
+            writeExtended(RP(1), checkedResult(a + b, [&] { return finiteExtendedAt(RP(2)) && finiteExtendedAt(RP(3)); }));
             NEXT(3);
         }
         L_SUB_X: {
             const long double a = readExtended(RP(2)), b = readExtended(RP(3));
-            writeExtended(RP(1), checkedFloat(a - b, a, b));
+            writeExtended(RP(1), checkedResult(a - b, [&] { return finiteExtendedAt(RP(2)) && finiteExtendedAt(RP(3)); }));
             NEXT(3);
         }
         L_MUL_X: {
             const long double a = readExtended(RP(2)), b = readExtended(RP(3));
-            writeExtended(RP(1), checkedFloat(a * b, a, b));
+            writeExtended(RP(1), checkedResult(a * b, [&] { return finiteExtendedAt(RP(2)) && finiteExtendedAt(RP(3)); }));
             NEXT(3);
         }
         L_DIV_X: {
             const long double a = readExtended(RP(2)), b = readExtended(RP(3));
             if (b == 0)
                 zeroDivisor(a);
-            writeExtended(RP(1), checkedFloat(a / b, a));
+            writeExtended(RP(1), checkedResult(a / b, [&] { return finiteExtendedAt(RP(2)); }));
             NEXT(3);
         }
         L_NEG_X: writeExtended(RP(1), -readExtended(RP(2))); NEXT(2);
         // an Extended, or a Double widened, with a constant (never a zero divisor)
         L_ADD_XK: {
             const long double a = readExtended(RP(2));
-            writeExtended(RP(1), checkedFloat(a + XK[A(3)], a));
+            writeExtended(RP(1), checkedResult(a + XK[A(3)], [&] { return finiteExtendedAt(RP(2)); }));
             NEXT(3);
         }
         L_SUB_XK: {
             const long double a = readExtended(RP(2));
-            writeExtended(RP(1), checkedFloat(a - XK[A(3)], a));
+            writeExtended(RP(1), checkedResult(a - XK[A(3)], [&] { return finiteExtendedAt(RP(2)); }));
             NEXT(3);
         }
         L_MUL_XK: {
             const long double a = readExtended(RP(2));
-            writeExtended(RP(1), checkedFloat(a * XK[A(3)], a));
+            writeExtended(RP(1), checkedResult(a * XK[A(3)], [&] { return finiteExtendedAt(RP(2)); }));
             NEXT(3);
         }
         L_DIV_XK: {
             const long double a = readExtended(RP(2));
-            writeExtended(RP(1), checkedFloat(a / XK[A(3)], a));
+            writeExtended(RP(1), checkedResult(a / XK[A(3)], [&] { return finiteExtendedAt(RP(2)); }));
             NEXT(3);
         }
-        L_ADD_FXK: writeExtended(RP(1), checkedFloat(F64(2) + XK[A(3)], F64(2))); NEXT(3);
-        L_SUB_FXK: writeExtended(RP(1), checkedFloat(F64(2) - XK[A(3)], F64(2))); NEXT(3);
-        L_MUL_FXK: writeExtended(RP(1), checkedFloat(F64(2) * XK[A(3)], F64(2))); NEXT(3);
-        L_DIV_FXK: writeExtended(RP(1), checkedFloat(F64(2) / XK[A(3)], F64(2))); NEXT(3);
+        L_ADD_FXK: writeExtended(RP(1), checkedResult(F64(2) + XK[A(3)], [&] { return finiteAt(&F64(2)); })); NEXT(3);
+        L_SUB_FXK: writeExtended(RP(1), checkedResult(F64(2) - XK[A(3)], [&] { return finiteAt(&F64(2)); })); NEXT(3);
+        L_MUL_FXK: writeExtended(RP(1), checkedResult(F64(2) * XK[A(3)], [&] { return finiteAt(&F64(2)); })); NEXT(3);
+        L_DIV_FXK: writeExtended(RP(1), checkedResult(F64(2) / XK[A(3)], [&] { return finiteAt(&F64(2)); })); NEXT(3);
         // the same with the sum, difference, product or quotient taken straight to a Double
         L_ADD_XKF: {
             const long double a = readExtended(RP(2));
-            F64(1) = checkedFloat(static_cast<double>(a + XK[A(3)]), a);
+            storeNarrowedToDouble(RP(1), a + XK[A(3)], [&] { return finiteExtendedAt(RP(2)); });
             NEXT(3);
         }
         L_SUB_XKF: {
             const long double a = readExtended(RP(2));
-            F64(1) = checkedFloat(static_cast<double>(a - XK[A(3)]), a);
+            storeNarrowedToDouble(RP(1), a - XK[A(3)], [&] { return finiteExtendedAt(RP(2)); });
             NEXT(3);
         }
         L_MUL_XKF: {
             const long double a = readExtended(RP(2));
-            F64(1) = checkedFloat(static_cast<double>(a * XK[A(3)]), a);
+            storeNarrowedToDouble(RP(1), a * XK[A(3)], [&] { return finiteExtendedAt(RP(2)); });
             NEXT(3);
         }
         L_DIV_XKF: {
             const long double a = readExtended(RP(2));
-            F64(1) = checkedFloat(static_cast<double>(a / XK[A(3)]), a);
+            storeNarrowedToDouble(RP(1), a / XK[A(3)], [&] { return finiteExtendedAt(RP(2)); });
             NEXT(3);
         }
-        L_ADD_FXKF: F64(1) = checkedFloat(static_cast<double>(F64(2) + XK[A(3)]), F64(2)); NEXT(3);
-        L_SUB_FXKF: F64(1) = checkedFloat(static_cast<double>(F64(2) - XK[A(3)]), F64(2)); NEXT(3);
-        L_MUL_FXKF: F64(1) = checkedFloat(static_cast<double>(F64(2) * XK[A(3)]), F64(2)); NEXT(3);
-        L_DIV_FXKF: F64(1) = checkedFloat(static_cast<double>(F64(2) / XK[A(3)]), F64(2)); NEXT(3);
+        L_ADD_FXKF: storeNarrowedToDouble(RP(1), F64(2) + XK[A(3)], [&] { return finiteAt(&F64(2)); }); NEXT(3);
+        L_SUB_FXKF: storeNarrowedToDouble(RP(1), F64(2) - XK[A(3)], [&] { return finiteAt(&F64(2)); }); NEXT(3);
+        L_MUL_FXKF: storeNarrowedToDouble(RP(1), F64(2) * XK[A(3)], [&] { return finiteAt(&F64(2)); }); NEXT(3);
+        L_DIV_FXKF: storeNarrowedToDouble(RP(1), F64(2) / XK[A(3)], [&] { return finiteAt(&F64(2)); }); NEXT(3);
         L_EQ_X: I32(1) = readExtended(RP(2)) == readExtended(RP(3)); NEXT(3);
         L_NE_X: I32(1) = readExtended(RP(2)) != readExtended(RP(3)); NEXT(3);
         L_LT_X: I32(1) = readExtended(RP(2)) < readExtended(RP(3)); NEXT(3);

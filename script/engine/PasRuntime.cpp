@@ -24,6 +24,16 @@ void floatOverflow()
     raiseError("EOverflow", "Floating point overflow");
 }
 
+bool finiteAt(const double *p)
+{
+    return std::isfinite(*p);
+}
+
+bool finiteExtendedAt(const void *p)
+{
+    return std::isfinite(readExtended(p));
+}
+
 long double checkedPower(long double base, long double exponent)
 {
     const long double r = std::pow(base, exponent);
