@@ -1340,8 +1340,9 @@ void Compiler::Impl::parseRoutineBody(Symbol *sym, Signature *sig, const SourceP
     restore();
 }
 
-// Only the Result and the managed slots need zero at entry; temporaries are always
-// written before they are read, so most calls clear a few bytes or none.
+// Only the Result, the managed slots and the small variables whose address was taken
+// need zero at entry; temporaries are always written before they are read, so most
+// calls clear a few bytes or none.
 void Compiler::Impl::finishFrame(ProcInfo &pi, const ProcCtx &ctx)
 {
     if (pi.sig && pi.sig->result) {
