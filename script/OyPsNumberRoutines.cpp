@@ -3,6 +3,7 @@
 #include "OYAlphaControl.h"
 #include "OyGenelU.h"
 #include "uPSR_dateutils.h"
+#include "PasRuntime.h"
 #include "ShortCuts.h"
 
 #include <QByteArray>
@@ -23,6 +24,16 @@ namespace {
 [[noreturn]] void fail(const char *className, const QString &message)
 {
     throw pas::ScriptException(QString::fromLatin1(className), message);
+}
+
+// The run time's Power and Exp, whose overflow reaches the host as this library's errors do.
+template <class Compute> long double checkedMath(Compute compute)
+{
+    try {
+        return compute();
+    } catch (const pas::ScriptError &e) {
+        fail(e.className.c_str(), QString::fromLatin1(e.message));
+    }
 }
 
 // ---- string cells ------------------------------------------------------------------------
@@ -125,9 +136,9 @@ void bindNumbers(TRoutineBinder &b)
     b.Bind("Floor", [](pas::HostCall &c) { c.Return(toInteger(std::floor(c.Float(0)), "Floor")); });
     // declared on Extended: computed with all its 80 bits
     b.Bind("Frac", [](pas::HostCall &c) { c.ReturnExtended(c.Extended(0) - std::trunc(c.Extended(0))); });
-    b.Bind("Exp", [](pas::HostCall &c) { c.ReturnExtended(std::exp(c.Extended(0))); });
+    b.Bind("Exp", [](pas::HostCall &c) { c.ReturnExtended(checkedMath([&] { return pas::checkedExp(c.Extended(0)); })); });
     b.Bind("Int", [](pas::HostCall &c) { c.ReturnExtended(std::trunc(c.Extended(0))); });
-    b.Bind("Power", [](pas::HostCall &c) { c.ReturnExtended(std::pow(c.Extended(0), c.Extended(1))); });
+    b.Bind("Power", [](pas::HostCall &c) { c.ReturnExtended(checkedMath([&] { return pas::checkedPower(c.Extended(0), c.Extended(1)); })); });
     b.Bind("Sqrt", [](pas::HostCall &c) { c.ReturnExtended(std::sqrt(c.Extended(0))); });
     b.Bind("IfThen", [](pas::HostCall &c) { c.Return(c.Bool(0) ? c.Int(1) : c.Int(2)); });
     b.Bind("IfThenStr", [](pas::HostCall &c) { c.ReturnStr(c.Bool(0) ? c.Str(1) : c.Str(2)); });

@@ -523,6 +523,11 @@ void RegisterSysUtils_R(pas::Executor &x)
     bind("TryStrToFloat", [](pas::HostCall &c) {
         long double v = 0;
         bool ok = parseExtended(c.Str(0), v);
+        // a number past the out parameter's type is no value of it
+        const pas::Kind kind = c.ParamInfo(1).type->kind;
+        if (ok && ((kind == pas::Kind::Double && std::isinf(static_cast<double>(v))) ||
+                   (kind == pas::Kind::Single && std::isinf(static_cast<float>(v)))))
+            ok = false;
         c.SetExtended(1, ok ? v : 0);
         c.ReturnBool(ok);
     });

@@ -264,7 +264,11 @@ void valueFromQVariant(Executor &exec, const Type *t, void *p, const QVariant &v
     case Kind::Enum:
         putInt(t->isBoolean ? (v.toBool() ? 1 : 0) : v.toLongLong());
         return;
-    case Kind::Single: wr<float>(p, static_cast<float>(v.toDouble())); return;
+    case Kind::Single: {
+        const double d = v.toDouble();
+        wr<float>(p, checkedFloat(static_cast<float>(d), d));
+        return;
+    }
     case Kind::Double: wr<double>(p, v.toDouble()); return;
     case Kind::Extended: writeExtended(p, v.toDouble()); return;
     case Kind::Currency: wr<int64_t>(p, CurrencyFromDouble(v.toDouble())); return;
@@ -582,7 +586,7 @@ void HostCall::SetExtended(int i, long double v)
     if (ParamInfo(i).type->kind == Kind::Extended)
         writeExtended(argPtrW(i), v);
     else
-        SetFloat(i, static_cast<double>(v));
+        SetFloat(i, checkedFloat(static_cast<double>(v), v));
 }
 
 void HostCall::SetCurrency(int i, int64_t tenThousandths)
@@ -641,13 +645,13 @@ void HostCall::ReturnExtended(long double v)
 {
     const Type *t = m_ext.sig->result;
     if (t && t->kind == Kind::Double)
-        wr<double>(ResultData(), static_cast<double>(v));
+        wr<double>(ResultData(), checkedFloat(static_cast<double>(v), v));
     else if (t && t->kind == Kind::Single)
-        wr<float>(ResultData(), static_cast<float>(v));
+        wr<float>(ResultData(), checkedFloat(static_cast<float>(v), v));
     else if (t && t->kind == Kind::Extended)
         writeExtended(ResultData(), v);
     else if (t)
-        valueFromQVariant(m_exec, m_ext.sig->result, ResultData(), QVariant(static_cast<double>(v)), true);
+        valueFromQVariant(m_exec, m_ext.sig->result, ResultData(), QVariant(checkedFloat(static_cast<double>(v), v)), true);
 }
 
 void HostCall::ReturnCurrency(int64_t tenThousandths)

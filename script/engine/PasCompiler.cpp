@@ -1332,7 +1332,7 @@ void Compiler::Impl::parseRoutineBody(Symbol *sym, Signature *sig, const SourceP
         ProcInfo &done = prog.procs[static_cast<size_t>(procIndex)];
         done.frameSize = align8(std::max(proc->maxFrame, proc->tempTop)) + 8;
         done.defined = true;
-        finishFrame(done);
+        finishFrame(done, *proc);
     } catch (...) {
         restore();
         throw;
@@ -1340,9 +1340,10 @@ void Compiler::Impl::parseRoutineBody(Symbol *sym, Signature *sig, const SourceP
     restore();
 }
 
-// Only the Result and the managed slots need zero at entry; temporaries are always
-// written before they are read, so most calls clear a few bytes or none.
-void Compiler::Impl::finishFrame(ProcInfo &pi)
+// Only the Result, the managed slots and the small variables whose address was taken
+// need zero at entry; temporaries are always written before they are read, so most
+// calls clear a few bytes or none.
+void Compiler::Impl::finishFrame(ProcInfo &pi, const ProcCtx &ctx)
 {
     if (pi.sig && pi.sig->result) {
         pi.resultOffset = pi.sig->resultOffset;
@@ -1361,6 +1362,9 @@ void Compiler::Impl::finishFrame(ProcInfo &pi)
             cover(m.offset, m.offset + m.type->size);
     for (const ManagedPart &m : pi.finalizeOnUnwind)
         cover(m.offset, m.offset + m.type->size);
+    for (const auto &[offset, size] : ctx.addressedSlots)
+        if (offset >= pi.zeroFrom)
+            cover(offset, offset + size);
     if (to == 0) {
         pi.zeroFrom = pi.zeroTo = 0;
         return;
@@ -1464,7 +1468,7 @@ void Compiler::Impl::parseProgram()
     ProcInfo &done = prog.procs[static_cast<size_t>(mainSym.proc)];
     done.frameSize = align8(std::max(proc->maxFrame, proc->tempTop)) + 8;
     done.defined = true;
-    finishFrame(done);
+    finishFrame(done, *proc);
     procStack.pop_back();
     proc = nullptr;
 }

@@ -160,6 +160,7 @@ void Compiler::Impl::passArgument(const Param &p, Operand arg, uint32_t argBase,
         if (!typesEqual(p.type, arg.type) && !(p.type->kind == arg.type->kind && p.type->size == arg.type->size))
             fail(where, "Types of actual and formal var parameters must be identical");
         if (arg.k == Operand::K::Reg) {
+            noteAddressTaken(arg.reg, arg.type, proc->level);
             uint32_t ptr = allocTemp(8);
             emit(OP_FADDR, {ptr, arg.reg});
             emit(OP_MOV8, {slot, ptr});
@@ -838,7 +839,9 @@ Operand Compiler::Impl::callIntrinsic(Symbol *s, Type *expected, const SourcePos
             emit(t == tExtended ? OP_SQRT_X : kind == Kind::Single ? OP_SQRT_S : OP_SQRT_F, {reg, v.reg});
             return tempReg(t, reg, true);
         }
-        if (a.k == Operand::K::Const) {
+        // (a square past its type is left to the code, which raises the overflow)
+        if (a.k == Operand::K::Const && !(a.type->isFloat() && which == Intrinsic::Sqr &&
+                                          std::isinf(constFloat(a.cv.d * a.cv.d, a.type).cv.d) && std::isfinite(a.cv.d))) {
             if (a.type->isFloat())
                 return constFloat(which == Intrinsic::Abs ? std::fabs(a.cv.d) : a.cv.d * a.cv.d, a.type);
             int64_t v = a.cv.i;

@@ -334,6 +334,8 @@ Operand Compiler::Impl::varOperand(Symbol *s)
         o.off = s->offset;
         return o;
     }
+    if (!s->byRef)
+        noteAddressTaken(s->offset, s->type, s->level);
     uint32_t t = allocTemp(8);
     emit(OP_UPADDR, {t, static_cast<uint32_t>(proc->level - s->level), s->offset});
     if (s->byRef) {
@@ -346,6 +348,17 @@ Operand Compiler::Impl::varOperand(Symbol *s)
     o.ptrReg = t;
     o.off = 0;
     return o;
+}
+
+void Compiler::Impl::noteAddressTaken(uint32_t reg, const Type *t, int level)
+{
+    if (!t || naturalIsRegister(t) || !slotIsRegister(t))
+        return;
+    for (auto it = procStack.rbegin(); it != procStack.rend(); ++it)
+        if ((*it)->level == level) {
+            (*it)->addressedSlots.emplace_back(reg, t->slotSize());
+            return;
+        }
 }
 
 uint32_t Compiler::Impl::addressOf(const Operand &o)
@@ -370,6 +383,8 @@ uint32_t Compiler::Impl::addressOf(const Operand &o)
             return t;
         }
     case Operand::K::Reg: {
+        if (!o.temp)
+            noteAddressTaken(o.reg, o.type, proc->level);
         uint32_t t = allocTemp(8);
         emit(OP_FADDR, {t, o.reg});
         return t;

@@ -114,6 +114,9 @@ struct ProcCtx {
     Signature *sig = nullptr;
     std::vector<LoopCtx> loops;
     std::vector<BlockCtx> blocks;
+    // slots of small unsigned variables whose address was handed out: a write through it
+    // sets only the value's own bytes, so the rest of the slot must start as zero
+    std::vector<std::pair<uint32_t, uint32_t>> addressedSlots;
 };
 
 struct WithScope {
@@ -220,7 +223,7 @@ struct Compiler::Impl {
     // ---- declarations ----
     void parseProgram();
     void parseDeclarations(bool topLevel);
-    void finishFrame(ProcInfo &pi);
+    void finishFrame(ProcInfo &pi, const ProcCtx &ctx);
     void parseConstSection();
     void parseTypeSection();
     void parseTypeDeclarations();
@@ -299,6 +302,9 @@ struct Compiler::Impl {
     Operand convert(Operand o, Type *target, const SourcePos &where, bool explicitCast = false);
     bool assignable(const Type *to, const Operand &from) const;
     uint32_t addressOf(const Operand &o);
+    /// Notes that the address of the variable in slot `reg` of the routine at `level` is
+    /// taken, so that its slot starts as zero (see slotIsRegister).
+    void noteAddressTaken(uint32_t reg, const Type *t, int level);
     Operand memOperand(Operand::Base base, uint32_t ptrRegOrZero, uint32_t off, Type *t, bool writable);
     Operand varOperand(Symbol *s);
     void store(const Operand &dst, Operand src, const SourcePos &where);
@@ -390,7 +396,8 @@ inline bool naturalIsRegister(const Type *t)
 }
 
 // A standalone variable's slot holds the register form: unsigned small values are kept
-// zero-extended, which stays true when a callee writes them through a pointer.
+// zero-extended, which stays true when a callee writes them through a pointer as long as
+// the slot started as zero (finishFrame clears those whose address is taken).
 inline bool slotIsRegister(const Type *t)
 {
     if (naturalIsRegister(t))

@@ -86,6 +86,11 @@ Operand Compiler::Impl::convert(Operand o, Type *target, const SourcePos &where,
     if (!explicitCast && !assignable(target, o))
         fail(where, "Incompatible types: '" + typeDisplayName(target) + "' and '" + typeDisplayName(from) + "'");
 
+    // a constant past the range of the float it is made is converted when the code runs,
+    // which raises the overflow there
+    if (o.k == Operand::K::Const && target->isFloat() && from->isFloat() && std::isfinite(o.cv.d) &&
+        std::isinf(constFloat(o.cv.d, target).cv.d))
+        o = toReg(o);
     // constants convert at compile time
     if (o.k == Operand::K::Const) {
         Operand c = o;
@@ -656,6 +661,19 @@ void Compiler::Impl::condJump(Operand cond, bool jumpWhen, std::vector<uint32_t>
 
 // ---- operators -----------------------------------------------------------------------------
 
+namespace {
+
+// A float literal whose written digits are a currency value exactly.
+bool isCurrencyLiteral(const Operand &o)
+{
+    if (o.k != Operand::K::Const || !o.type->isFloat() || o.cv.decimal.empty())
+        return false;
+    int64_t scaled = 0;
+    return CurrencyFromDecimal(o.cv.decimal, scaled) && static_cast<long double>(scaled) / 10000.0L == o.cv.d;
+}
+
+} // namespace
+
 Type *Compiler::Impl::commonType(Operand &a, Operand &b) const
 {
     Type *ta = a.type, *tb = b.type;
@@ -665,9 +683,13 @@ Type *Compiler::Impl::commonType(Operand &a, Operand &b) const
         return tVariant;
     if (ta->isFloat() || tb->isFloat()) {
         // the wider float of the two, integers taking the other's type; beside a currency
-        // the sum or product is a Double's, which the currency then rounds
-        if (ta->kind == Kind::Currency || tb->kind == Kind::Currency)
-            return tDouble;
+        // it is computed in Extended, which holds every currency value exactly, and a
+        // currency the result is stored in rounds it. A literal that is itself an amount
+        // of ten-thousandths (0.0001, 2.5) computes as a currency, exactly.
+        if (ta->kind == Kind::Currency || tb->kind == Kind::Currency) {
+            const Operand &other = ta->kind == Kind::Currency ? b : a;
+            return isCurrencyLiteral(other) ? tCurrency : tExtended;
+        }
         auto rank = [](const Type *t) { return t->kind == Kind::Extended ? 3 : t->kind == Kind::Double ? 2 : t->kind == Kind::Single ? 1 : 0; };
         const int r = std::max(rank(ta), rank(tb));
         return r == 3 ? tExtended : r == 2 ? tDouble : tSingle;
@@ -744,8 +766,12 @@ Operand Compiler::Impl::foldBinary(Tok op, const Operand &a, const Operand &b, c
             break;
         default: fail(where, "Operator not applicable to real operands");
         }
-        // integers divided give a Double
-        return constFloat(r, t->isFloat() ? t : tDouble);
+        // integers divided give a Double; a result past its type is left to the code,
+        // which raises the overflow when it runs
+        Operand folded = constFloat(r, t->isFloat() ? t : tDouble);
+        if (std::isinf(folded.cv.d) && std::isfinite(x) && std::isfinite(y))
+            return Operand{};
+        return folded;
     }
     if (t->kind == Kind::Currency)
         return Operand{};   // not folded

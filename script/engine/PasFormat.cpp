@@ -52,6 +52,69 @@ void roundDigitsHalfUp(std::string &digits, int &exponent, int keep)
     }
 }
 
+// Adds one at the last of `digits` (0.digits * 10^exponent; none at all is below the
+// first place), carrying; the digits end at the one that took the carry.
+void addOneAtLast(std::string &digits, int &exponent)
+{
+    int k = static_cast<int>(digits.size()) - 1;
+    while (k >= 0 && digits[static_cast<size_t>(k)] == '9')
+        --k;
+    if (k < 0) {
+        digits = "1";
+        ++exponent;
+        return;
+    }
+    ++digits[static_cast<size_t>(k)];
+    digits.resize(static_cast<size_t>(k) + 1);
+}
+
+// The digits the run-time library converts an Extended with before a fixed layout rounds
+// them: its exact digits up to 22, rounded half to even to 21 (a digit string that ends
+// earlier is exact), v = 0.digits * 10^exponent.
+void extendedDigits(long double v, std::string &digits, int &exponent)
+{
+    std::string exact;
+    platform::DecimalDigits(v, 40, exact, exponent);
+    const size_t last = exact.find_last_not_of('0');
+    if (last == std::string::npos || last < 21) {
+        digits = exact.substr(0, last == std::string::npos ? 1 : last + 1);
+        return;
+    }
+    // 22 digits and whether any follows, rounded to 21, halves to even
+    const char round = exact[21];
+    const bool sticky = exact.find_first_not_of('0', 22) != std::string::npos;
+    digits = exact.substr(0, 21);
+    if (round > '5' || (round == '5' && (sticky || (digits.back() - '0') % 2 == 1)))
+        addOneAtLast(digits, exponent);
+}
+
+// Rounds those digits for a fixed layout so that `keep` remain, as the run-time library
+// does: halves up, and a 4 followed only by nines up to a second-last digit of 8 or 9 up
+// as well (2.67499...996 written with two decimals is 2.68, 0.000499...979 with three
+// 0.000).
+void roundExtendedDigits(std::string &digits, int &exponent, int keep)
+{
+    const int n = static_cast<int>(digits.size());
+    if (keep >= n)
+        return;
+    if (keep < 0) {
+        digits.clear();
+        return;
+    }
+    char round = digits[static_cast<size_t>(keep)];
+    if (round == '4' && keep < n - 3 && digits[static_cast<size_t>(n - 2)] >= '8') {
+        int i = n - 2;
+        do
+            --i;
+        while (i != keep && digits[static_cast<size_t>(i)] == '9');
+        if (i == keep)
+            round = '9';
+    }
+    digits.resize(static_cast<size_t>(keep));
+    if (round >= '5')
+        addOneAtLast(digits, exponent);
+}
+
 [[noreturn]] void formatError(const std::string &format)
 {
     raiseError("EConvertError", "Format '" + format + "' invalid or incompatible with argument");
@@ -115,10 +178,15 @@ std::string writeFloat(long double v, int64_t currency, Kind kind, bool hasWidth
     if (hasPrecision && precision >= 0) {
         int decimals = static_cast<int>(std::min<int64_t>(precision, 4000));
         // the position of the last kept digit decides how many significant digits there are
-        std::string probe;
-        int probeExp = 0;
-        writeDigits(v, currency, kind, l.roundFirst, probe, probeExp);
-        writeDigits(v, currency, kind, probeExp + decimals, digits, exponent);
+        if (kind == Kind::Extended && v != 0) {
+            extendedDigits(std::fabs(v), digits, exponent);
+            roundExtendedDigits(digits, exponent, exponent + decimals);
+        } else {
+            std::string probe;
+            int probeExp = 0;
+            writeDigits(v, currency, kind, l.roundFirst, probe, probeExp);
+            writeDigits(v, currency, kind, probeExp + decimals, digits, exponent);
+        }
         std::string intPart, fracPart;
         if (digits.empty()) {
             intPart = "0";
@@ -387,7 +455,8 @@ void trimZeros(Decimal &d)
 // the layout: a Double with 15 when no more are asked for and 17 otherwise, FormatFloat
 // always 17; an Extended (and every argument of Format, which become Extended there)
 // with 19 when no more are asked for, so that 2.675 written to 80 bits (2.67499...9996)
-// rounds as 2.675, and with up to 21 exact digits otherwise.
+// rounds as 2.675, and with up to 21 exact digits otherwise (a fixed layout of an
+// Extended rounds as the library's own conversion does: extendedDigits).
 enum class Conversion { Double, Picture, Extended };
 
 struct Number {
@@ -437,6 +506,14 @@ Decimal significant(const Number &n, int count)
 
 Decimal fixedPoint(const Number &n, int decimals)
 {
+    if (n.conversion == Conversion::Extended && !n.isCurrency && n.v != 0) {
+        Decimal d;
+        d.negative = std::signbit(n.v);
+        extendedDigits(n.v, d.digits, d.exponent);
+        roundExtendedDigits(d.digits, d.exponent, d.exponent + decimals);
+        trimZeros(d);
+        return d;
+    }
     Decimal probe = converted(n, 17);
     Decimal d = converted(n, probe.exponent + decimals);
     roundTo(d, d.exponent + decimals);
@@ -1121,8 +1198,9 @@ bool TextToFloat(const std::string &text, long double &value, const FormatSettin
     }
     if (i != t.size())
         return false;
+    // a number past an Extended's range is no value (a tiny one underflows to zero)
     value = cStrtold(t.c_str(), nullptr);
-    return true;
+    return !std::isinf(value);
 }
 
 int64_t CurrencyFromDouble(double v)

@@ -19,6 +19,32 @@ void raiseError(const char *className, std::string message)
     throw ScriptError{className, std::move(message)};
 }
 
+void floatOverflow()
+{
+    raiseError("EOverflow", "Floating point overflow");
+}
+
+bool finiteAt(const double *p)
+{
+    return std::isfinite(*p);
+}
+
+bool finiteExtendedAt(const void *p)
+{
+    return std::isfinite(readExtended(p));
+}
+
+long double checkedPower(long double base, long double exponent)
+{
+    const long double r = std::pow(base, exponent);
+    return base == 0 ? r : checkedFloat(r, base, exponent);
+}
+
+long double checkedExp(long double x)
+{
+    return checkedFloat(std::exp(x), x);
+}
+
 // ---- strings ------------------------------------------------------------------------
 
 namespace {
@@ -908,7 +934,7 @@ void varBinary(Variant *dst, int opInt, const Variant *a, const Variant *b)
             break;
         default: raiseError("EVariantError", "Invalid variant operation");
         }
-        varFromFloat(dst, r);
+        varFromFloat(dst, checkedFloat(r, x, y));
         return;
     }
     int64_t x = varToInt(a), y = varToInt(b), r = 0;

@@ -4,9 +4,12 @@
 
 #include "PasTypes.h"
 
+#include <bit>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <string>
 
 namespace pas {
@@ -19,10 +22,92 @@ struct ScriptError {
 
 [[noreturn]] void raiseError(const char *className, std::string message);
 
+/// Raises EOverflow: a float result past the largest value of its type.
+[[noreturn]] void floatOverflow();
+
+/// `r`, a float result computed from `from`, or EOverflow when it came out infinite from
+/// finite values (an infinity a script already holds stays one).
+template <class R, class... From> inline R checkedFloat(R r, From... from);
+
+// Whether |r| >= limit (a positive limit; NaN too): for a Double a compare of its bits
+// in an integer register, which keeps constants and loads off the float path.
+inline bool atLeast(double r, double limit)
+{
+    return (std::bit_cast<uint64_t>(r) << 1) >= (std::bit_cast<uint64_t>(limit) << 1);
+}
+inline bool atLeast(long double r, long double limit)
+{
+    return !(std::fabs(r) < limit);
+}
+
+// The dispatch loop's checks of float results. The common case pays one compare of the
+// result, kept in its register; the rest (whether the values it came from were finite,
+// the error) is out of line, so that no operand or result is kept in memory for it.
+template <class T, class FromFinite> [[gnu::noinline, gnu::cold]] T resultPastRange(T r, FromFinite fromFinite)
+{
+    if (std::isfinite(r) || fromFinite())
+        floatOverflow();
+    return r;
+}
+
+/// `r`, or EOverflow when it came out infinite though `fromFinite()` says the values it
+/// came from were finite.
+template <class R, class FromFinite> inline R checkedResult(R r, FromFinite fromFinite)
+{
+    if (__builtin_expect(atLeast(r, std::numeric_limits<R>::infinity()), 0) && std::isinf(r))
+        return resultPastRange(r, fromFinite);
+    return r;
+}
+
+/// Stores `r` rounded to a Double at `to` (`storeNarrowedToDouble`), or answers it
+/// rounded to a Single (`narrowedToSingle`), raising EOverflow when it is past that type's
+/// range, as checkedResult: the compare is with the least wide value that rounds past the
+/// type's largest. The Double is stored on each path apart, so that an 80-bit result goes
+/// to memory once.
+template <class T, class FromFinite> [[gnu::noinline, gnu::cold]] void storePastDouble(void *to, T r, FromFinite fromFinite)
+{
+    const double d = static_cast<double>(resultPastRange(r, fromFinite));
+    std::memcpy(to, &d, sizeof d);
+}
+template <class T, class FromFinite> inline void storeNarrowedToDouble(void *to, T r, FromFinite fromFinite)
+{
+    if (__builtin_expect(atLeast(r, static_cast<T>(0x1.fffffffffffff8p1023L)), 0) && !std::isnan(r)) {
+        storePastDouble(to, r, fromFinite);
+        return;
+    }
+    const double d = static_cast<double>(r);
+    std::memcpy(to, &d, sizeof d);
+}
+template <class T, class FromFinite> inline float narrowedToSingle(T r, FromFinite fromFinite)
+{
+    if (__builtin_expect(atLeast(r, static_cast<T>(0x1.ffffffp127L)), 0) && !std::isnan(r))
+        return static_cast<float>(resultPastRange(r, fromFinite));
+    return static_cast<float>(r);
+}
+
+template <class R, class... From> inline R checkedFloat(R r, From... from)
+{
+    return checkedResult(r, [&] { return (std::isfinite(from) && ...); });
+}
+
+/// Whether the Double or Extended at `p` is finite (for the `fromFinite` of the checks).
+bool finiteAt(const double *p);
+bool finiteExtendedAt(const void *p);
+
+/// `Power` and `Exp` of the run time: EOverflow past an Extended's range (a zero to a
+/// negative power stays the infinity of its pole).
+long double checkedPower(long double base, long double exponent);
+long double checkedExp(long double x);
+
 // ---- Extended --------------------------------------------------------------------------
 // An Extended is the machine's 80-bit long double: ten bytes in memory (records and arrays
 // hold no more), a 16-byte slot as a register whose last six bytes are never read.
 constexpr size_t kExtendedBytes = 10;
+// Everything below (the ten bytes, the 80-bit loads and stores, the 64-bit significand the
+// formatting and rounding rely on) holds only for the x87 format; elsewhere do not build.
+static_assert(std::numeric_limits<long double>::digits == 64 && std::numeric_limits<long double>::max_exponent == 16384 &&
+                  sizeof(long double) >= kExtendedBytes,
+              "Extended needs long double to be the 80-bit x87 extended type");
 // Read and written in place by the floating-point unit's own 80-bit loads and stores,
 // which touch exactly ten bytes at any alignment (a copy through memcpy would stall
 // each following load).

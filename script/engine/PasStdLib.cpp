@@ -351,11 +351,11 @@ void bindStandardRoutines(Executor &x)
     math("Cos", [](long double v) { return std::cos(v); });
     math("ArcTan", [](long double v) { return std::atan(v); });
     math("Ln", [](long double v) { return v <= 0 ? std::nanl("") : std::log(v); });
-    math("Exp", [](long double v) { return std::exp(v); });
+    math("Exp", [](long double v) { return checkedExp(v); });
     math("Int", [](long double v) { return std::trunc(v); });
     math("Frac", [](long double v) { return v - std::trunc(v); });
     x.RegisterDelphiFunction("Pi", [](HostCall &c) { c.ReturnExtended(3.141592653589793238462643383279502884L); });
-    x.RegisterDelphiFunction("Power", [](HostCall &c) { c.ReturnExtended(std::pow(c.Extended(0), c.Extended(1))); });
+    x.RegisterDelphiFunction("Power", [](HostCall &c) { c.ReturnExtended(checkedPower(c.Extended(0), c.Extended(1))); });
     x.RegisterDelphiFunction("Ceil", [](HostCall &c) { c.Return(static_cast<int64_t>(std::ceil(c.Float(0)))); });
     x.RegisterDelphiFunction("Floor", [](HostCall &c) { c.Return(static_cast<int64_t>(std::floor(c.Float(0)))); });
     x.RegisterDelphiFunction("Random", [](HostCall &c) {

@@ -17,6 +17,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <limits>
 #include <stdexcept>
 
 namespace {
@@ -95,6 +96,7 @@ const ValueCase kValueCases[] = {
     {"Int cuts toward zero", "Result := Int(-2.7);", [](TOyGenelCmp &) { return QVariant(std::trunc(-2.7)); }},
     {"Power", "Result := Power(2, 10);", [](TOyGenelCmp &) { return QVariant(std::pow(2.0, 10.0)); }},
     {"Power of zero to zero", "Result := Power(0, 0);", [](TOyGenelCmp &) { return QVariant(std::pow(0.0, 0.0)); }},
+    {"Power of zero to a negative is its pole", "Result := Power(0, -1);", [](TOyGenelCmp &) { return QVariant(std::numeric_limits<double>::infinity()); }},
     {"Sqrt", "Result := Sqrt(2);", [](TOyGenelCmp &) { return QVariant(std::sqrt(2.0)); }},
     {"IfThen true", "Result := IfThen(True, 4, 9);", [](TOyGenelCmp &) { return QVariant(4); }},
     {"IfThen false", "Result := IfThen(1 > 2, 4, 9);", [](TOyGenelCmp &) { return QVariant(9); }},
@@ -208,6 +210,8 @@ const ErrorCase kErrorCases[] = {
     {"OrdToChar past a character", "OrdToChar(65536);", "ERangeError"},
     {"Base64Decode of other letters", "Base64Decode('@@@@');", "EConvertError"},
     {"a date past 9999", "YearOf(3000000);", "EConvertError"},
+    {"Exp past an Extended", "Exp(100000);", "EOverflow"},
+    {"Power past an Extended", "Power(10, 5000);", "EOverflow"},
 };
 
 QString valueFunction(size_t i)

@@ -30,4 +30,13 @@ begin
   Write('half of 0.0003 ', Format('%.4f', [c * d]));
   c := 0.0005;
   WriteLn(', half of 0.0005 ', Format('%.4f', [c * d]));
+  // a rate literal beside a currency is not made a currency first (fpc: 646.0000), a
+  // Single literal is taken as written (fpc: 15250.7504), and beside a Double the product
+  // keeps every digit of a large amount
+  c := 85000; d := c * 0.00759;
+  WriteLn('rate literal ', Format('%.4f', [d]));
+  c := 15250.75;
+  WriteLn('single literal ', Format('%.4f', [c]));
+  c := 90000000000000.1234; x := 1; d := c * x;
+  WriteLn('beside a Double ', Format('%.4f', [d]), ' ', d = c);
 end;
