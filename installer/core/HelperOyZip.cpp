@@ -253,6 +253,7 @@ bool ExtractOne(zip_t *archive, const ExtractJob &job, std::vector<char> &buffer
     }
     if (total != job.size) {
         failure.Note(QStringLiteral("entry for %1 is shorter than its header says").arg(job.target));
+        failure.Set(ZIP_ER_INCONS);
         out.cancelWriting();
         return false;
     }

@@ -21,6 +21,8 @@
 #include <iterator>
 #include <memory>
 
+#include <zip.h>
+
 namespace {
 
 using testsupport::FolderEntries;
@@ -498,6 +500,22 @@ TEST_F(ZipUnpackTest, AnEntryInflatingPastItsDeclaredSizeStopsThereAndLeavesNoth
     QDir(Target()).removeRecursively();
     EXPECT_TRUE(TUtils::ZipUnpack(zip, Target()));
     EXPECT_EQ(ReadFileBytes(QDir(Target()).filePath(QStringLiteral("zeros.bin"))), QByteArray(4 << 20, '\0'));
+}
+
+// An entry whose data ends before the size its headers declare is a damaged archive,
+// reported as one (not as a failed write, which would send a caller after the disk),
+// and leaves nothing.
+TEST_F(ZipUnpackTest, AnEntryShorterThanItsHeaderSaysIsReportedAsDamaged)
+{
+    const QString zip = Path(QStringLiteral("short.zip"));
+    ASSERT_TRUE(MakeLyingZip(zip, (1 << 20) + 16, 1 << 20));
+    ASSERT_TRUE(QDir().mkpath(Target()));
+    int error = 0;
+    QString cause;
+    EXPECT_FALSE(TUtils::ZipUnpack(zip, Target(), 0, QString(), QString(), &error, &cause));
+    EXPECT_EQ(error, ZIP_ER_INCONS);
+    EXPECT_TRUE(cause.contains(QStringLiteral("zeros.bin is shorter than its header says"))) << cause.toStdString();
+    EXPECT_TRUE(FolderEntries(Target()).isEmpty()) << FolderEntries(Target()).join(u' ').toStdString();
 }
 
 // On a 64 MiB disk of its own, a package declaring 1,000 bytes that inflates to 96 MiB
