@@ -215,6 +215,16 @@ namespace {
 /// is handled as an unreadable one, read no further than this.
 constexpr std::size_t kMaxSettingsDepth = 64;
 
+/// How large a settings file may be. The programs write a few kilobytes; a file this
+/// large is damaged or not theirs, and reading it whole (text, then its JSON) could take
+/// the memory the program needs, so it is handled as an unreadable one, unread.
+constexpr qint64 kMaxSettingsFileBytes = qint64(64) << 20;
+
+bool TooLargeForSettings(const QString &fileName)
+{
+    return QFileInfo(fileName).size() > kMaxSettingsFileBytes;
+}
+
 /// The member at the dotted path inside object, created (as an object) where missing;
 /// a member on the way that is no object is replaced by one.
 Json &MemberAtPath(Json &object, const QString &dottedPath)
@@ -347,7 +357,7 @@ ExistingFile ReadExisting(const QString &fileName)
 {
     ExistingFile existing;
     existing.exists = QFileInfo::exists(fileName);
-    if (!existing.exists)
+    if (!existing.exists || TooLargeForSettings(fileName))
         return existing;
     const std::optional<QString> text = TUtils::ReadFileText(fileName, false, true);
     if (!text)
@@ -442,6 +452,10 @@ bool TCacheVariant::LoadFile(const QString &fileName, const QString &path)
 {
     if (!QFileInfo::exists(fileName))
         return false;
+    if (TooLargeForSettings(fileName)) {
+        ReportUnreadable(fileName, QStringLiteral("is larger than %1 bytes").arg(kMaxSettingsFileBytes));
+        return false;
+    }
     // The file is ASCII after its mark; bytes that are no UTF-8 are no settings of ours,
     // and a save must not write over them.
     const std::optional<QString> text = TUtils::ReadFileText(fileName, false, true);

@@ -785,6 +785,52 @@ TEST_F(CacheTest, ASettingsFileThatIsNoRegularFileLoadsNothingAndIsSetAsideWhole
     }
 }
 
+// A settings file far larger than the programs write (64 MiB and more: damaged, or no
+// cache of ours) is not read at all, so that it cannot take the memory the program
+// needs: it loads nothing, is told in the error log and set aside whole by a save.
+TEST_F(CacheTest, ASettingsFileLargerThanTheBoundIsNotReadAndIsSetAside)
+{
+    ErrorLogFolder log(m_dir.path());
+    constexpr qint64 kBound = qint64(64) << 20;
+    const struct
+    {
+        const char *what;
+        const char *file;
+        qint64 size; // a JSON object padded with spaces to this size, or a sparse file of it
+        bool sparse;
+    } cases[] = {
+        {"a good object padded one byte past the bound", "padded.json", kBound + 1, false},
+        {"a sparse file of 3 GiB", "sparse.json", qint64(3) << 30, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString file = Path(QString::fromLatin1(c.file));
+        {
+            QFile out(file);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+            if (!c.sparse) {
+                const QByteArray head = kMark + R"({"a":1})";
+                ASSERT_EQ(out.write(head), head.size());
+                ASSERT_EQ(out.write(QByteArray(c.size - head.size(), ' ')), c.size - head.size());
+            }
+            ASSERT_TRUE(out.resize(c.size));
+        }
+        WarningCatcher warnings;
+        auto cache = NewCache(QString::fromLatin1(c.file));
+        EXPECT_FALSE(cache->LoadFile());
+        EXPECT_EQ(cache->Count(), 0);
+        ASSERT_EQ(warnings.Warnings().size(), 1);
+        EXPECT_TRUE(warnings.Warnings().front().contains(QStringLiteral("is larger than %1 bytes").arg(kBound)))
+            << warnings.Warnings().front().toStdString();
+        EXPECT_TRUE(ErrorLogFolder::Lines().back().endsWith(warnings.Warnings().front()));
+
+        cache->AddOrSet(QStringLiteral("b"), 2);
+        cache->SaveFile();
+        EXPECT_EQ(QFileInfo(file + QStringLiteral(".bad")).size(), c.size);
+        EXPECT_EQ(ReadFileBytes(file), FileOf(R"({"b":2})"));
+    }
+}
+
 // Settings files nested deeper than the programs write: each is read no further than the
 // bound (no crash, no runaway memory), loads nothing, is told in the error log with its
 // cause and set aside as ".bad" byte for byte when the settings are saved, and that
