@@ -183,9 +183,13 @@ TStringsView *TStringsView::NewList()
 
 namespace {
 
+// A line's cost: its slot in the list (32 bytes, and while the list grows its slots are
+// moved to a block twice as large, so up to three slots a line for a moment) and its
+// text's block (a header of 16 bytes, the characters and their end, 32 bytes at least),
+// so that a list of short lines stays within 1.5 times what it counts.
 size_t lineBytes(const QString &text)
 {
-    return 48 + static_cast<size_t>(text.size()) * sizeof(QChar);
+    return 64 + static_cast<size_t>(text.size()) * sizeof(QChar);
 }
 
 } // namespace

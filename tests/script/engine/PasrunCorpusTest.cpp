@@ -382,6 +382,19 @@ TEST(PasrunLimitsTest, LongLibraryCallsHoldTheBounds)
         {"lines of a long text",
          QStringLiteral("  S := StringOfChar(#10, 40000000);\n  L := TStringList.Create;\n  L.Text := S;"), small, 2,
          QStringLiteral("Out of memory"), 64},
+        // the case maps and widenings made whole working copies the bound did not see, and
+        // a list of short lines cost more than it counted
+        {"AnsiUpperCase of a long text", QStringLiteral("  S := StringOfChar('a', 25000000);\n  S := AnsiUpperCase(S);"), small, 2,
+         QStringLiteral("Out of memory"), 64},
+        {"AnsiLowerCase of a long text, caught", caught(QStringLiteral("  S := StringOfChar('A', 25000000);\n  S := AnsiLowerCase(S);")),
+         small, 0, QString(), 64, caughtOut},
+        {"StringReplace ignoring case in a long text",
+         QStringLiteral("  S := StringOfChar('a', 20000000);\n  S := StringReplace(S, 'A', 'b', [rfReplaceAll, rfIgnoreCase]);"), small,
+         2, QStringLiteral("Out of memory"), 64},
+        {"a long text widened for WideUpperCase", QStringLiteral("  S := StringOfChar('a', 20000000);\n  S := WideUpperCase(S);"), small,
+         2, QStringLiteral("Out of memory"), 64},
+        {"a list of one-character lines", QStringLiteral("  L := TStringList.Create;\n  for i := 1 to 20000000 do L.Add('x');"),
+         small, 2, QStringLiteral("Out of memory"), 64},
     };
     int n = 0;
     for (const Case &c : cases) {
