@@ -8,8 +8,8 @@
 #include "PasFormat.h"
 #include "PasRuntime.h"
 #include "PasTypes.h"
+#include "WholeFileWrite.h"
 
-#include <QSaveFile>
 #include <QStringDecoder>
 
 #include <algorithm>
@@ -695,10 +695,9 @@ void TStringsView::LoadFromFile(const QString &FileName)
 
 void TStringsView::SaveToFile(const QString &FileName)
 {
-    const QByteArray bytes = Text().toUtf8();
-    QSaveFile f(FileName);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
-        raiseAs("EFCreateError", QStringLiteral("Cannot create file \"%1\". %2").arg(FileName, f.errorString()));
+    QString error;
+    if (!platform::WriteWholeFile(FileName, Text().toUtf8(), error))
+        raiseAs("EFCreateError", QStringLiteral("Cannot create file \"%1\". %2").arg(FileName, error));
 }
 
 // ---- the classes as scripts see them ---------------------------------------------------------
