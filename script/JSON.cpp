@@ -6,9 +6,9 @@
 #include "PasBoundedText.h"
 #include "PasFileRead.h"
 #include "PasRuntime.h"
+#include "WholeFileWrite.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 #include <nlohmann/json.hpp>
 
@@ -173,11 +173,8 @@ void TJSON::LoadFromFile(const QString &filename, bool utf)
 
 void TJSON::SaveToFile(const QString &filename) const
 {
-    QSaveFile f(filename);
-    if (!f.open(QIODevice::WriteOnly))
-        throw EJSONError(QStringLiteral("JSON: Failed to save %1").arg(filename));
-    f.write(platform::ToAnsi(Code(this)));
-    if (!f.commit())
+    QString error;
+    if (!platform::WriteWholeFile(filename, platform::ToAnsi(Code(this)), error))
         throw EJSONError(QStringLiteral("JSON: Failed to save %1").arg(filename));
 }
 

@@ -3,12 +3,12 @@
 #include "HelperOyUtils.h"
 #include "OyGenelU.h"
 #include "Process.h"
+#include "WholeFileWrite.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QSaveFile>
 #include <QStringConverter>
 #include <QTemporaryFile>
 
@@ -236,9 +236,9 @@ bool fileCopy(const QString &source, const QString &target, bool replace)
 void stringSaveToFileUtf8(const QString &text, const QString &fileName)
 {
     const QByteArray bytes = "\xEF\xBB\xBF" + TOyGenelCmp::CrLfText(text).toUtf8();
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw std::runtime_error(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, file.errorString()).toStdString());
+    QString error;
+    if (!platform::WriteWholeFile(fileName, bytes, error))
+        throw std::runtime_error(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, error).toStdString());
 }
 
 /// Starts a program and waits for it with the event loop running; documents, folders and

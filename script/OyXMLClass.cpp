@@ -3,10 +3,10 @@
 #include "CodePage.h"
 #include "PasFileRead.h"
 #include "PasRuntime.h"
+#include "WholeFileWrite.h"
 
 #include <QFile>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 #include <pugixml.hpp>
 
@@ -483,11 +483,8 @@ void TOyXMLClass::SaveToFile(const QString &AFileName)
     const QString text = XMLText();
     // the encoded bytes: at most three for a character
     pas::MemoryReservation bytesMemory(static_cast<size_t>(text.size()) * 3);
-    QSaveFile f(AFileName);
-    if (!f.open(QIODevice::WriteOnly))
-        throw EXMLError(QStringLiteral("XML: cannot write %1").arg(AFileName));
-    f.write(isUtf8(FEncoding) ? text.toUtf8() : pageOf(FEncoding)->Encode(text));
-    if (!f.commit())
+    QString error;
+    if (!platform::WriteWholeFile(AFileName, isUtf8(FEncoding) ? text.toUtf8() : pageOf(FEncoding)->Encode(text), error))
         throw EXMLError(QStringLiteral("XML: cannot write %1").arg(AFileName));
 }
 

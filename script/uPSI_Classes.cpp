@@ -8,8 +8,8 @@
 #include "PasFormat.h"
 #include "PasRuntime.h"
 #include "PasTypes.h"
+#include "WholeFileWrite.h"
 
-#include <QSaveFile>
 #include <QStringDecoder>
 
 #include <algorithm>
@@ -183,9 +183,13 @@ TStringsView *TStringsView::NewList()
 
 namespace {
 
+// A line's cost: its slot in the list (32 bytes, and while the list grows its slots are
+// moved to a block twice as large, so up to three slots a line for a moment) and its
+// text's block (a header of 16 bytes, the characters and their end, 32 bytes at least),
+// so that a list of short lines stays within 1.5 times what it counts.
 size_t lineBytes(const QString &text)
 {
-    return 48 + static_cast<size_t>(text.size()) * sizeof(QChar);
+    return 64 + static_cast<size_t>(text.size()) * sizeof(QChar);
 }
 
 } // namespace
@@ -691,10 +695,9 @@ void TStringsView::LoadFromFile(const QString &FileName)
 
 void TStringsView::SaveToFile(const QString &FileName)
 {
-    const QByteArray bytes = Text().toUtf8();
-    QSaveFile f(FileName);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
-        raiseAs("EFCreateError", QStringLiteral("Cannot create file \"%1\". %2").arg(FileName, f.errorString()));
+    QString error;
+    if (!platform::WriteWholeFile(FileName, Text().toUtf8(), error))
+        raiseAs("EFCreateError", QStringLiteral("Cannot create file \"%1\". %2").arg(FileName, error));
 }
 
 // ---- the classes as scripts see them ---------------------------------------------------------

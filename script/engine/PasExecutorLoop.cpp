@@ -1066,8 +1066,8 @@ void Executor::Impl::convert(uint8_t *fp, uint32_t dst, uint32_t src, uint32_t c
     auto *dv = reinterpret_cast<Variant *>(d);
     auto *sv = reinterpret_cast<Variant *>(s);
     switch (code) {
-    case CV_S2W: setStr(wideMake(ansiToWide(ansiOf(rd<StrRec *>(s))))); break;
-    case CV_W2S: setStr(ansiMake(wideToAnsi(wideOf(rd<StrRec *>(s))))); break;
+    case CV_S2W: setStr(ansiToWideRec(rd<StrRec *>(s))); break;
+    case CV_W2S: setStr(wideToAnsiRec(rd<StrRec *>(s))); break;
     case CV_C2W: { char16_t c = ansiCharToWide(static_cast<unsigned char>(rd<int32_t>(s))); setStr(strMake<char16_t>(&c, 1)); break; }
     case CV_WC2S: { char c = static_cast<char>(wideCharToAnsi(static_cast<char16_t>(rd<int32_t>(s)))); setStr(strMake<char>(&c, 1)); break; }
     case CV_WC2C: wr<int32_t>(d, wideCharToAnsi(static_cast<char16_t>(rd<int32_t>(s)))); break;

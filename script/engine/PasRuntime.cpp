@@ -361,21 +361,59 @@ unsigned char wideCharToAnsi(char16_t c)
     return it == m.end() ? '?' : it->second;
 }
 
-std::u16string ansiToWide(const char *data, size_t length)
+namespace {
+
+void widen(const char *data, size_t length, char16_t *out)
 {
-    std::u16string out(length, u'\0');
     const CodePageTable &t = table();
     for (size_t i = 0; i < length; ++i)
         out[i] = t.toWide[static_cast<unsigned char>(data[i])];
+}
+
+void narrow(const char16_t *data, size_t length, char *out)
+{
+    for (size_t i = 0; i < length; ++i)
+        out[i] = static_cast<char>(wideCharToAnsi(data[i]));
+}
+
+} // namespace
+
+std::u16string ansiToWide(const char *data, size_t length)
+{
+    std::u16string out(length, u'\0');
+    widen(data, length, out.data());
     return out;
 }
 
 std::string wideToAnsi(const char16_t *data, size_t length)
 {
     std::string out(length, '\0');
-    for (size_t i = 0; i < length; ++i)
-        out[i] = static_cast<char>(wideCharToAnsi(data[i]));
+    narrow(data, length, out.data());
     return out;
+}
+
+namespace {
+
+template <class From, class To> StrRec *convertedRec(const StrRec *r, void (*convert)(const From *, size_t, To *))
+{
+    const size_t length = static_cast<size_t>(strLength(r));
+    if (length == 0)
+        return nullptr;
+    StrRec *out = strAlloc(length, sizeof(To));
+    convert(strData<From>(r), length, strData<To>(out));
+    return out;
+}
+
+} // namespace
+
+StrRec *ansiToWideRec(const StrRec *r)
+{
+    return convertedRec<char, char16_t>(r, widen);
+}
+
+StrRec *wideToAnsiRec(const StrRec *r)
+{
+    return convertedRec<char16_t, char>(r, narrow);
 }
 
 // ---- dynamic arrays ----------------------------------------------------------------------

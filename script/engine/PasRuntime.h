@@ -181,6 +181,10 @@ std::u16string ansiToWide(const char *data, size_t length);
 inline std::u16string ansiToWide(const std::string &s) { return ansiToWide(s.data(), s.size()); }
 std::string wideToAnsi(const char16_t *data, size_t length);
 inline std::string wideToAnsi(const std::u16string &s) { return wideToAnsi(s.data(), s.size()); }
+/// A string of the other width, converted straight into its block: no working copy that
+/// the memory bound would not see.
+StrRec *ansiToWideRec(const StrRec *r);
+StrRec *wideToAnsiRec(const StrRec *r);
 char16_t ansiCharToWide(unsigned char c);
 unsigned char wideCharToAnsi(char16_t c);
 

@@ -43,14 +43,31 @@ std::string trimmedRight(const std::string &s)
 
 
 // The Ansi... case routines follow the locale: Turkish "i" and "ı" under a Turkish one.
+// A long text is mapped a piece at a time: its answer counts against the memory bound
+// before it is made, no wide copy of the whole text is, and a stop is noticed between
+// pieces.
+std::string caseMapped8(const std::string &s, std::u16string (*map)(std::u16string))
+{
+    constexpr size_t kPiece = 1 << 16;
+    MemoryReservation answer(s.size());
+    std::string out;
+    out.reserve(s.size());
+    for (size_t at = 0; at < s.size(); at += kPiece) {
+        if (at)
+            CheckStop();
+        out += wideToAnsi(map(ansiToWide(s.data() + at, std::min(kPiece, s.size() - at))));
+    }
+    return out;
+}
+
 std::string upper8(const std::string &s)
 {
-    return wideToAnsi(LocaleUpperCase(ansiToWide(s)));
+    return caseMapped8(s, LocaleUpperCase);
 }
 
 std::string lower8(const std::string &s)
 {
-    return wideToAnsi(LocaleLowerCase(ansiToWide(s)));
+    return caseMapped8(s, LocaleLowerCase);
 }
 
 std::string asciiUpper(std::string s)
@@ -247,8 +264,9 @@ void bindStandardRoutines(Executor &x)
                 ignoreCase = true;
         }
         // the work copies count against the memory bound before they are made (the
-        // arguments' own copies are counted by the call)
-        MemoryReservation work(ignoreCase ? c.Length(0) + c.Length(1) : 0);
+        // arguments' own copies are counted by the call, the upper-case ones by upper8
+        // while it makes them, then here)
+        MemoryReservation work;
         std::string s = c.Ansi(0), from = c.Ansi(1), to = c.Ansi(2);
         if (from.empty()) {
             c.ReturnAnsi(s);
@@ -257,6 +275,8 @@ void bindStandardRoutines(Executor &x)
         const std::string hay = ignoreCase ? upper8(s) : std::string();
         const std::string &text = ignoreCase ? hay : s;
         const std::string needle = ignoreCase ? upper8(from) : from;
+        if (ignoreCase)
+            work.grow(hay.size() + needle.size());
         // counted first, so that the result's size is known (and bounded) before it is built
         uint32_t steps = 0;
         size_t matches = 0;

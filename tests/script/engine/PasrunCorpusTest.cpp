@@ -29,6 +29,7 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -382,6 +383,19 @@ TEST(PasrunLimitsTest, LongLibraryCallsHoldTheBounds)
         {"lines of a long text",
          QStringLiteral("  S := StringOfChar(#10, 40000000);\n  L := TStringList.Create;\n  L.Text := S;"), small, 2,
          QStringLiteral("Out of memory"), 64},
+        // the case maps and widenings made whole working copies the bound did not see, and
+        // a list of short lines cost more than it counted
+        {"AnsiUpperCase of a long text", QStringLiteral("  S := StringOfChar('a', 25000000);\n  S := AnsiUpperCase(S);"), small, 2,
+         QStringLiteral("Out of memory"), 64},
+        {"AnsiLowerCase of a long text, caught", caught(QStringLiteral("  S := StringOfChar('A', 25000000);\n  S := AnsiLowerCase(S);")),
+         small, 0, QString(), 64, caughtOut},
+        {"StringReplace ignoring case in a long text",
+         QStringLiteral("  S := StringOfChar('a', 20000000);\n  S := StringReplace(S, 'A', 'b', [rfReplaceAll, rfIgnoreCase]);"), small,
+         2, QStringLiteral("Out of memory"), 64},
+        {"a long text widened for WideUpperCase", QStringLiteral("  S := StringOfChar('a', 20000000);\n  S := WideUpperCase(S);"), small,
+         2, QStringLiteral("Out of memory"), 64},
+        {"a list of one-character lines", QStringLiteral("  L := TStringList.Create;\n  for i := 1 to 20000000 do L.Add('x');"),
+         small, 2, QStringLiteral("Out of memory"), 64},
     };
     int n = 0;
     for (const Case &c : cases) {
@@ -415,6 +429,44 @@ TEST(PasrunLimitsTest, OutputBeforeAFaultingExternalCallIsKept)
     ASSERT_TRUE(r.finished);
     EXPECT_EQ(r.exitCode, -1) << "the call was expected to fault; stderr: " << r.err.toStdString();
     EXPECT_EQ(r.out, QStringLiteral("one\ntwo\nthree"));
+}
+
+// A list saved to a path that names a device is written into it, as Free Pascal writes
+// it: the device stays in its place (it was replaced by a regular file holding the text,
+// even /dev/null for a script run as root), and a full device's error reaches the script;
+// a pipe nobody reads is an error at once and stays a pipe.
+TEST(PasrunFilesTest, SavingToADeviceWritesIntoIt)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray full = dir.filePath(QStringLiteral("full")).toLocal8Bit();
+    const QByteArray null = dir.filePath(QStringLiteral("null")).toLocal8Bit();
+    const QByteArray pipe = dir.filePath(QStringLiteral("pipe")).toLocal8Bit();
+    ASSERT_EQ(mkfifo(pipe.constData(), 0600), 0);
+    if (mknod(full.constData(), S_IFCHR | 0666, makedev(1, 7)) != 0 || mknod(null.constData(), S_IFCHR | 0666, makedev(1, 3)) != 0)
+        GTEST_SKIP() << "device nodes can only be made by root";
+    QFile f(dir.filePath(QStringLiteral("save.pas")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QStringLiteral("procedure Main;\nvar L: TStringList;\nbegin\n  L := TStringList.Create;\n  L.Add('kasa');\n"
+                           "  L.SaveToFile('%1');\n  WriteLn('null written');\n"
+                           "  try\n    L.SaveToFile('%2');\n    WriteLn('full written');\n"
+                           "  except\n    on E: Exception do WriteLn(E.ClassName);\n  end;\n"
+                           "  try\n    L.SaveToFile('%3');\n    WriteLn('pipe written');\n"
+                           "  except\n    on E: Exception do WriteLn(E.ClassName);\n  end;\nend;\n")
+                .arg(QString::fromLocal8Bit(null), QString::fromLocal8Bit(full), QString::fromLocal8Bit(pipe))
+                .toUtf8());
+    f.close();
+    const RunResult r = runProgram(QStringLiteral(PASRUN), {f.fileName()}, 30000);
+    ASSERT_TRUE(r.finished);
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, QStringLiteral("null written\nEFCreateError\nEFCreateError\n"));
+    struct stat st{};
+    for (const QByteArray &node : {full, null}) {
+        ASSERT_EQ(stat(node.constData(), &st), 0) << node.constData();
+        EXPECT_TRUE(S_ISCHR(st.st_mode)) << node.constData() << " is no longer a device";
+    }
+    ASSERT_EQ(stat(pipe.constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "the pipe is no longer a pipe";
 }
 
 } // namespace
