@@ -11,6 +11,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QScopedValueRollback>
 
 // ---------------------------------------------------------------------------------------
 // InputMask
@@ -392,6 +393,9 @@ void TsMaskEdit::inputMethodEvent(QInputMethodEvent *event)
 
 void TsMaskEdit::ShowInvalidEntry(const QString &message)
 {
+    if (m_showingInvalidEntry)
+        return;
+    const QScopedValueRollback showing(m_showingInvalidEntry, true);
     const QString caption = QGuiApplication::applicationDisplayName() + QStringLiteral(" - ")
                             + TranslateText(QStringLiteral("Hata"));
     const std::unique_ptr<TMessageForm> form =

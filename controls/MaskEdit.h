@@ -163,7 +163,8 @@ protected:
     /// window, a message box).
     static bool FocusMovesWithinWindow(const QFocusEvent *event);
     /// The library's error dialog over the edit's form, saying that what was typed is no
-    /// value; the edit has the focus again afterwards.
+    /// value; the edit has the focus again afterwards. A leave told while the dialog
+    /// is up (the focus bouncing as the form locks for a run) adds no second dialog.
     void ShowInvalidEntry(const QString &message);
 
     void keyPressEvent(QKeyEvent *event) override;
@@ -179,6 +180,7 @@ private:
 
     InputMask m_mask;
     bool m_autoSelect = true;
+    bool m_showingInvalidEntry = false;
     TNotifyEvent m_onChange;
     TNotifyEvent m_onEnter;
     TNotifyEvent m_onExit;

@@ -18,6 +18,7 @@
 #include "OYRXDBGrid.h"
 #include "OyFiltreEdit.h"
 #include "OyLangComboBox.h"
+#include "QStringPrinting.h"
 #include "SerialDate.h"
 
 #include <gtest/gtest.h>
@@ -42,6 +43,7 @@
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 
 namespace {
 
@@ -305,6 +307,46 @@ TEST_F(ListFormDemoTest, TheAmountFilterHoldsOnlyANumber)
     ASSERT_TRUE(WaitFor([&] { return answer.Done(); }));
     EXPECT_EQ(said, QStringLiteral("Geçersiz sayı: -"));
     EXPECT_TRUE(WaitFor([this] { return form->CalcTUTAR->hasFocus(); }));
+}
+
+// A list run from the Listele button while the amount filter holds no number: the
+// edit says so once, not once for each time the run moves the focus.
+TEST_F(ListFormDemoTest, AnAmountThatIsNoNumberIsToldOnceWhenTheListRuns)
+{
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    ASSERT_TRUE(testsupport::FocusByTab(form->CalcTUTAR));
+    form->CalcTUTAR->selectAll();
+    QTest::keyClicks(form->CalcTUTAR, QStringLiteral("-"));
+    QToolButton *listele = nullptr;
+    for (QToolButton *button : form->findChildren<QToolButton *>())
+        if (button->defaultAction() == form->ActListele)
+            listele = button;
+    ASSERT_NE(listele, nullptr);
+    // Every message box answered, as the clerk would, and counted.
+    QStringList said;
+    QTimer answerer;
+    answerer.setInterval(1);
+    QObject::connect(&answerer, &QTimer::timeout, [&said] {
+        auto *dialog = qobject_cast<TMessageForm *>(QApplication::activeModalWidget());
+        if (dialog && dialog->isVisible() && !dialog->property("answered").toBool()) {
+            dialog->setProperty("answered", true);
+            said << dialog->Message->text();
+            dialog->Buttons().front()->click();
+        }
+    });
+    answerer.start();
+    bool ran = false;
+    form->WhileFiltering = [&ran] { ran = true; };
+    QTest::mouseClick(listele, Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return ran && form->isEnabled(); }));
+    form->WhileFiltering = {};
+    // Whatever else is still queued for the edit comes in this time.
+    QElapsedTimer settle;
+    settle.start();
+    while (settle.elapsed() < 500)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(said, QStringList{QStringLiteral("Geçersiz sayı: -")});
 }
 
 TEST_F(ListFormDemoTest, TheUnpaidFilterAndClearing)
