@@ -87,7 +87,7 @@ struct PackageRecord
 PackageRecord readPackageRecord(const QString &package)
 {
     PackageRecord record;
-    const std::optional<QString> text = TUtils::ReadFileText(package + kPackageRecordSuffix);
+    const std::optional<QString> text = TUtils::ReadRecordText(package + kPackageRecordSuffix);
     if (!text)
         return record;
     const std::optional<CompactJson::Json> json = CompactJson::Parse(text->trimmed().toStdString());

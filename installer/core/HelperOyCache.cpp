@@ -222,7 +222,7 @@ constexpr qint64 kMaxSettingsFileBytes = qint64(64) << 20;
 
 bool TooLargeForSettings(const QString &fileName)
 {
-    return QFileInfo(fileName).size() > kMaxSettingsFileBytes;
+    return TUtils::FileLargerThan(fileName, kMaxSettingsFileBytes);
 }
 
 /// The member at the dotted path inside object, created (as an object) where missing;

@@ -1,6 +1,8 @@
 // The folder record and the whole-text-file helpers of TUtils.
 #include "HelperOyUtils.h"
 
+#include "ErrorLog.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -190,6 +192,25 @@ std::optional<QString> TUtils::ReadFileText(const QString &fileName, bool cipher
     if (requireUtf8 && decoder.hasError())
         return std::nullopt;
     return AsCrLfLines(std::move(text));
+}
+
+bool TUtils::FileLargerThan(const QString &fileName, qint64 maxBytes)
+{
+    return QFileInfo(fileName).size() > maxBytes;
+}
+
+std::optional<QString> TUtils::ReadRecordText(const QString &fileName)
+{
+    if (FileLargerThan(fileName, kMaxRecordBytes)) {
+        const QString text = QStringLiteral("Record file \"%1\" is larger than %2 bytes: it is not read and counts "
+                                            "as unreadable")
+                                 .arg(fileName)
+                                 .arg(kMaxRecordBytes);
+        qWarning("%s", qUtf8Printable(text));
+        platform::AppendErrorLog(Folder()->ExeFolder() + QLatin1String("Settings/Ini/Error.Log"), text);
+        return std::nullopt;
+    }
+    return ReadFileText(fileName);
 }
 
 QString TUtils::FileToStr(const QString &fileName, bool cipher)

@@ -65,6 +65,18 @@ public:
     static std::optional<QString> ReadFileText(const QString &fileName, bool cipher = false,
                                                bool requireUtf8 = false);
 
+    /// Whether the file is larger than maxBytes (a missing one is not): callers that
+    /// bound what they read treat such a file as unreadable without reading it.
+    static bool FileLargerThan(const QString &fileName, qint64 maxBytes);
+
+    /// How large a record file (a download's resume record, a package record) may be;
+    /// they hold a few hundred bytes.
+    static constexpr qint64 kMaxRecordBytes = qint64(1) << 20;
+
+    /// As ReadFileText, for a record file: one larger than kMaxRecordBytes is not read,
+    /// counts as unreadable and is told in the program's Error.Log.
+    static std::optional<QString> ReadRecordText(const QString &fileName);
+
     /// Writes value as lines (CR, LF and CR LF become CR LF, the last line gets one
     /// too) in UTF-8 with byte-order mark, enciphered when cipher is set. Creates the
     /// file's folder when missing. The file is replaced atomically (temporary file

@@ -468,7 +468,7 @@ qint64 TDownloadThread::TakeOverPartialFile()
 {
     // Only a record of this very address and target vouches for the partial file.
     qint64 stored = -1;
-    if (const std::optional<QString> text = TUtils::ReadFileText(FDownInfoFileName)) {
+    if (const std::optional<QString> text = TUtils::ReadRecordText(FDownInfoFileName)) {
         const auto record = CompactJson::Parse(text->trimmed().toStdString());
         if (record && record->is_object() && record->contains("URL") && record->contains("FileName")
             && record->contains("BytesRead") && (*record)["URL"].is_string() && (*record)["FileName"].is_string()

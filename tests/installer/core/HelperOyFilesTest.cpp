@@ -100,6 +100,51 @@ TEST_F(HelperOyFilesTest, AMissingOrUnreadableFileReadsAsEmptyTextButAsNoValueFo
     EXPECT_FALSE(TUtils::ReadFileText(Path(QStringLiteral("folder"))).has_value());
 }
 
+// A record file (a package record, a resume record) is read up to its bound and no
+// further: one byte past it, or a sparse file of GBs, is unreadable, unread, and told in
+// Error.Log; one at the bound still reads.
+TEST_F(HelperOyFilesTest, ARecordPastItsBoundIsUnreadableAndToldInTheErrorLog)
+{
+    const QString previousExe = TUtils::Folder()->ExeFileName();
+    TUtils::Folder()->SetExePath(Path(QStringLiteral("app/ninstl")));
+    const QString errorLog = TUtils::Folder()->ExeFolder() + QStringLiteral("Settings/Ini/Error.Log");
+    const QByteArray record = R"({"URL":"http://example.org/a.zip","Version":"s26.01.01","Complete":true})";
+    const struct
+    {
+        const char *what;
+        qint64 size;
+        bool sparse;
+        bool readable;
+    } cases[] = {
+        {"a record padded to the bound", TUtils::kMaxRecordBytes, false, true},
+        {"a record padded one byte past the bound", TUtils::kMaxRecordBytes + 1, false, false},
+        {"a sparse record of 4 GiB", qint64(4) << 30, true, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(errorLog);
+        const QString file = Path(QStringLiteral("a.zip.pkginfo"));
+        {
+            QFile out(file);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            ASSERT_EQ(out.write(record), record.size());
+            if (!c.sparse)
+                ASSERT_EQ(out.write(QByteArray(c.size - record.size(), ' ')), c.size - record.size());
+            ASSERT_TRUE(out.resize(c.size));
+        }
+        const std::optional<QString> text = TUtils::ReadRecordText(file);
+        EXPECT_EQ(text.has_value(), c.readable);
+        if (text)
+            EXPECT_EQ(text->trimmed(), QString::fromLatin1(record));
+        const QString log = QString::fromUtf8(ReadFileBytes(errorLog));
+        EXPECT_EQ(log.contains(QStringLiteral("\"%1\" is larger than %2 bytes").arg(file).arg(TUtils::kMaxRecordBytes)),
+                  !c.readable)
+            << log.toStdString();
+        EXPECT_EQ(QFileInfo(file).size(), c.size);
+    }
+    TUtils::Folder()->SetExePath(previousExe);
+}
+
 // Only regular files are read, links to them included. A device, a pipe without a
 // writer, a folder or a link to any of them is unreadable at once: nothing waits for a
 // writer, nothing reads a device without end.

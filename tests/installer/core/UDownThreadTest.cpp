@@ -447,6 +447,52 @@ TEST_P(DownloadTest, ResumeCasesEndByteIdentical)
     }
 }
 
+// A resume record past its bound is not read (a sparse one of GBs included): the download
+// restarts from byte 0, completes byte-identical, and Error.Log says why. A record padded
+// with spaces to one byte past the bound is valid JSON, so reading it would resume.
+TEST_P(DownloadTest, AnOversizedResumeRecordRestartsFromByteZero)
+{
+    const QByteArray data = randomBytes(50 * 1000 + 7, 5);
+    const QString previousExe = TUtils::Folder()->ExeFileName();
+    TUtils::Folder()->SetExePath(m_dir.filePath(QStringLiteral("app/ninstl")));
+    const QString errorLog = TUtils::Folder()->ExeFolder() + QStringLiteral("Settings/Ini/Error.Log");
+    const struct
+    {
+        const char *what;
+        qint64 size;
+        bool sparse;
+    } cases[] = {
+        {"a matching record padded one byte past the bound", TUtils::kMaxRecordBytes + 1, false},
+        {"a sparse record of 3 GiB", qint64(3) << 30, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(m_target);
+        QFile::remove(errorLog);
+        auto server = startServer(data);
+        const QString info = m_target + QStringLiteral(".downinfo");
+        ASSERT_TRUE(WriteFileBytes(m_target + QStringLiteral(".down"), data.left(1000)));
+        writeDownInfo(m_target, server->Url(), QFileInfo(m_target).absoluteFilePath(), 1000);
+        {
+            QFile out(info);
+            ASSERT_TRUE(out.open(QIODevice::ReadWrite));
+            if (!c.sparse) {
+                ASSERT_TRUE(out.seek(out.size()));
+                const qint64 pad = c.size - out.size();
+                ASSERT_EQ(out.write(QByteArray(pad, ' ')), pad);
+            }
+            ASSERT_TRUE(out.resize(c.size));
+        }
+        EXPECT_EQ(download(server->Url()), dsCompleted);
+        EXPECT_EQ(ReadFileBytes(m_target), data);
+        EXPECT_FALSE(QFileInfo::exists(info));
+        EXPECT_EQ(server->Ranges(), std::vector<std::string>{""});
+        EXPECT_TRUE(QString::fromUtf8(ReadFileBytes(errorLog))
+                        .contains(QStringLiteral("is larger than %1 bytes").arg(TUtils::kMaxRecordBytes)));
+    }
+    TUtils::Folder()->SetExePath(previousExe);
+}
+
 TEST_P(DownloadTest, FailingTwiceThenSucceedingIsByteExact)
 {
     const QByteArray data = randomBytes(300 * 1000 + 1, 3);
