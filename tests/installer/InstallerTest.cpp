@@ -594,6 +594,54 @@ TEST_F(InstallRun, AStaleOrLeftoverSetupIsNeverInstalled)
     EXPECT_EQ(installedVersion(m_family + QStringLiteral("Erp/nerpapp.exe")), QStringLiteral("26.03.01"));
 }
 
+// A package record past its bound is not read: the package counts as unrecorded, is
+// fetched again and installed, and Error.Log says why. The record is padded with spaces,
+// so it would still say "complete" if it were read.
+TEST_F(InstallRun, AnOversizedPackageRecordFetchesThePackageAgain)
+{
+    WriteSettings(itServer);
+    const QString web = m_packages + QStringLiteral("/web/qcrsetup.zip");
+    const QString package = m_temp + QStringLiteral("qcrsetup.zip");
+    const QString record = package + QStringLiteral(".pkginfo");
+    const QByteArray script = DemoSetups::SetupScript(QStringLiteral("QCR"), QStringLiteral("26.03.01"));
+    QString error;
+    ASSERT_TRUE(DemoSetups::WriteZip(web, {{QStringLiteral("qcrsetup.exe"), script}}, &error)) << qPrintable(error);
+    OfferOnWeb({{"QCR", "26.03.01", FileUrl("qcrsetup.zip")}});
+    TAnaFormF &window = OpenWindow();
+    ASSERT_TRUE(WaitForRows());
+    Tick(Row(QStringLiteral("QCR")));
+    Start(window);
+    ASSERT_TRUE(WaitForRunEnd());
+    ASSERT_TRUE(Row(QStringLiteral("QCR"))->RowError().isEmpty()) << qPrintable(Row(QStringLiteral("QCR"))->RowError());
+    ASSERT_EQ(testsupport::ReadFileBytes(package), testsupport::ReadFileBytes(web));
+
+    // The server now serves other bytes under the same address and version.
+    ASSERT_TRUE(DemoSetups::WriteZip(web, {{QStringLiteral("qcrsetup.exe"), script}, {QStringLiteral("readme.txt"), "new"}},
+                                     &error))
+        << qPrintable(error);
+    {
+        QFile out(record);
+        ASSERT_TRUE(out.open(QIODevice::Append));
+        const qint64 pad = TUtils::kMaxRecordBytes + 1 - out.size();
+        ASSERT_EQ(out.write(QByteArray(pad, ' ')), pad);
+    }
+    ASSERT_TRUE(QFile::remove(m_family + QStringLiteral("Erp/nerpapp.exe")));
+    InstallerList().Find(QStringLiteral("QCR"))->Refresh();
+    QTest::mouseClick(window.CheckBoxDownload, Qt::LeftButton, {}, QPoint(5, 5));
+    QTest::mouseClick(window.CheckBoxDownload, Qt::LeftButton, {}, QPoint(5, 5));
+    Tick(Row(QStringLiteral("QCR")));
+    Start(window);
+    ASSERT_TRUE(WaitForRunEnd());
+    EXPECT_TRUE(Row(QStringLiteral("QCR"))->RowError().isEmpty()) << qPrintable(Row(QStringLiteral("QCR"))->RowError());
+    EXPECT_EQ(installedVersion(m_family + QStringLiteral("Erp/nerpapp.exe")), QStringLiteral("26.03.01"));
+    EXPECT_EQ(testsupport::ReadFileBytes(package), testsupport::ReadFileBytes(web));
+    EXPECT_LT(QFileInfo(record).size(), 1000);
+    const QString errorLog =
+        QString::fromLocal8Bit(testsupport::ReadFileBytes(m_exeFolder + QStringLiteral("Settings/Ini/Error.Log")));
+    EXPECT_TRUE(errorLog.contains(QStringLiteral("\"%1\" is larger than %2 bytes").arg(record).arg(TUtils::kMaxRecordBytes)))
+        << qPrintable(errorLog);
+}
+
 // A package server that dies half way through the first download, and comes back.
 class ResumeRun : public InstallerFixture
 {
