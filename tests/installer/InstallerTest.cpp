@@ -265,6 +265,22 @@ protected:
         ASSERT_EQ(platform::Tag(window.ButtonIslem), 1);
         QTest::mouseClick(window.ButtonIslem, Qt::LeftButton);
     }
+
+    // Installs the ERP (QCR, 26.03.01) once more in an open window: the installed program
+    // is removed, the rows decide their action again (the mode goes and comes back), and
+    // the run must end without a row error, the program installed.
+    void InstallQcrAgain(TAnaFormF &window)
+    {
+        ASSERT_TRUE(QFile::remove(m_family + QStringLiteral("Erp/nerpapp.exe")));
+        InstallerList().Find(QStringLiteral("QCR"))->Refresh();
+        QTest::mouseClick(window.CheckBoxDownload, Qt::LeftButton, {}, QPoint(5, 5));
+        QTest::mouseClick(window.CheckBoxDownload, Qt::LeftButton, {}, QPoint(5, 5));
+        Tick(Row(QStringLiteral("QCR")));
+        Start(window);
+        ASSERT_TRUE(WaitForRunEnd());
+        EXPECT_TRUE(Row(QStringLiteral("QCR"))->RowError().isEmpty()) << qPrintable(Row(QStringLiteral("QCR"))->RowError());
+        EXPECT_EQ(installedVersion(m_family + QStringLiteral("Erp/nerpapp.exe")), QStringLiteral("26.03.01"));
+    }
 };
 
 TEST_F(InstallRun, InstallsTwoTickedProductsInListOrder)
@@ -582,16 +598,7 @@ TEST_F(InstallRun, AStaleOrLeftoverSetupIsNeverInstalled)
 
     // The next run of the same offer uses the package without asking the server.
     m_fileServer->Stop();
-    ASSERT_TRUE(QFile::remove(m_family + QStringLiteral("Erp/nerpapp.exe")));
-    InstallerList().Find(QStringLiteral("QCR"))->Refresh();
-    // The rows decide their action again when the mode goes and comes back.
-    QTest::mouseClick(window.CheckBoxDownload, Qt::LeftButton, {}, QPoint(5, 5));
-    QTest::mouseClick(window.CheckBoxDownload, Qt::LeftButton, {}, QPoint(5, 5));
-    Tick(Row(QStringLiteral("QCR")));
-    Start(window);
-    ASSERT_TRUE(WaitForRunEnd());
-    EXPECT_TRUE(Row(QStringLiteral("QCR"))->RowError().isEmpty()) << qPrintable(Row(QStringLiteral("QCR"))->RowError());
-    EXPECT_EQ(installedVersion(m_family + QStringLiteral("Erp/nerpapp.exe")), QStringLiteral("26.03.01"));
+    InstallQcrAgain(window);
 }
 
 // A package record past its bound is not read: the package counts as unrecorded, is
@@ -625,15 +632,7 @@ TEST_F(InstallRun, AnOversizedPackageRecordFetchesThePackageAgain)
         const qint64 pad = TUtils::kMaxRecordBytes + 1 - out.size();
         ASSERT_EQ(out.write(QByteArray(pad, ' ')), pad);
     }
-    ASSERT_TRUE(QFile::remove(m_family + QStringLiteral("Erp/nerpapp.exe")));
-    InstallerList().Find(QStringLiteral("QCR"))->Refresh();
-    QTest::mouseClick(window.CheckBoxDownload, Qt::LeftButton, {}, QPoint(5, 5));
-    QTest::mouseClick(window.CheckBoxDownload, Qt::LeftButton, {}, QPoint(5, 5));
-    Tick(Row(QStringLiteral("QCR")));
-    Start(window);
-    ASSERT_TRUE(WaitForRunEnd());
-    EXPECT_TRUE(Row(QStringLiteral("QCR"))->RowError().isEmpty()) << qPrintable(Row(QStringLiteral("QCR"))->RowError());
-    EXPECT_EQ(installedVersion(m_family + QStringLiteral("Erp/nerpapp.exe")), QStringLiteral("26.03.01"));
+    InstallQcrAgain(window);
     EXPECT_EQ(testsupport::ReadFileBytes(package), testsupport::ReadFileBytes(web));
     EXPECT_LT(QFileInfo(record).size(), 1000);
     const QString errorLog =
