@@ -431,6 +431,39 @@ int LocaleCompareText(const std::u16string &a, const std::u16string &b)
     return LocaleCompareStr(LocaleUpperCase(a), LocaleUpperCase(b));
 }
 
+int LocaleCompareAnsi(const std::string &a, const std::string &b, bool ignoreCase)
+{
+    // the piece the case maps work in, and what is kept before the first difference so that
+    // the order sees whole any letters the locale joins
+    constexpr size_t kPiece = 1 << 16;
+    constexpr size_t kContext = 64;
+    auto widened = [ignoreCase](const std::string &s, size_t at, size_t n) {
+        std::u16string w = ansiToWide(s.data() + at, std::min(n, s.size() - at));
+        return ignoreCase ? LocaleUpperCase(std::move(w)) : w;
+    };
+    if (a.size() <= kPiece && b.size() <= kPiece)
+        return LocaleCompareStr(widened(a, 0, a.size()), widened(b, 0, b.size()));
+    const size_t shared = std::min(a.size(), b.size());
+    size_t at = 0;
+    for (; shared - at > kPiece; at += kPiece) {
+        if (at)
+            CheckStop();
+        if (std::memcmp(a.data() + at, b.data() + at, kPiece) != 0 && widened(a, at, kPiece) != widened(b, at, kPiece))
+            break;
+    }
+    if (scriptLocale().codePointOrder) {
+        // code units decide one by one: the first pieces that differ give the answer
+        for (;; at += kPiece) {
+            const int order = LocaleCompareStr(widened(a, at, kPiece), widened(b, at, kPiece));
+            if (order != 0 || at + kPiece >= std::max(a.size(), b.size()))
+                return order;
+            CheckStop();
+        }
+    }
+    const size_t from = at > kContext ? at - kContext : 0;
+    return LocaleCompareStr(widened(a, from, a.size()), widened(b, from, b.size()));
+}
+
 // ---- numbers -----------------------------------------------------------------------------------
 
 namespace {
