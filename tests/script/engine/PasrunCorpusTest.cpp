@@ -406,13 +406,13 @@ TEST(PasrunLimitsTest, LongLibraryCallsHoldTheBounds)
         // comparisons and searches of two 200 MB texts ran several seconds past the limit in
         // one call; they now look at it between pieces (a budget the old copies fitted in)
         {"AnsiCompareStr of two long texts", longPair(QStringLiteral("i := AnsiCompareStr(S, F);")), quickWide, 3,
-         QStringLiteral("stopped after 0.5 seconds"), 0, QString(), 2.0},
+         QStringLiteral("stopped after 0.5 seconds"), 0, QString(), 1.75},
         {"AnsiCompareText of two long texts", longPair(QStringLiteral("i := AnsiCompareText(S, F);")), quickWide, 3,
-         QStringLiteral("stopped after 0.5 seconds"), 0, QString(), 2.0},
+         QStringLiteral("stopped after 0.5 seconds"), 0, QString(), 1.75},
         {"AnsiSameText of two long texts", longPair(QStringLiteral("if AnsiSameText(S, F) then i := 1;")), quickWide, 3,
-         QStringLiteral("stopped after 0.5 seconds"), 0, QString(), 2.0},
+         QStringLiteral("stopped after 0.5 seconds"), 0, QString(), 1.75},
         {"LastDelimiter in a long text", QStringLiteral("  S := StringOfChar('x', 300000000);\n  i := LastDelimiter('/\\', S);\n  WriteLn(i);"),
-         quickWide, 3, QStringLiteral("stopped after 0.5 seconds"), 0, QString(), 2.0},
+         quickWide, 3, QStringLiteral("stopped after 0.5 seconds"), 0, QString(), 1.75},
         {"a list of one-character lines", QStringLiteral("  L := TStringList.Create;\n  for i := 1 to 20000000 do L.Add('x');"),
          small, 2, QStringLiteral("Out of memory"), 64},
     };
