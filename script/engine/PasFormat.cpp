@@ -460,8 +460,21 @@ int LocaleCompareAnsi(const std::string &a, const std::string &b, bool ignoreCas
             CheckStop();
         }
     }
+    // the rest is ordered whole: its wide copies count against the memory bound and are
+    // made a piece at a time
     const size_t from = at > kContext ? at - kContext : 0;
-    return LocaleCompareStr(widened(a, from, a.size()), widened(b, from, b.size()));
+    MemoryReservation wideRest((a.size() - from + b.size() - from) * sizeof(char16_t));
+    auto rest = [&](const std::string &s) {
+        std::u16string w;
+        w.reserve(s.size() - from);
+        for (size_t p = from; p < s.size(); p += kPiece) {
+            if (p != from)
+                CheckStop();
+            w += widened(s, p, kPiece);
+        }
+        return w;
+    };
+    return LocaleCompareStr(rest(a), rest(b));
 }
 
 // ---- numbers -----------------------------------------------------------------------------------
