@@ -312,8 +312,8 @@ void RegisterSysUtils_R(pas::Executor &x)
         return r < 0 ? -1 : r > 0 ? 1 : 0;
     };
     // the Ansi... comparisons and cases follow the script locale (Turkish i, ı, İ, I)
-    auto localeStr = [](pas::HostCall &c, int at) { return pas::LocaleCompareStr(wide(c.Str(at)), wide(c.Str(at + 1))); };
-    auto localeText = [](pas::HostCall &c, int at) { return pas::LocaleCompareText(wide(c.Str(at)), wide(c.Str(at + 1))); };
+    auto localeStr = [](pas::HostCall &c, int at) { return pas::LocaleCompareAnsi(c.Ansi(at), c.Ansi(at + 1), false); };
+    auto localeText = [](pas::HostCall &c, int at) { return pas::LocaleCompareAnsi(c.Ansi(at), c.Ansi(at + 1), true); };
     auto prefixes = [](pas::HostCall &c, auto cmp) {
         int n = static_cast<int>(std::clamp<int64_t>(c.Int(2), 0, INT32_MAX));
         return cmp(wide(c.Str(0).left(n)), wide(c.Str(1).left(n)));
@@ -405,10 +405,19 @@ void RegisterSysUtils_R(pas::Executor &x)
         c.ReturnBool(i >= 1 && i <= s.size() && c.Str(0).contains(s[i - 1]));
     });
     bind("LastDelimiter", [](pas::HostCall &c) {
-        QString d = c.Str(0), s = c.Str(1);
-        qsizetype i = s.size() - 1;
-        while (i >= 0 && !d.contains(s[i]))
-            --i;
+        // which of the 256 characters are delimiters, then the text from its end without
+        // widening it, looking at a stop of the run every 64 K characters
+        const QString d = c.Str(0);
+        bool delimiter[256];
+        for (int ch = 0; ch < 256; ++ch) {
+            const char byte = static_cast<char>(ch);
+            delimiter[ch] = d.contains(QChar(pas::ansiToWide(&byte, 1)[0]));
+        }
+        const std::string s = c.Ansi(1);
+        int64_t i = static_cast<int64_t>(s.size()) - 1;
+        for (; i >= 0 && !delimiter[static_cast<unsigned char>(s[static_cast<size_t>(i)])]; --i)
+            if ((i & 0xFFFF) == 0)
+                pas::CheckStop();
         c.Return(i + 1);
     });
     bind("AnsiPos", [](pas::HostCall &c) { c.Return(c.Str(1).indexOf(c.Str(0)) + 1); });

@@ -431,6 +431,52 @@ int LocaleCompareText(const std::u16string &a, const std::u16string &b)
     return LocaleCompareStr(LocaleUpperCase(a), LocaleUpperCase(b));
 }
 
+int LocaleCompareAnsi(const std::string &a, const std::string &b, bool ignoreCase)
+{
+    // the piece the case maps work in, and what is kept before the first difference so that
+    // the order sees whole any letters the locale joins
+    constexpr size_t kPiece = 1 << 16;
+    constexpr size_t kContext = 64;
+    auto widened = [ignoreCase](const std::string &s, size_t at, size_t n) {
+        std::u16string w = ansiToWide(s.data() + at, std::min(n, s.size() - at));
+        return ignoreCase ? LocaleUpperCase(std::move(w)) : w;
+    };
+    if (a.size() <= kPiece && b.size() <= kPiece)
+        return LocaleCompareStr(widened(a, 0, a.size()), widened(b, 0, b.size()));
+    const size_t shared = std::min(a.size(), b.size());
+    size_t at = 0;
+    for (; shared - at > kPiece; at += kPiece) {
+        if (at)
+            CheckStop();
+        if (std::memcmp(a.data() + at, b.data() + at, kPiece) != 0 && widened(a, at, kPiece) != widened(b, at, kPiece))
+            break;
+    }
+    if (scriptLocale().codePointOrder) {
+        // code units decide one by one: the first pieces that differ give the answer
+        for (;; at += kPiece) {
+            const int order = LocaleCompareStr(widened(a, at, kPiece), widened(b, at, kPiece));
+            if (order != 0 || at + kPiece >= std::max(a.size(), b.size()))
+                return order;
+            CheckStop();
+        }
+    }
+    // the rest is ordered whole: its wide copies count against the memory bound and are
+    // made a piece at a time
+    const size_t from = at > kContext ? at - kContext : 0;
+    MemoryReservation wideRest((a.size() - from + b.size() - from) * sizeof(char16_t));
+    auto rest = [&](const std::string &s) {
+        std::u16string w;
+        w.reserve(s.size() - from);
+        for (size_t p = from; p < s.size(); p += kPiece) {
+            if (p != from)
+                CheckStop();
+            w += widened(s, p, kPiece);
+        }
+        return w;
+    };
+    return LocaleCompareStr(rest(a), rest(b));
+}
+
 // ---- numbers -----------------------------------------------------------------------------------
 
 namespace {

@@ -52,6 +52,11 @@ std::u16string LocaleLowerCase(std::u16string s);
 /// the Text form ignores case as LocaleUpperCase maps it.
 int LocaleCompareStr(const std::u16string &a, const std::u16string &b);
 int LocaleCompareText(const std::u16string &a, const std::u16string &b);
+/// The same orders of two 8-bit texts as their wide forms have them. Long texts are widened
+/// a piece at a time: the stretch both share is passed over looking at a stop of the run
+/// between pieces, and only the rest, from a little before the first difference, is ordered
+/// whole.
+int LocaleCompareAnsi(const std::string &a, const std::string &b, bool ignoreCase);
 
 // ---- numbers ---------------------------------------------------------------------------------
 enum class FloatFormat { General, Exponent, Fixed, Number, Currency };

@@ -208,4 +208,30 @@ TEST(PasFormatSettingsTest, CurrencyFromDecimalText)
     }
 }
 
+// Long 8-bit texts are ordered a piece at a time: the answers are those of the whole wide
+// texts under the process's locale (run it under a Turkish and a Czech one too: "ch" is one
+// letter there and must not be cut at a piece's end), with differences just before, at and
+// after a piece's end and in letters whose case the locale maps its own way.
+TEST(PasLocaleOrderTest, LongTextsOrderAsTheirWideForms)
+{
+    const std::string turkishI = pas::wideToAnsi(std::u16string(u"\u0131")), dottedI = pas::wideToAnsi(std::u16string(u"\u0130"));
+    const std::pair<std::string, std::string> tails[] = {
+        {"a", "B"}, {turkishI, "I"}, {"i", dottedI}, {"a", "A"}, {"", "x"}, {"", ""}, {"ch", "ci"}, {turkishI + "b", "ia"},
+        {"e\xe9", "\xe9" "e"}, {"a-b", "ab"},
+    };
+    for (size_t length : {size_t(0), size_t(10), size_t(65535), size_t(65536), size_t(65600), size_t(131075)}) {
+        const std::string shared(length, 'x');
+        for (const auto &[ta, tb] : tails) {
+            for (const auto &[a, b] : {std::pair{shared + ta, shared + tb}, std::pair{ta + shared, tb + shared},
+                                       std::pair{shared + ta + shared, shared + tb + shared + "a"}}) {
+                SCOPED_TRACE(testing::Message() << length << " " << ta << " " << tb);
+                EXPECT_EQ(pas::LocaleCompareAnsi(a, b, false), pas::LocaleCompareStr(pas::ansiToWide(a), pas::ansiToWide(b)));
+                EXPECT_EQ(pas::LocaleCompareAnsi(b, a, false), pas::LocaleCompareStr(pas::ansiToWide(b), pas::ansiToWide(a)));
+                EXPECT_EQ(pas::LocaleCompareAnsi(a, b, true), pas::LocaleCompareText(pas::ansiToWide(a), pas::ansiToWide(b)));
+                EXPECT_EQ(pas::LocaleCompareAnsi(b, a, true), pas::LocaleCompareText(pas::ansiToWide(b), pas::ansiToWide(a)));
+            }
+        }
+    }
+}
+
 } // namespace

@@ -241,6 +241,7 @@ struct MeasuredRun {
     QString out;
     QString err;
     long peakKb = 0;
+    double seconds = 0;   // wall time of the run
 };
 
 MeasuredRun runMeasured(const QStringList &args, const QTemporaryDir &dir)
@@ -249,7 +250,7 @@ MeasuredRun runMeasured(const QStringList &args, const QTemporaryDir &dir)
     const QByteArray outPath = dir.filePath(QStringLiteral("out.txt")).toLocal8Bit();
     const QByteArray errPath = dir.filePath(QStringLiteral("err.txt")).toLocal8Bit();
     const QByteArray peakPath = dir.filePath(QStringLiteral("peak.txt")).toLocal8Bit();
-    std::vector<QByteArray> bytes{"/usr/bin/time", "-f", "%M", "-o", peakPath, QByteArray(PASRUN)};
+    std::vector<QByteArray> bytes{"/usr/bin/time", "-f", "%M %e", "-o", peakPath, QByteArray(PASRUN)};
     for (const QString &a : args)
         bytes.push_back(a.toLocal8Bit());
     std::vector<char *> argv;
@@ -272,9 +273,12 @@ MeasuredRun runMeasured(const QStringList &args, const QTemporaryDir &dir)
         r.out = QString::fromUtf8(out.readAll());
     if (err.open(QIODevice::ReadOnly))
         r.err = QString::fromUtf8(err.readAll());
-    // the last line is the peak; one before it may say how the program ended
-    if (peak.open(QIODevice::ReadOnly))
-        r.peakKb = peak.readAll().trimmed().split('\n').last().trimmed().toLong();
+    // the last line is the peak and the wall time; one before it may say how the program ended
+    if (peak.open(QIODevice::ReadOnly)) {
+        const QList<QByteArray> last = peak.readAll().trimmed().split('\n').last().simplified().split(' ');
+        r.peakKb = last.value(0).toLong();
+        r.seconds = last.value(1).toDouble();
+    }
     return r;
 }
 
@@ -324,11 +328,16 @@ TEST(PasrunLimitsTest, LongLibraryCallsHoldTheBounds)
         QString errEnd;
         long boundMb;   // 0: no memory bound checked
         QString out;
+        double endsWithin = 0;   // seconds the whole run may take, generously past its limit; 0: not checked
     };
     const QStringList quick{QStringLiteral("--timeout"), QStringLiteral("0.5")};
     const QStringList small{QStringLiteral("--max-memory"), QStringLiteral("64"), QStringLiteral("--timeout"), QStringLiteral("120")};
     const QStringList smallQuick{QStringLiteral("--max-memory"), QStringLiteral("64"), QStringLiteral("--timeout"), QStringLiteral("1")};
     const QString caughtOut = QStringLiteral("EOutOfMemory: Out of memory\ndone\n");
+    const QStringList quickWide{QStringLiteral("--timeout"), QStringLiteral("0.5"), QStringLiteral("--max-memory"), QStringLiteral("4096")};
+    auto longPair = [](const QString &call) {
+        return QStringLiteral("  S := StringOfChar('x', 200000000);\n  F := StringOfChar('x', 200000000);\n  %1\n  WriteLn(i);").arg(call);
+    };
     const Case cases[] = {
         {"list read from a pipe without a writer", loadList(pipe), quick, 3, QStringLiteral("stopped after 0.5 seconds"), 0},
         {"pipe opened for writing without a reader",
@@ -394,6 +403,16 @@ TEST(PasrunLimitsTest, LongLibraryCallsHoldTheBounds)
          2, QStringLiteral("Out of memory"), 64},
         {"a long text widened for WideUpperCase", QStringLiteral("  S := StringOfChar('a', 20000000);\n  S := WideUpperCase(S);"), small,
          2, QStringLiteral("Out of memory"), 64},
+        // comparisons and searches of two 200 MB texts ran several seconds past the limit in
+        // one call; they now look at it between pieces (a budget the old copies fitted in)
+        {"AnsiCompareStr of two long texts", longPair(QStringLiteral("i := AnsiCompareStr(S, F);")), quickWide, 3,
+         QStringLiteral("stopped after 0.5 seconds"), 0, QString(), 1.75},
+        {"AnsiCompareText of two long texts", longPair(QStringLiteral("i := AnsiCompareText(S, F);")), quickWide, 3,
+         QStringLiteral("stopped after 0.5 seconds"), 0, QString(), 1.75},
+        {"AnsiSameText of two long texts", longPair(QStringLiteral("if AnsiSameText(S, F) then i := 1;")), quickWide, 3,
+         QStringLiteral("stopped after 0.5 seconds"), 0, QString(), 1.75},
+        {"LastDelimiter in a long text", QStringLiteral("  S := StringOfChar('x', 300000000);\n  i := LastDelimiter('/\\', S);\n  WriteLn(i);"),
+         quickWide, 3, QStringLiteral("stopped after 0.5 seconds"), 0, QString(), 1.75},
         {"a list of one-character lines", QStringLiteral("  L := TStringList.Create;\n  for i := 1 to 20000000 do L.Add('x');"),
          small, 2, QStringLiteral("Out of memory"), 64},
     };
@@ -409,7 +428,9 @@ TEST(PasrunLimitsTest, LongLibraryCallsHoldTheBounds)
         EXPECT_TRUE(r.err.trimmed().endsWith(c.errEnd)) << r.err.toStdString();
         if (c.boundMb > 0)
             EXPECT_LE(r.peakKb, empty.peakKb + c.boundMb * 1024 * 3 / 2) << "peak " << r.peakKb << " KB, empty script " << empty.peakKb << " KB";
-        std::printf("%-45s exit %d, peak %ld KB (empty script %ld KB)\n", c.what, r.exitCode, r.peakKb, empty.peakKb);
+        if (c.endsWithin > 0)
+            EXPECT_LE(r.seconds, c.endsWithin);
+        std::printf("%-45s exit %d, %.2f s, peak %ld KB (empty script %ld KB)\n", c.what, r.exitCode, r.seconds, r.peakKb, empty.peakKb);
     }
 }
 
