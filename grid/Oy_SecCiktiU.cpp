@@ -3,6 +3,7 @@
 #include "Collation.h"
 #include "DataSet.h"
 #include "FileWriteErrors.h"
+#include "WholeFileWrite.h"
 #include "MainForm.h"
 #include "MessageBox.h"
 #include "OYAlphaControl.h"
@@ -20,7 +21,6 @@
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrintPreviewWidget>
-#include <QSaveFile>
 #include <QTemporaryFile>
 
 #include <cerrno>
@@ -53,17 +53,17 @@ QString OneLine(QString text)
         .replace(QLatin1Char('\n'), QLatin1Char(' '));
 }
 
-/// Writes bytes as the whole of fileName through a new file beside it that takes its
-/// place only when complete: a failed save leaves the old file as it was. false, with
+/// Writes bytes as the whole of fileName: a file is replaced only by a complete new one,
+/// so a failed save leaves the old file as it was; a device is written into. false, with
 /// the cause in cause, when it fails.
 bool SaveWhole(const QString &fileName, const QByteArray &bytes, QString *cause)
 {
-    QSaveFile file(fileName);
-    errno = 0;
-    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit())
+    QString error;
+    int errorNumber = 0;
+    if (platform::WriteWholeFile(fileName, bytes, error, &errorNumber))
         return true;
     if (cause)
-        *cause = platform::FileWriteCause(errno, file.errorString());
+        *cause = platform::FileWriteCause(errorNumber, error);
     return false;
 }
 

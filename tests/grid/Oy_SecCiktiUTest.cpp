@@ -540,6 +540,35 @@ TEST_F(SelectedOutput, AFailedSaveKeepsTheOldFileAndSaysWhy)
     }
 }
 
+// A chosen file that is a link to a full device: the save is written into the device and
+// fails with the full disk's cause; the link and the device stay as they were (a file put
+// in the device's place would be a regular file in /dev).
+TEST_F(SelectedOutput, ASaveOntoAFullDeviceSaysTheDiskIsFull)
+{
+    if (!QFileInfo(QStringLiteral("/dev/full")).exists())
+        GTEST_SKIP() << "no /dev/full here";
+    const TOyListReport report = TOyListReport::FromDataSet(table.get(), {"KOD"}, {}, QStringLiteral("Liste"));
+    const struct
+    {
+        const char *name;
+        std::function<bool(const QString &, QString *)> save;
+    } saves[] = {
+        {"Liste.csv", [&](const QString &f, QString *cause) { return report.SaveCsv(f, cause); }},
+        {"Liste.txt", [&](const QString &f, QString *cause) { return report.SavePlainText(f, cause); }},
+        {"Liste.pdf", [&](const QString &f, QString *cause) { return report.SavePdf(f, QPageLayout(), cause); }},
+    };
+    for (const auto &c : saves) {
+        const QString link = dir.filePath(QLatin1String(c.name));
+        ASSERT_TRUE(QFile::link(QStringLiteral("/dev/full"), link)) << c.name;
+        QString cause;
+        EXPECT_FALSE(c.save(link, &cause)) << c.name;
+        EXPECT_EQ(cause, QStringLiteral("Diskte yer kalmadı.")) << c.name;
+        EXPECT_EQ(QFileInfo(link).symLinkTarget(), QStringLiteral("/dev/full")) << c.name;
+        EXPECT_FALSE(QFileInfo(QStringLiteral("/dev/full")).isFile()) << c.name;
+        QFile::remove(link);
+    }
+}
+
 TEST(ListReport, OrientationFollowsTheColumnsWidth)
 {
     testsupport::Application();
