@@ -290,6 +290,9 @@ void TXLSFormulaParser::EmitToken(TToken &token)
         const int index = XLSFunctionIndexByName(token.Value);
         if (index < 0)
             throw EXLSError(EXLS_BADFORMULA);
+        // The count is one byte: a call with more arguments cannot be written.
+        if (token.OperandCount() > 0xFF)
+            throw EXLSError(EXLS_BADFORMULA);
         raw += char(token.RefRequired ? 0x22 : 0x42);
         raw += char(token.OperandCount());
         AppendWord(raw, quint16(XLSFunction(index).Code));

@@ -199,6 +199,38 @@ TEST(TXLSFormulaParser, StringConstantsUpTo255Characters)
     }
 }
 
+// A call's argument count is one byte: 255 arguments compile and read back, one more
+// fails instead of writing a count that wrapped round.
+TEST(TXLSFormulaParser, CallsUpTo255Arguments)
+{
+    FormulaWorkbook book;
+    const auto call = [](const char *name, int arguments) {
+        QStringList list;
+        for (int i = 0; i < arguments; ++i)
+            list << QString::number(i % 10);
+        return QString::fromLatin1(name) + u'(' + list.join(u',') + u')';
+    };
+    const struct
+    {
+        const char *name;
+        int allowed; // arguments the call may have
+    } cases[] = {{"SUM", 255}, {"Total", 254}}; // an add-in call counts its name as one
+    for (const auto &c : cases) {
+        const QString longest = call(c.name, c.allowed);
+        const QByteArray bytes = book.compiler.Parse(longest);
+        EXPECT_EQ(quint8(bytes.at(bytes.size() - 3)), 0xFF) << c.name;
+        EXPECT_EQ(book.Decode(bytes), longest) << c.name;
+        for (const int over : {c.allowed + 1, c.allowed + 3}) {
+            try {
+                book.compiler.Parse(call(c.name, over));
+                ADD_FAILURE() << c.name << " with " << over << " arguments compiled";
+            } catch (const EXLSError &e) {
+                EXPECT_EQ(e.ErrorCode(), EXLS_BADFORMULA) << c.name << over;
+            }
+        }
+    }
+}
+
 // What the grammar does not have, and text that is no expression, fail with the
 // formula in the message; nothing is written silently.
 const char *const negativeCorpus[] = {
