@@ -19,7 +19,7 @@ namespace {
 int64_t checkedCurrency(__int128 v)
 {
     if (v > INT64_MAX || v < INT64_MIN)
-        raiseError("EOverflow", "Floating point overflow");
+        floatOverflow();
     return static_cast<int64_t>(v);
 }
 
@@ -301,14 +301,14 @@ void Executor::Impl::runLoop(size_t baseDepth)
         L_ADD_C: {
             int64_t r;
             if (__builtin_add_overflow(I64(2), I64(3), &r))
-                raiseError("EOverflow", "Floating point overflow");
+                floatOverflow();
             I64(1) = r;
             NEXT(3);
         }
         L_SUB_C: {
             int64_t r;
             if (__builtin_sub_overflow(I64(2), I64(3), &r))
-                raiseError("EOverflow", "Floating point overflow");
+                floatOverflow();
             I64(1) = r;
             NEXT(3);
         }

@@ -1253,7 +1253,7 @@ int64_t CurrencyFromDouble(double v)
 {
     const double r = std::nearbyint(v * 10000.0);
     if (!(r >= -9223372036854775808.0 && r < 9223372036854775808.0))
-        raiseError("EOverflow", "Floating point overflow");
+        floatOverflow();
     return static_cast<int64_t>(r);
 }
 
@@ -1261,7 +1261,7 @@ int64_t CurrencyFromExtended(long double v)
 {
     const long double r = std::nearbyint(v * 10000.0L);
     if (!(r >= -9223372036854775808.0L && r < 9223372036854775808.0L))
-        raiseError("EOverflow", "Floating point overflow");
+        floatOverflow();
     return static_cast<int64_t>(r);
 }
 
@@ -1269,7 +1269,7 @@ int64_t CurrencyFromInt(int64_t v)
 {
     int64_t r;
     if (__builtin_mul_overflow(v, int64_t(10000), &r))
-        raiseError("EOverflow", "Floating point overflow");
+        floatOverflow();
     return r;
 }
 

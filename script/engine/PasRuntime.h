@@ -22,7 +22,7 @@ struct ScriptError {
 
 [[noreturn]] void raiseError(const char *className, std::string message);
 
-/// Raises EOverflow: a float result past the largest value of its type.
+/// Raises EOverflow: a float or currency result past the largest value of its type.
 [[noreturn]] void floatOverflow();
 
 /// `r`, a float result computed from `from`, or EOverflow when it came out infinite from
