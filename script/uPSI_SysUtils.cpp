@@ -406,18 +406,16 @@ void RegisterSysUtils_R(pas::Executor &x)
     });
     bind("LastDelimiter", [](pas::HostCall &c) {
         // which of the 256 characters are delimiters, then the text from its end without
-        // widening it, looking at a stop of the run every 64 K characters
+        // widening it, looking at a stop of the run every few thousand characters
         const QString d = c.Str(0);
         bool delimiter[256];
-        for (int ch = 0; ch < 256; ++ch) {
-            const char byte = static_cast<char>(ch);
-            delimiter[ch] = d.contains(QChar(pas::ansiToWide(&byte, 1)[0]));
-        }
+        for (int ch = 0; ch < 256; ++ch)
+            delimiter[ch] = d.contains(QChar(pas::ansiCharToWide(static_cast<unsigned char>(ch))));
         const std::string s = c.Ansi(1);
         int64_t i = static_cast<int64_t>(s.size()) - 1;
+        uint32_t steps = 0;
         for (; i >= 0 && !delimiter[static_cast<unsigned char>(s[static_cast<size_t>(i)])]; --i)
-            if ((i & 0xFFFF) == 0)
-                pas::CheckStop();
+            pas::CheckStopEvery(steps);
         c.Return(i + 1);
     });
     bind("AnsiPos", [](pas::HostCall &c) { c.Return(c.Str(1).indexOf(c.Str(0)) + 1); });
