@@ -839,9 +839,8 @@ Operand Compiler::Impl::callIntrinsic(Symbol *s, Type *expected, const SourcePos
             emit(t == tExtended ? OP_SQRT_X : kind == Kind::Single ? OP_SQRT_S : OP_SQRT_F, {reg, v.reg});
             return tempReg(t, reg, true);
         }
-        // (a square past its type is left to the code, which raises the overflow)
-        if (a.k == Operand::K::Const && !(a.type->isFloat() && which == Intrinsic::Sqr &&
-                                          std::isinf(constFloat(a.cv.d * a.cv.d, a.type).cv.d) && std::isfinite(a.cv.d))) {
+        if (a.k == Operand::K::Const &&
+            !(a.type->isFloat() && which == Intrinsic::Sqr && foldsPastRange(a.cv.d * a.cv.d, a.type, a.cv.d))) {
             if (a.type->isFloat())
                 return constFloat(which == Intrinsic::Abs ? std::fabs(a.cv.d) : a.cv.d * a.cv.d, a.type);
             int64_t v = a.cv.i;

@@ -296,6 +296,13 @@ struct Compiler::Impl {
     Operand tempReg(Type *t, uint32_t reg, bool relocatable);
     /// A float constant of type `t` (Extended when none), its value rounded to that type.
     Operand constFloat(long double d, Type *t = nullptr);
+    /// Whether `r`, computed while compiling from the finite values `from`, is past the
+    /// range of the float type `t`: such a constant is not folded but left to the code,
+    /// which raises the overflow when it runs.
+    template <class... From> bool foldsPastRange(long double r, Type *t, From... from)
+    {
+        return std::isinf(constFloat(r, t).cv.d) && (std::isfinite(from) && ...);
+    }
     Operand constString(const std::u16string &w);
     Operand toReg(Operand o);
     Operand toRegClass(Operand o, Type *target, const SourcePos &where);

@@ -88,8 +88,7 @@ Operand Compiler::Impl::convert(Operand o, Type *target, const SourcePos &where,
 
     // a constant past the range of the float it is made is converted when the code runs,
     // which raises the overflow there
-    if (o.k == Operand::K::Const && target->isFloat() && from->isFloat() && std::isfinite(o.cv.d) &&
-        std::isinf(constFloat(o.cv.d, target).cv.d))
+    if (o.k == Operand::K::Const && target->isFloat() && from->isFloat() && foldsPastRange(o.cv.d, target, o.cv.d))
         o = toReg(o);
     // constants convert at compile time
     if (o.k == Operand::K::Const) {
@@ -766,12 +765,11 @@ Operand Compiler::Impl::foldBinary(Tok op, const Operand &a, const Operand &b, c
             break;
         default: fail(where, "Operator not applicable to real operands");
         }
-        // integers divided give a Double; a result past its type is left to the code,
-        // which raises the overflow when it runs
-        Operand folded = constFloat(r, t->isFloat() ? t : tDouble);
-        if (std::isinf(folded.cv.d) && std::isfinite(x) && std::isfinite(y))
+        // integers divided give a Double
+        Type *const rt = t->isFloat() ? t : tDouble;
+        if (foldsPastRange(r, rt, x, y))
             return Operand{};
-        return folded;
+        return constFloat(r, rt);
     }
     if (t->kind == Kind::Currency)
         return Operand{};   // not folded
