@@ -1,6 +1,7 @@
 #include "OyXMLClass.h"
 
 #include "CodePage.h"
+#include "PasBoundedText.h"
 #include "PasFileRead.h"
 #include "PasRuntime.h"
 #include "WholeFileWrite.h"
@@ -234,32 +235,30 @@ QString inlineText(const TOyXMLNode *n, bool cdataOn)
     return text + QStringLiteral("</%1>").arg(name);
 }
 
-// The lines of a tree's text count against the script's memory bound as they are made:
-// their characters and their place in the list.
-void addLine(QStringList &lines, pas::MemoryReservation &held, const QString &line)
+// A tree's text is made under the script's memory bound, a line for each element that
+// holds only elements and one for each other node.
+void writeLine(pas::BoundedText &out, QStringView line)
 {
-    held.grow(static_cast<size_t>(line.size()) * sizeof(QChar) + sizeof(QString) + 32);
-    lines << line;
+    out.append(line);
+    out.append(u"\r\n");
 }
 
-void writeNode(const TOyXMLNode *n, bool cdataOn, QStringList &lines, pas::MemoryReservation &held)
+void writeNode(const TOyXMLNode *n, bool cdataOn, pas::BoundedText &out)
 {
     if (!n->FVisible)
         return;
-    thread_local uint32_t steps = 0;
-    pas::CheckStopEvery(steps);
     bool mixed = !n->NodeValue.trimmed().isEmpty();
     for (const TOyXMLNode *c : n->ChildNodes)
         mixed = mixed || (c->FVisible && isTextNode(c));
     if (n->ChildNodes.empty() || mixed || n->NodeType == TNodeType::ntComment || isTextNode(n)) {
-        addLine(lines, held, inlineText(n, cdataOn));
+        writeLine(out, inlineText(n, cdataOn));
         return;
     }
     // elements only: one line each, as the original writes them
-    addLine(lines, held, QStringLiteral("<%1%2>").arg(qualified(n), attributeText(n)));
+    writeLine(out, QStringLiteral("<%1%2>").arg(qualified(n), attributeText(n)));
     for (const TOyXMLNode *c : n->ChildNodes)
-        writeNode(c, cdataOn, lines, held);
-    addLine(lines, held, QStringLiteral("</%1>").arg(qualified(n)));
+        writeNode(c, cdataOn, out);
+    writeLine(out, QStringLiteral("</%1>").arg(qualified(n)));
 }
 
 } // namespace
@@ -490,14 +489,8 @@ void TOyXMLClass::SaveToFile(const QString &AFileName)
 
 QString TOyXMLClass::XMLText() const
 {
-    QStringList lines;
-    pas::MemoryReservation held;
-    addLine(lines, held, QStringLiteral("<?xml version=\"%1\" encoding=\"%2\"?>").arg(escaped(FVersion, true), escaped(FEncoding, true)));
-    writeNode(FRootNode, FCData, lines, held);
-    size_t length = 0;
-    for (const QString &line : std::as_const(lines))
-        length += static_cast<size_t>(line.size()) + 2;
-    // the joined text, and its copy with the last line break
-    held.grow(length * 2 * sizeof(QChar));
-    return lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
+    pas::BoundedText out;
+    writeLine(out, QStringLiteral("<?xml version=\"%1\" encoding=\"%2\"?>").arg(escaped(FVersion, true), escaped(FEncoding, true)));
+    writeNode(FRootNode, FCData, out);
+    return out.text();
 }
