@@ -100,6 +100,15 @@ RunResult runProgram(const QString &program, const QStringList &args, int timeou
     return corpussupport::Run(program, args, timeoutMs, {}, env);
 }
 
+// A script written to `name` in the test's folder; its path.
+QString writeScript(const QTemporaryDir &dir, const QString &name, const QByteArray &text)
+{
+    QFile f(dir.filePath(name));
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly)) << name.toStdString();
+    f.write(text);
+    return f.fileName();
+}
+
 // The Free Pascal side: a case's wrapper is compiled when the case runs. CTest runs each
 // case in its own process, so the compilers run in parallel under ctest -j.
 class FpcBuilds {
@@ -192,12 +201,7 @@ TEST(PasrunLimitsTest, TimeoutAndMemoryBound)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    auto script = [&](const QString &name, const QString &text) {
-        QFile f(dir.filePath(name));
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(text.toUtf8());
-        return f.fileName();
-    };
+    auto script = [&](const QString &name, const QString &text) { return writeScript(dir, name, text.toUtf8()); };
     QString spin = script(QStringLiteral("spin.pas"), QStringLiteral("procedure Main;\nbegin\n  WriteLn('start');\n  while True do;\nend;\n"));
     QString grow = script(QStringLiteral("grow.pas"),
                           QStringLiteral("procedure Main;\nvar a: array of Byte;\nbegin\n  SetLength(a, 16 * 1024 * 1024);\n  WriteLn(Length(a));\nend;\n"));
@@ -294,12 +298,10 @@ TEST(PasrunLimitsTest, LongLibraryCallsHoldTheBounds)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     auto script = [&](const QString &name, const QString &body) {
-        QFile f(dir.filePath(name));
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write((QStringLiteral("procedure Main;\nvar L: TStringList; S, F: string; i: Integer;\nbegin\n") + body
-                 + QStringLiteral("\n  WriteLn('done');\nend;\n"))
-                    .toUtf8());
-        return f.fileName();
+        return writeScript(dir, name,
+                           (QStringLiteral("procedure Main;\nvar L: TStringList; S, F: string; i: Integer;\nbegin\n") + body
+                            + QStringLiteral("\n  WriteLn('done');\nend;\n"))
+                               .toUtf8());
     };
     const MeasuredRun empty = runMeasured({script(QStringLiteral("empty.pas"), QString())}, dir);
     ASSERT_EQ(empty.exitCode, 0) << empty.err.toStdString();
@@ -440,13 +442,11 @@ TEST(PasrunLimitsTest, OutputBeforeAFaultingExternalCallIsKept)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    QFile f(dir.filePath(QStringLiteral("fault.pas")));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("function CStrLen(P: Integer): Integer; external 'strlen@libc.so.6';\n"
-            "procedure Main;\nbegin\n  WriteLn('one');\n  WriteLn('two');\n  Write('three');\n"
-            "  WriteLn(CStrLen(12345));\n  WriteLn('never');\nend;\n");
-    f.close();
-    const RunResult r = runProgram(QStringLiteral(PASRUN), {f.fileName()}, 30000);
+    const QString fault = writeScript(dir, QStringLiteral("fault.pas"),
+                                      "function CStrLen(P: Integer): Integer; external 'strlen@libc.so.6';\n"
+                                      "procedure Main;\nbegin\n  WriteLn('one');\n  WriteLn('two');\n  Write('three');\n"
+                                      "  WriteLn(CStrLen(12345));\n  WriteLn('never');\nend;\n");
+    const RunResult r = runProgram(QStringLiteral(PASRUN), {fault}, 30000);
     ASSERT_TRUE(r.finished);
     EXPECT_EQ(r.exitCode, -1) << "the call was expected to fault; stderr: " << r.err.toStdString();
     EXPECT_EQ(r.out, QStringLiteral("one\ntwo\nthree"));
@@ -466,18 +466,17 @@ TEST(PasrunFilesTest, SavingToADeviceWritesIntoIt)
     ASSERT_EQ(mkfifo(pipe.constData(), 0600), 0);
     if (mknod(full.constData(), S_IFCHR | 0666, makedev(1, 7)) != 0 || mknod(null.constData(), S_IFCHR | 0666, makedev(1, 3)) != 0)
         GTEST_SKIP() << "device nodes can only be made by root";
-    QFile f(dir.filePath(QStringLiteral("save.pas")));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(QStringLiteral("procedure Main;\nvar L: TStringList;\nbegin\n  L := TStringList.Create;\n  L.Add('kasa');\n"
-                           "  L.SaveToFile('%1');\n  WriteLn('null written');\n"
-                           "  try\n    L.SaveToFile('%2');\n    WriteLn('full written');\n"
-                           "  except\n    on E: Exception do WriteLn(E.ClassName);\n  end;\n"
-                           "  try\n    L.SaveToFile('%3');\n    WriteLn('pipe written');\n"
-                           "  except\n    on E: Exception do WriteLn(E.ClassName);\n  end;\nend;\n")
-                .arg(QString::fromLocal8Bit(null), QString::fromLocal8Bit(full), QString::fromLocal8Bit(pipe))
-                .toUtf8());
-    f.close();
-    const RunResult r = runProgram(QStringLiteral(PASRUN), {f.fileName()}, 30000);
+    const QString save = writeScript(
+        dir, QStringLiteral("save.pas"),
+        QStringLiteral("procedure Main;\nvar L: TStringList;\nbegin\n  L := TStringList.Create;\n  L.Add('kasa');\n"
+                       "  L.SaveToFile('%1');\n  WriteLn('null written');\n"
+                       "  try\n    L.SaveToFile('%2');\n    WriteLn('full written');\n"
+                       "  except\n    on E: Exception do WriteLn(E.ClassName);\n  end;\n"
+                       "  try\n    L.SaveToFile('%3');\n    WriteLn('pipe written');\n"
+                       "  except\n    on E: Exception do WriteLn(E.ClassName);\n  end;\nend;\n")
+            .arg(QString::fromLocal8Bit(null), QString::fromLocal8Bit(full), QString::fromLocal8Bit(pipe))
+            .toUtf8());
+    const RunResult r = runProgram(QStringLiteral(PASRUN), {save}, 30000);
     ASSERT_TRUE(r.finished);
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_EQ(r.out, QStringLiteral("null written\nEFCreateError\nEFCreateError\n"));
