@@ -457,20 +457,33 @@ void TOyXMLClass::NewXML(const QString &AMainRootName)
 
 void TOyXMLClass::LoadFromFile(const QString &AFileName)
 {
-    QByteArray bytes;
-    pas::MemoryReservation bytesMemory;
-    QString why;
-    if (!pas::ReadWholeFile(AFileName, bytes, bytesMemory, why))
-        throw EXMLError(QStringLiteral("XML: cannot read %1").arg(AFileName));
-    // the declaration is ASCII in every single-byte page and in UTF-8
-    static const QRegularExpression declared(QStringLiteral("^\\s*<\\?xml[^>]*encoding\\s*=\\s*[\"']([^\"']*)[\"']"));
-    const QString encoding = declared.match(QString::fromLatin1(bytes.left(200))).captured(1);
-    if (isUtf8(encoding)) {
-        LoadFromText(QString::fromUtf8(bytes));
+    // the text and its memory outlive the file's bytes, which go before the tree is made
+    QString text, encoding;
+    bool utf8 = false;
+    pas::MemoryReservation textMemory;
+    {
+        QByteArray bytes;
+        pas::MemoryReservation bytesMemory;
+        QString why;
+        if (!pas::ReadWholeFile(AFileName, bytes, bytesMemory, why))
+            throw EXMLError(QStringLiteral("XML: cannot read %1").arg(AFileName));
+        // the declaration is ASCII in every single-byte page and in UTF-8
+        static const QRegularExpression declared(QStringLiteral("^\\s*<\\?xml[^>]*encoding\\s*=\\s*[\"']([^\"']*)[\"']"));
+        encoding = declared.match(QString::fromLatin1(bytes.left(200))).captured(1);
+        utf8 = isUtf8(encoding);
+        if (utf8) {
+            pas::DecodeUtf8(bytes, text, textMemory);
+        } else {
+            // the decoded text, and its copy with the declaration changed
+            textMemory.grow(static_cast<size_t>(bytes.size()) * 2 * sizeof(QChar));
+            text = pageOf(encoding)->Decode(bytes);
+        }
+    }
+    if (utf8) {
+        LoadFromText(text);
         return;
     }
     // the text is Unicode now: the declaration must not ask the parser to convert again
-    QString text = pageOf(encoding)->Decode(bytes);
     static const QRegularExpression inDeclaration(QStringLiteral("^(\\s*<\\?xml[^>]*encoding\\s*=\\s*[\"'])[^\"']*"));
     text.replace(inDeclaration, QStringLiteral("\\1UTF-8"));
     LoadFromText(text);

@@ -299,8 +299,8 @@ TEST(OyXMLClass, NestingPastTheBoundIsRefusedHoweverDeep)
     EXPECT_EQ(loadError(back, made.XMLText()), "no error");
 }
 
-// A file is read against the memory bound: one past it, an endless device and one whose
-// tree is past it end with "Out of memory" with the process's peak within 1.5 times the
+// A file is read against the memory bound: one past it, one whose decoded text is past
+// it, an endless device and one whose tree is past it end with "Out of memory" with the process's peak within 1.5 times the
 // bound above where it stood; the tree keeps its state.
 TEST(OyXMLClass, HugeFilesAreOutOfMemoryWithinTheBound)
 {
@@ -314,6 +314,15 @@ TEST(OyXMLClass, HugeFilesAreOutOfMemoryWithinTheBound)
         f.write("</r>\n");
         return f.fileName();
     };
+    // a file within the bound whose text, twice its bytes once decoded, is not
+    auto oneText = [&](const QString &name, qint64 length) {
+        QFile f(dir.filePath(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("<r>");
+        f.write(QByteArray(length, 't'));
+        f.write("</r>\n");
+        return f.fileName();
+    };
     struct Case {
         const char *what;
         QString path;
@@ -321,6 +330,7 @@ TEST(OyXMLClass, HugeFilesAreOutOfMemoryWithinTheBound)
     };
     const Case cases[] = {
         {"text past the bound", elements(QStringLiteral("big.xml"), 5000000), false},
+        {"decoded text past the bound", oneText(QStringLiteral("long.xml"), 40LL << 20), false},
         {"tree past the bound", elements(QStringLiteral("many.xml"), 100000), false},
         {"endless device", QStringLiteral("/dev/zero"), false},
         {"within the bound", elements(QStringLiteral("few.xml"), 100), true},
