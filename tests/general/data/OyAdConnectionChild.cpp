@@ -16,6 +16,8 @@
 //   before connecting, prints "connected" once connected, then, its main thread
 //   blocked from then on, waits for a line on its input and runs a select.
 // - "reconnect": as "early", but connects, disconnects and connects again first.
+// - "attach": as "early", but prints "connected" and waits for the line as soon as the
+//   link is made, before the connection's own first statements.
 // - "deadlink": switches the keep-alive on (interval OY_PROBE_INTERVAL ms, time-out 2 s),
 //   stores a row in a transaction, prints "ready" and the path of its "Error.Log",
 //   waits for a line on its input (the test makes the link die meanwhile), then commits.
@@ -125,11 +127,19 @@ int main(int argc, char **argv)
         Say(QStringLiteral("link lost: ") + message.simplified());
     });
     const int interval = qEnvironmentVariableIntValue("OY_PROBE_INTERVAL");
-    const bool watchedFromTheStart = mode == QLatin1String("early") || mode == QLatin1String("reconnect");
+    const bool watchedFromTheStart = mode == QLatin1String("early") || mode == QLatin1String("reconnect")
+                                     || mode == QLatin1String("attach");
     if (watchedFromTheStart) {
         connection.SetProbeInterval(interval > 0 ? interval : 200);
         connection.SetProbeConnectTimeout(2);
         connection.ConnSupply = true;
+    }
+    if (mode == QLatin1String("attach")) {
+        connection.SetAfterConnect([](QObject *) {
+            Say(QStringLiteral("connected"));
+            std::string line;
+            std::getline(std::cin, line);
+        });
     }
     try {
         connection.Open();

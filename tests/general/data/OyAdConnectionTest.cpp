@@ -551,10 +551,12 @@ TEST(TOyAdConnectionTest, AChildBlockedOnAFrozenServerIsFreedByTheKeepAliveAndRe
     EXPECT_TRUE(after.output.contains(u'3')) << after.output.toStdString();
 }
 
-// "early" connects once, "reconnect" connects again first.
+// "early" connects once, "reconnect" connects again first, "attach" is frozen before
+// the connection's own first statements (looking up its attachment).
 const ChildModeCase kEarlyFreezes[] = {
     {"frozen_in_the_first_second_of_a_connection", "early"},
     {"frozen_in_the_first_second_after_a_reconnect", "reconnect"},
+    {"frozen_as_the_link_is_made", "attach"},
 };
 
 class EarlyFreezeTest : public testing::TestWithParam<ChildModeCase>
