@@ -40,6 +40,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -69,6 +70,23 @@ void RunStatement(TOyAdConnection &connection)
     } catch (const platform::EDatabaseError &e) {
         Say(QStringLiteral("statement failed: ") + e.message().simplified());
     }
+}
+
+// Stores a row in a transaction and commits it, saying how the commit went;
+// beforeCommit runs between the two.
+int StoreAndCommit(TOyAdConnection &connection, const QString &insert, const std::function<void()> &beforeCommit)
+{
+    try {
+        connection.StartTransaction();
+        connection.ExecSQL(insert);
+        beforeCommit();
+        Say(QStringLiteral("committing"));
+        connection.Commit();
+        Say(QStringLiteral("statement done"));
+    } catch (const platform::EDatabaseError &e) {
+        Say(QStringLiteral("statement failed: ") + e.message().simplified());
+    }
+    return 5;
 }
 
 } // namespace
@@ -164,33 +182,19 @@ int main(int argc, char **argv)
         connection.SetProbeInterval(interval > 0 ? interval : 500);
         connection.SetProbeConnectTimeout(2);
         connection.ConnSupply = true;
-        try {
-            connection.StartTransaction();
-            connection.ExecSQL(QStringLiteral("INSERT INTO STOK (BLKODU, STOKADI) VALUES (7, 'Defter')"));
-            Say(QStringLiteral("ready ") + genel->IniDizini() + QStringLiteral("Error.Log"));
-            std::string line;
-            std::getline(std::cin, line);
-            Say(QStringLiteral("committing"));
-            connection.Commit();
-            Say(QStringLiteral("statement done"));
-        } catch (const platform::EDatabaseError &e) {
-            Say(QStringLiteral("statement failed: ") + e.message().simplified());
-        }
-        return 5;
+        return StoreAndCommit(connection, QStringLiteral("INSERT INTO STOK (BLKODU, STOKADI) VALUES (7, 'Defter')"),
+                              [&] {
+                                  Say(QStringLiteral("ready ") + genel->IniDizini() + QStringLiteral("Error.Log"));
+                                  std::string line;
+                                  std::getline(std::cin, line);
+                              });
     }
     if (mode == QLatin1String("commit")) {
-        try {
-            connection.StartTransaction();
-            connection.ExecSQL(QStringLiteral("INSERT INTO STOK (BLKODU, STOKADI) VALUES (1, 'Kalem')"));
-            connection.ExecSQLScalar(
-                QStringLiteral("SELECT RDB$SET_CONTEXT('USER_SESSION', 'SLOW_COMMIT', '1') FROM RDB$DATABASE"));
-            Say(QStringLiteral("committing"));
-            connection.Commit();
-            Say(QStringLiteral("statement done"));
-        } catch (const platform::EDatabaseError &e) {
-            Say(QStringLiteral("statement failed: ") + e.message().simplified());
-        }
-        return 5;
+        return StoreAndCommit(connection, QStringLiteral("INSERT INTO STOK (BLKODU, STOKADI) VALUES (1, 'Kalem')"),
+                              [&] {
+                                  connection.ExecSQLScalar(QStringLiteral(
+                                      "SELECT RDB$SET_CONTEXT('USER_SESSION', 'SLOW_COMMIT', '1') FROM RDB$DATABASE"));
+                              });
     }
     if (mode == QLatin1String("idle")) {
         Say(QStringLiteral("idle"));
