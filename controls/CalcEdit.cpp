@@ -1,6 +1,5 @@
 #include "CalcEdit.h"
 
-#include "App.Global.h"
 #include "NumberText.h"
 
 #include <QGridLayout>
@@ -150,13 +149,7 @@ void TJvCalcEdit::DoExit()
     const QString text = Text().trimmed();
     double value = 0;
     if (!text.isEmpty() && !platform::TryStrToFloat(text, value, platform::FormatSettingsOf(m_locale))) {
-        // Told once the focus change under way has finished.
-        QMetaObject::invokeMethod(
-            this,
-            [this, text] {
-                ShowInvalidEntry(TranslateText(QStringLiteral("Geçersiz sayı")) + QStringLiteral(": ") + text);
-            },
-            Qt::QueuedConnection);
+        ShowInvalidEntry(QStringLiteral("Geçersiz sayı"), text);
         return;
     }
     TsCustomComboEdit::DoExit();

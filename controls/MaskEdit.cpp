@@ -391,7 +391,13 @@ void TsMaskEdit::inputMethodEvent(QInputMethodEvent *event)
     event->accept();
 }
 
-void TsMaskEdit::ShowInvalidEntry(const QString &message)
+void TsMaskEdit::ShowInvalidEntry(const QString &what, const QString &text)
+{
+    const QString message = TranslateText(what) + QStringLiteral(": ") + text;
+    QMetaObject::invokeMethod(this, [this, message] { ShowInvalidEntryNow(message); }, Qt::QueuedConnection);
+}
+
+void TsMaskEdit::ShowInvalidEntryNow(const QString &message)
 {
     if (m_showingInvalidEntry)
         return;

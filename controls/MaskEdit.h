@@ -162,10 +162,12 @@ protected:
     /// whole window losing or regaining the activation (a menu, a drop-down, another
     /// window, a message box).
     static bool FocusMovesWithinWindow(const QFocusEvent *event);
-    /// The library's error dialog over the edit's form, saying that what was typed is no
-    /// value; the edit has the focus again afterwards. A leave told while the dialog
-    /// is up (the focus bouncing as the form locks for a run) adds no second dialog.
-    void ShowInvalidEntry(const QString &message);
+    /// The library's error dialog over the edit's form, saying that text, what was typed,
+    /// is no value: what (translated), ": " and the text. Shown once the focus change
+    /// under way has finished; the edit has the focus again afterwards. A leave told
+    /// while the dialog is up (the focus bouncing as the form locks for a run) adds no
+    /// second dialog.
+    void ShowInvalidEntry(const QString &what, const QString &text);
 
     void keyPressEvent(QKeyEvent *event) override;
     void inputMethodEvent(QInputMethodEvent *event) override;
@@ -176,6 +178,7 @@ protected:
 
 private:
     void TypeText(const QString &text);
+    void ShowInvalidEntryNow(const QString &message);
     int SelectionLength() const;
 
     InputMask m_mask;

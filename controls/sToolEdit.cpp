@@ -601,19 +601,12 @@ void TsCustomDateEdit::DoExit()
                 SetDate(*read);
         }
     } catch (const platform::ConvertError &) {
-        // Told once the focus change under way has finished; the focus is already on
-        // its way back to the edit.
-        const QString text = Text();
-        QMetaObject::invokeMethod(this, [this, text] { ShowInvalidDate(text); }, Qt::QueuedConnection);
+        // The focus is already on its way back to the edit.
+        ShowInvalidEntry(QStringLiteral("Geçersiz tarih"), Text());
         return;
     }
     TsCustomComboEdit::DoExit();
     m_keyDegisti = false;
-}
-
-void TsCustomDateEdit::ShowInvalidDate(const QString &text)
-{
-    ShowInvalidEntry(TranslateText(QStringLiteral("Geçersiz tarih")) + QStringLiteral(": ") + text);
 }
 
 void TsCustomDateEdit::SetDateAndSelect(double value)

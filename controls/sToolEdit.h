@@ -269,8 +269,6 @@ private:
     friend class DateEditPopup;
 
     int CurrentYear() const;
-    /// The library's message dialog over the edit's form: the text is no date.
-    void ShowInvalidDate(const QString &text);
     void WriteDateText(double date);
     void TakeFocusBack();
     void ConfigureCalendar();

@@ -9,6 +9,7 @@
 #include "OyDebugViewerLib.h"
 #include "ZlibStream.h"
 #include "Process.h"
+#include "WholeFileWrite.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -16,7 +17,6 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QPixmap>
-#include <QSaveFile>
 #include <QTemporaryFile>
 
 #include <zlib.h>
@@ -64,12 +64,13 @@ QString LowerSuffixWithDot(const QString &fileName)
     return suffix.isEmpty() ? QString() : u'.' + suffix;
 }
 
-// Writes bytes as the whole file, replacing it only once everything is written.
+// Writes bytes as the whole file (platform::WriteWholeFile: a regular file is replaced
+// only once everything is written, a device is written into).
 void WriteWholeFile(const QString &fileName, const QByteArray &bytes)
 {
-    QSaveFile out(fileName);
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
-        throw std::runtime_error(("Cannot write \"" + fileName + "\": " + out.errorString()).toStdString());
+    QString error;
+    if (!platform::WriteWholeFile(fileName, bytes, error))
+        throw std::runtime_error(("Cannot write \"" + fileName + "\": " + error).toStdString());
 }
 
 // A name of its own in folder for a file made on the way (kept until destroyed).

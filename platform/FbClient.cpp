@@ -529,7 +529,7 @@ void TFbTransaction::RaiseEndError(bool commit, const intptr_t *status)
     if (commit && error.LinkLost()) {
         // The commit may have reached the server before the link broke.
         NotifyClients([](FbTransactionClient *client) { client->TransactionOutcomeUnknown(); });
-        throw EOutcomeUnknown(error.message(), error.UserText());
+        RaiseOutcomeUnknown(error);
     }
     throw error;
 }

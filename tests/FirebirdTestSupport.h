@@ -323,9 +323,11 @@ public:
     /// "127.0.0.1/port", the server part of a connection string.
     QString ServerName() const { return QStringLiteral("127.0.0.1/%1").arg(m_port); }
     /// A file of the server's folder (or a full path), as a connection string.
-    QString DatabaseName(const QString &file) const
+    QString DatabaseName(const QString &file) const { return DatabaseNameVia(m_port, file); }
+    /// The same through another port of 127.0.0.1 (a proxy in front of the server).
+    QString DatabaseNameVia(int port, const QString &file) const
     {
-        return ServerName() + u':' + (file.startsWith(u'/') ? file : m_root + u'/' + file);
+        return QStringLiteral("127.0.0.1/%1:").arg(port) + (file.startsWith(u'/') ? file : m_root + u'/' + file);
     }
     QStringList Params() const
     {

@@ -142,12 +142,12 @@ void TOyAdConnection::SetConnected(bool value)
         FDBEngineVersion.clear();
         return;
     }
-    // The keep-alive looks this attachment up in the server's monitoring tables.
+    // Watched before the first statement: the server may freeze under it.
     FAttachmentId = 0;
+    StartProbe();
+    // The keep-alive looks this attachment up in the server's monitoring tables.
     if (DriverName() == QLatin1String("IB"))
         FAttachmentId = ExecSQLScalar(QStringLiteral("SELECT CURRENT_CONNECTION FROM RDB$DATABASE")).toLongLong();
-    // Watched before the first statement: the server may freeze under it.
-    StartProbe();
     if (DriverName() == QLatin1String("MSSQL")) {
         // Lists never wait for a writer's lock on SQL Server: every transaction of this
         // connection reads uncommitted rows.

@@ -89,6 +89,26 @@ private:
     bool m_done = false;
 };
 
+/// Fails the test when any modal dialog shows while it lives, and closes the dialog so
+/// the test goes on.
+class NoDialog : public QObject
+{
+public:
+    NoDialog()
+    {
+        connect(&m_timer, &QTimer::timeout, this, [] {
+            if (QWidget *open = QApplication::activeModalWidget()) {
+                ADD_FAILURE() << "a dialog showed: " << open->windowTitle().toStdString();
+                open->close();
+            }
+        });
+        m_timer.start(1);
+    }
+
+private:
+    QTimer m_timer;
+};
+
 /// Gives control the focus as a Tab press would; false when it did not arrive.
 inline bool FocusByTab(QWidget *control)
 {

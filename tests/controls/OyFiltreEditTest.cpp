@@ -630,20 +630,10 @@ TEST(NumberFilterTyping, HoldsOnlyANumberAndTellsWhatIsNoneOnLeaving)
         EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "no message while the condition is built";
         if (!c.message) {
             // A message would show while the focus moves (its queued call runs in the
-            // wait for the focus); one that shows is closed and counted.
-            bool shown = false;
-            QTimer closer;
-            closer.setInterval(1);
-            QObject::connect(&closer, &QTimer::timeout, [&shown] {
-                if (QWidget *open = QApplication::activeModalWidget()) {
-                    shown = true;
-                    open->close();
-                }
-            });
-            closer.start();
+            // wait for the focus); one that shows fails the case and is closed.
+            const testsupport::NoDialog noDialog;
             ASSERT_TRUE(testsupport::FocusByTab(other));
             QCoreApplication::processEvents();
-            EXPECT_FALSE(shown);
             continue;
         }
         QString seen;

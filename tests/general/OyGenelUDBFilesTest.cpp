@@ -23,6 +23,11 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <stdexcept>
+
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
 using namespace platform;
 
 namespace {
@@ -222,6 +227,32 @@ TEST_F(DBFilesTest, LoadAndSaveAsReadTheFormTheRecordTells)
     const QString saved = Path(QStringLiteral("eski.txt"));
     ASSERT_TRUE(genel.GDBFileSaveAs(QStringLiteral("a.txt"), query.FieldByName(QStringLiteral("DOSYA")), saved));
     EXPECT_EQ(testsupport::ReadFileBytes(saved), content);
+}
+
+// A stored file saved to a path that names a device is written into it: the device
+// stays in its place (it was replaced by a regular file holding the bytes, as root even
+// /dev/null), and a full device's error is the save's.
+TEST_F(DBFilesTest, SaveAsToADeviceWritesIntoIt)
+{
+    const QByteArray full = Path(QStringLiteral("full")).toLocal8Bit();
+    const QByteArray null = Path(QStringLiteral("null")).toLocal8Bit();
+    if (mknod(full.constData(), S_IFCHR | 0666, makedev(1, 7)) != 0 || mknod(null.constData(), S_IFCHR | 0666, makedev(1, 3)) != 0)
+        GTEST_SKIP() << "device nodes can only be made by root";
+    InsertRow(1, Sample(3000), QStringLiteral("a.txt"), 0, QVariant());
+    OpenQuery(QStringLiteral("SELECT * FROM DOSYA ORDER BY BLKODU"));
+    TField *stored = query.FieldByName(QStringLiteral("DOSYA"));
+    EXPECT_TRUE(genel.GDBFileSaveAs(QStringLiteral("a.txt"), stored, QString::fromLocal8Bit(null)));
+    try {
+        genel.GDBFileSaveAs(QStringLiteral("a.txt"), stored, QString::fromLocal8Bit(full));
+        ADD_FAILURE() << "a full device took the file";
+    } catch (const std::runtime_error &e) {
+        EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QString::fromLocal8Bit(full))) << e.what();
+    }
+    struct stat st{};
+    for (const QByteArray &node : {full, null}) {
+        ASSERT_EQ(stat(node.constData(), &st), 0) << node.constData();
+        EXPECT_TRUE(S_ISCHR(st.st_mode)) << node.constData() << " is no longer a device";
+    }
 }
 
 TEST_F(DBFilesTest, SizeLimitCountsTheStoredFormOnlyWhenAdding)

@@ -46,27 +46,9 @@
 namespace {
 
 using testsupport::DialogAnswerer;
+using testsupport::NoDialog;
 
 const QString kTitle = QStringLiteral("Nuvato Deneme");
-
-// Fails the test when any modal dialog shows, and closes it so the test goes on.
-class NoDialog : public QObject
-{
-public:
-    NoDialog()
-    {
-        connect(&m_timer, &QTimer::timeout, this, [] {
-            if (QWidget *open = QApplication::activeModalWidget()) {
-                ADD_FAILURE() << "a dialog showed: " << open->windowTitle().toStdString();
-                open->close();
-            }
-        });
-        m_timer.start(1);
-    }
-
-private:
-    QTimer m_timer;
-};
 
 // Every test runs with the program folder in a temporary folder of its own.
 class OyGenelTest : public ::testing::Test

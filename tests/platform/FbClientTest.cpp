@@ -722,7 +722,7 @@ TEST_F(ServerFixture, ACommitWhoseAnswerIsLostLeavesItsChangesOfUnknownOutcome)
 {
     testsupport::LinkProxy proxy(server.Port());
     ASSERT_TRUE(proxy.Ok()) << proxy.Error().toStdString();
-    database.SetDatabaseName(QStringLiteral("127.0.0.1/%1:%2/r.fdb").arg(proxy.Port()).arg(server.Root()));
+    database.SetDatabaseName(server.DatabaseNameVia(proxy.Port(), QStringLiteral("r.fdb")));
     Attach();
     transaction.StartTransaction();
     TFbDataSet ds;
@@ -804,7 +804,7 @@ TEST_F(ServerFixture, AStoreWhosePreparingAnswerIsLostIsAPlainLostLink)
 {
     testsupport::LinkProxy proxy(server.Port());
     ASSERT_TRUE(proxy.Ok()) << proxy.Error().toStdString();
-    database.SetDatabaseName(QStringLiteral("127.0.0.1/%1:%2/r.fdb").arg(proxy.Port()).arg(server.Root()));
+    database.SetDatabaseName(server.DatabaseNameVia(proxy.Port(), QStringLiteral("r.fdb")));
     transaction.SetParams({QStringLiteral("read_committed"), QStringLiteral("rec_version"), QStringLiteral("nowait"),
                            QStringLiteral("autocommit")});
     Attach();

@@ -953,11 +953,12 @@ struct ProxiedServer
             return testing::AssertionFailure() << proxy->Error().toStdString();
         return testing::AssertionSuccess();
     }
+    /// The database through the proxy, as a connection string.
+    QString DatabaseName() const { return server.DatabaseNameVia(proxy->Port(), file); }
     /// Connection lines through the proxy.
     QStringList Params() const
     {
-        return FirebirdParams(QStringLiteral("127.0.0.1/%1:%2/%3").arg(proxy->Port()).arg(server.Root(), file),
-                              server.Password());
+        return FirebirdParams(DatabaseName(), server.Password());
     }
     /// What isql-fb prints for a select, in list form on one line.
     QString Select(const QString &select)
@@ -1184,14 +1185,10 @@ TEST_P(LostPathTest, EveryRoadGivesTheSameAnswer)
     if (!link.server.Ok())
         FIREBIRD_FIXTURE_FAILED(link.server.Error());
     ASSERT_TRUE(link.Make());
-    const QString database =
-        QStringLiteral("127.0.0.1/%1:%2/%3").arg(link.proxy->Port()).arg(link.server.Root(), link.file);
-    const QStringList fbParams{QStringLiteral("user_name=SYSDBA"), QStringLiteral("password=") + link.server.Password(),
-                               QStringLiteral("lc_ctype=UTF8")};
     link.proxy->DropAnswerToCommit(c.commitDropped);
     QString outcome;
     try {
-        c.road(link.Params(), database, fbParams);
+        c.road(link.Params(), link.DatabaseName(), link.server.Params());
         outcome = QStringLiteral("answered");
     } catch (const EOutcomeUnknown &e) {
         outcome = QStringLiteral("unknown");

@@ -16,6 +16,8 @@
 //   before connecting, prints "connected" once connected, then, its main thread
 //   blocked from then on, waits for a line on its input and runs a select.
 // - "reconnect": as "early", but connects, disconnects and connects again first.
+// - "attach": as "early", but prints "connected" and waits for the line as soon as the
+//   link is made, before the connection's own first statements.
 // - "deadlink": switches the keep-alive on (interval OY_PROBE_INTERVAL ms, time-out 2 s),
 //   stores a row in a transaction, prints "ready" and the path of its "Error.Log",
 //   waits for a line on its input (the test makes the link die meanwhile), then commits.
@@ -38,6 +40,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -67,6 +70,23 @@ void RunStatement(TOyAdConnection &connection)
     } catch (const platform::EDatabaseError &e) {
         Say(QStringLiteral("statement failed: ") + e.message().simplified());
     }
+}
+
+// Stores a row in a transaction and commits it, saying how the commit went;
+// beforeCommit runs between the two.
+int StoreAndCommit(TOyAdConnection &connection, const QString &insert, const std::function<void()> &beforeCommit)
+{
+    try {
+        connection.StartTransaction();
+        connection.ExecSQL(insert);
+        beforeCommit();
+        Say(QStringLiteral("committing"));
+        connection.Commit();
+        Say(QStringLiteral("statement done"));
+    } catch (const platform::EDatabaseError &e) {
+        Say(QStringLiteral("statement failed: ") + e.message().simplified());
+    }
+    return 5;
 }
 
 } // namespace
@@ -125,11 +145,19 @@ int main(int argc, char **argv)
         Say(QStringLiteral("link lost: ") + message.simplified());
     });
     const int interval = qEnvironmentVariableIntValue("OY_PROBE_INTERVAL");
-    const bool watchedFromTheStart = mode == QLatin1String("early") || mode == QLatin1String("reconnect");
+    const bool watchedFromTheStart = mode == QLatin1String("early") || mode == QLatin1String("reconnect")
+                                     || mode == QLatin1String("attach");
     if (watchedFromTheStart) {
         connection.SetProbeInterval(interval > 0 ? interval : 200);
         connection.SetProbeConnectTimeout(2);
         connection.ConnSupply = true;
+    }
+    if (mode == QLatin1String("attach")) {
+        connection.SetAfterConnect([](QObject *) {
+            Say(QStringLiteral("connected"));
+            std::string line;
+            std::getline(std::cin, line);
+        });
     }
     try {
         connection.Open();
@@ -154,33 +182,19 @@ int main(int argc, char **argv)
         connection.SetProbeInterval(interval > 0 ? interval : 500);
         connection.SetProbeConnectTimeout(2);
         connection.ConnSupply = true;
-        try {
-            connection.StartTransaction();
-            connection.ExecSQL(QStringLiteral("INSERT INTO STOK (BLKODU, STOKADI) VALUES (7, 'Defter')"));
-            Say(QStringLiteral("ready ") + genel->IniDizini() + QStringLiteral("Error.Log"));
-            std::string line;
-            std::getline(std::cin, line);
-            Say(QStringLiteral("committing"));
-            connection.Commit();
-            Say(QStringLiteral("statement done"));
-        } catch (const platform::EDatabaseError &e) {
-            Say(QStringLiteral("statement failed: ") + e.message().simplified());
-        }
-        return 5;
+        return StoreAndCommit(connection, QStringLiteral("INSERT INTO STOK (BLKODU, STOKADI) VALUES (7, 'Defter')"),
+                              [&] {
+                                  Say(QStringLiteral("ready ") + genel->IniDizini() + QStringLiteral("Error.Log"));
+                                  std::string line;
+                                  std::getline(std::cin, line);
+                              });
     }
     if (mode == QLatin1String("commit")) {
-        try {
-            connection.StartTransaction();
-            connection.ExecSQL(QStringLiteral("INSERT INTO STOK (BLKODU, STOKADI) VALUES (1, 'Kalem')"));
-            connection.ExecSQLScalar(
-                QStringLiteral("SELECT RDB$SET_CONTEXT('USER_SESSION', 'SLOW_COMMIT', '1') FROM RDB$DATABASE"));
-            Say(QStringLiteral("committing"));
-            connection.Commit();
-            Say(QStringLiteral("statement done"));
-        } catch (const platform::EDatabaseError &e) {
-            Say(QStringLiteral("statement failed: ") + e.message().simplified());
-        }
-        return 5;
+        return StoreAndCommit(connection, QStringLiteral("INSERT INTO STOK (BLKODU, STOKADI) VALUES (1, 'Kalem')"),
+                              [&] {
+                                  connection.ExecSQLScalar(QStringLiteral(
+                                      "SELECT RDB$SET_CONTEXT('USER_SESSION', 'SLOW_COMMIT', '1') FROM RDB$DATABASE"));
+                              });
     }
     if (mode == QLatin1String("idle")) {
         Say(QStringLiteral("idle"));

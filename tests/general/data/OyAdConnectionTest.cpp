@@ -85,10 +85,15 @@ struct ProbeLog
     }
 };
 
+QStringList ServerParams(const QString &database, const QString &password)
+{
+    return {QStringLiteral("Database=") + database, QStringLiteral("User_Name=SYSDBA"),
+            QStringLiteral("Password=") + password, QStringLiteral("CharacterSet=UTF8")};
+}
+
 QStringList ServerParams(const FirebirdTestServer &server, const QString &file, const QString &password)
 {
-    return {QStringLiteral("Database=") + server.DatabaseName(file), QStringLiteral("User_Name=SYSDBA"),
-            QStringLiteral("Password=") + password, QStringLiteral("CharacterSet=UTF8")};
+    return ServerParams(server.DatabaseName(file), password);
 }
 
 TEST(TOyAdConnectionTest, CachesTheEngineVersionWhileConnected)
@@ -275,9 +280,7 @@ TEST(TOyAdConnectionTest, ACommitOnALinkThatDiedWithoutClosingIsCutAndOfUnknownO
     ASSERT_TRUE(proxy.Ok()) << proxy.Error().toStdString();
     TOyAdConnection connection;
     connection.SetDriverName(QStringLiteral("IB"));
-    connection.SetParams({QStringLiteral("Database=127.0.0.1/%1:%2/%3").arg(proxy.Port()).arg(server.Root(), file),
-                          QStringLiteral("User_Name=SYSDBA"), QStringLiteral("Password=") + server.Password(),
-                          QStringLiteral("CharacterSet=UTF8")});
+    connection.SetParams(ServerParams(server.DatabaseNameVia(proxy.Port(), file), server.Password()));
     QStringList lost;
     connection.SetOnConnectionLost([&](platform::TADConnection *, const QString &m) { lost << m; });
     connection.Open();
@@ -551,10 +554,12 @@ TEST(TOyAdConnectionTest, AChildBlockedOnAFrozenServerIsFreedByTheKeepAliveAndRe
     EXPECT_TRUE(after.output.contains(u'3')) << after.output.toStdString();
 }
 
-// "early" connects once, "reconnect" connects again first.
+// "early" connects once, "reconnect" connects again first, "attach" is frozen before
+// the connection's own first statements (looking up its attachment).
 const ChildModeCase kEarlyFreezes[] = {
     {"frozen_in_the_first_second_of_a_connection", "early"},
     {"frozen_in_the_first_second_after_a_reconnect", "reconnect"},
+    {"frozen_as_the_link_is_made", "attach"},
 };
 
 class EarlyFreezeTest : public testing::TestWithParam<ChildModeCase>
@@ -621,8 +626,7 @@ TEST(TOyAdConnectionTest, AChildWhoseCommitAnswerIsSwallowedTellsTheSaveMayBeSto
     const QString shot = shotDir + QStringLiteral("/lost-database-box.png");
     QFile::remove(shot);
     qputenv("OY_PROBE_SHOT", shot.toLocal8Bit());
-    child.StartOn(QStringLiteral("127.0.0.1/%1:%2/%3").arg(proxy.Port()).arg(server.Root(), file), server.Password(),
-                  QStringLiteral("deadlink"), 500);
+    child.StartOn(server.DatabaseNameVia(proxy.Port(), file), server.Password(), QStringLiteral("deadlink"), 500);
     qunsetenv("OY_PROBE_SHOT");
     ASSERT_TRUE(child.process.waitForStarted(10000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return child.output.contains(QLatin1String("ready ")); }, 60000))
