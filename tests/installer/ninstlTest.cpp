@@ -49,12 +49,17 @@ QProcessEnvironment offscreenEnvironment()
     return environment;
 }
 
+// A built program copied to copy, with its permissions, as a user would find it.
+bool CopyProgram(const QString &builtProgram, const QString &copy)
+{
+    return QFile::copy(builtProgram, copy) && QFile::setPermissions(copy, QFile::permissions(builtProgram));
+}
+
 ProgramRun runCopy(const QString &builtProgram, const QString &folder,
                    const QProcessEnvironment &environment = offscreenEnvironment())
 {
     const QString copy = folder + QStringLiteral("/ninstl");
-    EXPECT_TRUE(QFile::copy(builtProgram, copy));
-    EXPECT_TRUE(QFile::setPermissions(copy, QFile::permissions(builtProgram)));
+    EXPECT_TRUE(CopyProgram(builtProgram, copy));
     QProcess process;
     process.setProcessEnvironment(environment);
     process.setWorkingDirectory(folder);
@@ -179,8 +184,7 @@ TEST(ninstl, SigtermWhileTheStartUpMessageIsShownEndsWithZero)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString copy = dir.path() + QStringLiteral("/ninstl");
-    ASSERT_TRUE(QFile::copy(QStringLiteral(NINSTL_MISMATCH_PATH), copy));
-    ASSERT_TRUE(QFile::setPermissions(copy, QFile::permissions(QStringLiteral(NINSTL_MISMATCH_PATH))));
+    ASSERT_TRUE(CopyProgram(QStringLiteral(NINSTL_MISMATCH_PATH), copy));
     QProcess program;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
@@ -225,8 +229,7 @@ TEST(ninstl, SigtermWhileConnectingToTheDisplayEndsWithZero)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString copy = dir.path() + QStringLiteral("/ninstl");
-    ASSERT_TRUE(QFile::copy(QStringLiteral(NINSTL_PATH), copy));
-    ASSERT_TRUE(QFile::setPermissions(copy, QFile::permissions(QStringLiteral(NINSTL_PATH))));
+    ASSERT_TRUE(CopyProgram(QStringLiteral(NINSTL_PATH), copy));
     QProcess program;
     program.setProcessEnvironment(testsupport::NoDisplayEnvironment(dir.path(), display.Name()));
     program.setWorkingDirectory(dir.path());
@@ -301,20 +304,13 @@ private:
     testsupport::TestHttpServer m_server;
 };
 
-// The built program copied to copy, as a user would find it.
-bool CopyProgram(const QString &copy)
-{
-    return QFile::copy(QStringLiteral(NINSTL_PATH), copy)
-        && QFile::setPermissions(copy, QFile::permissions(QStringLiteral(NINSTL_PATH)));
-}
-
 // Puts the program into folder, set up as a client of silent, and runs it until it asks
 // for the version list (its start-up is done and it answers), then asks it to terminate:
 // it must end by itself, well before the request's own time-out (60 s), with code 0.
 void RunUntilTheListIsAskedThenTerminate(const QString &folder, const SilentListServer &silent)
 {
     const QString copy = folder + QStringLiteral("/ninstl");
-    ASSERT_TRUE(CopyProgram(copy));
+    ASSERT_TRUE(CopyProgram(QStringLiteral(NINSTL_PATH), copy));
     installertest::WriteInstallerSettings(folder + QStringLiteral("/settings.ini"), itClient,
                                           QStringLiteral("127.0.0.1"), silent.port());
     QProcess process;
