@@ -14,8 +14,10 @@ namespace platform {
 /// Opens fileName for reading into file, which then owns the descriptor, and fills info
 /// with what was opened, so that the caller checks the very file it reads (a regular
 /// file, a pipe, a device) rather than what the name says at another moment. The open
-/// never waits: a pipe without a writer opens at once. False, with file closed and errno
-/// saying why, when the file cannot be opened or examined.
+/// never waits: a pipe without a writer opens at once (the descriptor stays non-blocking,
+/// so a caller that reads a pipe or device waits for its data itself). False, with file closed, when the
+/// file cannot be opened or examined: errno says why, or file's error when it refused
+/// the descriptor.
 inline bool OpenToRead(const QString &fileName, QFile &file, struct stat &info)
 {
     const int fd = ::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
