@@ -26,15 +26,15 @@ namespace {
 bool IsCustomViewPageSetup(int recNum)
 {
     switch (recNum) {
-    case recHeader:
-    case recFooter:
-    case recSetup:
-    case recTopMargin:
-    case recBottomMargin:
-    case recLeftMargin:
-    case recRightMargin:
-    case recHCenter:
-    case recVCenter:
+    case BIFF_HEADER:
+    case BIFF_FOOTER:
+    case BIFF_SETUP:
+    case BIFF_TOPMARGIN:
+    case BIFF_BOTTOMMARGIN:
+    case BIFF_LEFTMARGIN:
+    case BIFF_RIGHTMARGIN:
+    case BIFF_HCENTER:
+    case BIFF_VCENTER:
         return true;
     default:
         return false;
@@ -105,7 +105,7 @@ int TXLSReader::GetFileProtectionMethod(const QString &fileName)
         } catch (const std::runtime_error &) {
             return 0;
         }
-        if (stream.BIFFRecord().RecNum() != recFilePass)
+        if (stream.BIFFRecord().RecNum() != BIFF_FILEPASS)
             continue;
         const QByteArray body = stream.BIFFRecord().Data().Data();
         if (body.size() < 54 || qFromLittleEndian<quint16>(body.constData()) != 1
@@ -243,9 +243,9 @@ void TXLSReader::DispatchRecord()
         // a chart or macro sheet's records are no worksheet's cells, nor are those of
         // a chart nested in a sheet: everything up to the matching EOF is passed over
         Consume();
-        if (recNum == recBOF)
+        if (recNum == BIFF_BOF)
             ++m_bofEofCounter;
-        else if (recNum == recEOF && --m_bofEofCounter == m_skipEndDepth)
+        else if (recNum == BIFF_EOF && --m_bofEofCounter == m_skipEndDepth)
             m_skippingSubstream = false;
         return;
     }
@@ -256,25 +256,25 @@ void TXLSReader::DispatchRecord()
 
     // Records that look ahead consume (or hand back) their records themselves.
     switch (recNum) {
-    case recSST:
+    case BIFF_SST:
         ReadSST();
         return;
-    case recString:
+    case BIFF_STRING:
         ReadString();
         return;
-    case recMSODrawingGroup:
+    case BIFF_MSODRAWINGGROUP:
         if (m_options.ReadDrawings) {
             ReadDrawingGroup();
             return;
         }
         break;
-    case recObj:
+    case BIFF_OBJ:
         if (m_options.ReadDrawings) {
             ReadObject();
             return;
         }
         break;
-    case recTxo:
+    case BIFF_TXO:
         if (m_options.ReadDrawings) {
             ReadTextObject();
             return;
@@ -289,7 +289,7 @@ void TXLSReader::DispatchRecord()
         return;
     TSheet *sheet = CurrentSheet();
     switch (recNum) {
-    case recBOF:
+    case BIFF_BOF:
         m_inCustomView = false;
         if (m_bofEofCounter >= 1 && m_globalSubstreamRead) {
             // A substream inside a sheet's (an embedded chart) holds the chart's own
@@ -312,73 +312,73 @@ void TXLSReader::DispatchRecord()
             }
         }
         break;
-    case recEOF:
+    case BIFF_EOF:
         m_inCustomView = false;
         if (--m_bofEofCounter == 0 && !m_globalSubstreamRead)
             m_globalSubstreamRead = true;
         break;
-    case recFilePass:
+    case BIFF_FILEPASS:
         ReadFilePass(body);
         break;
-    case recUsersViewBegin:
+    case BIFF_USERSVIEWBEGIN:
         m_inCustomView = true;
         break;
-    case recUsersViewEnd:
+    case BIFF_USERSVIEWEND:
         m_inCustomView = false;
         break;
-    case recBoundSheet:
+    case BIFF_BOUNDSHEET:
         ReadBoundSheet(body);
         break;
-    case recFont:
+    case BIFF_FONT:
         ReadFont(body);
         break;
-    case recFormat:
+    case BIFF_FORMAT:
         ReadFormat(body);
         break;
-    case recXF:
+    case BIFF_XF:
         ReadXF(body);
         break;
-    case recPalette:
+    case BIFF_PALETTE:
         ReadPalette(body);
         break;
-    case recDateMode:
+    case BIFF_DATEMODE:
         m_dateMode1904 = reader.Word() == 1;
         break;
-    case recName:
+    case BIFF_NAME:
         m_workbook.LinkTable().AddName(body);
         break;
-    case recExternSheet:
+    case BIFF_EXTERNSHEET:
         m_workbook.LinkTable().AddExternsheet(body);
         break;
-    case recExternName:
+    case BIFF_EXTERNNAME:
         m_workbook.LinkTable().AddExternname(body);
         break;
-    case recSupBook:
+    case BIFF_SUPBOOK:
         m_workbook.LinkTable().AddSupbook(body);
         break;
-    case recProtect:
+    case BIFF_PROTECT:
         // PROTECT 0 says the sheet is not protected, whatever PASSWORD holds
         if (!m_globalSubstreamRead)
             m_workbookProtectRead = body.size() < 2 || reader.Word() != 0;
         else if (sheet && (body.size() < 2 || reader.Word() != 0))
             m_protectedSheets.push_back(sheet);
         break;
-    case recPassword:
+    case BIFF_PASSWORD:
         if (!m_globalSubstreamRead)
             m_workbookPasswordHash = reader.Word();
         else if (sheet)
             sheet->SetKeptPasswordHash(reader.Word()); // protection is settled after reading
         break;
-    case recSheetProtection:
+    case BIFF_SHEETPROTECTION:
         if (sheet && body.size() > 20) {
             reader.Seek(19);
             sheet->SetProtectMode(reader.Word());
         }
         break;
-    case recSetup:
+    case BIFF_SETUP:
         ReadSetup(body);
         break;
-    case recWSBool:
+    case BIFF_WSBOOL:
         if (sheet) {
             const quint16 options = reader.Word();
             sheet->PageSetup().RowGroupAtTop = !(options & 0x40);
@@ -386,93 +386,93 @@ void TXLSReader::DispatchRecord()
             sheet->PageSetup().Zoom = !(options & 0x100);
         }
         break;
-    case recPrintHeaders:
+    case BIFF_PRINTHEADERS:
         if (sheet)
             sheet->PageSetup().PrintRowColLabels = reader.Word() == 1;
         break;
-    case recPrintGridLines:
+    case BIFF_PRINTGRIDLINES:
         if (sheet)
             sheet->PageSetup().PrintGrid = reader.Word() == 1;
         break;
-    case recHCenter:
+    case BIFF_HCENTER:
         if (sheet)
             sheet->PageSetup().CenterHorizontally = reader.Word() == 1;
         break;
-    case recVCenter:
+    case BIFF_VCENTER:
         if (sheet)
             sheet->PageSetup().CenterVertically = reader.Word() == 1;
         break;
-    case recTopMargin:
+    case BIFF_TOPMARGIN:
         if (sheet)
             sheet->PageSetup().TopMargin = ReadDouble(reader);
         break;
-    case recBottomMargin:
+    case BIFF_BOTTOMMARGIN:
         if (sheet)
             sheet->PageSetup().BottomMargin = ReadDouble(reader);
         break;
-    case recLeftMargin:
+    case BIFF_LEFTMARGIN:
         if (sheet)
             sheet->PageSetup().LeftMargin = ReadDouble(reader);
         break;
-    case recRightMargin:
+    case BIFF_RIGHTMARGIN:
         if (sheet)
             sheet->PageSetup().RightMargin = ReadDouble(reader);
         break;
-    case recHeader:
-    case recFooter:
-        ReadHeaderFooter(body, recNum == recHeader);
+    case BIFF_HEADER:
+    case BIFF_FOOTER:
+        ReadHeaderFooter(body, recNum == BIFF_HEADER);
         break;
-    case recColInfo:
+    case BIFF_COLINFO:
         if (m_options.ReadColumnFormats)
             ReadColInfo(body);
         break;
-    case recRow:
+    case BIFF_ROW:
         if (m_options.ReadRowFormats)
             ReadRow(body);
         break;
-    case recBlank:
+    case BIFF_BLANK:
         if (m_options.ReadEmptyCells)
             ReadBlank(body);
         break;
-    case recMulBlank:
+    case BIFF_MULBLANK:
         if (m_options.ReadEmptyCells)
             ReadMulBlank(body);
         break;
-    case recNumber:
+    case BIFF_NUMBER:
         ReadNumber(body);
         break;
-    case recRK:
+    case BIFF_RK:
         ReadRK(body);
         break;
-    case recMulRK:
+    case BIFF_MULRK:
         ReadMulRK(body);
         break;
-    case recLabel:
+    case BIFF_LABEL:
         ReadLabel(body);
         break;
-    case recLabelSST:
+    case BIFF_LABELSST:
         ReadLabelSST(body);
         break;
-    case recBoolErr:
+    case BIFF_BOOLERR:
         ReadBoolErr(body);
         break;
-    case recFormula:
+    case BIFF_FORMULA:
         ReadFormula(body);
         break;
-    case recShrFmla:
+    case BIFF_SHRFMLA:
         if (m_options.ReadFormulas) {
             m_ptgParser->SharedFormulas().AddSharedFormula(quint16(m_currentSheetIndex), body);
             KeepWithLastFormula(body, true);
         }
         break;
-    case recArray:
+    case BIFF_ARRAY:
         if (m_options.ReadFormulas)
             KeepWithLastFormula(body, false);
         break;
-    case recMergeCells:
+    case BIFF_MERGECELLS:
         ReadMergeCells(body);
         break;
-    case recDimensions:
+    case BIFF_DIMENSIONS:
         if (sheet && body.size() >= 12) {
             // room for the cells the sheet announces, no more than the rest of the
             // stream can hold (a cell takes at least 6 bytes)
@@ -485,10 +485,10 @@ void TXLSReader::DispatchRecord()
                 sheet->Cells().ReserveForRead(rowsEnd - firstRow, quint16(columnsEnd - firstColumn), left / 6);
         }
         break;
-    case recWindow2:
+    case BIFF_WINDOW2:
         ReadWindow2(body);
         break;
-    case recScl:
+    case BIFF_SCL:
         if (sheet) {
             const quint16 numerator = reader.Word();
             const quint16 denominator = reader.Word();
@@ -496,27 +496,27 @@ void TXLSReader::DispatchRecord()
                 sheet->WindowOptions.ZoomPercent = quint8(qMin(255, numerator * 100 / denominator));
         }
         break;
-    case recPane:
+    case BIFF_PANE:
         if (sheet) {
             const quint16 column = reader.Word();
             const quint16 row = reader.Word();
             sheet->Freeze(row, quint8(column & 0xFF));
         }
         break;
-    case recHLink:
+    case BIFF_HLINK:
         ReadHyperlink(body);
         break;
-    case recDV:
+    case BIFF_DV:
         ReadValidation(body);
         break;
-    case recMSODrawing:
+    case BIFF_MSODRAWING:
         if (m_options.ReadDrawings)
             ReadDrawingPart(m_currentSheetIndex, [&] {
                 TEasyStream stream(body);
                 m_msoData->AddMSODrawingData(stream, m_currentSheetIndex);
             });
         break;
-    case recNote:
+    case BIFF_NOTE:
         if (m_options.ReadDrawings)
             ReadDrawingPart(m_currentSheetIndex, [&] {
                 TEasyStream stream(body);

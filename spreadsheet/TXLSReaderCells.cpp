@@ -95,23 +95,23 @@ bool TXLSReader::TouchesCells(int recNum, const QByteArray &body) const
     // The value records take their own way (TakeCompact); of the rest, these reach
     // stored cells. A handler that starts to reach them belongs here.
     switch (recNum) {
-    case recBlank:
-    case recMulBlank:
-    case recFormula:
-    case recString:
-    case recMergeCells:
-    case recHLink:
-    case recDV:
-    case recMSODrawing:
-    case recMSODrawingGroup:
-    case recNote:
-    case recObj:
-    case recTxo:
+    case BIFF_BLANK:
+    case BIFF_MULBLANK:
+    case BIFF_FORMULA:
+    case BIFF_STRING:
+    case BIFF_MERGECELLS:
+    case BIFF_HLINK:
+    case BIFF_DV:
+    case BIFF_MSODRAWING:
+    case BIFF_MSODRAWINGGROUP:
+    case BIFF_NOTE:
+    case BIFF_OBJ:
+    case BIFF_TXO:
         return true;
-    case recColInfo:
+    case BIFF_COLINFO:
         // a column's format goes to its stored cells
         return m_compact->Count() > 0;
-    case recRow:
+    case BIFF_ROW:
         // a row's format and height go by its stored cells: fine for a row not reached yet
         return m_compact->Count() > 0
                && (body.size() < 2 || qFromLittleEndian<quint16>(body.constData()) <= m_compact->LastRow());

@@ -148,7 +148,7 @@ bool TXLSReader::ReadContinuedString(TEasyStream &stream, TBIFFRichString &value
     return ReadBIFFRichString(stream, value, [this](TEasyStream &next) {
         if (!FetchNextRecord())
             return false;
-        if (m_record->RecNum() != recContinue) {
+        if (m_record->RecNum() != BIFF_CONTINUE) {
             m_lookAheadHandedBack = true; // left unconsumed: the loop dispatches it next
             return false;
         }
@@ -178,7 +178,7 @@ void TXLSReader::ReadSST()
         if (stream.ReadableSize() == 0) {
             if (!FetchNextRecord())
                 break;
-            if (m_record->RecNum() != recContinue)
+            if (m_record->RecNum() != BIFF_CONTINUE)
                 return;
             stream.SetData(m_record->Data().Data());
             continue;
@@ -198,7 +198,7 @@ void TXLSReader::ReadDrawingGroup()
     QByteArray data = m_record->Data().Data();
     while (FetchNextRecord()) {
         const int recNum = m_record->RecNum();
-        if (recNum != recContinue && recNum != recMSODrawingGroup) {
+        if (recNum != BIFF_CONTINUE && recNum != BIFF_MSODRAWINGGROUP) {
             ReadDrawingPart(-1, [&] {
                 TEasyStream stream(data);
                 m_msoData->AddMSODrawingGroupData(stream);
@@ -247,8 +247,8 @@ void TXLSReader::ReadObject()
         TEasyStream stream(m_record->Data().Data());
         m_msoData->AddDescribesObjectData(stream, m_currentSheetIndex);
     });
-    if (FetchNextRecord() && m_record->RecNum() == recContinue)
-        m_record->SetRecNum(recMSODrawing);
+    if (FetchNextRecord() && m_record->RecNum() == BIFF_CONTINUE)
+        m_record->SetRecNum(BIFF_MSODRAWING);
 }
 
 void TXLSReader::ReadTextObject()
@@ -268,11 +268,11 @@ void TXLSReader::ReadTextObject()
     qint64 charsLeft = announced ? qFromLittleEndian<quint16>(header.constData() + 10) : 0;
     qint64 runBytesLeft = announced ? qFromLittleEndian<quint16>(header.constData() + 12) : 0;
     constexpr qint64 drawingRecordHeader = 8;
-    for (int part = 1; FetchNextRecord() && m_record->RecNum() == recContinue; ++part) {
+    for (int part = 1; FetchNextRecord() && m_record->RecNum() == BIFF_CONTINUE; ++part) {
         const QByteArray &piece = m_record->Data().Data();
         const bool complete = announced && charsLeft <= 0 && runBytesLeft <= 0;
         if (part > maxTextObjectParts || (complete && piece.size() >= drawingRecordHeader)) {
-            m_record->SetRecNum(recMSODrawing);
+            m_record->SetRecNum(BIFF_MSODRAWING);
             return;
         }
         if (charsLeft > 0 && !piece.isEmpty()) {

@@ -1,11 +1,12 @@
 #pragma once
 
-// The record numbers the workbook reader knows and the small field readers its parts
-// (TXLSReader*.cpp) share; private to the reader.
+// The small field readers the workbook reader's parts (TXLSReader*.cpp) share; private
+// to the reader. The record numbers are those of XLSRecords.h.
 
 #include "EasyStream.h"
 #include "TWorkbook.h"
 #include "XLSError.h"
+#include "XLSRecords.h"
 #include "XLSRichText.h"
 
 #include <QByteArray>
@@ -13,67 +14,6 @@
 #include <QtEndian>
 
 namespace xlsreader {
-
-enum : quint16 {
-    recFormula = 0x0006,
-    recEOF = 0x000A,
-    recProtect = 0x0012,
-    recPassword = 0x0013,
-    recHeader = 0x0014,
-    recFooter = 0x0015,
-    recExternSheet = 0x0017,
-    recName = 0x0018,
-    recNote = 0x001C,
-    recDateMode = 0x0022,
-    recExternName = 0x0023,
-    recLeftMargin = 0x0026,
-    recRightMargin = 0x0027,
-    recTopMargin = 0x0028,
-    recBottomMargin = 0x0029,
-    recPrintHeaders = 0x002A,
-    recPrintGridLines = 0x002B,
-    recFilePass = 0x002F,
-    recFont = 0x0031,
-    recContinue = 0x003C,
-    recPane = 0x0041,
-    recObj = 0x005D,
-    recColInfo = 0x007D,
-    recWSBool = 0x0081,
-    recHCenter = 0x0083,
-    recVCenter = 0x0084,
-    recBoundSheet = 0x0085,
-    recPalette = 0x0092,
-    recScl = 0x00A0,
-    recSetup = 0x00A1,
-    recMulRK = 0x00BD,
-    recMulBlank = 0x00BE,
-    recXF = 0x00E0,
-    recMergeCells = 0x00E5,
-    recMSODrawingGroup = 0x00EB,
-    recMSODrawing = 0x00EC,
-    recSST = 0x00FC,
-    recLabelSST = 0x00FD,
-    recUsersViewBegin = 0x01AA,
-    recUsersViewEnd = 0x01AB,
-    recSupBook = 0x01AE,
-    recTxo = 0x01B6,
-    recHLink = 0x01B8,
-    recDV = 0x01BE,
-    recBlank = 0x0201,
-    recNumber = 0x0203,
-    recLabel = 0x0204,
-    recBoolErr = 0x0205,
-    recString = 0x0207,
-    recArray = 0x0221,
-    recRow = 0x0208,
-    recWindow2 = 0x023E,
-    recRK = 0x027E,
-    recFormat = 0x041E,
-    recShrFmla = 0x04BC,
-    recDimensions = 0x0200,
-    recBOF = 0x0809,
-    recSheetProtection = 0x0867,
-};
 
 /// The password Excel enciphers a workbook with when it is protected without one.
 inline const QString &DefaultPassword()

@@ -33,6 +33,20 @@ inline bool WriteFileBytes(const QString &path, const QByteArray &bytes)
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
 }
 
+/// Grows the file at path (made when missing) to size bytes: with spaces after what it
+/// holds, so that a JSON or text file still says the same, or, when sparse, with a hole
+/// that takes no disk. Whether that worked.
+inline bool GrowFile(const QString &path, qint64 size, bool sparse = false)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite) || !file.seek(file.size()))
+        return false;
+    const qint64 pad = size - file.size();
+    if (!sparse && pad > 0 && file.write(QByteArray(pad, ' ')) != pad)
+        return false;
+    return file.resize(size);
+}
+
 /// The names in a folder, hidden ones included, sorted by name.
 inline QStringList FolderEntries(const QString &folder)
 {

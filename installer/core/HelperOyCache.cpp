@@ -220,11 +220,6 @@ constexpr std::size_t kMaxSettingsDepth = 64;
 /// the memory the program needs, so it is handled as an unreadable one, unread.
 constexpr qint64 kMaxSettingsFileBytes = qint64(64) << 20;
 
-bool TooLargeForSettings(const QString &fileName)
-{
-    return TUtils::FileLargerThan(fileName, kMaxSettingsFileBytes);
-}
-
 /// The member at the dotted path inside object, created (as an object) where missing;
 /// a member on the way that is no object is replaced by one.
 Json &MemberAtPath(Json &object, const QString &dottedPath)
@@ -345,33 +340,47 @@ QVariant ToVariant(const Json &value)
     }
 }
 
-/// What is in a file that a save will replace.
-struct ExistingFile
+/// What a settings file holds, as far as it may be read.
+struct SettingsFile
 {
-    bool exists = false;
-    bool usable = false; ///< read and parsed as an object, or empty
-    Json document = Json::object();
+    enum State { Missing, Unreadable, Empty, Read } state = Missing;
+    QString cause;                  ///< why it is Unreadable
+    Json document = Json::object(); ///< the object a Read file holds
 };
 
-ExistingFile ReadExisting(const QString &fileName)
+/// Reads a settings file for a load or a save. It is unreadable when it is larger than
+/// the bound, no regular file, no UTF-8 text, or holds no JSON object (or one nested
+/// deeper than the bound).
+SettingsFile ReadSettingsFile(const QString &fileName)
 {
-    ExistingFile existing;
-    existing.exists = QFileInfo::exists(fileName);
-    if (!existing.exists || TooLargeForSettings(fileName))
-        return existing;
+    SettingsFile file;
+    if (!QFileInfo::exists(fileName))
+        return file;
+    file.state = SettingsFile::Unreadable;
+    if (TUtils::FileLargerThan(fileName, kMaxSettingsFileBytes)) {
+        file.cause = QStringLiteral("is larger than %1 bytes").arg(kMaxSettingsFileBytes);
+        return file;
+    }
+    // The file is ASCII after its mark; bytes that are no UTF-8 are no settings of ours,
+    // and a save must not write over them.
     const std::optional<QString> text = TUtils::ReadFileText(fileName, false, true);
-    if (!text)
-        return existing;
+    if (!text) {
+        file.cause = QFileInfo(fileName).isFile() ? QStringLiteral("cannot be read as UTF-8 text")
+                                                  : QStringLiteral("is no regular file");
+        return file;
+    }
     if (text->trimmed().isEmpty()) {
-        existing.usable = true;
-        return existing;
+        file.state = SettingsFile::Empty;
+        return file;
     }
     std::optional<Json> document = CompactJson::Parse(text->toStdString(), kMaxSettingsDepth);
-    if (document && document->is_object()) {
-        existing.usable = true;
-        existing.document = std::move(*document);
+    if (!document || !document->is_object()) {
+        file.cause = QStringLiteral("holds no JSON object, or one nested deeper than %1 levels").arg(kMaxSettingsDepth);
+        return file;
     }
-    return existing;
+    file.state = SettingsFile::Read;
+    file.document = std::move(*document);
+    return file;
 }
 
 /// Tells the trace and the program's error log (in the per-user settings folder of a
@@ -434,7 +443,7 @@ void TCacheVariant::SaveFile(const QString &fileName, const QString &path)
     for (const auto &[key, value] : entries)
         MemberAtPath(values, key) = ToJson(value);
 
-    ExistingFile existing = ReadExisting(fileName);
+    SettingsFile existing = ReadSettingsFile(fileName);
     Json document;
     if (path.isEmpty()) {
         document = std::move(values);
@@ -443,36 +452,19 @@ void TCacheVariant::SaveFile(const QString &fileName, const QString &path)
         MemberAtPath(document, path) = std::move(values);
     }
     const std::string text = CompactJson::Write(document);
-    if (existing.exists && !existing.usable)
+    if (existing.state == SettingsFile::Unreadable)
         KeepAside(fileName);
     TUtils::StrToFile(fileName, QString::fromLatin1(text.data(), qsizetype(text.size())), false);
 }
 
 bool TCacheVariant::LoadFile(const QString &fileName, const QString &path)
 {
-    if (!QFileInfo::exists(fileName))
-        return false;
-    if (TooLargeForSettings(fileName)) {
-        ReportUnreadable(fileName, QStringLiteral("is larger than %1 bytes").arg(kMaxSettingsFileBytes));
-        return false;
-    }
-    // The file is ASCII after its mark; bytes that are no UTF-8 are no settings of ours,
-    // and a save must not write over them.
-    const std::optional<QString> text = TUtils::ReadFileText(fileName, false, true);
-    if (!text) {
-        ReportUnreadable(fileName, QFileInfo(fileName).isFile() ? QStringLiteral("cannot be read as UTF-8 text")
-                                                                : QStringLiteral("is no regular file"));
-        return false;
-    }
-    if (text->trimmed().isEmpty())
-        return false; // nothing stored yet
-    const std::optional<Json> document = CompactJson::Parse(text->toStdString(), kMaxSettingsDepth);
-    if (!document || !document->is_object()) {
-        ReportUnreadable(fileName, QStringLiteral("holds no JSON object, or one nested deeper than %1 levels")
-                                       .arg(kMaxSettingsDepth));
-        return false;
-    }
-    const Json *object = ObjectAtPath(*document, path);
+    const SettingsFile file = ReadSettingsFile(fileName);
+    if (file.state == SettingsFile::Unreadable)
+        ReportUnreadable(fileName, file.cause);
+    if (file.state != SettingsFile::Read)
+        return false; // no file, or nothing stored yet
+    const Json *object = ObjectAtPath(file.document, path);
     if (!object)
         return false;
 

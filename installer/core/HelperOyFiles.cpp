@@ -2,6 +2,7 @@
 #include "HelperOyUtils.h"
 
 #include "ErrorLog.h"
+#include "OpenToRead.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -10,9 +11,7 @@
 #include <QSaveFile>
 #include <QStringDecoder>
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <stdexcept>
 
@@ -170,16 +169,10 @@ std::optional<QString> TUtils::ReadFileText(const QString &fileName, bool cipher
 {
     // Only a regular file is read: a device never ends and a pipe may never answer. The
     // open does not wait for a pipe's writer, and what was opened is what is checked.
-    const int handle = ::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (handle < 0)
-        return std::nullopt;
-    struct stat info;
     QFile file;
-    if (::fstat(handle, &info) != 0 || !S_ISREG(info.st_mode)
-        || !file.open(handle, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(handle);
+    struct stat info;
+    if (!platform::OpenToRead(fileName, file, info) || !S_ISREG(info.st_mode))
         return std::nullopt;
-    }
     QByteArray data = file.readAll();
     if (file.error() != QFileDevice::NoError)
         return std::nullopt;

@@ -1,5 +1,7 @@
 #include "PasFileRead.h"
 
+#include "OpenToRead.h"
+
 #include <QFile>
 #include <QStringDecoder>
 
@@ -7,7 +9,6 @@
 #include <cerrno>
 #include <cstring>
 
-#include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -24,23 +25,18 @@ constexpr qsizetype kFirstCapacity = 64 << 10;
 
 bool ReadWholeFile(const QString &path, QByteArray &bytes, MemoryReservation &held, QString &why)
 {
-    // without O_NONBLOCK, opening a pipe would wait for its writer beyond any time limit
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        why = QString::fromLocal8Bit(std::strerror(errno));
-        return false;
-    }
+    // the open does not wait for a pipe's writer, which could be beyond any time limit
     QFile closer;   // closes the descriptor however the read ends
-    if (!closer.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        why = closer.errorString();
-        return false;
-    }
     struct stat st = {};
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-        why = QString::fromLocal8Bit(std::strerror(S_ISDIR(st.st_mode) ? EISDIR : errno));
+    if (!platform::OpenToRead(path, closer, st)) {
+        why = closer.error() != QFileDevice::NoError ? closer.errorString() : QString::fromLocal8Bit(std::strerror(errno));
         return false;
     }
+    if (S_ISDIR(st.st_mode)) {
+        why = QString::fromLocal8Bit(std::strerror(EISDIR));
+        return false;
+    }
+    const int fd = closer.handle();
     // pipes, sockets and devices are asked whether data (or the writer's end) has come
     const bool waits = !S_ISREG(st.st_mode);
     // a regular file's size is a claim: taken against the bound first, and one byte more

@@ -12,10 +12,6 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <condition_variable>
-#include <mutex>
-
 namespace {
 
 using namespace installertest;
@@ -23,71 +19,6 @@ using namespace installertest;
 // A settings cache the program must write again, in its own form, when it ends.
 const QByteArray kLooseCache = "{ \"debug\" : false }\n";
 const QByteArray kSavedCache = "\xEF\xBB\xBF{\"debug\":false}\r\n";
-
-// A control-panel server whose version list never comes (until released) and whose
-// package sends its first bytes, then stalls (until released).
-class StallingPanel
-{
-public:
-    StallingPanel()
-    {
-        m_server.server().Get("/setupfiles.json", [this](const httplib::Request &, httplib::Response &response) {
-            if (m_silent) {
-                ++m_listAsked;
-                // The program is told (through a file) that its request has arrived.
-                if (!m_askedMarker.isEmpty())
-                    QFile(m_askedMarker).open(QIODevice::WriteOnly);
-                WaitForRelease();
-            }
-            response.set_content("{\"qcrsetup\":\"26.03.01\"}", "application/json");
-        });
-        m_server.server().Get("/qcrsetup.exe", [this](const httplib::Request &, httplib::Response &response) {
-            response.set_content_provider(kSize, "application/octet-stream",
-                                          [this](size_t offset, size_t length, httplib::DataSink &sink) {
-                                              if (offset >= kFirstBytes) {
-                                                  WaitForRelease();
-                                                  return false;
-                                              }
-                                              const std::string bytes(std::min(length, kFirstBytes - offset), 'x');
-                                              return sink.write(bytes.data(), bytes.size());
-                                          });
-        });
-        m_server.Start();
-    }
-
-    ~StallingPanel()
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            m_released = true;
-        }
-        m_wake.notify_all();
-    }
-
-    int port() const { return m_server.port(); }
-    void SetSilent(bool silent) { m_silent = silent; }
-    /// A file made when the version list is asked (set before the program starts).
-    void SetAskedMarker(const QString &path) { m_askedMarker = path; }
-    int ListAsked() const { return m_listAsked; }
-
-private:
-    static constexpr size_t kSize = 4 * 1024 * 1024;
-    static constexpr size_t kFirstBytes = 64 * 1024;
-
-    void WaitForRelease()
-    {
-        std::unique_lock lock(m_mutex);
-        m_wake.wait(lock, [this] { return m_released; });
-    }
-
-    testsupport::TestHttpServer m_server;
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    bool m_released = false;
-    std::atomic<bool> m_silent{false};
-    std::atomic<int> m_listAsked{0};
-    QString m_askedMarker;
-};
 
 struct CloseCase
 {

@@ -626,12 +626,7 @@ TEST_F(InstallRun, AnOversizedPackageRecordFetchesThePackageAgain)
     ASSERT_TRUE(DemoSetups::WriteZip(web, {{QStringLiteral("qcrsetup.exe"), script}, {QStringLiteral("readme.txt"), "new"}},
                                      &error))
         << qPrintable(error);
-    {
-        QFile out(record);
-        ASSERT_TRUE(out.open(QIODevice::Append));
-        const qint64 pad = TUtils::kMaxRecordBytes + 1 - out.size();
-        ASSERT_EQ(out.write(QByteArray(pad, ' ')), pad);
-    }
+    ASSERT_TRUE(testsupport::GrowFile(record, TUtils::kMaxRecordBytes + 1));
     InstallQcrAgain(window);
     EXPECT_EQ(testsupport::ReadFileBytes(package), testsupport::ReadFileBytes(web));
     EXPECT_LT(QFileInfo(record).size(), 1000);

@@ -19,10 +19,7 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <csignal>
-#include <condition_variable>
-#include <mutex>
 
 #include <sys/stat.h>
 
@@ -49,12 +46,17 @@ QProcessEnvironment offscreenEnvironment()
     return environment;
 }
 
+// A built program copied to copy, with its permissions, as a user would find it.
+bool CopyProgram(const QString &builtProgram, const QString &copy)
+{
+    return QFile::copy(builtProgram, copy) && QFile::setPermissions(copy, QFile::permissions(builtProgram));
+}
+
 ProgramRun runCopy(const QString &builtProgram, const QString &folder,
                    const QProcessEnvironment &environment = offscreenEnvironment())
 {
     const QString copy = folder + QStringLiteral("/ninstl");
-    EXPECT_TRUE(QFile::copy(builtProgram, copy));
-    EXPECT_TRUE(QFile::setPermissions(copy, QFile::permissions(builtProgram)));
+    EXPECT_TRUE(CopyProgram(builtProgram, copy));
     QProcess process;
     process.setProcessEnvironment(environment);
     process.setWorkingDirectory(folder);
@@ -179,8 +181,7 @@ TEST(ninstl, SigtermWhileTheStartUpMessageIsShownEndsWithZero)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString copy = dir.path() + QStringLiteral("/ninstl");
-    ASSERT_TRUE(QFile::copy(QStringLiteral(NINSTL_MISMATCH_PATH), copy));
-    ASSERT_TRUE(QFile::setPermissions(copy, QFile::permissions(QStringLiteral(NINSTL_MISMATCH_PATH))));
+    ASSERT_TRUE(CopyProgram(QStringLiteral(NINSTL_MISMATCH_PATH), copy));
     QProcess program;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
@@ -225,8 +226,7 @@ TEST(ninstl, SigtermWhileConnectingToTheDisplayEndsWithZero)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString copy = dir.path() + QStringLiteral("/ninstl");
-    ASSERT_TRUE(QFile::copy(QStringLiteral(NINSTL_PATH), copy));
-    ASSERT_TRUE(QFile::setPermissions(copy, QFile::permissions(QStringLiteral(NINSTL_PATH))));
+    ASSERT_TRUE(CopyProgram(QStringLiteral(NINSTL_PATH), copy));
     QProcess program;
     program.setProcessEnvironment(testsupport::NoDisplayEnvironment(dir.path(), display.Name()));
     program.setWorkingDirectory(dir.path());
@@ -265,56 +265,13 @@ TEST(ninstl, ReleaseAndBetaBuildsPassTheCheck)
     EXPECT_EQ(TUtils::ExeVersion(QStringLiteral(NINSTL_PATH)), QString::fromLatin1(kReleaseVersion));
 }
 
-// A control-panel server whose version list never comes until the object goes: the
-// program that asked for it has finished its start-up and waits on the network.
-class SilentListServer
-{
-public:
-    SilentListServer()
-    {
-        m_server.server().Get("/setupfiles.json", [this](const httplib::Request &, httplib::Response &response) {
-            ++m_asked;
-            std::unique_lock lock(m_mutex);
-            m_wake.wait(lock, [this] { return m_released; });
-            response.set_content("{}", "application/json");
-        });
-        m_server.Start();
-    }
-    ~SilentListServer()
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            m_released = true;
-        }
-        m_wake.notify_all();
-        m_server.Stop();
-    }
-    int port() const { return m_server.port(); }
-    /// How often the list was asked for.
-    int Asked() const { return m_asked.load(); }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    bool m_released = false;
-    std::atomic<int> m_asked{0};
-    testsupport::TestHttpServer m_server;
-};
-
-// The built program copied to copy, as a user would find it.
-bool CopyProgram(const QString &copy)
-{
-    return QFile::copy(QStringLiteral(NINSTL_PATH), copy)
-        && QFile::setPermissions(copy, QFile::permissions(QStringLiteral(NINSTL_PATH)));
-}
-
 // Puts the program into folder, set up as a client of silent, and runs it until it asks
 // for the version list (its start-up is done and it answers), then asks it to terminate:
 // it must end by itself, well before the request's own time-out (60 s), with code 0.
-void RunUntilTheListIsAskedThenTerminate(const QString &folder, const SilentListServer &silent)
+void RunUntilTheListIsAskedThenTerminate(const QString &folder, const installertest::StallingPanel &silent)
 {
     const QString copy = folder + QStringLiteral("/ninstl");
-    ASSERT_TRUE(CopyProgram(copy));
+    ASSERT_TRUE(CopyProgram(QStringLiteral(NINSTL_PATH), copy));
     installertest::WriteInstallerSettings(folder + QStringLiteral("/settings.ini"), itClient,
                                           QStringLiteral("127.0.0.1"), silent.port());
     QProcess process;
@@ -323,8 +280,8 @@ void RunUntilTheListIsAskedThenTerminate(const QString &folder, const SilentList
     process.start(copy, {});
     ASSERT_TRUE(process.waitForStarted(30000));
     const bool answering =
-        QTest::qWaitFor([&] { return silent.Asked() > 0 || process.state() == QProcess::NotRunning; }, 30000);
-    EXPECT_TRUE(answering && silent.Asked() > 0) << "the start-up never reached the list request";
+        QTest::qWaitFor([&] { return silent.ListAsked() > 0 || process.state() == QProcess::NotRunning; }, 30000);
+    EXPECT_TRUE(answering && silent.ListAsked() > 0) << "the start-up never reached the list request";
     process.terminate();
     const bool ended = process.waitForFinished(20000);
     if (!ended) {
@@ -342,7 +299,8 @@ void RunUntilTheListIsAskedThenTerminate(const QString &folder, const SilentList
 TEST(ninstl, TerminatedWhileASilentServerHoldsTheListEndsAndSavesTheCache)
 {
     testsupport::Application();
-    SilentListServer silent;
+    installertest::StallingPanel silent;
+    silent.SetSilent(true);
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString cache = dir.path() + QStringLiteral("/ninstl.json");
@@ -352,7 +310,7 @@ TEST(ninstl, TerminatedWhileASilentServerHoldsTheListEndsAndSavesTheCache)
     if (HasFatalFailure())
         return;
     EXPECT_EQ(ReadFileBytes(cache), QByteArray("\xEF\xBB\xBF{\"debug\":false}\r\n")) << "the settings cache was saved";
-    EXPECT_EQ(silent.Asked(), 1);
+    EXPECT_EQ(silent.ListAsked(), 1);
 }
 
 // A settings cache the program cannot use: a pipe nobody writes to, a link to a device
@@ -380,7 +338,8 @@ TEST_P(UnusableSettingsCache, TheProgramStartsWithItsDefaultsAndLeavesTheCacheAl
 {
     const UnusableCache &cache = GetParam();
     testsupport::Application();
-    SilentListServer silent;
+    installertest::StallingPanel silent;
+    silent.SetSilent(true);
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString settings = dir.path() + QStringLiteral("/ninstl.json");

@@ -96,7 +96,9 @@ QString WriteSampleFile(const QTemporaryDir &dir)
     return path;
 }
 
-void ExpectCode(const std::function<void()> &action, TCFileErrorCode code)
+// The action fails with an ECFileError of code, whose message begins with the code's
+// own; answers the message (empty when there was none).
+QString ExpectCode(const std::function<void()> &action, TCFileErrorCode code)
 {
     try {
         action();
@@ -104,7 +106,9 @@ void ExpectCode(const std::function<void()> &action, TCFileErrorCode code)
     } catch (const ECFileError &e) {
         EXPECT_EQ(e.ErrorCode(), code) << e.what();
         EXPECT_TRUE(e.Message().startsWith(ECFileError::MessageOf(code))) << e.what();
+        return e.Message();
     }
+    return QString();
 }
 
 struct CodeCase
@@ -476,41 +480,26 @@ TEST(TCFileTest, SavingNeverLosesTheOldFileToAnUnfinishedSave)
     }
 }
 
+// A file that cannot be put in place fails on Close; the message names it and the cause.
 TEST(TCFileTest, AFileThatCannotBePutInPlaceFailsOnClose)
 {
     QTemporaryDir dir;
-    const QString folder = dir.filePath(QStringLiteral("gone"));
-    ASSERT_TRUE(QDir().mkpath(folder));
-    TCFile file(cfCreateNew, folder + QStringLiteral("/book.xls"));
-    file.Root()->AddNewStream("Workbook")->WriteBytes("data", 4);
-    ASSERT_TRUE(QDir(folder).removeRecursively());
-    ExpectCode([&] { file.Close(); }, ECFILE_COMMIT_STORAGE);
-}
-
-// A file that cannot be created or put in place: the message names it and the cause.
-TEST(TCFileTest, AFailedWriteNamesTheFileAndTheCause)
-{
-    QTemporaryDir dir;
-    const QString missing = dir.filePath(QStringLiteral("no/such/x.xls"));
-    try {
-        TCFile(cfCreateNew, missing);
-        ADD_FAILURE() << "created in a missing folder";
-    } catch (const ECFileError &e) {
-        EXPECT_EQ(e.Message(), QStringLiteral("Can not create a file: %1 (Klasör bulunamadı.)")
-                                   .arg(QDir::toNativeSeparators(missing)));
-    }
     const QString folder = dir.filePath(QStringLiteral("gone"));
     ASSERT_TRUE(QDir().mkpath(folder));
     const QString book = folder + QStringLiteral("/book.xls");
     TCFile file(cfCreateNew, book);
     file.Root()->AddNewStream("Workbook")->WriteBytes("data", 4);
     ASSERT_TRUE(QDir(folder).removeRecursively());
-    try {
-        file.Close();
-        ADD_FAILURE() << "put in place in a folder that is gone";
-    } catch (const ECFileError &e) {
-        EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Can not commit a storage: %1 (")
-                                               .arg(QDir::toNativeSeparators(book))))
-            << e.what();
-    }
+    const QString message = ExpectCode([&] { file.Close(); }, ECFILE_COMMIT_STORAGE);
+    EXPECT_TRUE(message.startsWith(QStringLiteral("Can not commit a storage: %1 (").arg(QDir::toNativeSeparators(book))))
+        << message.toStdString();
+}
+
+// A file that cannot be created: the message names it and the cause.
+TEST(TCFileTest, AFileThatCannotBeCreatedNamesItselfAndTheCause)
+{
+    QTemporaryDir dir;
+    const QString missing = dir.filePath(QStringLiteral("no/such/x.xls"));
+    const QString message = ExpectCode([&] { TCFile(cfCreateNew, missing); }, ECFILE_CREATE_DOCFILE);
+    EXPECT_EQ(message, QStringLiteral("Can not create a file: %1 (Klasör bulunamadı.)").arg(QDir::toNativeSeparators(missing)));
 }

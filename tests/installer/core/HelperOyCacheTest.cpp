@@ -805,16 +805,8 @@ TEST_F(CacheTest, ASettingsFileLargerThanTheBoundIsNotReadAndIsSetAside)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         const QString file = Path(QString::fromLatin1(c.file));
-        {
-            QFile out(file);
-            ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-            if (!c.sparse) {
-                const QByteArray head = kMark + R"({"a":1})";
-                ASSERT_EQ(out.write(head), head.size());
-                ASSERT_EQ(out.write(QByteArray(c.size - head.size(), ' ')), c.size - head.size());
-            }
-            ASSERT_TRUE(out.resize(c.size));
-        }
+        ASSERT_TRUE(WriteFileBytes(file, c.sparse ? QByteArray() : kMark + R"({"a":1})"));
+        ASSERT_TRUE(testsupport::GrowFile(file, c.size, c.sparse));
         WarningCatcher warnings;
         auto cache = NewCache(QString::fromLatin1(c.file));
         EXPECT_FALSE(cache->LoadFile());

@@ -124,14 +124,8 @@ TEST_F(HelperOyFilesTest, ARecordPastItsBoundIsUnreadableAndToldInTheErrorLog)
         SCOPED_TRACE(c.what);
         QFile::remove(errorLog);
         const QString file = Path(QStringLiteral("a.zip.pkginfo"));
-        {
-            QFile out(file);
-            ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
-            ASSERT_EQ(out.write(record), record.size());
-            if (!c.sparse)
-                ASSERT_EQ(out.write(QByteArray(c.size - record.size(), ' ')), c.size - record.size());
-            ASSERT_TRUE(out.resize(c.size));
-        }
+        ASSERT_TRUE(WriteFileBytes(file, record));
+        ASSERT_TRUE(testsupport::GrowFile(file, c.size, c.sparse));
         const std::optional<QString> text = TUtils::ReadRecordText(file);
         EXPECT_EQ(text.has_value(), c.readable);
         if (text)

@@ -473,16 +473,7 @@ TEST_P(DownloadTest, AnOversizedResumeRecordRestartsFromByteZero)
         const QString info = m_target + QStringLiteral(".downinfo");
         ASSERT_TRUE(WriteFileBytes(m_target + QStringLiteral(".down"), data.left(1000)));
         writeDownInfo(m_target, server->Url(), QFileInfo(m_target).absoluteFilePath(), 1000);
-        {
-            QFile out(info);
-            ASSERT_TRUE(out.open(QIODevice::ReadWrite));
-            if (!c.sparse) {
-                ASSERT_TRUE(out.seek(out.size()));
-                const qint64 pad = c.size - out.size();
-                ASSERT_EQ(out.write(QByteArray(pad, ' ')), pad);
-            }
-            ASSERT_TRUE(out.resize(c.size));
-        }
+        ASSERT_TRUE(testsupport::GrowFile(info, c.size, c.sparse));
         EXPECT_EQ(download(server->Url()), dsCompleted);
         EXPECT_EQ(ReadFileBytes(m_target), data);
         EXPECT_FALSE(QFileInfo::exists(info));
