@@ -3,6 +3,7 @@
 #include "FileWriteErrors.h"
 #include "HelperOyException.h"
 #include "OyGenelU.h"
+#include "WholeFileWrite.h"
 
 #include <QDir>
 #include <QFile>
@@ -51,18 +52,8 @@ QString FreeNumberedExportFile(const QString &base, const QString &extension, in
 
 void WriteExportFile(const QString &fileName, const QByteArray &bytes, TOyGenelCmp *genel)
 {
-    const bool link = QFileInfo(fileName).isSymLink();
-    QFile file(fileName);
-    errno = 0;
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw EOyException(ExportFileFailure(fileName, errno, file.errorString(), genel), 0);
-    if (file.write(bytes) != bytes.size() || !file.flush()) {
-        const int errorNumber = errno;
-        const QString systemText = file.errorString();
-        file.close();
-        // What was written is no export; a link someone laid there is theirs.
-        if (!link)
-            file.remove();
+    QString systemText;
+    int errorNumber = 0;
+    if (!platform::WriteWholeFile(fileName, bytes, systemText, &errorNumber))
         throw EOyException(ExportFileFailure(fileName, errorNumber, systemText, genel), 0);
-    }
 }

@@ -19,8 +19,9 @@ QString FreeNumberedExportFile(const QString &base, const QString &extension, in
 /// beside it.
 bool LockedBySpreadsheet(const QString &fileName);
 
-/// Writes bytes as the whole of fileName. On failure the file is removed again (a link
-/// that was there stays) and EOyException names the file and the cause.
+/// Writes bytes as the whole of fileName: a file is replaced only by a complete new one,
+/// so a failed write leaves an export that was there as it was; a link to a device is
+/// written into. On failure EOyException names the file and the cause.
 void WriteExportFile(const QString &fileName, const QByteArray &bytes, TOyGenelCmp *genel);
 
 /// The message of a file that could not be created or written: the file, and on the
