@@ -11,11 +11,18 @@
 
 #include <cerrno>
 
-QString ExportFileFailure(const QString &fileName, int errorNumber, const QString &systemText, TOyGenelCmp *genel)
+QString FileFailureMessage(const QString &fileName, const QString &cause, TOyGenelCmp *genel)
 {
     const auto translated = [genel](const QString &text) { return genel ? genel->_(text) : text; };
-    return translated(platform::FileWriteFailureText()) + QDir::toNativeSeparators(fileName) + u'\n'
-           + translated(platform::FileWriteCause(errorNumber, systemText));
+    QString message = translated(platform::FileWriteFailureText()) + QDir::toNativeSeparators(fileName);
+    if (!cause.isEmpty())
+        message += u'\n' + translated(cause);
+    return message;
+}
+
+QString ExportFileFailure(const QString &fileName, int errorNumber, const QString &systemText, TOyGenelCmp *genel)
+{
+    return FileFailureMessage(fileName, platform::FileWriteCause(errorNumber, systemText), genel);
 }
 
 bool LockedBySpreadsheet(const QString &fileName)

@@ -28,3 +28,6 @@ void WriteExportFile(const QString &fileName, const QByteArray &bytes, TOyGenelC
 /// next line the cause (errorNumber is the errno of the failed call), translated by
 /// genel when there is one.
 QString ExportFileFailure(const QString &fileName, int errorNumber, const QString &systemText, TOyGenelCmp *genel);
+/// The same message for a cause already put in words (platform::FileWriteCause); without
+/// a cause it is the first line alone.
+QString FileFailureMessage(const QString &fileName, const QString &cause, TOyGenelCmp *genel);
