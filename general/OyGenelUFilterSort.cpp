@@ -29,7 +29,6 @@
 #include <QFile>
 #include <QInputDialog>
 #include <QLocale>
-#include <QMdiSubWindow>
 #include <QTabWidget>
 
 #include <algorithm>
@@ -168,9 +167,7 @@ QObject *FormOf(QObject *component)
     auto *widget = qobject_cast<QWidget *>(component);
     if (!widget || !platform::IsFrame(widget))
         return component;
-    while (widget->parentWidget() && !widget->isWindow() && !qobject_cast<QMdiSubWindow *>(widget->parentWidget()))
-        widget = widget->parentWidget();
-    return widget;
+    return platform::FormOfWidget(widget);
 }
 
 QString FormKey(QObject *form)

@@ -23,7 +23,6 @@
 #include <QLabel>
 #include <QMetaProperty>
 #include <QPointer>
-#include <QMdiSubWindow>
 #include <QRandomGenerator>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -41,16 +40,6 @@ const QString kPanelName = QStringLiteral("PanelFILTRE");
 constexpr qint32 kNavy = 0x800000; // the family's $00BBGGRR
 constexpr int kCriterionTag = 1111;
 constexpr int kFirstEditorTag = 1112;
-
-// The form a control stands on: the window, or the widget an MDI sub-window shows.
-QWidget *FormOf(QWidget *control)
-{
-    QWidget *widget = control;
-    while (widget && !widget->isWindow() && widget->parentWidget()
-           && !qobject_cast<QMdiSubWindow *>(widget->parentWidget()))
-        widget = widget->parentWidget();
-    return widget;
-}
 
 // The control's own Enabled, whatever its parents' (a locked form keeps its states).
 bool OwnEnabled(const QWidget *widget)
@@ -416,7 +405,7 @@ void TOyGenelCmp::FFormOzelFiltreCreate(const QString &GoruntuAdi, const QString
     const bool hasDate = FieldTyp == platform::ftDate || FieldTyp == platform::ftTimeStamp;
     const bool hasTime = FieldTyp == platform::ftTime || FieldTyp == platform::ftTimeStamp;
 
-    QWidget *form = FormOf(ParentC);
+    QWidget *form = platform::FormOfWidget(ParentC);
     const auto exists = [form](const QString &name) {
         return platform::FindComponentInOrder(form, name) != nullptr;
     };
@@ -571,7 +560,7 @@ void ApplyAuditRights(QWidget *TabSheet, QWidget *Grid, bool mayChange, bool may
             TOyGenelCmp::GriddeAlanSaklaA(Grid, AuditFields(), false);
     }
     if (TabSheet) {
-        QWidget *form = FormOf(TabSheet);
+        QWidget *form = platform::FormOfWidget(TabSheet);
         for (const char *name : {"CheckSHOWDELETE", "OyBtnYET1", "OyBtnYET2"}) {
             if (auto *control = qobject_cast<QWidget *>(platform::FindComponentInOrder(form, QLatin1String(name))))
                 control->setVisible(mayUseDatabase);

@@ -2,6 +2,7 @@
 
 #include "Abort.h"
 #include "FamilyColor.h"
+#include "FormClass.h"
 #include "MessageBox.h"
 #include "OyGenelU.h"
 
@@ -10,7 +11,6 @@
 #include <QItemSelectionModel>
 #include <QElapsedTimer>
 #include <QKeyEvent>
-#include <QMdiSubWindow>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollBar>
@@ -1200,15 +1200,6 @@ namespace {
 // Fetch time per slice: the window repaints between two slices well within a tenth of
 // a second.
 constexpr int kRestSliceMs = 40;
-
-// The list form around a grid: its window, or the child form of an MDI area.
-QWidget *FormOf(QWidget *widget)
-{
-    QWidget *w = widget;
-    while (w->parentWidget() && !w->isWindow() && !qobject_cast<QMdiSubWindow *>(w->parentWidget()))
-        w = w->parentWidget();
-    return w;
-}
 } // namespace
 
 void TDBGridBase::StartRestFetch(const QKeyEvent *jump)
@@ -1221,7 +1212,7 @@ void TDBGridBase::StartRestFetch(const QKeyEvent *jump)
     f.gridHadFocus = FocusWithin();
     // The form waits as it does while its list runs: no input, the busy cursor; it
     // still repaints, and may be resized or closed.
-    f.form = FormOf(this);
+    f.form = platform::FormOfWidget(this);
     f.formWasEnabled = f.form->isEnabled();
     f.form->setEnabled(false);
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);

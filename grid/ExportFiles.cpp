@@ -3,6 +3,7 @@
 #include "FileWriteErrors.h"
 #include "HelperOyException.h"
 #include "OyGenelU.h"
+#include "WholeFileWrite.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,11 +11,18 @@
 
 #include <cerrno>
 
-QString ExportFileFailure(const QString &fileName, int errorNumber, const QString &systemText, TOyGenelCmp *genel)
+QString FileFailureMessage(const QString &fileName, const QString &cause, TOyGenelCmp *genel)
 {
     const auto translated = [genel](const QString &text) { return genel ? genel->_(text) : text; };
-    return translated(platform::FileWriteFailureText()) + QDir::toNativeSeparators(fileName) + u'\n'
-           + translated(platform::FileWriteCause(errorNumber, systemText));
+    QString message = translated(platform::FileWriteFailureText()) + QDir::toNativeSeparators(fileName);
+    if (!cause.isEmpty())
+        message += u'\n' + translated(cause);
+    return message;
+}
+
+QString ExportFileFailure(const QString &fileName, int errorNumber, const QString &systemText, TOyGenelCmp *genel)
+{
+    return FileFailureMessage(fileName, platform::FileWriteCause(errorNumber, systemText), genel);
 }
 
 bool LockedBySpreadsheet(const QString &fileName)
@@ -51,18 +59,8 @@ QString FreeNumberedExportFile(const QString &base, const QString &extension, in
 
 void WriteExportFile(const QString &fileName, const QByteArray &bytes, TOyGenelCmp *genel)
 {
-    const bool link = QFileInfo(fileName).isSymLink();
-    QFile file(fileName);
-    errno = 0;
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw EOyException(ExportFileFailure(fileName, errno, file.errorString(), genel), 0);
-    if (file.write(bytes) != bytes.size() || !file.flush()) {
-        const int errorNumber = errno;
-        const QString systemText = file.errorString();
-        file.close();
-        // What was written is no export; a link someone laid there is theirs.
-        if (!link)
-            file.remove();
+    QString systemText;
+    int errorNumber = 0;
+    if (!platform::WriteWholeFile(fileName, bytes, systemText, &errorNumber))
         throw EOyException(ExportFileFailure(fileName, errorNumber, systemText, genel), 0);
-    }
 }

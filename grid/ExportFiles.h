@@ -19,11 +19,15 @@ QString FreeNumberedExportFile(const QString &base, const QString &extension, in
 /// beside it.
 bool LockedBySpreadsheet(const QString &fileName);
 
-/// Writes bytes as the whole of fileName. On failure the file is removed again (a link
-/// that was there stays) and EOyException names the file and the cause.
+/// Writes bytes as the whole of fileName: a file is replaced only by a complete new one,
+/// so a failed write leaves an export that was there as it was; a link to a device is
+/// written into. On failure EOyException names the file and the cause.
 void WriteExportFile(const QString &fileName, const QByteArray &bytes, TOyGenelCmp *genel);
 
 /// The message of a file that could not be created or written: the file, and on the
 /// next line the cause (errorNumber is the errno of the failed call), translated by
 /// genel when there is one.
 QString ExportFileFailure(const QString &fileName, int errorNumber, const QString &systemText, TOyGenelCmp *genel);
+/// The same message for a cause already put in words (platform::FileWriteCause); without
+/// a cause it is the first line alone.
+QString FileFailureMessage(const QString &fileName, const QString &cause, TOyGenelCmp *genel);

@@ -384,6 +384,8 @@ private:
     TOverlayEditor OverlayEditorOf(const TColumn *column) const;
     void PlaceEditor(TColumn *column, const QRect &cell);
     void HideEditors();
+    /// The editors made so far that show over a cell: date, time, check box, combo box.
+    QList<QWidget *> MadeOverlayEditors() const;
     /// Moves the editor showing over the focused cell to where that cell is now; hides
     /// it when the cell is out of view.
     void PlaceShownEditor();

@@ -19,6 +19,7 @@
 #include <QPlainTextEdit>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 
 using platform::TDataSet;
@@ -178,22 +179,26 @@ TOyDGComboBox *TOYRXDBGrid::DGComboBox()
     return m_dgComboBox;
 }
 
-void TOYRXDBGrid::HideEditors()
+QList<QWidget *> TOYRXDBGrid::MadeOverlayEditors() const
 {
+    QList<QWidget *> made;
     for (QWidget *w : {static_cast<QWidget *>(m_dgDateEdit.data()), static_cast<QWidget *>(m_dgTimeEdit.data()),
                        static_cast<QWidget *>(m_dgCheckBox.data()), static_cast<QWidget *>(m_dgComboBox.data())})
         if (w)
-            w->hide();
+            made.append(w);
+    return made;
+}
+
+void TOYRXDBGrid::HideEditors()
+{
+    for (QWidget *w : MadeOverlayEditors())
+        w->hide();
 }
 
 void TOYRXDBGrid::PlaceShownEditor()
 {
-    QWidget *shown = nullptr;
-    for (QWidget *w : {static_cast<QWidget *>(m_dgDateEdit.data()), static_cast<QWidget *>(m_dgTimeEdit.data()),
-                       static_cast<QWidget *>(m_dgCheckBox.data()), static_cast<QWidget *>(m_dgComboBox.data())})
-        if (w && w->isVisible())
-            shown = w;
-    if (!shown)
+    const QList<QWidget *> made = MadeOverlayEditors();
+    if (std::none_of(made.begin(), made.end(), [](const QWidget *w) { return w->isVisible(); }))
         return;
     const QModelIndex current = currentIndex();
     const QRect cell = current.isValid() ? visualRect(current) : QRect();

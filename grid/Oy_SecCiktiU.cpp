@@ -2,6 +2,7 @@
 
 #include "Collation.h"
 #include "DataSet.h"
+#include "ExportFiles.h"
 #include "FileWriteErrors.h"
 #include "WholeFileWrite.h"
 #include "MainForm.h"
@@ -445,9 +446,7 @@ void TOyListReportPreview::Save(const QString &filter, const QString &suffix,
 
 void TOyListReportPreview::Failed(const QString &fileName, const QString &cause)
 {
-    QString text = Tr(platform::FileWriteFailureText()) + fileName;
-    if (!cause.isEmpty())
-        text += u'\n' + Tr(cause);
+    const QString text = FileFailureMessage(fileName, cause, m_oyGenel);
     if (m_oyGenel)
         m_oyGenel->MesajBilgi(text, 1);
     else

@@ -1,6 +1,7 @@
 #include "FormClass.h"
 
 #include <QLayout>
+#include <QMdiSubWindow>
 #include <QMetaObject>
 #include <QObject>
 #include <QVariant>
@@ -94,6 +95,14 @@ QObject *NewFormInstance(const QMetaObject *cls, QObject *owner)
             return made;
     }
     return cls->newInstance(Q_ARG(QObject *, owner));
+}
+
+QWidget *FormOfWidget(QWidget *widget)
+{
+    while (widget && !widget->isWindow() && widget->parentWidget()
+           && !qobject_cast<QMdiSubWindow *>(widget->parentWidget()))
+        widget = widget->parentWidget();
+    return widget;
 }
 
 bool IsFrame(const QObject *object)

@@ -27,6 +27,10 @@ bool IsInstanceOf(const QObject *object, const QMetaObject *cls);
 /// null. A widget made with an owner is its child, so the owner frees it.
 QObject *NewFormInstance(const QMetaObject *cls, QObject *owner);
 
+/// The form a widget stands on: its window, or the widget an MDI sub-window shows
+/// (the child form itself); null for none.
+QWidget *FormOfWidget(QWidget *widget);
+
 /// Whether object is a frame: a widget that holds its own components (TFrame).
 bool IsFrame(const QObject *object);
 

@@ -6,9 +6,9 @@
 // embedded database in this process, their connections opened before the runs.
 
 #include "BenchSupport.h"
-#include "FirebirdTestSupport.h"
 #include "DBGridBase.h"
-#include "OyIBQuery.h"
+#include "general/data/FirebirdQueryTestSupport.h"
+#include "grid/BigListTestSupport.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -43,11 +43,7 @@ int main(int argc, char **argv)
     const std::string ours = "TDBGridBase, rest fetched in slices";
     const char *const anchor = "QTableView over QSqlQueryModel (QIBASE), all rows fetched first";
     {
-        testsupport::FirebirdTestDatabase db({QStringLiteral(
-            "CREATE TABLE BUYUK (ID INTEGER NOT NULL, TUTAR NUMERIC(15,2));\nCOMMIT;\nSET TERM ^ ;\n"
-            "EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN WHILE (I <= %1) DO BEGIN "
-            "INSERT INTO BUYUK VALUES (:I, MOD(:I * 7919, 100003) / 100.0 - 250); "
-            "I = I + 1; END END^\nSET TERM ; ^").arg(kRows)});
+        testsupport::FirebirdTestDatabase db({gridtest::BigListScript(kRows)});
         QString why = db.Ok() ? QString() : db.Error();
         if (why.isEmpty() && !QSqlDatabase::isDriverAvailable(QStringLiteral("QIBASE")))
             why = QStringLiteral("Qt's QIBASE driver is not installed (libqt6sql6-ibase)");
@@ -64,16 +60,8 @@ int main(int argc, char **argv)
             benchsupport::Skip(work, ours, anchor, why.toStdString());
         } else {
             const QString select = QStringLiteral("SELECT ID, TUTAR FROM BUYUK ORDER BY ID");
-            TFbDatabase database;
-            TFbTransaction transaction;
-            database.SetDatabaseName(db.Path());
-            database.SetParams(db.Params());
-            transaction.SetDefaultDatabase(&database);
-            database.SetDefaultTransaction(&transaction);
-            database.Open();
-            TOyIBQuery query;
-            query.SetDatabase(&database);
-            query.SetSQLText(select);
+            testsupport::FirebirdQuery list(db, select);
+            TOyIBQuery &query = list.query;
             TDataSource source;
             source.SetDataSet(&query);
             TDBGridBase grid;
@@ -125,7 +113,7 @@ int main(int argc, char **argv)
             benchsupport::Compare(work, ours, sliced, anchor, whole);
             query.Close();
             model.clear();
-            database.Close();
+            list.database.Close();
         }
         qdb.close();
     }

@@ -8,6 +8,7 @@
 #include "PythonTestSupport.h"
 #include "SerialDate.h"
 #include "EnvironmentTestSupport.h"
+#include "FileTestSupport.h"
 #include "controls/AppearanceTestSupport.h"
 #include "OYProgress.h"
 #include "StatusBarPanels.h"
@@ -327,6 +328,46 @@ INSTANTIATE_TEST_SUITE_P(
         std::replace_if(name.begin(), name.end(), [](char ch) { return !std::isalnum(static_cast<unsigned char>(ch)); }, '_');
         return name;
     });
+
+// An export that fails part-way over an export of the same name (a disk that fills
+// while it is written) leaves the old export whole, and nothing of its own beside it.
+TEST_F(ExportFixture, AFailedRewriteKeepsTheOldExport)
+{
+    testsupport::SmallDisk disk(8192);
+    if (!disk.Mounted())
+        GTEST_SKIP() << disk.Why();
+    QList<Record> records;
+    for (int i = 1; i <= 400; ++i)
+        records.append({i, QStringLiteral("KOD%1").arg(i), QString(40, u'a'), kNoStamp});
+    Show(records);
+    const QString base = disk.FilePath(QStringLiteral("Temp"));
+    const struct
+    {
+        const char *what;
+        const char *file;
+        std::function<void()> run;
+    } cases[] = {
+        {"text", "Temp1.txt", [&] { grid.WriteTextExport(base); }},
+        {"html", "Temp.html", [&] { grid.HTMLAktar(base); }},
+    };
+    for (const auto &c : cases) {
+        const QString file = disk.FilePath(QLatin1String(c.file));
+        ASSERT_TRUE(testsupport::WriteFileBytes(file, "eski")) << c.what;
+        QString message;
+        try {
+            c.run();
+        } catch (const EOyException &e) {
+            message = QString::fromStdString(e.what());
+        }
+        EXPECT_EQ(message, QStringLiteral("Dosya yazılamadı: ") + QDir::toNativeSeparators(file)
+                               + QStringLiteral("\nDiskte yer kalmadı."))
+            << c.what;
+        EXPECT_EQ(testsupport::ReadFileBytes(file), QByteArray("eski")) << c.what;
+        EXPECT_EQ(testsupport::FolderEntries(disk.Path()), QStringList{QLatin1String(c.file)}) << c.what;
+        QFile::remove(file);
+    }
+    EXPECT_TRUE(opened.isEmpty());
+}
 
 TEST_F(ExportFixture, ExcelAktarHandsTheFileToCalcWithTheTextFilter)
 {

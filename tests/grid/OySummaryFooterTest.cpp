@@ -3,6 +3,8 @@
 #include "DBGCustomize.h"
 #include "FileSearch.h"
 #include "FileTestSupport.h"
+#include "BigListTestSupport.h"
+#include "general/data/FirebirdQueryTestSupport.h"
 #include "FirebirdTestSupport.h"
 #include "GridTestSupport.h"
 #include "K_OyRxDBGridGenelU.h"
@@ -697,23 +699,7 @@ TEST_F(FooterTest, FixedColumnsKeepTheirBoxes)
 
 // --- a Firebird query ---------------------------------------------------------------------------
 
-// A test database attached with its default transaction, and a query of it not yet opened.
-struct FirebirdList
-{
-    FirebirdList(const testsupport::FirebirdTestDatabase &db, const QString &select)
-    {
-        database.SetDatabaseName(db.Path());
-        database.SetParams(db.Params());
-        transaction.SetDefaultDatabase(&database);
-        database.SetDefaultTransaction(&transaction);
-        database.Open();
-        query.SetDatabase(&database);
-        query.SetSQLText(select);
-    }
-    TFbDatabase database;
-    TFbTransaction transaction;
-    TOyIBQuery query;
-};
+using testsupport::FirebirdQuery;
 
 TEST_F(FooterTest, FirebirdQueryTotalsMatchTheServer)
 {
@@ -722,7 +708,7 @@ TEST_F(FooterTest, FirebirdQueryTotalsMatchTheServer)
                         "BLKODU = 2; UPDATE CARI SET BAKIYE = -2 WHERE BLKODU = 3;")});
     if (!db.Ok())
         FIREBIRD_FIXTURE_FAILED(db.Error());
-    FirebirdList list(db, QStringLiteral("SELECT BLKODU, KODU, BAKIYE FROM CARI ORDER BY BLKODU"));
+    FirebirdQuery list(db, QStringLiteral("SELECT BLKODU, KODU, BAKIYE FROM CARI ORDER BY BLKODU"));
     TFbDatabase &database = list.database;
     TOyIBQuery &query = list.query;
     query.Open();
@@ -769,18 +755,14 @@ TEST_F(FooterTest, FirebirdQueryTotalsMatchTheServer)
 // A million rows made by the engine itself; their totals as the server gives them.
 TEST_F(FooterTest, AMillionRowsLeaveTheWindowAnsweringAndTotalAsTheServerDoes)
 {
-    testsupport::FirebirdTestDatabase db({QStringLiteral(
-        "CREATE TABLE BUYUK (ID INTEGER NOT NULL, TUTAR NUMERIC(15,2));\nCOMMIT;\nSET TERM ^ ;\n"
-        "EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN WHILE (I <= 1000000) DO BEGIN "
-        "INSERT INTO BUYUK VALUES (:I, IIF(MOD(:I, 97) = 0, NULL, MOD(:I * 7919, 100003) / 100.0 - 250)); "
-        "I = I + 1; END END^\nSET TERM ; ^")});
+    testsupport::FirebirdTestDatabase db({gridtest::BigListScript(1000000, true)});
     if (!db.Ok())
         FIREBIRD_FIXTURE_FAILED(db.Error());
     const QStringList server = db.IsqlValues(QStringLiteral("SELECT SUM(TUTAR), COUNT(*), MAX(TUTAR) FROM BUYUK;"));
     ASSERT_EQ(server.size(), 3) << server.join(u' ').toStdString();
     ASSERT_EQ(server[1].toInt(), 1000000);
 
-    FirebirdList list(db, QStringLiteral("SELECT ID, TUTAR FROM BUYUK"));
+    FirebirdQuery list(db, QStringLiteral("SELECT ID, TUTAR FROM BUYUK"));
     TFbDatabase &database = list.database;
     TOyIBQuery &query = list.query;
 
@@ -867,17 +849,13 @@ private:
 TEST_F(FooterTest, CtrlEndFetchesTheRestWhileTheWindowAnswers)
 {
     constexpr int kRows = 200000;
-    testsupport::FirebirdTestDatabase db({QStringLiteral(
-        "CREATE TABLE BUYUK (ID INTEGER NOT NULL, TUTAR NUMERIC(15,2));\nCOMMIT;\nSET TERM ^ ;\n"
-        "EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN WHILE (I <= %1) DO BEGIN "
-        "INSERT INTO BUYUK VALUES (:I, MOD(:I * 7919, 100003) / 100.0 - 250); "
-        "I = I + 1; END END^\nSET TERM ; ^").arg(kRows)});
+    testsupport::FirebirdTestDatabase db({gridtest::BigListScript(kRows)});
     if (!db.Ok())
         FIREBIRD_FIXTURE_FAILED(db.Error());
     const QStringList server = db.IsqlValues(QStringLiteral("SELECT SUM(TUTAR) FROM BUYUK;"));
     ASSERT_EQ(server.size(), 1);
 
-    FirebirdList list(db, QStringLiteral("SELECT ID, TUTAR FROM BUYUK ORDER BY ID"));
+    FirebirdQuery list(db, QStringLiteral("SELECT ID, TUTAR FROM BUYUK ORDER BY ID"));
     TOyIBQuery &query = list.query;
     QLineEdit *input = ShowWithFooter(query, {{"TUTAR", mttoplami}});
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));

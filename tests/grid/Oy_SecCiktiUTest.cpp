@@ -28,6 +28,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <vector>
 
 #include <unistd.h>
 
@@ -501,6 +502,23 @@ TEST_F(SelectedOutput, AFileThatCannotBeWrittenIsReportedNotSkipped)
     }
 }
 
+// A save of the report's, named by the file it writes.
+struct ReportSave
+{
+    const char *name;
+    std::function<bool(const QString &, QString *)> save;
+};
+
+// The report's three saves: CSV, plain text and PDF.
+std::vector<ReportSave> ReportSaves(const TOyListReport &report)
+{
+    return {
+        {"Liste.csv", [&report](const QString &f, QString *cause) { return report.SaveCsv(f, cause); }},
+        {"Liste.txt", [&report](const QString &f, QString *cause) { return report.SavePlainText(f, cause); }},
+        {"Liste.pdf", [&report](const QString &f, QString *cause) { return report.SavePdf(f, QPageLayout(), cause); }},
+    };
+}
+
 // A file chosen in a folder that takes no new file keeps its old content, and the
 // message says why.
 TEST_F(SelectedOutput, AFailedSaveKeepsTheOldFileAndSaysWhy)
@@ -510,16 +528,7 @@ TEST_F(SelectedOutput, AFailedSaveKeepsTheOldFileAndSaysWhy)
     const TOyListReport report = TOyListReport::FromDataSet(table.get(), {"KOD"}, {}, QStringLiteral("Liste"));
     const QString folder = dir.filePath(QStringLiteral("kilitli"));
     ASSERT_TRUE(QDir().mkpath(folder));
-    const struct
-    {
-        const char *name;
-        std::function<bool(const QString &, QString *)> save;
-    } saves[] = {
-        {"Liste.csv", [&](const QString &f, QString *cause) { return report.SaveCsv(f, cause); }},
-        {"Liste.txt", [&](const QString &f, QString *cause) { return report.SavePlainText(f, cause); }},
-        {"Liste.pdf", [&](const QString &f, QString *cause) { return report.SavePdf(f, QPageLayout(), cause); }},
-    };
-    for (const auto &c : saves) {
+    for (const ReportSave &c : ReportSaves(report)) {
         const QString target = folder + u'/' + QLatin1String(c.name);
         QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         {
@@ -548,16 +557,7 @@ TEST_F(SelectedOutput, ASaveOntoAFullDeviceSaysTheDiskIsFull)
     if (!QFileInfo(QStringLiteral("/dev/full")).exists())
         GTEST_SKIP() << "no /dev/full here";
     const TOyListReport report = TOyListReport::FromDataSet(table.get(), {"KOD"}, {}, QStringLiteral("Liste"));
-    const struct
-    {
-        const char *name;
-        std::function<bool(const QString &, QString *)> save;
-    } saves[] = {
-        {"Liste.csv", [&](const QString &f, QString *cause) { return report.SaveCsv(f, cause); }},
-        {"Liste.txt", [&](const QString &f, QString *cause) { return report.SavePlainText(f, cause); }},
-        {"Liste.pdf", [&](const QString &f, QString *cause) { return report.SavePdf(f, QPageLayout(), cause); }},
-    };
-    for (const auto &c : saves) {
+    for (const ReportSave &c : ReportSaves(report)) {
         const QString link = dir.filePath(QLatin1String(c.name));
         ASSERT_TRUE(QFile::link(QStringLiteral("/dev/full"), link)) << c.name;
         QString cause;

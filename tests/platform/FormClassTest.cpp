@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
 #include <QPointer>
 #include <QScrollArea>
 #include <QTabWidget>
@@ -152,6 +153,34 @@ TEST(FormClassTest, FindComponentIsExactAndFirstInOrder)
     EXPECT_EQ(platform::FindComponentInOrder(&form, QStringLiteral("edit1")), nullptr) << "names match exactly";
     EXPECT_EQ(platform::FindComponentInOrder(&form, QStringLiteral("Missing")), nullptr);
     EXPECT_EQ(platform::FindComponentInOrder(nullptr, QStringLiteral("Edit1")), nullptr);
+}
+
+// A control's form: its window, or the child form an MDI sub-window shows (not the
+// sub-window, nor the main window around the MDI area).
+TEST(FormClassTest, TheFormOfAWidgetIsItsWindowOrItsChildForm)
+{
+    testsupport::Application();
+    QWidget window;
+    auto *panel = new QWidget(&window);
+    auto *edit = new QLineEdit(panel);
+    auto *area = new QMdiArea(&window);
+    auto *child = new QWidget;
+    auto *childPanel = new QWidget(child);
+    auto *childEdit = new QLineEdit(childPanel);
+    area->addSubWindow(child);
+    const struct
+    {
+        const char *what;
+        QWidget *widget, *form;
+    } cases[] = {
+        {"a control on the window", edit, &window},
+        {"the window itself", &window, &window},
+        {"a control on a child form", childEdit, child},
+        {"the child form itself", child, child},
+        {"none", nullptr, nullptr},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(platform::FormOfWidget(c.widget), c.form) << c.what;
 }
 
 TEST(FormClassTest, TagIsOneIntegerPerComponent)

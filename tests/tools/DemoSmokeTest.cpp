@@ -77,6 +77,17 @@ QProcessEnvironment DemoEnvironment(const QTemporaryDir &dir)
     return env;
 }
 
+// Waits up to ms for the demo to end; one still running then is killed and reaped, so
+// that no demo outlives its test. Whether it ended by itself.
+bool EndedWithin(QProcess &demo, int ms)
+{
+    if (demo.waitForFinished(ms))
+        return true;
+    demo.kill();
+    demo.waitForFinished();
+    return false;
+}
+
 // A demo run to its end: empty failure when it started and ended within four minutes
 // (the first start of a Firebird demo makes its database), with how it ended and its
 // output, standard error merged in.
@@ -102,9 +113,7 @@ DemoRun RunDemo(const DemoCase &c, const QStringList &arguments, const QProcessE
         run.failure = demo.errorString();
         return run;
     }
-    if (!demo.waitForFinished(240000)) {
-        demo.kill();
-        demo.waitForFinished();
+    if (!EndedWithin(demo, 240000)) {
         run.failure = QStringLiteral("%1 did not end").arg(QString::fromUtf8(c.name));
         return run;
     }
@@ -340,11 +349,7 @@ TEST_P(DemoFirstRows, EndsAtSigtermOnItsFirstStartAndLater)
         while (!WaitsInPoll(demo.processId()) && !idle.hasExpired())
             ASSERT_FALSE(demo.waitForFinished(1)) << "ended before it was told to";
         ASSERT_EQ(::kill(pid_t(demo.processId()), SIGTERM), 0);
-        const bool ended = demo.waitForFinished(20000);
-        if (!ended) {
-            demo.kill();
-            demo.waitForFinished();
-        }
+        const bool ended = EndedWithin(demo, 20000);
         ASSERT_TRUE(ended) << "still running 20 s after SIGTERM";
         EXPECT_EQ(demo.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(demo.exitCode(), 0) << demo.readAllStandardError().toStdString();
@@ -420,11 +425,7 @@ TEST_P(DemoFirstRows, EndsWithZeroWithinSecondsAtSigtermInEveryPhaseOfItsFirstSt
             FAIL() << "never reached: " << (said + demo.readAll()).toStdString();
         }
         ASSERT_EQ(::kill(pid_t(demo.processId()), SIGTERM), 0);
-        const bool ended = demo.waitForFinished(5000);
-        if (!ended) {
-            demo.kill();
-            demo.waitForFinished();
-        }
+        const bool ended = EndedWithin(demo, 5000);
         said += demo.readAll();
         ASSERT_TRUE(ended) << "still running 5 s after SIGTERM: " << said.toStdString();
         EXPECT_EQ(demo.exitStatus(), QProcess::NormalExit) << said.toStdString();
@@ -504,11 +505,7 @@ TEST_P(DemoEarlySignal, EndsWithZero)
     while (!testsupport::CatchesSignal(demo.processId(), e.signal) && !mainRuns.hasExpired())
         ASSERT_FALSE(demo.waitForFinished(1)) << "ended before it was told to: " << demo.readAll().toStdString();
     ASSERT_EQ(::kill(pid_t(demo.processId()), e.signal), 0);
-    const bool ended = demo.waitForFinished(5000);
-    if (!ended) {
-        demo.kill();
-        demo.waitForFinished();
-    }
+    const bool ended = EndedWithin(demo, 5000);
     const QByteArray said = demo.readAll();
     ASSERT_TRUE(ended) << "still running 5 s after the signal: " << said.toStdString();
     EXPECT_EQ(demo.exitStatus(), QProcess::NormalExit) << said.toStdString();

@@ -9,6 +9,7 @@
 
 #include "AppTestSupport.h"
 #include "controls/ControlsTestSupport.h"
+#include "grid/GridTestSupport.h"
 #include "tools/DemoTestSupport.h"
 #include "FirebirdTestSupport.h"
 #include "FormClass.h"
@@ -37,7 +38,6 @@
 #include <QKeyEvent>
 #include <QElapsedTimer>
 #include <QGroupBox>
-#include <QHeaderView>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QStatusBar>
@@ -442,11 +442,9 @@ TEST_F(ListFormDemoTest, ATitleClickSortsTheListByThatColumn)
     const auto clickTitle = [&](const char *field) {
         const TColumn *column = grid->Columns().ColumnByFieldName(QLatin1String(field));
         ASSERT_NE(column, nullptr) << field;
-        QHeaderView *h = grid->horizontalHeader();
         const int c = column->Index();
         static_cast<QTableView *>(grid)->scrollTo(grid->model()->index(0, c));
-        QTest::mouseClick(h->viewport(), Qt::LeftButton, {},
-                          QPoint(h->sectionViewportPosition(c) + h->sectionSize(c) / 2, h->height() / 2));
+        gridtest::ClickTitle(*grid, c);
     };
     // Amounts compared as numbers with two decimals, as isql-fb writes more of them.
     const auto amount = [](double v) { return QString::number(v, 'f', 2); };

@@ -1,7 +1,7 @@
 #include "OyIBQuery.h"
 
 #include "AppTestSupport.h"
-#include "FirebirdTestSupport.h"
+#include "FirebirdQueryTestSupport.h"
 #include "OyAdQuery.h"
 
 #include <gtest/gtest.h>
@@ -22,11 +22,7 @@ protected:
         testsupport::Application();
         if (!db.Ok())
             FIREBIRD_FIXTURE_FAILED(db.Error());
-        database.SetDatabaseName(db.Path());
-        database.SetParams(db.Params());
-        transaction.SetDefaultDatabase(&database);
-        database.SetDefaultTransaction(&transaction);
-        database.Open();
+        testsupport::OpenWithDefaultTransaction(db, database, transaction);
         query.SetDatabase(&database);
         OySqlEcho::SetFolder(folder.path());
     }

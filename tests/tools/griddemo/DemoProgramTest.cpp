@@ -3,6 +3,7 @@
 #include "DemoProgram.h"
 
 #include "AppTestSupport.h"
+#include "controls/ControlsTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -136,19 +137,13 @@ TEST(FailedStartTest, TheBoxCarriesTheProgramsTitleAndATurkishText)
     const QString oldName = QCoreApplication::applicationName();
     QCoreApplication::setApplicationName(QStringLiteral("Fatura Listesi"));
     QString title, text, details;
-    QTimer watch;
-    watch.setInterval(10);
-    QObject::connect(&watch, &QTimer::timeout, [&] {
-        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-        if (!box)
-            return;
-        watch.stop();
+    testsupport::DialogAnswerer<QMessageBox> answer([&](QMessageBox *box) {
         title = box->windowTitle();
         text = box->text();
         details = box->detailedText();
         box->accept();
+        return true;
     });
-    watch.start();
     const QString cause = QStringLiteral("file /tmp/x/invoices.fdb is not a valid database");
     EXPECT_EQ(griddemo::FailedStart("griddemo", cause, 1, true), 1);
     QCoreApplication::setApplicationName(oldName);

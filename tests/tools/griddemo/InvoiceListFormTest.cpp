@@ -12,6 +12,7 @@
 #include "AppTestSupport.h"
 #include "tools/DemoTestSupport.h"
 #include "controls/ControlsTestSupport.h"
+#include "grid/GridTestSupport.h"
 #include "FirebirdTestSupport.h"
 #include "HelperOyUtils.h"
 #include "IniFile.h"
@@ -37,7 +38,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QCollator>
-#include <QHeaderView>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -98,13 +98,7 @@ struct InvoiceListFormTest : ::testing::Test
         return Grid()->Columns().ColumnByFieldName(QLatin1String(field))->Index();
     }
 
-    void ClickTitle(const char *field)
-    {
-        QHeaderView *h = Grid()->horizontalHeader();
-        const int c = Column(field);
-        QTest::mouseClick(h->viewport(), Qt::LeftButton, {},
-                          QPoint(h->sectionViewportPosition(c) + h->sectionSize(c) / 2, h->height() / 2));
-    }
+    void ClickTitle(const char *field) { gridtest::ClickTitle(*Grid(), Column(field)); }
 
     // A right click on the first row opens popup's grid menu; its item name, or null.
     QAction *GridMenuItem(TOyRxDBGridPopup &popup, const char *name)
