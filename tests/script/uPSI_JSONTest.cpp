@@ -157,7 +157,12 @@ TEST_F(ScriptJSON, AStopEndsALoadWaitingForAPipe)
         returned = true;
     }
     done.notify_all();
+    // should the script have returned without opening the pipe, a reader of our own
+    // lets the writer's open return instead of leaving the test waiting on it
+    const int reader = ::open(pipe.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     writer.join();
+    if (reader >= 0)
+        ::close(reader);
     EXPECT_FALSE(result.isValid()) << result.toString().toStdString();
 }
 
